@@ -1,0 +1,41 @@
+# Two entry points for a fresh Debian 12 machine:
+#   make run   installs what is missing, builds and starts Velmoran
+#   make test  installs what is missing, builds and runs the whole test suite
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
+JOBS ?= $(shell nproc)
+GENERATOR := -G Ninja
+
+.PHONY: setup configure build run test asan tsan bench clean
+
+setup:
+	bash scripts/setup.sh
+
+configure: setup
+	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	bash scripts/run.sh $(BUILD) $(ARGS)
+
+test: build
+	bash scripts/test.sh $(BUILD)
+
+asan: setup
+	cmake -S . -B $(ASAN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVELMORAN_ASAN=ON -DVELMORAN_BENCH=OFF
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	bash scripts/test.sh $(ASAN_BUILD)
+
+tsan: setup
+	cmake -S . -B $(TSAN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORAN_TSAN=ON -DVELMORAN_BENCH=OFF
+	cmake --build $(TSAN_BUILD) -j $(JOBS)
+	bash scripts/test.sh $(TSAN_BUILD)
+
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target bench
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)

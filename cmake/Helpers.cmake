@@ -1,0 +1,22 @@
+# velmoran_test(NAME SOURCES... LIBS ...): a GoogleTest executable registered with CTest.
+function(velmoran_test name)
+  if(NOT VELMORAN_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} velmoran_warnings GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
+
+# velmoran_bench(NAME SOURCES... LIBS ...): a Google Benchmark executable, run by the `bench` target.
+function(velmoran_bench name)
+  if(NOT VELMORAN_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} velmoran_warnings benchmark::benchmark benchmark::benchmark_main)
+  add_custom_target(run_${name} COMMAND ${name} DEPENDS ${name} USES_TERMINAL)
+  add_dependencies(bench run_${name})
+endfunction()

@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "kestro/function_map.h"
+
+using namespace kestro;
+
+namespace {
+void fa(std::uint8_t*, GuestCpuContext*) {}
+void fb(std::uint8_t*, GuestCpuContext*) {}
+} // namespace
+
+TEST(FunctionMap, AgreesWithAReferenceMapUnderRandomInsertsAndErases) {
+    FunctionMap map;
+    std::map<std::uint32_t, TranslatedFunc*> ref;
+    std::mt19937 rng(1234);
+    for (int step = 0; step < 200000; ++step) {
+        // Dense keys, a few unaligned ones and key 0 cover every storage path.
+        std::uint32_t key = 0x80400000u + 4u * (rng() % 5000) + ((rng() % 50 == 0) ? 2u : 0u);
+        if (step % 997 == 0) key = 0;
+        switch (rng() % 3) {
+        case 0:
+        case 1: {
+            TranslatedFunc* f = (rng() & 1) ? fa : fb;
+            map.set(key, f);
+            ref[key] = f;
+            break;
+        }
+        default:
+            EXPECT_EQ(map.erase(key), ref.erase(key) == 1);
+        }
+    }
+    EXPECT_EQ(map.size(), ref.size());
+    for (std::uint32_t k = 0x80400000u; k < 0x80400000u + 4u * 5000; k += 2) {
+        auto it = ref.find(k);
+        ASSERT_EQ(map.find(k), it == ref.end() ? nullptr : it->second) << std::hex << k;
+    }
+}

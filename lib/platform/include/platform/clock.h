@@ -1,0 +1,18 @@
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+// Monotonic time in nanoseconds since an arbitrary fixed point.
+std::uint64_t monotonic_ns();
+
+// Monotonic time in microseconds.
+inline std::uint64_t monotonic_us() { return monotonic_ns() / 1000; }
+
+// Sleeps the calling thread for at least `ms` milliseconds.
+void sleep_ms(std::uint32_t ms);
+
+// Sleeps the calling thread for at least `us` microseconds.
+void sleep_us(std::uint64_t us);
+
+} // namespace platform

@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+namespace platform {
+
+// Names the calling thread. The operating system keeps at most 15 bytes, so the
+// native name may be cut short; the full name stays readable through
+// current_thread_name() for diagnostics and the crash log.
+void set_current_thread_name(const std::string& name);
+
+// The full name given to the calling thread, or "" when it has none.
+const std::string& current_thread_name();
+
+// The name the operating system holds for the calling thread (at most 15 bytes).
+std::string native_thread_name();
+
+unsigned hardware_thread_count();
+
+} // namespace platform

@@ -1,0 +1,21 @@
+#pragma once
+#include <cstddef>
+
+namespace platform {
+
+// Reserves `size` bytes of address space with no access and no backing store.
+// Returns nullptr when the reservation fails.
+void* reserve_address_space(std::size_t size);
+
+// Makes [addr, addr + size) readable and writable (committed on first touch).
+bool commit_read_write(void* addr, std::size_t size);
+
+// Changes the protection of [addr, addr + size); `executable` adds execute rights.
+bool protect(void* addr, std::size_t size, bool writable, bool executable);
+
+// Releases a reservation made by reserve_address_space.
+void release_address_space(void* addr, std::size_t size);
+
+std::size_t page_size();
+
+} // namespace platform

@@ -1,0 +1,35 @@
+#include "platform/threads.h"
+
+#include <pthread.h>
+
+#include <thread>
+
+namespace platform {
+
+namespace {
+thread_local std::string t_full_name;
+constexpr std::size_t kNativeNameMax = 15;
+} // namespace
+
+void set_current_thread_name(const std::string& name) {
+    t_full_name = name;
+    std::string native = name.substr(0, kNativeNameMax);
+    pthread_setname_np(pthread_self(), native.c_str());
+}
+
+const std::string& current_thread_name() {
+    return t_full_name;
+}
+
+std::string native_thread_name() {
+    char buf[kNativeNameMax + 1] = {};
+    if (pthread_getname_np(pthread_self(), buf, sizeof(buf)) != 0) return {};
+    return buf;
+}
+
+unsigned hardware_thread_count() {
+    unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : n;
+}
+
+} // namespace platform

@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/threads.h"
+#include "platform/virtual_memory.h"
+
+TEST(VirtualMemory, ReservedRangeBecomesUsableAfterCommit) {
+    const std::size_t size = 64 * platform::page_size();
+    auto* base = static_cast<unsigned char*>(platform::reserve_address_space(size));
+    ASSERT_NE(base, nullptr);
+    ASSERT_TRUE(platform::commit_read_write(base, platform::page_size()));
+    std::memset(base, 0xAB, platform::page_size());
+    EXPECT_EQ(base[platform::page_size() - 1], 0xAB);
+    platform::release_address_space(base, size);
+}
+
+TEST(Threads, LongNamesAreCutForTheSystemButKeptInFull) {
+    std::string native, full;
+    std::thread t([&] {
+        platform::set_current_thread_name("A rather long thread name");
+        native = platform::native_thread_name();
+        full = platform::current_thread_name();
+    });
+    t.join();
+    EXPECT_EQ(native, "A rather long t");
+    EXPECT_EQ(full, "A rather long thread name");
+}
+
+TEST(Clock, SleepWaitsAtLeastTheAskedTime) {
+    auto start = platform::monotonic_ns();
+    platform::sleep_ms(2);
+    EXPECT_GE(platform::monotonic_ns() - start, 2'000'000u);
+}
