@@ -5,11 +5,8 @@ set -euo pipefail
 build=${1:-build}
 export VK_ICD_FILENAMES=${VK_ICD_FILENAMES:-/usr/share/vulkan/icd.d/lvp_icd.x86_64.json}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-jobs=$(nproc)
-run() { ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300; }
+cmd=(ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300)
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-  export -f run; export build jobs
-  xvfb-run -a -s "-screen 0 1280x800x24" bash -c run
-else
-  run
+  exec xvfb-run -a -s "-screen 0 1280x800x24" "${cmd[@]}"
 fi
+exec "${cmd[@]}"
