@@ -1,5 +1,7 @@
 #include "platform/threads.h"
 
+#include "platform/crash.h"
+
 #include <pthread.h>
 
 #include <thread>
@@ -15,6 +17,9 @@ void set_current_thread_name(const std::string& name) {
     t_full_name = name;
     std::string native = name.substr(0, kNativeNameMax);
     pthread_setname_np(pthread_self(), native.c_str());
+    // Every runtime thread names itself first thing, which makes this the one
+    // place where each gets the signal stack that fault reports need.
+    prepare_thread_for_faults();
 }
 
 const std::string& current_thread_name() {

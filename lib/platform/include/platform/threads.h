@@ -5,7 +5,8 @@ namespace platform {
 
 // Names the calling thread. The operating system keeps at most 15 bytes, so the
 // native name may be cut short; the full name stays readable through
-// current_thread_name() for diagnostics and the crash log.
+// current_thread_name() for diagnostics and the crash log. Also readies the
+// thread for fault reports (see prepare_thread_for_faults in platform/crash.h).
 void set_current_thread_name(const std::string& name);
 
 // The full name given to the calling thread, or "" when it has none.

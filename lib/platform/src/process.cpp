@@ -1,0 +1,119 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+std::mutex g_command_line_mutex;
+std::vector<std::string> g_command_line;
+bool g_command_line_saved = false;
+
+// The arguments as the kernel recorded them: NUL-separated in /proc/self/cmdline.
+std::vector<std::string> read_proc_command_line() {
+    std::vector<std::string> args;
+    std::FILE* f = std::fopen("/proc/self/cmdline", "rb");
+    if (!f) return args;
+    std::string current;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) {
+        if (c == '\0') {
+            args.push_back(current);
+            current.clear();
+        } else {
+            current.push_back(static_cast<char>(c));
+        }
+    }
+    if (!current.empty()) args.push_back(current);
+    std::fclose(f);
+    return args;
+}
+
+} // namespace
+
+void save_command_line(int argc, const char* const* argv) {
+    std::lock_guard lock(g_command_line_mutex);
+    g_command_line.clear();
+    for (int i = 0; i < argc; ++i) g_command_line.emplace_back(argv[i] ? argv[i] : "");
+    g_command_line_saved = true;
+}
+
+std::vector<std::string> saved_command_line() {
+    {
+        std::lock_guard lock(g_command_line_mutex);
+        if (g_command_line_saved) return g_command_line;
+    }
+    return read_proc_command_line();
+}
+
+std::string executable_path() {
+    char buf[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+    // A result that fills the whole buffer may have been cut short.
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return {};
+    return std::string(buf, static_cast<std::size_t>(n));
+}
+
+std::string process_short_name() {
+    char buf[32] = {};
+    std::FILE* f = std::fopen("/proc/self/comm", "rb");
+    if (!f) return {};
+    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    std::string name(buf, n);
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+}
+
+int spawn_detached(const std::string& path, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    int err = posix_spawn_file_actions_init(&actions);
+    if (err != 0) return err;
+    err = posix_spawnattr_init(&attr);
+    if (err != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return err;
+    }
+
+    // Only standard input, output and error reach the new process.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+    // This may run inside a fatal-signal handler, where the faulting signal is
+    // blocked and handlers are installed: the new process gets neither.
+    sigset_t empty, all;
+    sigemptyset(&empty);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &empty);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = 0;
+    err = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    return err;
+}
+
+void exit_immediately(int status) {
+    _exit(status);
+}
+
+} // namespace platform
