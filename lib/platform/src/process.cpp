@@ -66,17 +66,6 @@ std::string executable_path() {
     return std::string(buf, static_cast<std::size_t>(n));
 }
 
-std::string process_short_name() {
-    char buf[32] = {};
-    std::FILE* f = std::fopen("/proc/self/comm", "rb");
-    if (!f) return {};
-    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-    std::string name(buf, n);
-    while (!name.empty() && name.back() == '\n') name.pop_back();
-    return name;
-}
-
 int spawn_detached(const std::string& path, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);

@@ -43,10 +43,6 @@ TEST(Process, ExecutablePathNamesThisProgram) {
     EXPECT_TRUE(fs::exists(path));
 }
 
-TEST(Process, ShortNameIsTheSystemsCutOfTheProgramName) {
-    EXPECT_EQ(platform::process_short_name(), std::string("platform_process_tests").substr(0, 15));
-}
-
 TEST(Process, SavedCommandLineComesBackExactly) {
     const char* argv[] = {"/some/where/velmoran", "--rom", "a file with spaces.z64", "", "--play"};
     platform::save_command_line(5, argv);

@@ -17,10 +17,6 @@ std::vector<std::string> saved_command_line();
 // The full path of the running executable, or "" when it cannot be found.
 std::string executable_path();
 
-// The process's short name as the system shows it (at most 15 bytes), the
-// name every thread carries until it is given its own.
-std::string process_short_name();
-
 // Starts `path` with `args` (args[0] included) in the current folder and
 // environment, without waiting for it. The new process keeps standard input,
 // output and error but no other open file, starts with no signal blocked and
