@@ -1,6 +1,7 @@
 #include "crash_handler.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -30,6 +31,28 @@ constexpr const char* kCrashBoxText =
     "The game crashed. Details were saved to crash_log.txt in the game's folder -- please include that file "
     "when reporting the problem.";
 
+constexpr int kMaxThreadNameBytes = 128;
+// Room for the longest report: a handful of lines, a module path and 24 functions.
+constexpr std::size_t kReportCapacity = 8192;
+
+// Appends formatted text to a fixed buffer; what does not fit is cut off.
+// snprintf into caller memory allocates nothing, so this works in the handler.
+struct ReportText {
+    char* buf;
+    std::size_t capacity;
+    std::size_t length = 0;
+
+    __attribute__((format(printf, 2, 3))) void add(const char* format, ...) {
+        if (length + 1 >= capacity) return;
+        va_list args;
+        va_start(args, format);
+        const int n = std::vsnprintf(buf + length, capacity - length, format, args);
+        va_end(args);
+        if (n > 0) length = std::min(length + static_cast<std::size_t>(n), capacity - 1);
+    }
+};
+
+char g_report_buffer[kReportCapacity];
 CrashFunctionTable g_crash_function_table;
 std::atomic<const std::uint8_t*> g_rdram_base{nullptr};
 std::atomic<bool> g_first_crash{false};
@@ -94,7 +117,7 @@ void on_fault(const platform::FaultInfo& fault) {
     details.exception_address = fault.instruction;
     details.module_base = module_known ? module.base : 0;
     details.module_name = module_name;
-    details.thread_name = platform::current_thread_name().c_str();
+    details.thread_name = platform::current_thread_name_text();
     details.data_address_known = fault.data_address_known;
     details.data_write = fault.data_write;
     details.data_address = fault.data_address;
@@ -102,11 +125,10 @@ void on_fault(const platform::FaultInfo& fault) {
     details.stack_slots = reinterpret_cast<const std::uintptr_t*>(fault.stack_pointer);
     details.stack_slot_count = slots;
 
-    write_crash_report(stderr, details, g_crash_function_table);
-    if (std::FILE* log = std::fopen(kCrashLogName, "w")) {
-        write_crash_report(log, details, g_crash_function_table);
-        std::fclose(log);
-    }
+    // Formatted into static memory and written straight to the files: the
+    // fault may have struck inside the allocator or the stdio locks.
+    const std::size_t size = format_crash_report(g_report_buffer, sizeof g_report_buffer, details, g_crash_function_table);
+    platform::write_fault_report(g_report_buffer, size, kCrashLogName);
     platform::show_error_box(kProgramName, kCrashBoxText);
 }
 
@@ -140,46 +162,54 @@ bool find_crash_function(const CrashFunctionTable& table, std::uintptr_t address
     return true;
 }
 
-void write_crash_report(std::FILE* out, const CrashDetails& d, const CrashFunctionTable& table) {
-    std::fprintf(out, "Velmoran crashed.\n");
-    std::fprintf(out, "Exception: %s\n", d.exception_name);
+std::size_t format_crash_report(char* buf, std::size_t capacity, const CrashDetails& d, const CrashFunctionTable& table) {
+    if (capacity == 0) return 0;
+    buf[0] = '\0';
+    ReportText out{buf, capacity};
+    out.add("Velmoran crashed.\n");
+    out.add("Exception: %s\n", d.exception_name);
     const bool module_named = d.module_name && d.module_name[0];
     const std::uintptr_t offset = d.module_base ? d.exception_address - d.module_base : d.exception_address;
-    std::fprintf(out, "Fault offset: 0x%llx in %s\n", static_cast<unsigned long long>(offset),
-                 module_named ? d.module_name : "(unknown module)");
-    std::fprintf(out, "Thread: %s\n", d.thread_name && d.thread_name[0] ? d.thread_name : "(unnamed)");
+    out.add("Fault offset: 0x%llx in %s\n", static_cast<unsigned long long>(offset),
+            module_named ? d.module_name : "(unknown module)");
+    out.add("Thread: %.*s\n", kMaxThreadNameBytes, d.thread_name && d.thread_name[0] ? d.thread_name : "(unnamed)");
 
     GameFunctionHit hit{};
     if (find_crash_function(table, d.exception_address, &hit))
-        std::fprintf(out, "In game function: func_%08X (+0x%llx host bytes)\n", hit.vram,
-                     static_cast<unsigned long long>(hit.offset));
+        out.add("In game function: func_%08X (+0x%llx host bytes)\n", hit.vram, static_cast<unsigned long long>(hit.offset));
     else
-        std::fprintf(out, "Not in a kestroiled game function.\n");
+        out.add("Not in a kestroiled game function.\n");
 
     if (d.data_address_known) {
         const char* verb = d.data_write ? "Writing" : "Reading";
         const auto base = reinterpret_cast<std::uintptr_t>(d.rdram_base);
         if (d.rdram_base && d.data_address >= base && d.data_address - base < kGuestAddressSpace) {
             const auto guest = static_cast<std::uint32_t>(kGuestSegment + (d.data_address - base));
-            std::fprintf(out, "%s N64 address 0x%08X\n", verb, guest);
+            out.add("%s N64 address 0x%08X\n", verb, guest);
         } else {
-            std::fprintf(out, "%s host address 0x%llx (outside N64 memory)\n", verb,
-                         static_cast<unsigned long long>(d.data_address));
+            out.add("%s host address 0x%llx (outside N64 memory)\n", verb, static_cast<unsigned long long>(d.data_address));
         }
     }
 
-    std::fprintf(out, "Game functions on the stack (most recent first, best effort):\n");
+    out.add("Game functions on the stack (most recent first, best effort):\n");
     int lines = 0;
     bool printed_any = false;
     std::uint32_t last_vram = 0;
     for (std::size_t i = 0; i < d.stack_slot_count && lines < kMaxStackLines; ++i) {
         if (!find_crash_function(table, load_stack_slot(d.stack_slots + i), &hit)) continue;
         if (printed_any && hit.vram == last_vram) continue;
-        std::fprintf(out, "  func_%08X\n", hit.vram);
+        out.add("  func_%08X\n", hit.vram);
         printed_any = true;
         last_vram = hit.vram;
         ++lines;
     }
+    return out.length;
+}
+
+void write_crash_report(std::FILE* out, const CrashDetails& details, const CrashFunctionTable& table) {
+    char buf[kReportCapacity];
+    const std::size_t n = format_crash_report(buf, sizeof buf, details, table);
+    std::fwrite(buf, 1, n, out);
     std::fflush(out);
 }
 

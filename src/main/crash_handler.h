@@ -52,6 +52,11 @@ struct CrashDetails {
     std::size_t stack_slot_count;
 };
 
+// Formats the report into `buf` (cut short if it does not fit; always
+// NUL-terminated) and returns its length. Allocates nothing.
+std::size_t format_crash_report(char* buf, std::size_t capacity, const CrashDetails& details,
+                                const CrashFunctionTable& table);
+
 // Writes the report to `out` and flushes it.
 void write_crash_report(std::FILE* out, const CrashDetails& details, const CrashFunctionTable& table);
 

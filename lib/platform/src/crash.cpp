@@ -1,6 +1,7 @@
 #include "platform/crash.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 
 namespace platform {
 
@@ -147,6 +149,29 @@ bool install_fault_handler(FaultHandler handler) {
     bool ok = have_alt_stack;
     for (int sig : kFaultSignals) ok = sigaction(sig, &sa, nullptr) == 0 && ok;
     return ok;
+}
+
+namespace {
+
+bool write_all(int fd, const char* text, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, text, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool write_fault_report(const char* text, std::size_t size, const char* path) {
+    write_all(STDERR_FILENO, text, size);
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool ok = write_all(fd, text, size);
+    return close(fd) == 0 && ok;
 }
 
 bool find_module(std::uintptr_t address, ModuleInfo* out) {

@@ -1,6 +1,5 @@
 #include "platform/process.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -66,39 +65,49 @@ std::string executable_path() {
     return std::string(buf, static_cast<std::size_t>(n));
 }
 
-int spawn_detached(const std::string& path, const std::vector<std::string>& args) {
+struct PreparedSpawn::Impl {
+    std::string path;
+    std::vector<std::string> args;
     std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
-    int err = posix_spawn_file_actions_init(&actions);
-    if (err != 0) return err;
-    err = posix_spawnattr_init(&attr);
-    if (err != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return err;
-    }
+    int setup_error = 0;
+};
 
+PreparedSpawn::PreparedSpawn(std::string path, std::vector<std::string> args) : impl_(new Impl) {
+    impl_->path = std::move(path);
+    impl_->args = std::move(args);
+    for (std::string& a : impl_->args) impl_->argv.push_back(a.data());
+    impl_->argv.push_back(nullptr);
+
+    posix_spawn_file_actions_init(&impl_->actions);
+    posix_spawnattr_init(&impl_->attr);
     // Only standard input, output and error reach the new process.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-    // This may run inside a fatal-signal handler, where the faulting signal is
-    // blocked and handlers are installed: the new process gets neither.
+    impl_->setup_error = posix_spawn_file_actions_addclosefrom_np(&impl_->actions, 3);
+    // A fatal-signal handler runs with its signal blocked and handlers
+    // installed: the new process gets neither.
     sigset_t empty, all;
     sigemptyset(&empty);
     sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &empty);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setsigmask(&impl_->attr, &empty);
+    posix_spawnattr_setsigdefault(&impl_->attr, &all);
+    posix_spawnattr_setflags(&impl_->attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
 
+PreparedSpawn::~PreparedSpawn() {
+    posix_spawnattr_destroy(&impl_->attr);
+    posix_spawn_file_actions_destroy(&impl_->actions);
+    delete impl_;
+}
+
+int PreparedSpawn::spawn() const {
+    if (impl_->setup_error != 0) return impl_->setup_error;
     pid_t pid = 0;
-    err = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    return err;
+    return posix_spawn(&pid, impl_->path.c_str(), &impl_->actions, &impl_->attr, impl_->argv.data(), environ);
+}
+
+int spawn_detached(const std::string& path, const std::vector<std::string>& args) {
+    return PreparedSpawn(path, args).spawn();
 }
 
 void exit_immediately(int status) {

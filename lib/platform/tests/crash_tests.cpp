@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -123,7 +124,7 @@ TEST(FaultHandler, ModulesAreFoundByAddress) {
     ASSERT_TRUE(platform::find_module(reinterpret_cast<std::uintptr_t>(&describe_fault), &own));
     EXPECT_EQ(std::filesystem::path(own.path).filename(), "platform_crash_tests");
     EXPECT_LE(own.base, reinterpret_cast<std::uintptr_t>(&describe_fault));
-    ASSERT_TRUE(platform::find_module(reinterpret_cast<std::uintptr_t>(&std::fputs), &libc));
+    ASSERT_TRUE(platform::find_module(reinterpret_cast<std::uintptr_t>(&getpid), &libc));
     EXPECT_NE(std::strstr(libc.path, "libc"), nullptr);
     platform::ModuleInfo none{};
     EXPECT_FALSE(platform::find_module(0x10, &none));

@@ -29,6 +29,19 @@ TEST(Threads, LongNamesAreCutForTheSystemButKeptInFull) {
     EXPECT_EQ(full, "A rather long thread name");
 }
 
+TEST(Threads, NameTextIsNullUntilTheThreadIsNamed) {
+    const char* before = "unset";
+    std::string after;
+    std::thread t([&] {
+        before = platform::current_thread_name_text();
+        platform::set_current_thread_name("Gfx Thread");
+        after = platform::current_thread_name_text();
+    });
+    t.join();
+    EXPECT_EQ(before, nullptr);
+    EXPECT_EQ(after, "Gfx Thread");
+}
+
 TEST(Clock, SleepWaitsAtLeastTheAskedTime) {
     auto start = platform::monotonic_ns();
     platform::sleep_ms(2);

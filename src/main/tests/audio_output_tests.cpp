@@ -10,6 +10,12 @@
 
 using namespace velmoran;
 
+// SDL's audio start-up talks to D-Bus, whose library keeps an allocation for
+// the whole process; the leak checker of sanitizer builds is told so.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 namespace {
 
 // A device queue that keeps what it is given, so the tests can see exactly
@@ -190,7 +196,9 @@ TEST(SdlAudioOutput, OpensQueuesAndReportsOnTheDummyDriver) {
     set_frequency(44100);
     EXPECT_NE(audio_device(), 0u);
     EXPECT_EQ(current_sample_rate(), 44100u);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    set_audio_queue(nullptr);  // closes the device
+    EXPECT_EQ(audio_device(), 0u);
+    SDL_Quit();
 }
 
 TEST(SdlAudioOutput, WithoutTheAudioSubsystemItGoesOnSilently) {

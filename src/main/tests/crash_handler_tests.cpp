@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -133,6 +134,15 @@ TEST(CrashReport, StackListStopsAfterTwentyFourFunctions) {
     const std::string text = report(d, kTable);
     const std::string list = text.substr(text.find("best effort):\n") + 14);
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 24) << text;
+}
+
+TEST(CrashReport, TooSmallABufferCutsTheReportShort) {
+    char buf[21];
+    std::memset(buf, 'x', sizeof buf);
+    const CrashDetails d = base_details();
+    EXPECT_EQ(format_crash_report(buf, sizeof buf, d, kTable), 20u);
+    EXPECT_STREQ(buf, "Velmoran crashed.\nEx");
+    EXPECT_EQ(format_crash_report(buf, 0, d, kTable), 0u);
 }
 
 TEST(CrashFunctionLookup, NearestFunctionBelowWithinItsReach) {

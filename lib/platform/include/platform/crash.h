@@ -43,6 +43,11 @@ bool install_fault_handler(FaultHandler handler);
 // set_current_thread_name does it too.
 void prepare_thread_for_faults();
 
+// Writes a fault report to standard error and to the file at `path`
+// (created or emptied), allocating nothing, so it is usable inside the fault
+// handler. Returns false when the file could not be written.
+bool write_fault_report(const char* text, std::size_t size, const char* path);
+
 struct ModuleInfo {
     std::uintptr_t base;  // load address
     const char* path;     // as loaded; may be empty

@@ -17,10 +17,29 @@ std::vector<std::string> saved_command_line();
 // The full path of the running executable, or "" when it cannot be found.
 std::string executable_path();
 
-// Starts `path` with `args` (args[0] included) in the current folder and
-// environment, without waiting for it. The new process keeps standard input,
-// output and error but no other open file, starts with no signal blocked and
-// every signal at its default handling. Returns 0, or the error number.
+// A program start prepared in advance, so that it can be carried out where
+// memory must not be allocated (inside a fatal-signal handler).
+//
+// The new process runs `path` with `args` (args[0] included) in the then
+// current folder and environment; it keeps standard input, output and error
+// but no other open file, and starts with no signal blocked and every signal
+// at its default handling. Nobody waits for it.
+class PreparedSpawn {
+public:
+    PreparedSpawn(std::string path, std::vector<std::string> args);
+    ~PreparedSpawn();
+    PreparedSpawn(const PreparedSpawn&) = delete;
+    PreparedSpawn& operator=(const PreparedSpawn&) = delete;
+
+    // Starts the process; allocates nothing. Returns 0, or the error number.
+    int spawn() const;
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
+
+// Prepares and starts in one go. Returns 0, or the error number.
 int spawn_detached(const std::string& path, const std::vector<std::string>& args);
 
 // Ends the process at once with `status`: no exit handlers, no destructors.

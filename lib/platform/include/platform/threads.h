@@ -12,6 +12,10 @@ void set_current_thread_name(const std::string& name);
 // The full name given to the calling thread, or "" when it has none.
 const std::string& current_thread_name();
 
+// The same name without touching anything that may need constructing or
+// allocating, for use inside a fault handler: null when the thread has none.
+const char* current_thread_name_text();
+
 // The name the operating system holds for the calling thread (at most 15 bytes).
 std::string native_thread_name();
 
