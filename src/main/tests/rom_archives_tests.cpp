@@ -3,7 +3,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 
 using velmoran::load_rom_from_archive;
 using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -189,4 +193,41 @@ TEST(CorruptArchive, FlippedBytesNeverCrash) {
             }
         }
     }
+}
+
+namespace {
+
+bool have_command(const char* name) {
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+void write_file(const fs::path& p, const Bytes& data) {
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+Bytes read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// Archives as players make them, with the common tools (solid LZMA2 for 7z,
+// deflate for zip): a text file, then a folder holding the ROM.
+TEST(ToolMadeArchive, RomIsFoundInArchivesFromZipAnd7z) {
+    if (!have_command("zip") || !have_command("7z")) GTEST_SKIP() << "zip or 7z is not installed (scripts/setup.sh installs both)";
+    std::string templ = (fs::temp_directory_path() / "velmoran-archive-XXXXXX").string();
+    const fs::path dir = mkdtemp(templ.data());
+    const Bytes image = rom(100000, {0x37, 0x80, 0x40, 0x12});
+    write_file(dir / "readme.txt", text("Dumped from my own cartridge.\n"));
+    fs::create_directory(dir / "roms");
+    write_file(dir / "roms" / "game.v64", image);
+
+    const std::string in_dir = "cd '" + dir.string() + "' && ";
+    ASSERT_EQ(std::system((in_dir + "zip -q -r game.zip readme.txt roms").c_str()), 0);
+    ASSERT_EQ(std::system((in_dir + "7z a -bd -t7z -m0=lzma2 -ms=on game.7z readme.txt roms >/dev/null").c_str()), 0);
+
+    EXPECT_EQ(load_rom_from_archive(read_file(dir / "game.zip")), image);
+    EXPECT_EQ(load_rom_from_archive(read_file(dir / "game.7z")), image);
+    fs::remove_all(dir);
 }
