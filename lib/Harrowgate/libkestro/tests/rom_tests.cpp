@@ -120,6 +120,13 @@ TEST_F(RomTest, HashEqualsTheReferenceTool) {
     const Bytes small = {1, 2, 3};
     write_bytes(dir / "small.bin", small);
     EXPECT_EQ(hash_rom_image(small), xxhsum(dir / "small.bin"));
+
+    // Hashing while reading in pieces gives the same value.
+    EXPECT_EQ(hash_rom_file(z64), xxhsum(z64));
+    write_bytes(dir / "empty.bin", {});
+    EXPECT_FALSE(hash_rom_file(dir / "empty.bin"));
+    EXPECT_FALSE(hash_rom_file(dir / "missing.bin"));
+    EXPECT_FALSE(hash_rom_file(dir));
 }
 
 TEST_F(RomTest, EveryByteOrderIsAcceptedAndStoredAsTheSameImage) {

@@ -21,6 +21,7 @@ struct GameEntry {
     std::string mod_game_id;
     // Cartridge save memory: 0 to 5.
     std::uint32_t save_type = 0;
+    // 1 for a game this program can run; 0 marks one listed but not supported yet.
     std::uint8_t is_enabled = 0;
     // Sign-extended guest address of the entry function.
     std::uint64_t entry_vram = 0;

@@ -20,6 +20,8 @@ public:
     // The index given to a game's mod id, or nothing when it was never registered.
     std::optional<std::size_t> get_game_index(const std::string& mod_game_id) const;
 
+    // The game mode last started. Kept for this run only until the mod list
+    // file is written.
     std::string get_latest_game_mode() const;
     void set_latest_game_mode(const std::string& game_mode_id);
 
