@@ -26,7 +26,7 @@ constexpr std::uint8_t kRomSignatures[3][4] = {
 
 enum class ArchiveKind { Zip, SevenZip };
 
-bool starts_with(const std::vector<std::uint8_t>& data, const std::uint8_t* prefix, std::size_t n) {
+bool starts_with(std::span<const std::uint8_t> data, const std::uint8_t* prefix, std::size_t n) {
     return data.size() >= n && std::memcmp(data.data(), prefix, n) == 0;
 }
 
@@ -57,7 +57,7 @@ ReadResult read_entry(archive* a, std::size_t expected, std::vector<std::uint8_t
     return ReadResult::Ok;
 }
 
-std::vector<std::uint8_t> first_rom_in(const std::vector<std::uint8_t>& data, ArchiveKind kind) {
+std::vector<std::uint8_t> first_rom_in(std::span<const std::uint8_t> data, ArchiveKind kind) {
     std::vector<std::uint8_t> result;
     archive* a = archive_read_new();
     if (!a) return result;
@@ -100,7 +100,7 @@ std::vector<std::uint8_t> first_rom_in(const std::vector<std::uint8_t>& data, Ar
 
 } // namespace
 
-std::vector<std::uint8_t> load_rom_from_archive(const std::vector<std::uint8_t>& data) {
+std::vector<std::uint8_t> load_rom_from_archive(std::span<const std::uint8_t> data) {
     if (data.size() < 4) return {};
     if (starts_with(data, kZipSignature, sizeof kZipSignature)) return first_rom_in(data, ArchiveKind::Zip);
     if (starts_with(data, kSevenZipSignature, sizeof kSevenZipSignature)) return first_rom_in(data, ArchiveKind::SevenZip);

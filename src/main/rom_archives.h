@@ -4,6 +4,7 @@
 // does and gives its bytes back unchanged (byte order, hash and storing stay
 // with the runtime).
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace velmoran {
@@ -11,6 +12,7 @@ namespace velmoran {
 // The first entry of a zip or 7z archive held in `data` that is a file of
 // 64 bytes to 64 MiB starting with a ROM signature in any byte order. Empty
 // when `data` is no such archive, cannot be read, or holds no such entry.
-std::vector<std::uint8_t> load_rom_from_archive(const std::vector<std::uint8_t>& data);
+// Its shape is the runtime's ROM loader callback (kestro::RomLoaderCallback).
+std::vector<std::uint8_t> load_rom_from_archive(std::span<const std::uint8_t> data);
 
 } // namespace velmoran

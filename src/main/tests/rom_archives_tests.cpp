@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "kestro/game_registry.h"
+#include "kestro/rom.h"
 #include "rom_archives.h"
 
 using velmoran::load_rom_from_archive;
@@ -229,5 +232,35 @@ TEST(ToolMadeArchive, RomIsFoundInArchivesFromZipAnd7z) {
 
     EXPECT_EQ(load_rom_from_archive(read_file(dir / "game.zip")), image);
     EXPECT_EQ(load_rom_from_archive(read_file(dir / "game.7z")), image);
+    fs::remove_all(dir);
+}
+
+static_assert(std::is_same_v<decltype(&load_rom_from_archive), kestro::RomLoaderCallback>,
+              "the archive reader plugs straight into the runtime's ROM check");
+
+// The whole road: a zipped byte-swapped ROM picked by the player ends up as
+// the game's stored ROM in big-endian order.
+TEST(RomCheckWithArchives, ZippedRomIsCheckedAndStored) {
+    std::string templ = (fs::temp_directory_path() / "velmoran-rom-check-XXXXXX").string();
+    const fs::path dir = mkdtemp(templ.data());
+    kestro::set_app_folder(dir);
+
+    Bytes big_endian = rom(4096);
+    Bytes swapped = big_endian;
+    for (std::size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
+    kestro::GameEntry entry;
+    entry.rom_hash = kestro::hash_rom_image(big_endian);
+    entry.display_name = "Archive Test";
+    entry.game_id = "archive.test";
+    entry.is_enabled = 1;
+    kestro::register_game(entry);
+
+    kestro::set_rom_loader_callback(load_rom_from_archive);
+    write_file(dir / "picked.zip", make_archive(Format::Zip, {{"readme.txt", text("hi")}, {"game.v64", swapped}}));
+    EXPECT_EQ(kestro::select_rom_for_game(dir / "picked.zip", "archive.test"), kestro::RomCheckResult::Ok);
+    EXPECT_EQ(read_file(kestro::get_stored_rom_path("archive.test")), big_endian);
+
+    write_file(dir / "empty.zip", make_archive(Format::Zip, {{"readme.txt", text("no rom here")}}));
+    EXPECT_EQ(kestro::select_rom_for_game(dir / "empty.zip", "archive.test"), kestro::RomCheckResult::NotARom);
     fs::remove_all(dir);
 }
