@@ -8,6 +8,7 @@
 #include "platform/threads.h"
 #include "test_game.h"
 #include "tidewright/run_queue.h"
+#include "tidewright/thread_entry.h"
 #include "tidewright/threads.h"
 
 using testgame::Guest;
@@ -336,4 +337,37 @@ TEST_F(ConsoleThreadsDeathTest, TheCleanerEndsOnTheExitFlag) {
             std::_Exit(7);
         },
         testing::ExitedWithCode(7), "");
+}
+
+namespace {
+std::uint64_t g_seen_sp = 0, g_seen_a0 = 0;
+std::uint8_t g_seen_fr = 0xFF;
+void record_thread_start(std::uint8_t*, kestro::GuestCpuContext* ctx) {
+    g_seen_sp = ctx->r[kestro::kSp];
+    g_seen_a0 = ctx->r[kestro::kA0];
+    g_seen_fr = ctx->mips3_float_mode;
+}
+} // namespace
+
+TEST(ThreadEntry, TheGamesStartCallbackSeesTheFreshContextBeforeTheEntry) {
+    kestro::GameEntry entry;
+    entry.game_id = "threadtest";
+    entry.display_name = "Thread test";
+    entry.thread_start_callback = record_thread_start;
+    kestro::runtime_state().games[entry.game_id] = entry;
+    kestro::start_game(entry.game_id, "");
+    TestGame game;
+    const int body = game.body([](Guest& t) {
+        t.log("entry");
+        t.park();
+    });
+    game.boot(0, 1, 10, body);
+    ASSERT_TRUE(game.wait_parked());
+    // The stack pointer given at creation less 16, and the argument, both as
+    // sign-extended 32-bit register values.
+    EXPECT_EQ(g_seen_sp, 0xFFFFFFFF00000000ull | (testgame::kStackBase + 0x1000 - 16));
+    EXPECT_EQ(g_seen_a0, static_cast<std::uint64_t>(body));
+    EXPECT_EQ(g_seen_fr, 0);
+    EXPECT_EQ(game.log, Log{"entry"});
+    EXPECT_TRUE(game.end());
 }
