@@ -8,6 +8,8 @@
 #include "kestro/guest_memory.h"
 #include "kestro/sections.h"
 #include "platform/clock.h"
+#include "tidewright/idle_loop.h"
+#include "tidewright/message_queue.h"
 #include "tidewright/run_queue.h"
 #include "tidewright/threads.h"
 
@@ -57,6 +59,10 @@ SectionFunc g_funcs[] = {
     {tidewright::os_set_thread_priority_bridge, tidewright::kOsSetThreadPriorityVram - kEntryVram, 0},
     {tidewright::os_get_thread_priority_bridge, tidewright::kOsGetThreadPriorityVram - kEntryVram, 0},
     {tidewright::os_get_thread_id_bridge, tidewright::kOsGetThreadIdVram - kEntryVram, 0},
+    {tidewright::os_create_message_queue_bridge, tidewright::kOsCreateMessageQueueVram - kEntryVram, 0},
+    {tidewright::os_send_message_bridge, tidewright::kOsSendMessageVram - kEntryVram, 0},
+    {tidewright::os_jam_message_bridge, tidewright::kOsJamMessageVram - kEntryVram, 0},
+    {tidewright::os_recv_message_bridge, tidewright::kOsRecvMessageVram - kEntryVram, 0},
 };
 SectionInfo g_section[] = {
     {kSectionRom, kEntryVram, kSectionSize, g_funcs, std::size(g_funcs), nullptr, 0, 0},
@@ -132,6 +138,31 @@ void Guest::set_priority(std::uint32_t thread, std::int32_t priority) {
 }
 std::int32_t Guest::get_priority(std::uint32_t thread) { return call(tidewright::kOsGetThreadPriorityVram, thread); }
 std::int32_t Guest::get_id(std::uint32_t thread) { return call(tidewright::kOsGetThreadIdVram, thread); }
+
+void Guest::create_queue(std::uint32_t queue, std::uint32_t messages, std::int32_t capacity) {
+    call(tidewright::kOsCreateMessageQueueVram, queue, messages, static_cast<std::uint32_t>(capacity));
+}
+std::int32_t Guest::send(std::uint32_t queue, std::uint32_t message, bool block) {
+    return call(tidewright::kOsSendMessageVram, queue, message, block ? 1 : 0);
+}
+std::int32_t Guest::jam(std::uint32_t queue, std::uint32_t message, bool block) {
+    return call(tidewright::kOsJamMessageVram, queue, message, block ? 1 : 0);
+}
+std::int32_t Guest::receive(std::uint32_t queue, std::uint32_t message_address, bool block) {
+    return call(tidewright::kOsRecvMessageVram, queue, message_address, block ? 1 : 0);
+}
+std::uint32_t Guest::receive_value(std::uint32_t queue) {
+    const std::uint32_t slot = reg_u32(*ctx_, kSp) - 0x40;  // a local in the caller's frame
+    write_u32(rdram_, slot, 0xDEADDEAD);
+    receive(queue, slot, true);
+    return read_u32(rdram_, slot);
+}
+
+void Guest::enter_idle_loop() {
+    leave();
+    game_.parked_.signal();
+    tidewright::run_idle_thread_loop(rdram_);
+}
 
 void Guest::park() {
     tidewright::TideThreadContext* own = tidewright::thread_context(rdram_, self());

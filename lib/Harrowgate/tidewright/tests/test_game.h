@@ -50,6 +50,18 @@ public:
     std::int32_t get_priority(std::uint32_t thread);
     std::int32_t get_id(std::uint32_t thread);
 
+    // Message queue bridges; the flag blocks when `block`.
+    void create_queue(std::uint32_t queue, std::uint32_t messages, std::int32_t capacity);
+    std::int32_t send(std::uint32_t queue, std::uint32_t message, bool block);
+    std::int32_t jam(std::uint32_t queue, std::uint32_t message, bool block);
+    std::int32_t receive(std::uint32_t queue, std::uint32_t message_address, bool block);
+    // Blocking receive into a guest stack slot; returns the message.
+    std::uint32_t receive_value(std::uint32_t queue);
+
+    // Tells the test (as park does) and runs the idle loop for good: from here
+    // on the test may post, and only this loop delivers.
+    [[noreturn]] void enter_idle_loop();
+
     // Calls the translated function at vram with a0..a3 and returns v0; the
     // call counts as leaving game code, since it may hand the turn over.
     std::int32_t call(std::uint32_t vram, std::uint32_t a0 = 0, std::uint32_t a1 = 0, std::uint32_t a2 = 0,
