@@ -18,6 +18,8 @@ PACKAGES=(
   glslang-tools spirv-tools
   # headless windows and archive fixtures for tests
   xvfb xauth zip p7zip-full zstd
+  # layout reference for the UI core tests
+  chromium
 )
 
 missing=()

@@ -153,8 +153,9 @@ float RootFontSize(const Element* element) {
 }  // namespace detail
 
 void Element::EnsureStyle() {
-  if (parent_) parent_->EnsureStyle();
+  // DirtyStyle always marks whole subtrees, so a clean element has clean ancestors.
   if (!style_dirty_ && !specified_.empty()) return;
+  if (parent_) parent_->EnsureStyle();
   style_dirty_ = false;
 
   const ElementDocument* document = owner_document_;

@@ -47,6 +47,16 @@ struct ElementLayout {
   // Accumulated transform from element space to context space (identity when none).
   Matrix4f transform;
   bool has_transform = false;
+
+  // Internal to the layout engine: results memoised within one layout pass.
+  struct Memo {
+    bool box_valid = false;
+    float constraints[5] = {};
+    bool shrink_to_fit = false;
+    const void* absolute_list = nullptr;
+    bool intrinsic_valid[2] = {};
+    float intrinsic[2] = {};  // min-content, max-content margin-box widths
+  } memo;
 };
 
 }  // namespace Rml

@@ -171,6 +171,9 @@ class Element : public EnableObserverPtr<Element> {
   bool DispatchEvent(const String& type, const Dictionary& parameters);
   bool DispatchEvent(EventId id, const Dictionary& parameters);
 
+  // This element as a text node, or null.
+  virtual ElementText* AsText() { return nullptr; }
+
   // --- hooks for the document, context and subclasses -------------------------
   // Called once per context update, before layout, on every element of shown documents.
   virtual void OnUpdate() {}
@@ -235,6 +238,7 @@ class ElementText : public Element {
   };
 
   explicit ElementText(const String& tag = "#text") : Element(tag) {}
+  ElementText* AsText() override { return this; }
   void SetText(const String& text);
   const String& GetText() const { return text_; }
   const std::vector<Line>& GetLines() const { return lines_; }

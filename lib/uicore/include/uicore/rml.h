@@ -13,3 +13,4 @@
 #include "uicore/style_sheet.h"
 #include "uicore/style_sheet_specification.h"
 #include "uicore/transform.h"
+#include "uicore/font_engine.h"
