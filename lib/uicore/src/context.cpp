@@ -65,6 +65,29 @@ bool Context::Update() {
     if (Element* e = d.get()) update(e);
   for (auto& d : documents_) d->UpdateDocument();
   closed_documents_.clear();
+
+  // Smooth scrolling closes most of the remaining distance every 1/16 s.
+  double now = GetSystemInterface()->GetElapsedTime();
+  float dt = last_update_time_ < 0 ? 0.0f : static_cast<float>(now - last_update_time_);
+  last_update_time_ = now;
+  if (!smooth_scrolls_.empty()) {
+    float keep = std::exp(-16.0f * std::max(dt, 0.0f));
+    std::vector<SmoothScroll> running;
+    for (SmoothScroll& s : smooth_scrolls_) {
+      Element* e = s.element.get();
+      if (!e) continue;
+      Vector2f current{e->GetScrollLeft(), e->GetScrollTop()};
+      Vector2f next = s.target + (current - s.target) * keep;
+      bool done = std::fabs(next.x - s.target.x) < 0.5f && std::fabs(next.y - s.target.y) < 0.5f;
+      if (done) next = s.target;
+      e->SetScrollLeft(next.x);
+      e->SetScrollTop(next.y);
+      if (!done && s.element) running.push_back(s);
+    }
+    smooth_scrolls_ = std::move(running);
+    for (auto& d : documents_)
+      if (d->IsLayoutDirty()) d->UpdateLayout();
+  }
   if (mouse_active_) UpdateHover(0);
   return true;
 }
@@ -341,6 +364,7 @@ bool Context::ProcessMouseWheel(float wheel_delta, int modifiers) {
     const auto& v = e->GetComputedValues();
     if (v.overflow_y() != Style::Overflow::Auto && v.overflow_y() != Style::Overflow::Scroll) continue;
     float before = e->GetScrollTop();
+    CancelSmoothScroll(e);
     e->SetScrollTop(before + wheel_delta * kLineHeight);
     if (e->GetScrollTop() != before) return false;
   }
@@ -359,6 +383,17 @@ bool Context::ProcessMouseLeave() {
     old->DispatchEvent(EventId::Mouseout, p);
   }
   return true;
+}
+
+void Context::StartSmoothScroll(Element* element, Vector2f target) {
+  CancelSmoothScroll(element);
+  if (element) smooth_scrolls_.push_back({element->GetObserverPtr(), target});
+}
+
+void Context::CancelSmoothScroll(Element* element) {
+  smooth_scrolls_.erase(std::remove_if(smooth_scrolls_.begin(), smooth_scrolls_.end(),
+                                       [&](const SmoothScroll& s) { return !s.element || s.element.get() == element; }),
+                        smooth_scrolls_.end());
 }
 
 bool Context::IsMouseInteracting() const { return hover_.get() != nullptr || active_.get() != nullptr; }

@@ -103,20 +103,40 @@ float AlignScroll(float scroll, float begin, float end, float view_begin, float 
 }  // namespace
 
 void Element::ScrollIntoView(const ScrollIntoViewOptions& options) {
-  // Smooth scrolling is done at once: the UI's callers only need the end position.
+  // The end positions are found by scrolling at once, innermost scroller first;
+  // smooth scrolling then puts the old positions back and animates towards them.
+  std::vector<std::pair<Element*, Vector2f>> before;
   for (Element* scroller = parent_; scroller; scroller = scroller->parent_) {
     const auto& v = scroller->GetComputedValues();
     bool scroll_x = v.overflow_x() != Style::Overflow::Visible;
     bool scroll_y = v.overflow_y() != Style::Overflow::Visible;
     if (!scroll_x && !scroll_y) continue;
+    before.push_back({scroller, {scroller->GetScrollLeft(), scroller->GetScrollTop()}});
     Vector2f pos = GetAbsoluteOffset(BoxArea::Border);
     Vector2f size = GetBox().GetSize(BoxArea::Border);
     Vector2f view = scroller->GetAbsoluteOffset(BoxArea::Padding);
     Vector2f view_size = scroller->GetBox().GetSize(BoxArea::Padding);
-    if (scroll_y)
-      scroller->SetScrollTop(AlignScroll(scroller->GetScrollTop(), pos.y, pos.y + size.y, view.y, view.y + view_size.y, options.vertical));
-    if (scroll_x)
-      scroller->SetScrollLeft(AlignScroll(scroller->GetScrollLeft(), pos.x, pos.x + size.x, view.x, view.x + view_size.x, options.horizontal));
+    float top = scroller->GetScrollTop(), left = scroller->GetScrollLeft();
+    if (scroll_y) top = AlignScroll(top, pos.y, pos.y + size.y, view.y, view.y + view_size.y, options.vertical);
+    if (scroll_x) left = AlignScroll(left, pos.x, pos.x + size.x, view.x, view.x + view_size.x, options.horizontal);
+    if (options.behavior == ScrollBehavior::Smooth) {
+      // Without events: the animation reports its own steps.
+      float max_x = std::max(0.0f, scroller->GetScrollWidth() - scroller->GetClientWidth());
+      float max_y = std::max(0.0f, scroller->GetScrollHeight() - scroller->GetClientHeight());
+      scroller->layout_.scroll_offset = {std::clamp(left, 0.0f, max_x), std::clamp(top, 0.0f, max_y)};
+      if (ElementDocument* doc = scroller->GetOwnerDocument()) doc->DirtyLayout();
+    } else {
+      scroller->SetScrollTop(top);
+      scroller->SetScrollLeft(left);
+    }
+  }
+  if (options.behavior != ScrollBehavior::Smooth) return;
+  Context* context = GetContext();
+  for (auto& [scroller, old] : before) {
+    Vector2f target = scroller->layout_.scroll_offset;
+    scroller->layout_.scroll_offset = old;
+    if (ElementDocument* doc = scroller->GetOwnerDocument()) doc->DirtyLayout();
+    if (context && target != old) context->StartSmoothScroll(scroller, target);
   }
 }
 

@@ -177,19 +177,32 @@ void Element::EnsureStyle() {
   rc.parent_font_size = parent_ ? parent_->computed_.font_size() : 12.0f;
   rc.root_font_size = parent_ ? detail::RootFontSize(this) : 12.0f;
 
-  std::vector<Property> previous = std::move(specified_);
-  specified_.assign(kNumPropertyIds, Property());
+  bool first = specified_.size() != kNumPropertyIds;
+  if (first) specified_.assign(kNumPropertyIds, Property());
+  std::vector<PropertyId> changed;
+  thread_local Property value;
   auto compute = [&](size_t i) {
     const PropertyDefinition* def = StyleSheetSpecification::GetProperty(static_cast<PropertyId>(i));
+    const Property* source;
+    bool resolve = true;
     if (chosen[i]) {
-      specified_[i] = *chosen[i];
-      specified_[i].definition = def;
-      Resolve(static_cast<PropertyId>(i), specified_[i], rc);
+      source = chosen[i];
     } else if (def->IsInherited() && parent_) {
-      specified_[i] = parent_->specified_[i];
+      source = &parent_->specified_[i];  // already resolved
+      resolve = false;
     } else {
-      specified_[i] = *def->GetDefaultValue();
-      Resolve(static_cast<PropertyId>(i), specified_[i], rc);
+      source = def->GetDefaultValue();
+    }
+    if (resolve && Any(source->unit, Unit::LENGTH | Unit::PERCENT)) {
+      value = *source;
+      value.definition = def;
+      Resolve(static_cast<PropertyId>(i), value, rc);
+      source = &value;
+    }
+    if (first || specified_[i] != *source) {
+      specified_[i] = *source;
+      specified_[i].definition = def;
+      changed.push_back(static_cast<PropertyId>(i));
     }
   };
   // Font size first: em lengths of the other properties depend on it.
@@ -199,11 +212,8 @@ void Element::EnsureStyle() {
   for (size_t i = 1; i < kNumPropertyIds; ++i)
     if (i != static_cast<size_t>(PropertyId::FontSize)) compute(i);
 
-  FillComputed(specified_, computed_);
+  if (!changed.empty()) FillComputed(specified_, computed_);
 
-  std::vector<PropertyId> changed;
-  for (size_t i = 1; i < kNumPropertyIds; ++i)
-    if (previous.size() != kNumPropertyIds || previous[i] != specified_[i]) changed.push_back(static_cast<PropertyId>(i));
   if (!changed.empty()) {
     OnTreeChanged();
     OnPropertyChange(changed);

@@ -289,7 +289,7 @@ bool StyleSheet::Parse(const String& text_in, const String& source_name) {
       rule->specificity = SelectorMatching::GetSpecificity(*selector);
       rule->order = next_order_++;
       rule->properties = properties;
-      rules_.push_back(std::move(rule));
+      AddRule(std::move(rule));
     }
   }
   return ok;
@@ -299,15 +299,36 @@ void StyleSheet::Merge(const StyleSheet& other) {
   for (const auto& r : other.rules_) {
     auto copy = std::make_shared<StyleRule>(*r);
     copy->order = next_order_++;
-    rules_.push_back(std::move(copy));
+    AddRule(std::move(copy));
   }
+}
+
+void StyleSheet::AddRule(std::shared_ptr<const StyleRule> rule) {
+  size_t index = rules_.size();
+  const SelectorCompound& key = rule->selector->compounds.back();
+  if (!key.id.empty()) by_id_[key.id].push_back(index);
+  else if (!key.classes.empty()) by_class_[key.classes.front()].push_back(index);
+  else if (!key.tag.empty()) by_tag_[key.tag].push_back(index);
+  else universal_.push_back(index);
+  rules_.push_back(std::move(rule));
 }
 
 void StyleSheet::GetMatchingRules(const Element& element, std::vector<const StyleRule*>& out) const {
   out.clear();
-  for (const auto& r : rules_)
-    if (SelectorMatching::Matches(*r->selector, element)) out.push_back(r.get());
-  std::stable_sort(out.begin(), out.end(), [](const StyleRule* a, const StyleRule* b) {
+  auto consider = [&](const std::vector<size_t>& candidates) {
+    for (size_t i : candidates)
+      if (SelectorMatching::Matches(*rules_[i]->selector, element)) out.push_back(rules_[i].get());
+  };
+  auto lookup = [&](const std::unordered_map<String, std::vector<size_t>>& map, const String& key) {
+    if (key.empty()) return;
+    auto it = map.find(key);
+    if (it != map.end()) consider(it->second);
+  };
+  lookup(by_id_, element.GetId());
+  for (const String& c : element.GetClassList()) lookup(by_class_, c);
+  lookup(by_tag_, element.GetTagName());
+  consider(universal_);
+  std::sort(out.begin(), out.end(), [](const StyleRule* a, const StyleRule* b) {
     return a->specificity != b->specificity ? a->specificity < b->specificity : a->order < b->order;
   });
 }

@@ -109,6 +109,19 @@ const OracleCase kCases[] = {
     {"transform_rotate", 300, 200, "<div id='a' style='width:100px;height:40px;margin:50px;transform:rotate(90deg)'></div>"},
     {"transform_scale", 300, 200,
      "<div id='p' style='width:100px;height:40px;margin:20px;transform:scale(2)'><div id='a' style='width:10px;height:10px'></div></div>"},
+    {"abs_shrink_to_fit", 300, 200,
+     "<div id='a' style='position:absolute;left:10px;top:10px;padding:4px'><div id='b' style='width:60px;height:20px'></div></div>"},
+    {"abs_static_position", 300, 200,
+     "<div id='p' style='padding:20px'><div id='x' style='height:15px'></div><div id='a' style='position:absolute;width:10px;height:10px'></div></div>"},
+    {"flex_column_align_center", 300, 200,
+     "<div id='f' style='display:flex;flex-direction:column;align-items:center'><div id='a' style='padding:5px'><div id='b' style='width:40px;height:10px'></div></div></div>"},
+    {"wrap_align_content_center", 300, 200,
+     "<div id='f' style='display:flex;flex-wrap:wrap;align-content:center;height:150px'><div id='a' style='width:120px;height:20px'></div>"
+     "<div id='b' style='width:120px;height:30px'></div><div id='c' style='width:120px;height:20px'></div></div>"},
+    {"flex_container_edges", 300, 200,
+     "<div id='f' style='display:flex;padding:10px;border:2px solid;margin:3px'><div id='a' style='width:30px;height:20px'></div><div id='b' style='width:30px;height:45px'></div></div>"},
+    {"percent_height_indefinite", 300, 200,
+     "<div id='p'><div id='a' style='height:50%'><div id='b' style='height:10px'></div></div></div>"},
 };
 
 using Rects = std::map<std::string, std::array<float, 4>>;

@@ -80,7 +80,7 @@ TEST_F(Layout, ScrollIntoViewAndScrollLimits) {
   EXPECT_FLOAT_EQ(s->GetScrollHeight(), 300.0f);
   ById("r5")->ScrollIntoView(ScrollIntoViewOptions{ScrollAlignment::Nearest, ScrollAlignment::Nearest, ScrollBehavior::Instant});
   EXPECT_FLOAT_EQ(s->GetScrollTop(), 180.0f - 100.0f);  // bottom edge aligned
-  ById("r1")->ScrollIntoView(ScrollIntoViewOptions{ScrollAlignment::Nearest, ScrollAlignment::Nearest, ScrollBehavior::Smooth});
+  ById("r1")->ScrollIntoView(ScrollIntoViewOptions{ScrollAlignment::Nearest, ScrollAlignment::Nearest, ScrollBehavior::Instant});
   EXPECT_FLOAT_EQ(s->GetScrollTop(), 30.0f);  // top edge aligned
   ById("r2")->ScrollIntoView(ScrollIntoViewOptions{ScrollAlignment::Nearest, ScrollAlignment::Nearest, ScrollBehavior::Instant});
   EXPECT_FLOAT_EQ(s->GetScrollTop(), 30.0f);  // already visible: unchanged
@@ -89,6 +89,46 @@ TEST_F(Layout, ScrollIntoViewAndScrollLimits) {
   EXPECT_FLOAT_EQ(s->GetScrollTop(), 200.0f);
   s->SetScrollTop(-5);
   EXPECT_FLOAT_EQ(s->GetScrollTop(), 0.0f);
+}
+
+// A clock the test moves by hand.
+class ManualClock : public uicore_test::RecordingSystemInterface {
+ public:
+  double GetElapsedTime() override { return now; }
+  double now = 0;
+};
+
+TEST_F(Layout, SmoothScrollIntoViewAnimatesOverUpdates) {
+  ManualClock clock;
+  SetSystemInterface(&clock);
+  String rows;
+  for (int i = 0; i < 10; ++i) rows += "<div id='r" + std::to_string(i) + "' style='height: 30px'/>";
+  document->SetInnerRML("<div id='s' style='height: 100px; overflow: auto'>" + rows + "</div>");
+  Element* s = ById("s");
+  std::vector<std::string> log;
+  RecordingListener scrolls(&log, "s");
+  s->AddEventListener("scroll", &scrolls);
+  context->Update();
+  ById("r9")->ScrollIntoView(ScrollIntoViewOptions{ScrollAlignment::Nearest, ScrollAlignment::Nearest, ScrollBehavior::Smooth});
+  EXPECT_FLOAT_EQ(s->GetScrollTop(), 0.0f);  // nothing moves until the next update
+  clock.now = 0.05;
+  context->Update();
+  float mid = s->GetScrollTop();
+  EXPECT_GT(mid, 50.0f);
+  EXPECT_LT(mid, 200.0f);
+  clock.now = 2.0;
+  context->Update();
+  EXPECT_FLOAT_EQ(s->GetScrollTop(), 200.0f);
+  EXPECT_GE(log.size(), 2u);
+  // Scrolling by hand ends an animation.
+  ById("r0")->ScrollIntoView(ScrollIntoViewOptions{ScrollAlignment::Start, ScrollAlignment::Nearest, ScrollBehavior::Smooth});
+  s->SetScrollTop(120);
+  context->ProcessMouseMove(10, 10, 0);
+  context->ProcessMouseWheel(1, 0);
+  clock.now = 3.0;
+  context->Update();
+  EXPECT_FLOAT_EQ(s->GetScrollTop(), 160.0f);  // 120 + one wheel step of 40
+  SetSystemInterface(&system);
 }
 
 TEST_F(Layout, InlineElementsGetTheBoxOfTheirText) {

@@ -56,6 +56,11 @@ class Context {
   bool ProcessMouseLeave();
   bool IsMouseInteracting() const;
 
+  // Animates an element's scroll position towards `target` over the next updates
+  // (replacing an animation already running on it).
+  void StartSmoothScroll(Element* element, Vector2f target);
+  void CancelSmoothScroll(Element* element);
+
  private:
   friend class Element;
   friend class ElementDocument;
@@ -86,6 +91,12 @@ class Context {
   Vector2i mouse_position_;
   Vector2i mouse_down_position_;
   bool mouse_active_ = false;
+  struct SmoothScroll {
+    ObserverPtr<Element> element;
+    Vector2f target;
+  };
+  std::vector<SmoothScroll> smooth_scrolls_;
+  double last_update_time_ = -1;
 };
 
 }  // namespace Rml

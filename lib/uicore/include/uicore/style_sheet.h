@@ -6,6 +6,8 @@
 // and :not(compound). Rules are ordered by specificity and then by source order.
 #pragma once
 
+#include <unordered_map>
+
 #include "uicore/property.h"
 
 namespace Rml {
@@ -56,8 +58,14 @@ class StyleSheet {
 
  private:
   friend class StyleSheetContainer;
+  void AddRule(std::shared_ptr<const StyleRule> rule);
+
   std::vector<std::shared_ptr<const StyleRule>> rules_;
   int next_order_ = 0;
+  // Rules by the most selective part of their rightmost compound, so that matching
+  // looks only at rules that can apply.
+  std::unordered_map<String, std::vector<size_t>> by_id_, by_class_, by_tag_;
+  std::vector<size_t> universal_;
 };
 
 // Matching and parsing of single selectors (also used by QuerySelector).
