@@ -12,32 +12,6 @@ namespace {
 // Host address of the guest byte at `off` (a guest offset) inside its word.
 inline std::uint8_t& byte_at(std::uint8_t* rdram, u32 off) { return rdram[off ^ 3u]; }
 
-// Reads `count` guest bytes from src into `out` in the console's byte order.
-void read_bytes(std::uint8_t* rdram, u32 src_off, std::uint8_t* out, u32 count) {
-    u32 i = 0;
-    for (; i < count && (src_off & 3u); ++i, ++src_off) out[i] = byte_at(rdram, src_off);
-    for (; count - i >= 4; i += 4, src_off += 4) {
-        u32 w;
-        std::memcpy(&w, rdram + src_off, 4);
-        w = __builtin_bswap32(w);
-        std::memcpy(out + i, &w, 4);
-    }
-    for (; i < count; ++i, ++src_off) out[i] = byte_at(rdram, src_off);
-}
-
-// Writes `count` bytes in the console's byte order to guest memory at dst.
-void write_bytes(std::uint8_t* rdram, u32 dst_off, const std::uint8_t* in, u32 count) {
-    u32 i = 0;
-    for (; i < count && (dst_off & 3u); ++i, ++dst_off) byte_at(rdram, dst_off) = in[i];
-    for (; count - i >= 4; i += 4, dst_off += 4) {
-        u32 w;
-        std::memcpy(&w, in + i, 4);
-        w = __builtin_bswap32(w);
-        std::memcpy(rdram + dst_off, &w, 4);
-    }
-    for (; i < count; ++i, ++dst_off) byte_at(rdram, dst_off) = in[i];
-}
-
 // A copy whose ascending order gives the same result as memmove: dst below src,
 // or the two ranges apart.
 void copy_like_memmove(std::uint8_t* rdram, u32 dst_off, u32 src_off, u32 count) {
@@ -53,18 +27,28 @@ void copy_like_memmove(std::uint8_t* rdram, u32 dst_off, u32 src_off, u32 count)
         for (; count; --count) byte_at(rdram, dst_off++) = byte_at(rdram, src_off++);
         return;
     }
-    // The bytes change place within their words: go through the console's byte
-    // order in blocks. Each block is read whole before it is written, and blocks
-    // go upward, which keeps ascending-copy results when dst is below src.
-    std::uint8_t block[1024];
-    while (count) {
-        const u32 n = std::min<u32>(count, sizeof block);
-        read_bytes(rdram, src_off, block, n);
-        write_bytes(rdram, dst_off, block, n);
-        dst_off += n;
-        src_off += n;
-        count -= n;
+    // The bytes change place within their words. Once dst is word aligned,
+    // each destination word is the four stream bytes that straddle two source
+    // words: read as one big-endian 64-bit value, they are a shift away. Every
+    // source word read holds at least one byte that is copied, so nothing
+    // outside the source's words is touched, and reading the next source word
+    // before writing keeps ascending-copy results when dst is below src.
+    for (; count && (dst_off & 3u); --count) byte_at(rdram, dst_off++) = byte_at(rdram, src_off++);
+    const u32 phase = src_off & 3u;
+    const unsigned shift = 32 - 8 * phase;
+    const u32 words = count / 4;
+    auto* out = reinterpret_cast<u32*>(rdram + dst_off);
+    const auto* in = reinterpret_cast<const u32*>(rdram + (src_off - phase));
+    u32 high = in[0];
+    for (u32 i = 0; i < words; ++i) {
+        const u32 low = in[i + 1];
+        out[i] = static_cast<u32>(((static_cast<u64>(high) << 32) | low) >> shift);
+        high = low;
     }
+    dst_off += 4 * words;
+    src_off += 4 * words;
+    count -= 4 * words;
+    for (; count; --count) byte_at(rdram, dst_off++) = byte_at(rdram, src_off++);
 }
 
 } // namespace
@@ -88,10 +72,19 @@ void guest_fill_halfwords(std::uint8_t* rdram, GuestAddr dst, u32 count, u16 val
         off += 2;
         --count;
     }
+    // Whole words of the pattern: a first stretch by hand, then the filled
+    // part is copied onto the rest, doubling each time.
+    const u32 words = count / 2;
     const u32 pattern = (u32{value} << 16) | value;
-    auto* words = reinterpret_cast<u32*>(rdram + off);
-    std::fill_n(words, count / 2, pattern);
-    off += (count / 2) * 4;
+    auto* out = reinterpret_cast<u32*>(rdram + off);
+    const u32 first = std::min<u32>(words, 16);
+    for (u32 i = 0; i < first; ++i) out[i] = pattern;
+    for (u32 done = first; done < words;) {
+        const u32 n = std::min(done, words - done);
+        std::memcpy(out + done, out, 4 * std::size_t{n});
+        done += n;
+    }
+    off += 4 * words;
     if (count & 1u) store_half(off);
 }
 
