@@ -18,7 +18,9 @@ class RecordView;
 // --- calling other game functions -------------------------------------------
 
 // The native function last looked up for a vram, and the function-map
-// generation it was looked up in.
+// generation it was looked up in. Plain words: game code runs on one game
+// thread at a time (the runtime hands the turn over through semaphores), and
+// the map changes only on game threads or before the game starts.
 struct FuncSlot {
     kestro::TranslatedFunc* func;
     u64 generation;
