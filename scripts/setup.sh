@@ -16,8 +16,8 @@ PACKAGES=(
   # Vulkan (software rendering on lavapipe) and shader tools
   libvulkan-dev libvulkan-volk-dev vulkan-validationlayers mesa-vulkan-drivers
   glslang-tools spirv-tools
-  # headless windows and archive fixtures for tests
-  xvfb xauth zip p7zip-full zstd
+  # headless windows, archive fixtures and ROM byte-order fixtures (objcopy) for tests
+  xvfb xauth zip p7zip-full zstd binutils
 )
 
 missing=()

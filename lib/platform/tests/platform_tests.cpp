@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "platform/access_guard.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/threads.h"
 #include "platform/virtual_memory.h"
 
@@ -93,8 +96,39 @@ TEST(Threads, LongNamesAreCutForTheSystemButKeptInFull) {
     EXPECT_EQ(full, "A rather long thread name");
 }
 
+TEST(Threads, NameTextIsNullUntilTheThreadIsNamed) {
+    const char* before = "unset";
+    std::string after;
+    std::thread t([&] {
+        before = platform::current_thread_name_text();
+        platform::set_current_thread_name("Gfx Thread");
+        after = platform::current_thread_name_text();
+    });
+    t.join();
+    EXPECT_EQ(before, nullptr);
+    EXPECT_EQ(after, "Gfx Thread");
+}
+
 TEST(Clock, SleepWaitsAtLeastTheAskedTime) {
     auto start = platform::monotonic_ns();
     platform::sleep_ms(2);
     EXPECT_GE(platform::monotonic_ns() - start, 2'000'000u);
+}
+
+TEST(Files, FlushSucceedsOnExistingEntriesOnly) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / "platform_flush";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path file = dir / "data.bin";
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("contents", f);
+    std::fclose(f);
+
+    EXPECT_TRUE(platform::flush_file_to_disk(file));
+    EXPECT_TRUE(platform::flush_folder_to_disk(dir));
+    EXPECT_FALSE(platform::flush_file_to_disk(dir / "missing.bin"));
+    EXPECT_FALSE(platform::flush_folder_to_disk(file));  // a file is not a folder
+    fs::remove_all(dir);
 }
