@@ -69,7 +69,9 @@ protected:
         testmessages::make_queue(rdram, kAiQueue, 64);
         set_event_message(kEventAi, 0, 0);
         take_actions();
+        // Nothing left from an earlier run.
         testmessages::take_messages(rdram, kViQueue, kScratch);
+        testmessages::take_messages(rdram, kAiQueue, kScratch);
         g_vi_callbacks.store(0);
         set_events_callbacks({count_vi_callback, nullptr});
     }
