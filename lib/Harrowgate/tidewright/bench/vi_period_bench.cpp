@@ -1,6 +1,9 @@
 // The real VI Thread on the system clock for 10 s: the mean retrace period
 // (goal: within 0.1% of 1/60 s) and its jitter (goal: at most 1 ms), measured
-// at the per-retrace callback.
+// at the per-retrace callback. Retraces land 0 to 1 ms after their 60 Hz slot
+// by design (whole-millisecond sleeps); anything beyond is scheduling delay, so
+// on a busy machine run it also at a real-time priority (chrt -f 50) to see the
+// thread's own timing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
