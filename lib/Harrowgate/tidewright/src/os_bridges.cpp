@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "kestro/pi_dma.h"
+#include "kestro/saves.h"
 #include "tidewright/message_queue.h"
 #include "tidewright/threads.h"
 
@@ -22,6 +24,14 @@ std::array kBridges = {
     OsBridge{kOsSendMessageVram, os_send_message_bridge, "osSendMesg"},
     OsBridge{kOsJamMessageVram, os_jam_message_bridge, "osJamMesg"},
     OsBridge{kOsRecvMessageVram, os_recv_message_bridge, "osRecvMesg"},
+    OsBridge{kestro::kOsPiStartDmaVram, kestro::osPiStartDma_kestro, "osPiStartDma"},
+    OsBridge{kestro::kOsEPiStartDmaVram, kestro::osEPiStartDma_kestro, "osEPiStartDma"},
+    OsBridge{kestro::kOsCartRomInitVram, kestro::osCartRomInit_kestro, "osCartRomInit"},
+    OsBridge{kestro::kOsCreatePiManagerVram, kestro::osCreatePiManager_kestro, "osCreatePiManager"},
+    OsBridge{kestro::kOsEPiRawStartDmaVram, kestro::osEPiRawStartDma_kestro, "osEPiRawStartDma"},
+    OsBridge{kestro::kOsEepromProbeVram, kestro::os_eeprom_probe_bridge, "osEepromProbe"},
+    OsBridge{kestro::kOsEepromWriteVram, kestro::osEepromWrite_kestro, "osEepromWrite"},
+    OsBridge{kestro::kOsEepromReadVram, kestro::osEepromRead_kestro, "osEepromRead"},
 };
 
 const bool kSorted = [] {
