@@ -17,10 +17,8 @@ using U32x8 = std::uint32_t __attribute__((vector_size(32)));
 
 // Copies whole 32-byte blocks, reversing the four bytes of every word (swap
 // the halves of each word, then the bytes of each half). Returns the bytes copied.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-std::size_t copy_reversing_words(std::uint8_t* out, const std::uint8_t* in, std::size_t size) {
+[[gnu::always_inline]] inline std::size_t reverse_words_body(std::uint8_t* out, const std::uint8_t* in,
+                                                             std::size_t size) {
     std::size_t i = 0;
     for (; i + 32 <= size; i += 32) {
         U32x8 w;
@@ -32,6 +30,32 @@ std::size_t copy_reversing_words(std::uint8_t* out, const std::uint8_t* in, std:
         std::memcpy(out + i, &v, 32);
     }
     return i;
+}
+
+using ReverseWordsFunc = std::size_t (*)(std::uint8_t*, const std::uint8_t*, std::size_t);
+
+std::size_t reverse_words_baseline(std::uint8_t* out, const std::uint8_t* in, std::size_t size) {
+    return reverse_words_body(out, in, size);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Twice the width where the processor has AVX2. Chosen at the first call
+// rather than through an ifunc, which the sanitizers' start-up cannot run.
+[[gnu::target("avx2")]] std::size_t reverse_words_avx2(std::uint8_t* out, const std::uint8_t* in, std::size_t size) {
+    return reverse_words_body(out, in, size);
+}
+
+ReverseWordsFunc pick_reverse_words() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? reverse_words_avx2 : reverse_words_baseline;
+}
+#else
+ReverseWordsFunc pick_reverse_words() { return reverse_words_baseline; }
+#endif
+
+std::size_t copy_reversing_words(std::uint8_t* out, const std::uint8_t* in, std::size_t size) {
+    static const ReverseWordsFunc func = pick_reverse_words();
+    return func(out, in, size);
 }
 
 bool refuse(const char* what, std::uint32_t addr, std::size_t size) {

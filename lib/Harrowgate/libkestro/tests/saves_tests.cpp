@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -120,7 +122,7 @@ protected:
         ASSERT_NE(rdram, nullptr);
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
         app = fs::temp_directory_path() /
-              ("velmoran_saves_" + std::string(info->test_suite_name()) + "_" + info->name());
+              ("velmoran_saves_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
         fs::remove_all(app);
         set_app_folder(app);
         set_save_type(save_type);
@@ -319,6 +321,7 @@ TEST_F(Saves, AFailedFileWriteTellsThePlayerAndKeepsTheData) {
 }
 
 TEST_F(Saves, TheFileKeepsItsPreviousVersionAsBackup) {
+    save_writer_join();  // only the writes below touch the file
     eeprom_write(0, block_data(1));
     ASSERT_TRUE(save_file_write_now());
     eeprom_write(0, block_data(2));
@@ -387,6 +390,7 @@ TEST_F(SavesDeathTest, EepromAccessWithAnotherSaveTypeEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            fs::remove_all(app);  // this child's own folder; nothing is written before the end
             set_save_type(3);
             eeprom_write(0, block_data(0));
         },
@@ -407,6 +411,7 @@ TEST_F(SavesDeathTest, WritesBeforeTheExitFlagReachTheFile) {
             const bool written = wait_for_writes(1);
             save_writer_join();
             const Bytes image = recorded_image();
+            fs::remove_all(app);
             std::_Exit(written && image.size() == 2048 && image[32] == block_data(4)[0] ? 7 : 1);
         },
         testing::ExitedWithCode(7), "");
