@@ -109,8 +109,8 @@ void save_writer_thread() {
         // A switch of the save file needs every write made before it on disk,
         // including those that arrived after this batch ended.
         const bool flush = s.flush_requested.tryWait();
-        if (flush) taken += static_cast<int>(std::min<std::int64_t>(take_all(s.write_requested), INT_MAX - taken));
-        if (taken > 0) save_file_write_now();
+        const bool late_writes = flush && take_all(s.write_requested) > 0;
+        if (taken > 0 || late_writes) save_file_write_now();
         if (flush) s.flush_done.signal();
     }
     // Nothing the game wrote may be lost at exit.
