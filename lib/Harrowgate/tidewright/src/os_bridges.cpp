@@ -5,6 +5,8 @@
 
 #include "tidewright/audio.h"
 #include "tidewright/console_time.h"
+#include "kestro/pi_dma.h"
+#include "kestro/saves.h"
 #include "tidewright/message_queue.h"
 #include "tidewright/threads.h"
 #include "tidewright/timers.h"
@@ -37,6 +39,14 @@ std::array kBridges = {
     OsBridge{kOsSetTimerVram, os_set_timer_bridge, "osSetTimer"},
     OsBridge{kOsAiSetFrequencyVram, os_ai_set_frequency_bridge, "osAiSetFrequency"},
     OsBridge{kOsAiGetLengthVram, os_ai_get_length_bridge, "osAiGetLength"},
+    OsBridge{kestro::kOsPiStartDmaVram, kestro::osPiStartDma_kestro, "osPiStartDma"},
+    OsBridge{kestro::kOsEPiStartDmaVram, kestro::osEPiStartDma_kestro, "osEPiStartDma"},
+    OsBridge{kestro::kOsCartRomInitVram, kestro::osCartRomInit_kestro, "osCartRomInit"},
+    OsBridge{kestro::kOsCreatePiManagerVram, kestro::osCreatePiManager_kestro, "osCreatePiManager"},
+    OsBridge{kestro::kOsEPiRawStartDmaVram, kestro::osEPiRawStartDma_kestro, "osEPiRawStartDma"},
+    OsBridge{kestro::kOsEepromProbeVram, kestro::os_eeprom_probe_bridge, "osEepromProbe"},
+    OsBridge{kestro::kOsEepromWriteVram, kestro::osEepromWrite_kestro, "osEepromWrite"},
+    OsBridge{kestro::kOsEepromReadVram, kestro::osEepromRead_kestro, "osEepromRead"},
 };
 
 const bool kSorted = [] {
