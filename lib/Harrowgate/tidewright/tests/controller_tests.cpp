@@ -25,6 +25,7 @@ constexpr std::uint32_t kRumbleRecord = kBase + 0x100;
 constexpr std::uint32_t kSiQueue = kBase + 0x200;
 constexpr std::uint32_t kSiSlots = kBase + 0x220;
 constexpr std::uint32_t kSiMessage = 0x5151;
+constexpr std::uint32_t kSiEvent = 5;  // the console's serial-interface event
 
 struct ControllerTest : testing::Test {
     std::uint8_t* rdram = reserve_guest_memory();
@@ -37,10 +38,10 @@ struct ControllerTest : testing::Test {
         fakeinput::reset();
         set_input_callbacks(fakeinput::callbacks());
         create_message_queue(rdram, kSiQueue, kSiSlots, 4);
-        set_event_message(kEventSi, kSiQueue, kSiMessage);
+        set_event_message(kSiEvent, kSiQueue, kSiMessage);
     }
     void TearDown() override {
-        set_event_message(kEventSi, 0, 0);
+        set_event_message(kSiEvent, 0, 0);
         drain_external_messages(rdram);
     }
 
@@ -182,7 +183,7 @@ TEST_F(ControllerTest, StartReadPollsThenPostsTheSiCompletion) {
 }
 
 TEST_F(ControllerTest, NothingIsPostedWhileTheSiEventIsUnbound) {
-    set_event_message(kEventSi, 0, 0);
+    set_event_message(kSiEvent, 0, 0);
     call(os_cont_start_read_data_bridge);
     call(os_cont_start_query_bridge);
     EXPECT_EQ(si_messages(), 0);
@@ -309,7 +310,7 @@ TEST(ControllerThreadTest, ReadCompletesAtTheNextReceive) {
     std::uint32_t received = 0;
     const int body = game.body([&](testgame::Guest& g) {
         g.create_queue(queue, slots, 1);
-        set_event_message(kEventSi, queue, 0x77);
+        set_event_message(kSiEvent, queue, 0x77);
         g.call(kOsContStartReadDataVram, queue);
         received = g.receive_value(queue);
         g.call(kOsContGetReadDataVram, pads);
@@ -322,6 +323,6 @@ TEST(ControllerThreadTest, ReadCompletesAtTheNextReceive) {
     EXPECT_EQ(read_u16(game.rdram(), pads), 0x4000);
     EXPECT_EQ(read_s8(game.rdram(), pads + 2), -82);
     EXPECT_TRUE(game.end());
-    set_event_message(kEventSi, 0, 0);
+    set_event_message(kSiEvent, 0, 0);
     EXPECT_EQ(game.max_inside(), 1);
 }
