@@ -1,0 +1,31 @@
+#pragma once
+// How resource descriptions become Vulkan creation records, as pure functions.
+#include <volk.h>
+
+#include "vorne/render_descriptions.h"
+#include "vorne/vulkan/vulkan_memory.h"
+
+namespace vorne {
+
+VkBufferUsageFlags buffer_usage_flags(const RenderBufferDesc& desc, bool bufferDeviceAddress);
+VmaAllocationCreateInfo buffer_allocation_info(const RenderBufferDesc& desc);
+
+// `format` is stored in the record; the caller keeps `desc` alive while using it.
+VkImageCreateInfo texture_image_info(const RenderTextureDesc& desc, VkFormat format);
+VmaAllocationCreateInfo texture_allocation_info(const RenderTextureDesc& desc, VmaPool pool);
+VkImageViewType texture_default_view_type(const RenderTextureDesc& desc);
+VkImageSubresourceRange texture_full_range(const RenderTextureDesc& desc);
+
+struct TextureViewSetup {
+    VkImageViewType viewType;
+    VkFormat format;
+    VkComponentMapping components;
+    VkImageSubresourceRange range;
+};
+TextureViewSetup texture_view_setup(const RenderTextureDesc& textureDesc, const RenderTextureViewDesc& viewDesc);
+
+VkSamplerCreateInfo sampler_create_info(const RenderSamplerDesc& desc);
+
+VmaAllocationCreateInfo pool_allocation_info(RenderHeapType heapType);
+
+} // namespace vorne
