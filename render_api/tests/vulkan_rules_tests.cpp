@@ -20,6 +20,8 @@ struct DeviceChoiceCase {
     int expected;
 };
 
+void PrintTo(const DeviceChoiceCase& c, std::ostream* os) { *os << c.what; }
+
 class DeviceChoice : public testing::TestWithParam<DeviceChoiceCase> {};
 
 TEST_P(DeviceChoice, PicksTheExpectedDevice) {
@@ -73,6 +75,8 @@ struct QueueFamilyCase {
     std::vector<VkQueueFamilyProperties> families;
     uint32_t direct, compute, copy;
 };
+
+void PrintTo(const QueueFamilyCase& c, std::ostream* os) { *os << c.what; }
 
 class QueueFamilies : public testing::TestWithParam<QueueFamilyCase> {};
 
@@ -178,6 +182,8 @@ struct BufferUsageCase {
     VkBufferUsageFlags usage;
 };
 
+void PrintTo(const BufferUsageCase& c, std::ostream* os) { *os << c.what; }
+
 class BufferUsage : public testing::TestWithParam<BufferUsageCase> {};
 
 TEST_P(BufferUsage, MapsFlagsAndHeap) {
@@ -263,6 +269,8 @@ struct MemoryTypeCase {
     uint32_t allowedTypes;
     int expected;
 };
+
+void PrintTo(const MemoryTypeCase& c, std::ostream* os) { *os << c.what; }
 
 class MemoryTypes : public testing::TestWithParam<MemoryTypeCase> {};
 
@@ -351,6 +359,8 @@ struct ViewCase {
     VkImageViewType viewType;
     uint32_t baseMip, mipCount, baseLayer, layerCount;
 };
+
+void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.what; }
 
 class TextureViews : public testing::TestWithParam<ViewCase> {};
 

@@ -1,5 +1,7 @@
 #include "platform/window.h"
 
+#include <atomic>
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_vulkan.h>
 
@@ -7,7 +9,18 @@
 
 namespace platform {
 
+namespace {
+
+std::atomic<WindowSizeQuery> g_sizeQuery{nullptr};
+
+} // namespace
+
+void set_window_size_query(WindowSizeQuery query) { g_sizeQuery.store(query); }
+
 WindowSize window_client_size(NativeWindow window) {
+    if (const WindowSizeQuery query = g_sizeQuery.load()) {
+        return query(window);
+    }
     WindowSize size;
     if (window == nullptr || (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0) {
         return size;

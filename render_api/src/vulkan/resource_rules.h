@@ -26,6 +26,9 @@ TextureViewSetup texture_view_setup(const RenderTextureDesc& textureDesc, const 
 
 VkSamplerCreateInfo sampler_create_info(const RenderSamplerDesc& desc);
 
+// NEVER..ALWAYS to VK_COMPARE_OP_NEVER..ALWAYS; MAX_ENUM for anything else.
+VkCompareOp to_vk_compare_op(RenderComparisonFunction function);
+
 VmaAllocationCreateInfo pool_allocation_info(RenderHeapType heapType);
 
 } // namespace vorne

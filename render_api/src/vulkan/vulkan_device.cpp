@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "device_rules.h"
+#include "vorne/vulkan/vulkan_commands.h"
+#include "vorne/vulkan/vulkan_descriptors.h"
+#include "vorne/vulkan/vulkan_pipelines.h"
 #include "vorne/vulkan/vulkan_resources.h"
 #include "vulkan_report.h"
 
@@ -399,32 +402,35 @@ uint32_t VulkanDevice::family_for_type(RenderCommandListType type) const {
     }
 }
 
-std::unique_ptr<RenderDescriptorSet> VulkanDevice::create_descriptor_set(const RenderDescriptorSetDesc&) {
-    return nullptr;
+std::unique_ptr<RenderDescriptorSet> VulkanDevice::create_descriptor_set(const RenderDescriptorSetDesc& desc) {
+    return std::make_unique<VulkanDescriptorSet>(this, desc);
 }
 
-std::unique_ptr<RenderShader> VulkanDevice::create_shader(const void*, uint64_t, const char*, RenderShaderFormat) {
-    return nullptr;
+std::unique_ptr<RenderShader> VulkanDevice::create_shader(const void* data, uint64_t size, const char* entryPointName,
+                                                         RenderShaderFormat format) {
+    return std::make_unique<VulkanShader>(this, data, size, entryPointName, format);
 }
 
 std::unique_ptr<RenderSampler> VulkanDevice::create_sampler(const RenderSamplerDesc& desc) {
     return std::make_unique<VulkanSampler>(this, desc);
 }
 
-std::unique_ptr<RenderPipeline> VulkanDevice::create_compute_pipeline(const RenderComputePipelineDesc&) {
-    return nullptr;
+std::unique_ptr<RenderPipeline> VulkanDevice::create_compute_pipeline(const RenderComputePipelineDesc& desc) {
+    return std::make_unique<VulkanComputePipeline>(this, desc);
 }
 
-std::unique_ptr<RenderPipeline> VulkanDevice::create_graphics_pipeline(const RenderGraphicsPipelineDesc&) {
-    return nullptr;
+std::unique_ptr<RenderPipeline> VulkanDevice::create_graphics_pipeline(const RenderGraphicsPipelineDesc& desc) {
+    return std::make_unique<VulkanGraphicsPipeline>(this, desc);
 }
 
-std::unique_ptr<RenderPipeline> VulkanDevice::create_raytracing_pipeline(const RenderRaytracingPipelineDesc&,
+std::unique_ptr<RenderPipeline> VulkanDevice::create_raytracing_pipeline(const RenderRaytracingPipelineDesc& desc,
                                                                          const RenderPipeline*) {
-    return nullptr;
+    return std::make_unique<VulkanRaytracingPipeline>(this, desc);
 }
 
-std::unique_ptr<RenderCommandQueue> VulkanDevice::create_command_queue(RenderCommandListType) { return nullptr; }
+std::unique_ptr<RenderCommandQueue> VulkanDevice::create_command_queue(RenderCommandListType type) {
+    return std::make_unique<VulkanCommandQueue>(this, type);
+}
 
 std::unique_ptr<RenderBuffer> VulkanDevice::create_buffer(const RenderBufferDesc& desc) {
     return std::make_unique<VulkanBuffer>(this, nullptr, desc);
@@ -443,8 +449,8 @@ std::unique_ptr<RenderPool> VulkanDevice::create_pool(const RenderPoolDesc& desc
     return std::make_unique<VulkanPool>(this, desc);
 }
 
-std::unique_ptr<RenderPipelineLayout> VulkanDevice::create_pipeline_layout(const RenderPipelineLayoutDesc&) {
-    return nullptr;
+std::unique_ptr<RenderPipelineLayout> VulkanDevice::create_pipeline_layout(const RenderPipelineLayoutDesc& desc) {
+    return std::make_unique<VulkanPipelineLayout>(this, desc);
 }
 
 std::unique_ptr<RenderCommandFence> VulkanDevice::create_command_fence() {
@@ -455,12 +461,13 @@ std::unique_ptr<RenderCommandSemaphore> VulkanDevice::create_command_semaphore()
     return std::make_unique<VulkanCommandSemaphore>(this);
 }
 
-std::unique_ptr<RenderFramebuffer> VulkanDevice::create_framebuffer(const RenderFramebufferDesc&) { return nullptr; }
+std::unique_ptr<RenderFramebuffer> VulkanDevice::create_framebuffer(const RenderFramebufferDesc& desc) {
+    return std::make_unique<VulkanFramebuffer>(this, desc);
+}
 
-std::unique_ptr<RenderQueryPool> VulkanDevice::create_query_pool(uint32_t) { return nullptr; }
-
-void VulkanDevice::set_shader_binding_table_info(RenderShaderBindingTableInfo&, const RenderShaderBindingGroups&,
-                                                 const RenderPipeline*, RenderDescriptorSet**) {}
+std::unique_ptr<RenderQueryPool> VulkanDevice::create_query_pool(uint32_t queryCount) {
+    return std::make_unique<VulkanQueryPool>(this, queryCount);
+}
 
 const RenderDeviceCapabilities& VulkanDevice::get_capabilities() const { return capabilities; }
 

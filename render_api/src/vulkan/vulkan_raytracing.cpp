@@ -3,6 +3,7 @@
 
 #include "raytracing_rules.h"
 #include "vorne/vulkan/vulkan_device.h"
+#include "vorne/vulkan/vulkan_pipelines.h"
 #include "vorne/vulkan/vulkan_resources.h"
 #include "vulkan_report.h"
 
@@ -183,6 +184,45 @@ void VulkanDevice::set_top_level_as_build_info(RenderTopLevelASBuildInfo& buildI
                                                   &instanceCount, &sizes);
     buildInfo.scratchSize = round_up_256(sizes.buildScratchSize);
     buildInfo.accelerationStructureSize = round_up_256(sizes.accelerationStructureSize);
+}
+
+void VulkanDevice::set_shader_binding_table_info(RenderShaderBindingTableInfo& tableInfo,
+                                                 const RenderShaderBindingGroups& groups,
+                                                 const RenderPipeline* pipeline, RenderDescriptorSet**) {
+    const auto* rtPipeline = dynamic_cast<const VulkanRaytracingPipeline*>(pipeline);
+    if (rtPipeline == nullptr || rtPipeline->handle == VK_NULL_HANDLE ||
+        table.vkGetRayTracingShaderGroupHandlesKHR == nullptr) {
+        report_failure("vkGetRayTracingShaderGroupHandlesKHR", VK_ERROR_FEATURE_NOT_PRESENT);
+        return;
+    }
+    const uint32_t handleSize = rtPipelineProperties.shaderGroupHandleSize;
+    thread_local std::vector<uint8_t> handles;
+    handles.resize(size_t(rtPipeline->groupCount) * handleSize);
+    const VkResult result = table.vkGetRayTracingShaderGroupHandlesKHR(vk, rtPipeline->handle, 0,
+                                                                       rtPipeline->groupCount, handles.size(),
+                                                                       handles.data());
+    if (result != VK_SUCCESS) {
+        report_failure("vkGetRayTracingShaderGroupHandlesKHR", result);
+        return;
+    }
+    const ShaderBindingTableLayout layout =
+        shader_binding_table_layout(groups, handleSize, rtPipelineProperties.shaderGroupHandleAlignment,
+                                    rtPipelineProperties.shaderGroupBaseAlignment);
+    tableInfo.groups = layout.groups;
+    tableInfo.tableBufferData.assign(layout.tableSize, 0);
+    const RenderShaderBindingGroup* inputs[4] = {&groups.rayGen, &groups.miss, &groups.hitGroup, &groups.callable};
+    const RenderShaderBindingGroupInfo* regions[4] = {&layout.groups.rayGen, &layout.groups.miss,
+                                                      &layout.groups.hitGroup, &layout.groups.callable};
+    for (int g = 0; g < 4; g++) {
+        for (uint32_t j = 0; j < inputs[g]->pipelineProgramsCount; j++) {
+            const uint32_t program = inputs[g]->pipelinePrograms[j];
+            if (program >= rtPipeline->groupCount) {
+                continue;  // not a program of this pipeline: the record stays empty
+            }
+            std::memcpy(tableInfo.tableBufferData.data() + regions[g]->offset + uint64_t(layout.stride) * j,
+                        handles.data() + size_t(program) * handleSize, handleSize);
+        }
+    }
 }
 
 } // namespace vorne

@@ -253,11 +253,6 @@ VkSamplerAddressMode to_vk_address_mode(RenderTextureAddressMode mode) {
     }
 }
 
-VkCompareOp to_vk_compare_op(RenderComparisonFunction function) {
-    const uint32_t value = static_cast<uint32_t>(function);
-    return (value >= 1 && value <= 8) ? static_cast<VkCompareOp>(value - 1) : VK_COMPARE_OP_MAX_ENUM;
-}
-
 VkBorderColor to_vk_border_color(RenderBorderColor color) {
     switch (color) {
     case RenderBorderColor::TRANSPARENT_BLACK:
@@ -272,6 +267,11 @@ VkBorderColor to_vk_border_color(RenderBorderColor color) {
 }
 
 } // namespace
+
+VkCompareOp to_vk_compare_op(RenderComparisonFunction function) {
+    const uint32_t value = static_cast<uint32_t>(function);
+    return (value >= 1 && value <= 8) ? static_cast<VkCompareOp>(value - 1) : VK_COMPARE_OP_MAX_ENUM;
+}
 
 VkSamplerCreateInfo sampler_create_info(const RenderSamplerDesc& desc) {
     VkSamplerCreateInfo info = {VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
@@ -462,12 +462,17 @@ std::unique_ptr<RenderTextureView> VulkanTexture::create_texture_view(const Rend
 
 void VulkanTexture::set_name(const std::string&) {}
 
-VulkanTextureView::VulkanTextureView(VulkanTexture* texture, const RenderTextureViewDesc& desc)
+VulkanTextureView::VulkanTextureView(const VulkanTexture* texture, const RenderTextureViewDesc& desc)
+    : VulkanTextureView(texture, desc, texture_view_aspect(texture->desc)) {}
+
+VulkanTextureView::VulkanTextureView(const VulkanTexture* texture, const RenderTextureViewDesc& desc,
+                                     VkImageAspectFlags aspect)
     : texture(texture), desc(desc) {
     if (texture->handle == VK_NULL_HANDLE) {
         return;
     }
-    const TextureViewSetup setup = texture_view_setup(texture->desc, desc);
+    TextureViewSetup setup = texture_view_setup(texture->desc, desc);
+    setup.range.aspectMask = aspect;
     if (setup.range.levelCount == 0 || setup.range.layerCount == 0) {
         // The view would start past the texture's last mip or layer.
         report_failure("vkCreateImageView", VK_ERROR_VALIDATION_FAILED_EXT);

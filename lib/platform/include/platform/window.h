@@ -18,4 +18,10 @@ struct WindowSize {
 // minimised window.
 WindowSize window_client_size(NativeWindow window);
 
+// Replaces how window_client_size reads sizes; null restores the display
+// server's answer. Tests use it to stand in for windows that a headless display
+// cannot make, such as minimised ones.
+using WindowSizeQuery = WindowSize (*)(NativeWindow window);
+void set_window_size_query(WindowSizeQuery query);
+
 } // namespace platform

@@ -32,7 +32,9 @@ public:
     VmaAllocation allocation = nullptr;
     VmaAllocationInfo allocationInfo = {};
     RenderBufferDesc desc;
-    uint32_t barrierStages = 0;  // RenderBarrierStages of the last barrier, kept by command lists
+    // RenderBarrierStages of the last barrier, kept by command lists (which see
+    // buffers through const pointers).
+    mutable uint32_t barrierStages = 0;
 };
 
 class VulkanBufferFormattedView : public RenderBufferFormattedView {
@@ -65,19 +67,24 @@ public:
     VulkanPool* pool = nullptr;
     VmaAllocation allocation = nullptr;
     VmaAllocationInfo allocationInfo = {};
-    uint32_t textureLayout = 0;  // RenderTextureLayout, kept by command lists
-    uint32_t barrierStages = 0;  // RenderBarrierStages, kept by command lists
+    // RenderTextureLayout and RenderBarrierStages of the last barrier, kept by
+    // command lists (which see textures through const pointers).
+    mutable uint32_t textureLayout = 0;
+    mutable uint32_t barrierStages = 0;
     bool ownsImage = true;       // false for swap-chain images
     RenderTextureDesc desc;
 };
 
 class VulkanTextureView : public RenderTextureView {
 public:
-    VulkanTextureView(VulkanTexture* texture, const RenderTextureViewDesc& desc);
+    VulkanTextureView(const VulkanTexture* texture, const RenderTextureViewDesc& desc);
+    // `aspect` replaces the texture's own aspect: framebuffers attach depth-stencil
+    // textures with both aspects.
+    VulkanTextureView(const VulkanTexture* texture, const RenderTextureViewDesc& desc, VkImageAspectFlags aspect);
     ~VulkanTextureView() override;
 
     VkImageView handle = VK_NULL_HANDLE;
-    VulkanTexture* texture = nullptr;
+    const VulkanTexture* texture = nullptr;
     RenderTextureViewDesc desc;
 };
 
