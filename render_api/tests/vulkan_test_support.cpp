@@ -193,10 +193,3 @@ std::vector<uint32_t> read_words(RenderBuffer& buffer, size_t count) {
 
 // SDL's session-bus connection keeps memory that it never frees.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
-// The validation layer and the driver are not built for ThreadSanitizer, which
-// cannot see their own synchronisation.
-extern "C" const char* __tsan_default_suppressions() {
-    return "race:libVkLayer_khronos_validation.so\nrace:libvulkan_lvp.so\n"
-           "deadlock:libVkLayer_khronos_validation.so\ndeadlock:libvulkan_lvp.so\n";
-}

@@ -1,5 +1,7 @@
 #include "platform/threads.h"
 
+#include "platform/crash.h"
+
 #include <pthread.h>
 
 #include <thread>
@@ -8,17 +10,27 @@ namespace platform {
 
 namespace {
 thread_local std::string t_full_name;
+// A plain word, so reading it never constructs anything (fault reports).
+thread_local const char* t_full_name_text = nullptr;
 constexpr std::size_t kNativeNameMax = 15;
 } // namespace
 
 void set_current_thread_name(const std::string& name) {
     t_full_name = name;
+    t_full_name_text = t_full_name.c_str();
     std::string native = name.substr(0, kNativeNameMax);
     pthread_setname_np(pthread_self(), native.c_str());
+    // Every runtime thread names itself first thing, which makes this the one
+    // place where each gets the signal stack that fault reports need.
+    prepare_thread_for_faults();
 }
 
 const std::string& current_thread_name() {
     return t_full_name;
+}
+
+const char* current_thread_name_text() {
+    return t_full_name_text;
 }
 
 std::string native_thread_name() {

@@ -23,8 +23,8 @@ void start_game(const std::string& game_id, const std::string& game_mode_id) {
         s.current_game_id = game_id;
         s.start_state.store(static_cast<std::int32_t>(StartState::StartRequested));
         s.start_state.notify_all();
-        // The mod context records the latest game mode under its own mutex (taken
-        // after the current-game mutex) once the mod system exists.
+        std::lock_guard mod_lock(s.mod_context_mutex);
+        s.mod_context.set_latest_game_mode(game_mode_id);
     }
 }
 

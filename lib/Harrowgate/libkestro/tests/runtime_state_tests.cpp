@@ -30,3 +30,44 @@ TEST(RuntimeStateDeathTest, QuitAfterStartKeepsTheStartState) {
         },
         testing::ExitedWithCode(7), "");
 }
+
+TEST(RuntimeStateDeathTest, StartWakesTheWaiterAndRecordsTheGameMode) {
+    EXPECT_EXIT(
+        {
+            std::thread waiter([] {
+                if (wait_for_start() != StartState::StartRequested) std::_Exit(1);
+            });
+            start_game("marrowind.n64.us", "boss-rush");
+            waiter.join();
+            bool ok = get_current_game_id() == "marrowind.n64.us";
+            {
+                std::lock_guard lock(runtime_state().current_game_mutex);
+                ok = ok && runtime_state().current_game_mode_id == "boss-rush";
+            }
+            {
+                std::lock_guard lock(runtime_state().mod_context_mutex);
+                ok = ok && runtime_state().mod_context.get_latest_game_mode() == "boss-rush";
+            }
+            std::_Exit(ok ? 7 : 1);
+        },
+        testing::ExitedWithCode(7), "");
+}
+
+TEST(RuntimeStateDeathTest, FailedStartCanBeRetried) {
+    EXPECT_EXIT(
+        {
+            start_game("first", "");
+            bool ok = wait_for_start() == StartState::StartRequested;
+            // The boot failed (a mod did not load): back to waiting.
+            reset_start_state();
+            ok = ok && !is_game_started();
+            if (!ok) std::_Exit(1);
+            std::thread waiter([] {
+                if (wait_for_start() != StartState::StartRequested) std::_Exit(1);
+            });
+            start_game("second", "mode");
+            waiter.join();
+            std::_Exit(get_current_game_id() == "second" ? 7 : 1);
+        },
+        testing::ExitedWithCode(7), "");
+}

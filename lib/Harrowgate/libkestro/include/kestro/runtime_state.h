@@ -2,23 +2,39 @@
 // Process-wide objects that tie the runtime's threads together: the start
 // state through which the launcher releases the Game Start Thread, the exit
 // flag that every runtime loop polls, the exit semaphore that wakes the Gfx
-// Thread for shutdown, the current game and the runtime's mutexes.
+// Thread for shutdown, the current game, the registered games, the mod context
+// and the runtime's mutexes.
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
+#include "kestro/game_entry.h"
+#include "kestro/mod_context.h"
 #include "platform/semaphore.h"
 
 namespace kestro {
 
 enum class StartState : std::int32_t { Waiting = 0, StartRequested = 1, QuitBeforeStart = 2 };
 
+// Lock order where two are held: current_game_mutex, then mod_context_mutex.
+// games_mutex is never held together with another.
 struct RuntimeState {
-    std::mutex games_mutex;
-    std::mutex current_game_mutex;
-    std::mutex mod_context_mutex;
+    std::mutex games_mutex;         // guards games
+    std::mutex current_game_mutex;  // guards current_game_id and current_game_mode_id
+    std::mutex mod_context_mutex;   // guards mod_context
+
+    // Registered games by game id. Written only before the runtime starts its
+    // threads, so the boot may read it without the mutex.
+    std::map<std::string, GameEntry> games;
+    // Game ids whose stored ROM passed its check when the runtime started. Filled
+    // once before any other thread reads it; read without a lock.
+    std::set<std::string> valid_rom_games;
+
+    ModContext mod_context;
 
     std::string current_game_mode_id;
     std::optional<std::string> current_game_id;

@@ -1,0 +1,164 @@
+#include "kestro/files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "platform/files.h"
+
+namespace kestro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string describe(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// Size of a regular file, or nothing when the path is missing, not a regular
+// file, or cannot be inspected.
+std::optional<std::uintmax_t> regular_file_size(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || ec) return std::nullopt;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) return std::nullopt;
+    return size;
+}
+
+bool is_folder(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+} // namespace
+
+fs::path append_path_suffix(const fs::path& path, std::string_view utf8_suffix) {
+    fs::path result = path;
+    result += fs::path(std::u8string(utf8_suffix.begin(), utf8_suffix.end()));
+    return result;
+}
+
+std::ifstream open_input_with_backup(const fs::path& path, std::ios::openmode mode) {
+    std::ifstream stream(path, mode | std::ios::in);
+    // A folder opens as a stream on some systems but can never be read.
+    if (stream.good() && !is_folder(path)) {
+        // An empty file is never what a completed write leaves behind when the
+        // previous version had contents: prefer that previous version.
+        const auto size = regular_file_size(path);
+        if (!size || *size > 0) return stream;
+        const auto backup_size = regular_file_size(append_path_suffix(path, ".bak"));
+        if (!backup_size || *backup_size == 0) return stream;
+    }
+    stream.close();
+    open_backup_input(stream, path, mode);
+    return stream;
+}
+
+std::ifstream open_backup_input(const fs::path& path, std::ios::openmode mode) {
+    std::ifstream stream;
+    open_backup_input(stream, path, mode);
+    return stream;
+}
+
+void open_backup_input(std::ifstream& stream, const fs::path& path, std::ios::openmode mode) {
+    if (stream.is_open()) stream.close();
+    stream.clear();
+    const fs::path backup = append_path_suffix(path, ".bak");
+    if (is_folder(backup)) {
+        stream.setstate(std::ios::failbit);
+        return;
+    }
+    stream.open(backup, mode | std::ios::in);
+}
+
+void open_temp_output(std::ofstream& stream, const fs::path& path, std::ios::openmode mode) {
+    if (stream.is_open()) stream.close();
+    stream.clear();
+    stream.open(append_path_suffix(path, ".temp"), mode | std::ios::out | std::ios::trunc);
+}
+
+bool commit_temp_output(const fs::path& path) {
+    const fs::path temp = append_path_suffix(path, ".temp");
+    const fs::path backup = append_path_suffix(path, ".bak");
+    std::error_code ec;
+
+    // The new contents must be on the disk before any name points at them.
+    if (!regular_file_size(temp) || !platform::flush_file_to_disk(temp)) return false;
+
+    const bool target_exists = fs::exists(path, ec);
+    if (ec) return false;
+    if (target_exists) {
+        fs::copy_file(path, backup, fs::copy_options::overwrite_existing, ec);
+        if (ec) return false;
+        platform::flush_file_to_disk(backup);
+    }
+
+    // One atomic step: a reader sees the whole old file or the whole new one.
+    fs::rename(temp, path, ec);
+    if (ec) return false;
+    platform::flush_folder_to_disk(path.parent_path());
+    return true;
+}
+
+std::vector<std::uint8_t> read_file_bytes(const fs::path& path) {
+    if (is_folder(path)) return {};
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    if (!in) return {};
+
+    // Ask for one byte more than the expected size, so a file of exactly that
+    // size ends in a single read; files that grow or report no size still work.
+    const auto expected = regular_file_size(path);
+    std::vector<std::uint8_t> data(expected ? static_cast<std::size_t>(*expected) + 1 : std::size_t{1} << 16);
+    std::size_t filled = 0;
+    for (;;) {
+        in.read(reinterpret_cast<char*>(data.data() + filled), static_cast<std::streamsize>(data.size() - filled));
+        filled += static_cast<std::size_t>(in.gcount());
+        if (!in) break;
+        data.resize(data.size() * 2);
+    }
+    if (in.bad() || !in.eof()) return {};
+    data.resize(filled);
+    return data;
+}
+
+bool write_file_replacing(const fs::path& path, std::span<const std::uint8_t> data) {
+    const fs::path temp = append_path_suffix(path, ".temp");
+    std::error_code ec;
+    if (path.has_parent_path()) {
+        fs::create_directories(path.parent_path(), ec);
+        if (ec) {
+            std::fprintf(stderr, "[Error] Could not create the folder %s: %s\n", describe(path.parent_path()).c_str(),
+                         ec.message().c_str());
+            return false;
+        }
+    }
+
+    bool written;
+    {
+        std::ofstream out(temp, std::ios::out | std::ios::binary | std::ios::trunc);
+        if (out) out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        if (out.is_open()) out.close();
+        written = static_cast<bool>(out);
+    }
+    if (!written || !platform::flush_file_to_disk(temp)) {
+        std::fprintf(stderr, "[Error] Could not write %s: %s\n", describe(temp).c_str(), std::strerror(errno));
+        fs::remove(temp, ec);
+        return false;
+    }
+
+    fs::rename(temp, path, ec);
+    if (ec) {
+        std::fprintf(stderr, "[Error] Could not replace %s: %s\n", describe(path).c_str(), ec.message().c_str());
+        fs::remove(temp, ec);
+        return false;
+    }
+    platform::flush_folder_to_disk(path.parent_path());
+    return true;
+}
+
+} // namespace kestro

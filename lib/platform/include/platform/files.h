@@ -1,0 +1,17 @@
+#pragma once
+// Durability of file writes: pushing a file's contents, or a folder's list of
+// names, from the operating system's cache to the disk, so that a rename that
+// follows cannot outlive the data it points at after a power cut.
+#include <filesystem>
+
+namespace platform {
+
+// Flushes the contents of an existing file to the disk. False when the file
+// cannot be opened or the flush fails.
+bool flush_file_to_disk(const std::filesystem::path& file);
+
+// Flushes a folder's entries (names created, renamed or removed in it) to the
+// disk. False when the folder cannot be opened or the flush fails.
+bool flush_folder_to_disk(const std::filesystem::path& folder);
+
+} // namespace platform
