@@ -6,6 +6,8 @@ if(VELMORAN_ASAN)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(VELMORAN_TSAN)
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  # -Wno-tsan: moodycamel's queues use standalone fences, which the sanitizer
+  # does not model (see lib/platform/src/tsan_suppressions.cpp).
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
   add_link_options(-fsanitize=thread)
 endif()

@@ -2,9 +2,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <thread>
 
 #include "kestro/cpu_context.h"
 #include "kestro/errors.h"
+#include "kestro/hook_context.h"
 
 using namespace kestro;
 
@@ -75,4 +77,17 @@ TEST(Errors, ShowErrorMessagePrintsAndCallsTheBoxOnceRegistered) {
     show_error_message("The ROM is missing");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "The ROM is missing\n");
     EXPECT_EQ(g_last_box, "The ROM is missing");
+}
+
+TEST(HookContextStack, EachThreadStartsWithOneZeroedContextOfItsOwn) {
+    kestro::GuestCpuContext zero;
+    std::memset(&zero, 0, sizeof zero);
+    auto& mine = kestro::hook_context_stack();
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_EQ(std::memcmp(&mine[0], &zero, sizeof zero), 0);
+    mine.push_back(zero);
+    std::size_t other_size = 0;
+    std::thread([&] { other_size = kestro::hook_context_stack().size(); }).join();
+    EXPECT_EQ(other_size, 1u);
+    mine.pop_back();
 }

@@ -1,0 +1,24 @@
+#include "tidewright/graphics_actions.h"
+
+#include "platform/semaphore.h"
+
+#include <concurrentqueue/blockingconcurrentqueue.h>
+
+namespace tidewright {
+
+namespace {
+moodycamel::BlockingConcurrentQueue<GraphicsAction>& queue() {
+    static auto* q = new moodycamel::BlockingConcurrentQueue<GraphicsAction>(192);
+    return *q;
+}
+} // namespace
+
+void post_graphics_action(GraphicsAction action) {
+    queue().enqueue(std::move(action));
+}
+
+bool wait_graphics_action(GraphicsAction& out, std::chrono::microseconds timeout) {
+    return queue().wait_dequeue_timed(out, timeout);
+}
+
+} // namespace tidewright

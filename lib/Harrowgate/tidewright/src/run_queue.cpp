@@ -1,0 +1,64 @@
+#include "tidewright/run_queue.h"
+
+#include "kestro/guest_memory.h"
+#include "tidewright/threads.h"
+
+namespace tidewright {
+
+using kestro::read_s32;
+using kestro::read_u32;
+using kestro::write_u32;
+
+namespace {
+
+// The run queue's head lives here, not in guest memory. Only the turn holder
+// touches it; the semaphores of the hand-over order the accesses.
+std::uint32_t g_run_queue_head = 0;
+
+std::uint32_t& head_ref(std::uint8_t* rdram, std::uint32_t queue) {
+    if (queue == kRunQueue) return g_run_queue_head;
+    return kestro::mem_u32_ref(rdram, queue);
+}
+
+std::uint32_t next_of(std::uint8_t* rdram, std::uint32_t thread) { return read_u32(rdram, thread + guest_thread::kNext); }
+std::int32_t priority_of(std::uint8_t* rdram, std::uint32_t thread) { return read_s32(rdram, thread + guest_thread::kPriority); }
+
+} // namespace
+
+void thread_queue_insert(std::uint8_t* rdram, std::uint32_t queue, std::uint32_t thread) {
+    const std::int32_t priority = priority_of(rdram, thread);
+    std::uint32_t* link = &head_ref(rdram, queue);
+    while (*link != 0 && priority_of(rdram, *link) > priority) {
+        link = &kestro::mem_u32_ref(rdram, *link + guest_thread::kNext);
+    }
+    write_u32(rdram, thread + guest_thread::kNext, *link);
+    *link = thread;
+    write_u32(rdram, thread + guest_thread::kQueue, queue);
+}
+
+std::uint32_t thread_queue_pop(std::uint8_t* rdram, std::uint32_t queue) {
+    std::uint32_t& head = head_ref(rdram, queue);
+    const std::uint32_t thread = head;
+    head = next_of(rdram, thread);
+    write_u32(rdram, thread + guest_thread::kQueue, 0);
+    return thread;
+}
+
+bool thread_queue_remove(std::uint8_t* rdram, std::uint32_t queue, std::uint32_t thread) {
+    if (queue == 0) return false;
+    std::uint32_t* link = &head_ref(rdram, queue);
+    while (*link != 0) {
+        if (*link == thread) {
+            *link = next_of(rdram, thread);
+            return true;
+        }
+        link = &kestro::mem_u32_ref(rdram, *link + guest_thread::kNext);
+    }
+    return false;
+}
+
+bool thread_queue_empty(std::uint8_t* rdram, std::uint32_t queue) { return head_ref(rdram, queue) == 0; }
+
+std::uint32_t thread_queue_peek(std::uint8_t* rdram, std::uint32_t queue) { return head_ref(rdram, queue); }
+
+} // namespace tidewright
