@@ -3,6 +3,8 @@
 #include <array>
 #include <atomic>
 
+#include "tidewright/external_messages.h"
+
 namespace tidewright {
 
 namespace {
@@ -52,6 +54,15 @@ EventMessage event_message_locked(std::uint32_t event) {
 void set_events_callbacks(const EventsCallbacks& callbacks) {
     table().vi_callback.store(callbacks.vi_callback);
     table().gfx_init_callback.store(callbacks.gfx_init_callback);
+}
+
+void post_si_message() {
+    EventMessage row;
+    {
+        std::lock_guard lock(table().mutex);
+        row = event_message_locked(kEventSi);
+    }
+    if (row.queue != 0) post_external_message(row.queue, row.message, false, MessageKind::SI);
 }
 
 EventsCallbacks events_callbacks() { return {table().vi_callback.load(), table().gfx_init_callback.load()}; }

@@ -31,6 +31,9 @@ void set_event_message(std::uint32_t event, std::uint32_t queue, std::uint32_t m
 // The binding of an event ({0, 0} for unknown events); the caller holds events_mutex.
 EventMessage event_message_locked(std::uint32_t event);
 
+// Posts the SI event's message, when the game has bound one. Any thread.
+void post_si_message();
+
 struct EventsCallbacks {
     void (*vi_callback)();        // on every video interrupt, on the VI Thread
     void (*gfx_init_callback)();  // once the renderer has started
