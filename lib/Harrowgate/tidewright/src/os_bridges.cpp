@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "tidewright/events.h"
 #include "tidewright/message_queue.h"
 #include "tidewright/threads.h"
 
@@ -22,6 +23,8 @@ std::array kBridges = {
     OsBridge{kOsSendMessageVram, os_send_message_bridge, "osSendMesg"},
     OsBridge{kOsJamMessageVram, os_jam_message_bridge, "osJamMesg"},
     OsBridge{kOsRecvMessageVram, os_recv_message_bridge, "osRecvMesg"},
+    OsBridge{kOsSetEventMessageVram, os_set_event_message_bridge, "osSetEventMesg"},
+    OsBridge{kOsSpTaskStartVram, os_sp_task_start_bridge, "osSpTaskStartGo"},
 };
 
 const bool kSorted = [] {
