@@ -35,21 +35,17 @@ constexpr std::uint32_t kTaskThreadPriority = 1;
 // reported a failure without a reason. The start fails without a message.
 constexpr auto kNoRenderer = static_cast<SetupResult>(0xFFFFFFFFu);
 
-struct EventBinding {
-    std::uint32_t queue = 0;
-    std::uint32_t message = 0;
-};
-
 // Never destroyed: native threads may still post and wait while the process ends.
 struct EventsState {
     std::mutex mutex;
-    EventBinding sp, si, ai, dp;  // under mutex
+    EventMessage sp{}, si{}, ai{}, dp{};  // under mutex
 
     std::atomic<void (*)()> vi_callback{nullptr};
     std::atomic<void (*)()> gfx_init_callback{nullptr};
     std::atomic<void (*)()> rsp_init{nullptr};
     std::atomic<bool (*)(std::uint8_t*, const OSTask*)> rsp_run_task{nullptr};
-    std::atomic<void (*)()> vi_thread_func{nullptr};
+    std::atomic<void (*)()> start_vi_thread{nullptr};
+    std::atomic<void (*)()> stop_vi_thread{nullptr};
 
     moodycamel::BlockingConcurrentQueue<const OSTask*> sp_tasks{kInitialCapacity};
 
@@ -65,7 +61,8 @@ struct EventsState {
     std::atomic<std::uint32_t> resolution_scale_bits{std::bit_cast<std::uint32_t>(1.0f)};
 
     // Owned by the thread that starts and stops the event threads.
-    std::thread gfx_thread, task_thread, vi_thread;
+    std::thread gfx_thread, task_thread;
+    bool vi_started = false;
     platform::LightweightSemaphore gfx_ready{0, platform::kSemaphoreSpins};
     platform::LightweightSemaphore task_ready{0, platform::kSemaphoreSpins};
 };
@@ -76,24 +73,23 @@ EventsState& events() {
 }
 
 // The row of an event number, or nullptr for an event the runtime does not post.
-EventBinding* binding(EventsState& s, std::uint32_t event) {
+EventMessage* binding(EventsState& s, std::uint32_t event) {
     switch (event) {
-    case static_cast<std::uint32_t>(ConsoleEvent::SP): return &s.sp;
-    case static_cast<std::uint32_t>(ConsoleEvent::SI): return &s.si;
-    case static_cast<std::uint32_t>(ConsoleEvent::AI): return &s.ai;
-    case static_cast<std::uint32_t>(ConsoleEvent::DP): return &s.dp;
+    case kEventSp: return &s.sp;
+    case kEventSi: return &s.si;
+    case kEventAi: return &s.ai;
+    case kEventDp: return &s.dp;
     default: return nullptr;
     }
 }
 
-MessageKind message_kind(ConsoleEvent event) {
+MessageKind message_kind(std::uint32_t event) {
     switch (event) {
-    case ConsoleEvent::SP: return MessageKind::SP;
-    case ConsoleEvent::SI: return MessageKind::SI;
-    case ConsoleEvent::AI: return MessageKind::AI;
-    case ConsoleEvent::DP: return MessageKind::DP;
+    case kEventSi: return MessageKind::SI;
+    case kEventAi: return MessageKind::AI;
+    case kEventDp: return MessageKind::DP;
+    default: return MessageKind::SP;
     }
-    return MessageKind::SP;
 }
 
 // --- Gfx Thread ---
@@ -119,9 +115,9 @@ private:
         if (const auto* task = std::get_if<SpTaskAction>(&action)) {
             // SP-done goes out before the display list is handed over, DP-done
             // once the renderer has taken it.
-            post_event_message(ConsoleEvent::SP);
+            post_event_message(kEventSp);
             context_->send_dl(&task->task);
-            post_event_message(ConsoleEvent::DP);
+            post_event_message(kEventDp);
         } else if (const auto* screen = std::get_if<ScreenUpdateAction>(&action)) {
             EventsState& s = events();
             s.presented = screen->registers;
@@ -201,7 +197,7 @@ void task_thread_func(std::uint8_t* rdram) {
             std::fprintf(stderr, "Failed to execute task type: %u\n", task->type());
             KESTRO_FATAL_EXIT();
         }
-        post_event_message(ConsoleEvent::SP);
+        post_event_message(kEventSp);
     }
 }
 
@@ -229,21 +225,26 @@ std::mutex& events_mutex() { return events().mutex; }
 void set_event_message(std::uint32_t event, std::uint32_t queue, std::uint32_t message) {
     EventsState& s = events();
     std::lock_guard lock(s.mutex);
-    if (EventBinding* row = binding(s, event)) *row = {queue, message};
+    if (EventMessage* row = binding(s, event)) *row = {queue, message};
 }
 
-void post_event_message_locked(ConsoleEvent event) {
-    const EventBinding* row = binding(events(), static_cast<std::uint32_t>(event));
-    if (row == nullptr || row->queue == 0) return;
-    post_external_message(row->queue, row->message, false, message_kind(event));
+EventMessage event_message_locked(std::uint32_t event) {
+    const EventMessage* row = binding(events(), event);
+    return row != nullptr ? *row : EventMessage{0, 0};
 }
 
-void post_event_message(ConsoleEvent event) {
+void post_event_message_locked(std::uint32_t event) {
+    const EventMessage row = event_message_locked(event);
+    if (row.queue == 0) return;
+    post_external_message(row.queue, row.message, false, message_kind(event));
+}
+
+void post_event_message(std::uint32_t event) {
     std::lock_guard lock(events().mutex);
     post_event_message_locked(event);
 }
 
-void post_si_message() { post_event_message(ConsoleEvent::SI); }
+void post_si_message() { post_event_message(kEventSi); }
 
 void submit_sp_task(std::uint8_t* rdram, std::uint32_t task) {
     if (!kestro::guest_range_ok(task, sizeof(OSTask)) || (task & 3u) != 0) {
@@ -265,8 +266,9 @@ void set_events_callbacks(const EventsCallbacks& callbacks) {
     s.gfx_init_callback.store(callbacks.gfx_init_callback);
 }
 
-void call_vi_callback() {
-    if (auto* callback = events().vi_callback.load()) callback();
+EventsCallbacks events_callbacks() {
+    const EventsState& s = events();
+    return {s.vi_callback.load(), s.gfx_init_callback.load()};
 }
 
 void set_rsp_callbacks(const RspCallbacks& callbacks) {
@@ -280,7 +282,11 @@ const VideoRegisters* events_get_state() { return &events().presented; }
 std::uint32_t display_framerate() { return events().display_framerate.load(); }
 float resolution_scale() { return std::bit_cast<float>(events().resolution_scale_bits.load()); }
 
-void set_vi_thread_func(void (*body)()) { events().vi_thread_func.store(body); }
+void set_vi_thread_control(const ViThreadControl& control) {
+    EventsState& s = events();
+    s.start_vi_thread.store(control.start);
+    s.stop_vi_thread.store(control.stop);
+}
 
 void start_event_threads(std::uint8_t* rdram, renderer::WindowHandle window) {
     EventsState& s = events();
@@ -295,7 +301,10 @@ void start_event_threads(std::uint8_t* rdram, renderer::WindowHandle window) {
 
     const auto result = static_cast<SetupResult>(s.setup_result.load());
     if (result == SetupResult::Success) {
-        if (auto* vi = s.vi_thread_func.load()) s.vi_thread = std::thread(vi);
+        if (auto* start_vi = s.start_vi_thread.load()) {
+            start_vi();
+            s.vi_started = true;
+        }
         return;
     }
     const std::string message = startup_error_message(result, static_cast<GraphicsApi>(s.chosen_api.load()));
@@ -306,7 +315,10 @@ void start_event_threads(std::uint8_t* rdram, renderer::WindowHandle window) {
 void stop_event_threads() {
     EventsState& s = events();
     if (s.gfx_thread.joinable()) s.gfx_thread.join();
-    if (s.vi_thread.joinable()) s.vi_thread.join();
+    if (s.vi_started) {
+        if (auto* stop_vi = s.stop_vi_thread.load()) stop_vi();
+        s.vi_started = false;
+    }
     if (s.task_thread.joinable()) {
         s.sp_tasks.enqueue(nullptr);
         s.task_thread.join();
@@ -315,7 +327,7 @@ void stop_event_threads() {
 
 int running_event_threads() {
     const EventsState& s = events();
-    return int{s.gfx_thread.joinable()} + int{s.task_thread.joinable()} + int{s.vi_thread.joinable()};
+    return int{s.gfx_thread.joinable()} + int{s.task_thread.joinable()};
 }
 
 void report_startup_error(const std::string& message) {

@@ -21,7 +21,6 @@
 #include "tidewright/os_bridges.h"
 #include "tidewright/rsp.h"
 
-using tidewright::ConsoleEvent;
 using tidewright::renderer::GraphicsApi;
 using tidewright::renderer::SetupResult;
 namespace mq = tidewright::guest_message_queue;
@@ -85,7 +84,7 @@ std::vector<std::string> take_shown() {
 }
 
 std::atomic<int> g_vi_started{0};
-void counting_vi_thread() { g_vi_started.fetch_add(1); }
+void count_vi_start() { g_vi_started.fetch_add(1); }
 
 // Writes a task record of this type into guest memory.
 void write_task(std::uint32_t address, std::uint32_t type) {
@@ -100,7 +99,7 @@ TEST(EventTable, ABoundEventPostsItsMessageBehindWhatTheQueueHolds) {
     fresh_queue(4);
     hold(0xA);
     tidewright::set_event_message(4, kQueue, 0x44);
-    tidewright::post_event_message(ConsoleEvent::SP);
+    tidewright::post_event_message(tidewright::kEventSp);
     // Not jammed: the runtime's message goes to the back.
     EXPECT_EQ(delivered(kQueue), (std::vector<std::uint32_t>{0xA, 0x44}));
 }
@@ -115,14 +114,26 @@ TEST(EventTable, EachEventHasItsOwnRowAndOtherNumbersChangeNothing) {
     for (std::uint32_t other : {0u, 1u, 3u, 7u, 8u, 10u, 14u, 0xFFFFFFFFu}) {
         tidewright::set_event_message(other, kQueue, 0xEE);
     }
-    tidewright::post_event_message(ConsoleEvent::DP);
+    tidewright::post_event_message(tidewright::kEventDp);
     tidewright::post_si_message();
-    tidewright::post_event_message(ConsoleEvent::AI);
+    tidewright::post_event_message(tidewright::kEventAi);
     {
         std::lock_guard lock(tidewright::events_mutex());
-        tidewright::post_event_message_locked(ConsoleEvent::SP);
+        tidewright::post_event_message_locked(tidewright::kEventSp);
     }
     EXPECT_EQ(delivered(kQueue), (std::vector<std::uint32_t>{0x9, 0x5, 0x6, 0x4}));
+}
+
+TEST(EventTable, TheVideoInterfaceReadsABindingUnderTheMutex) {
+    unbind_all();
+    tidewright::set_event_message(tidewright::kEventAi, kQueue, 0xA1);
+    std::lock_guard lock(tidewright::events_mutex());
+    const tidewright::EventMessage ai = tidewright::event_message_locked(tidewright::kEventAi);
+    EXPECT_EQ(ai.queue, kQueue);
+    EXPECT_EQ(ai.message, 0xA1u);
+    const tidewright::EventMessage other = tidewright::event_message_locked(7);
+    EXPECT_EQ(other.queue, 0u);
+    EXPECT_EQ(other.message, 0u);
 }
 
 TEST(EventTable, AnUnboundEventPostsNothing) {
@@ -130,7 +141,7 @@ TEST(EventTable, AnUnboundEventPostsNothing) {
     fresh_queue(4);
     tidewright::set_event_message(4, kQueue, 0x44);
     tidewright::set_event_message(4, 0, 0x44);  // the game unbinds it again
-    for (auto event : {ConsoleEvent::SP, ConsoleEvent::SI, ConsoleEvent::AI, ConsoleEvent::DP}) {
+    for (auto event : {tidewright::kEventSp, tidewright::kEventSi, tidewright::kEventAi, tidewright::kEventDp}) {
         tidewright::post_event_message(event);
     }
     EXPECT_TRUE(delivered(kQueue).empty());
@@ -140,18 +151,18 @@ TEST(EventTable, EachEventPostsAsItsOwnMessageKind) {
     // Told apart by the requeue flags: a kind whose flag is set is kept for a
     // full queue and arrives once there is room; the others are dropped.
     const struct {
-        ConsoleEvent event;
+        std::uint32_t event;
         std::size_t kind;
-    } cases[] = {{ConsoleEvent::SP, 1}, {ConsoleEvent::SI, 2}, {ConsoleEvent::AI, 3}, {ConsoleEvent::DP, 6}};
+    } cases[] = {{tidewright::kEventSp, 1}, {tidewright::kEventSi, 2}, {tidewright::kEventAi, 3}, {tidewright::kEventDp, 6}};
     for (const auto& c : cases) {
         for (bool kept : {true, false}) {
-            SCOPED_TRACE(testing::Message() << "event " << static_cast<std::uint32_t>(c.event) << " kept " << kept);
+            SCOPED_TRACE(testing::Message() << "event " << c.event << " kept " << kept);
             std::array<std::uint8_t, tidewright::kMessageKindCount> flags{};
             flags.fill(kept ? 0 : 1);
             flags[c.kind] = kept ? 1 : 0;
             tidewright::set_message_requeue_flags(flags);
             unbind_all();
-            tidewright::set_event_message(static_cast<std::uint32_t>(c.event), kQueue, 0x77);
+            tidewright::set_event_message(c.event, kQueue, 0x77);
             fresh_queue(1);
             hold(0xA);
             tidewright::post_event_message(c.event);
@@ -206,7 +217,7 @@ TEST(SetEventMessageBridge, TakesTheEventQueueAndMessageFromTheArguments) {
     kestro::set_reg_u32(ctx, kestro::kA1, kQueue);
     kestro::set_reg_u32(ctx, kestro::kA2, 0x99);
     tidewright::os_set_event_message_bridge(rdram(), &ctx);
-    tidewright::post_event_message(ConsoleEvent::DP);
+    tidewright::post_event_message(tidewright::kEventDp);
     EXPECT_EQ(delivered(kQueue), std::vector<std::uint32_t>{0x99});
 }
 
@@ -218,7 +229,7 @@ protected:
         kestro::set_error_callbacks({capture_message_box});
         take_shown();
         fakegfx::install();
-        tidewright::set_vi_thread_func(counting_vi_thread);
+        tidewright::set_vi_thread_control({count_vi_start, nullptr});
         tidewright::set_rsp_callbacks(tidewright::default_rsp_callbacks());
         g_vi_started = 0;
     }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "fake_renderer.h"
 #include "kestro/guest_memory.h"
@@ -91,15 +92,23 @@ tidewright::RspUcodeFunc* lookup(const tidewright::OSTask* task) {
 
 void gfx_init() { fakegfx::record().add("gfx_init"); }
 
-std::atomic<bool> g_vi_running{false};
-std::atomic<int> g_vi_runs{0};
 // Stands in for the VI Thread: runs until the exit flag, as the real one does.
-void fake_vi_thread() {
-    platform::set_current_thread_name("VI Thread");
-    g_vi_runs.fetch_add(1);
-    g_vi_running = true;
-    while (!kestro::exit_requested()) platform::sleep_ms(1);
-    g_vi_running = false;
+std::thread g_vi_thread;  // touched by the thread that starts and stops the event threads
+std::atomic<bool> g_vi_running{false};
+std::atomic<int> g_vi_starts{0};
+std::atomic<int> g_vi_stops{0};
+void start_fake_vi_thread() {
+    g_vi_starts.fetch_add(1);
+    g_vi_thread = std::thread([] {
+        platform::set_current_thread_name("VI Thread");
+        g_vi_running = true;
+        while (!kestro::exit_requested()) platform::sleep_ms(1);
+        g_vi_running = false;
+    });
+}
+void stop_fake_vi_thread() {
+    g_vi_stops.fetch_add(1);
+    g_vi_thread.join();
 }
 
 // The system's names of the process's threads that the runtime made.
@@ -138,7 +147,7 @@ public:
         tidewright::set_events_callbacks({nullptr, gfx_init});
         tidewright::set_rsp_callbacks(tidewright::default_rsp_callbacks());
         tidewright::set_rsp_microcode_lookup(lookup);
-        tidewright::set_vi_thread_func(fake_vi_thread);
+        tidewright::set_vi_thread_control({start_fake_vi_thread, stop_fake_vi_thread});
         tidewright::set_message_requeue_flags({1, 1, 1, 0, 0, 0, 1});
         tidewright::renderer::set_graphics_config(start_config());
         // Taken here, so the renderer starts with nothing waiting for it.
@@ -153,7 +162,10 @@ public:
 
     void TearDown() override {
         kestro::request_quit();
-        while (g_vi_running) platform::sleep_ms(1);  // the VI Thread has seen the flag
+        // The Gfx Thread sees the flag within a millisecond; the renderer must
+        // still be up until the exit semaphore says the main thread is done.
+        while (g_vi_running) platform::sleep_ms(1);
+        platform::sleep_ms(20);
         const Log before_signal = fakegfx::record().calls();
         kestro::runtime_state().exit_semaphore.signal();
         tidewright::stop_event_threads();
@@ -166,6 +178,8 @@ public:
         EXPECT_EQ((Log{calls.end() - 2, calls.end()}), (Log{"shutdown", "destroy"}));
         for (const std::string& thread : fakegfx::record().threads()) EXPECT_EQ(thread, "Gfx Thread");
         EXPECT_EQ(tidewright::running_event_threads(), 0);
+        EXPECT_EQ(g_vi_stops.load(), 1);
+        EXPECT_FALSE(g_vi_running.load());
         EXPECT_EQ(runtime_threads_alive(), std::vector<std::string>{}) << "a thread was left running";
     }
 };
@@ -229,9 +243,9 @@ TEST(EventThreads, StartMakesTheRendererOnTheGfxThreadAndReportsReadyAfterItsSet
     EXPECT_TRUE(fakegfx::record().developer_mode());
     EXPECT_EQ(fakegfx::record().window().window, &g_window);
     EXPECT_EQ(fakegfx::record().window().thread_id, kWindowThread);
-    while (g_vi_runs.load() == 0) platform::sleep_ms(1);  // started just after the renderer reported
-    EXPECT_EQ(g_vi_runs.load(), 1);
-    EXPECT_EQ(tidewright::running_event_threads(), 3);
+    EXPECT_EQ(g_vi_starts.load(), 1) << "started once the renderer reported ready";
+    while (!g_vi_running) platform::sleep_ms(1);
+    EXPECT_EQ(tidewright::running_event_threads(), 2);
     auto alive = runtime_threads_alive();
     std::sort(alive.begin(), alive.end());
     EXPECT_EQ(alive, (std::vector<std::string>{"Gfx Thread", "SP Task Thread", "VI Thread"}));
@@ -249,9 +263,10 @@ TEST(EventThreads, AGraphicsTaskPostsSpDoneThenHandsOverTheListThenPostsDpDone) 
         t.log(g_send_dl_gate.entered.wait(kGateTimeoutMicros) ? "renderer has the list" : "renderer never called");
         const std::uint32_t first = t.receive_value(kSpQueue);
         t.log("SP queue " + hex(first) + " " + hex(t.receive_value(kSpQueue)));
-        t.log("DP queue " + std::to_string(t.receive(kDpQueue, 0, false)));
+        const std::int32_t early = t.receive(kDpQueue, 0, false);
+        t.log("DP queue " + std::to_string(early));
         g_send_dl_gate.release.signal();
-        t.log("DP " + hex(t.receive_value(kDpQueue)));
+        if (early != 0) t.log("DP " + hex(t.receive_value(kDpQueue)));
         t.park();
     });
     ASSERT_TRUE(g.run());
@@ -276,9 +291,10 @@ TEST(EventThreads, AnAudioTaskRunsOnTheSpTaskThreadAndPostsSpDoneAfterItsMicroco
         write_task(t.rdram(), tidewright::kAudioTask);
         t.call(tidewright::kOsSpTaskStartVram, kTask);
         t.log(g_ucode_gate.entered.wait(kGateTimeoutMicros) ? "microcode runs" : "microcode never ran");
-        t.log("SP queue " + std::to_string(t.receive(kSpQueue, 0, false)));
+        const std::int32_t early = t.receive(kSpQueue, 0, false);
+        t.log("SP queue " + std::to_string(early));
         g_ucode_gate.release.signal();
-        t.log("SP " + hex(t.receive_value(kSpQueue)));
+        if (early != 0) t.log("SP " + hex(t.receive_value(kSpQueue)));
         t.park();
     });
     ASSERT_TRUE(g.run());

@@ -20,20 +20,33 @@ struct RspCallbacks;
 
 // The hardware events the runtime posts, by their console numbers. The VI
 // event is bound through the video state instead.
-enum class ConsoleEvent : std::uint32_t { SP = 4, SI = 5, AI = 6, DP = 9 };
+inline constexpr std::uint32_t kEventSp = 4;  // RSP task done
+inline constexpr std::uint32_t kEventSi = 5;  // serial bus (controllers) done
+inline constexpr std::uint32_t kEventAi = 6;  // audio interface
+inline constexpr std::uint32_t kEventDp = 9;  // RDP done
+
+// The binding of one event: the guest queue (0 = none) and the message.
+struct EventMessage {
+    std::uint32_t queue;
+    std::uint32_t message;
+};
 
 // Guards the event table and the video interface's state records. Hold no
 // other lock while holding it.
 std::mutex& events_mutex();
 
-// Binds an event to a guest queue and message; other event numbers are ignored.
+// Binds an event to a guest queue and message. Events other than 4, 5, 6 and
+// 9 are accepted and ignored.
 void set_event_message(std::uint32_t event, std::uint32_t queue, std::uint32_t message);
+// The binding of an event ({0, 0} for other events); the caller holds events_mutex.
+EventMessage event_message_locked(std::uint32_t event);
 
 // Posts the event's bound message (jam = false, the event's message kind)
-// through the external message queue; an unbound event (queue 0) posts nothing.
-// The first takes events_mutex, the second expects the caller to hold it.
-void post_event_message(ConsoleEvent event);
-void post_event_message_locked(ConsoleEvent event);
+// through the external message queue; an unbound event (queue 0) or another
+// event number posts nothing. The first takes events_mutex, the second
+// expects the caller to hold it.
+void post_event_message(std::uint32_t event);
+void post_event_message_locked(std::uint32_t event);
 // The serial bus is done (controller bridges).
 void post_si_message();
 
@@ -46,10 +59,9 @@ struct EventsCallbacks {
     void (*vi_callback)();        // every video interrupt, on the VI Thread
     void (*gfx_init_callback)();  // once the renderer has started, on the Gfx Thread
 };
-// Null entries are skipped.
+// Null entries are skipped by the threads that call them.
 void set_events_callbacks(const EventsCallbacks& callbacks);
-// Calls vi_callback when it is set.
-void call_vi_callback();
+EventsCallbacks events_callbacks();
 
 // What the event threads run tasks with (default_rsp_callbacks() in the runtime).
 void set_rsp_callbacks(const RspCallbacks& callbacks);
@@ -64,9 +76,15 @@ const VideoRegisters* events_get_state();
 std::uint32_t display_framerate();
 float resolution_scale();
 
-// The VI Thread's body, which start_event_threads starts once the renderer
-// has started. Unset, no VI Thread is started.
-void set_vi_thread_func(void (*body)());
+// How the event threads start and stop the VI Thread, which belongs to the
+// video interface: start_event_threads calls `start` once the renderer has
+// started, stop_event_threads calls `stop`, which joins it. Unset entries are
+// skipped (no VI Thread).
+struct ViThreadControl {
+    void (*start)();
+    void (*stop)();
+};
+void set_vi_thread_control(const ViThreadControl& control);
 
 // On the Game Start Thread: starts the Gfx Thread and the SP Task Thread and
 // waits until both are ready. When the renderer started, starts the VI Thread
@@ -75,11 +93,12 @@ void set_vi_thread_func(void (*body)());
 // std::system_error when a thread cannot be made.
 void start_event_threads(std::uint8_t* rdram, renderer::WindowHandle window);
 // At shutdown, after the exit flag is set and the exit semaphore signalled (the
-// Gfx Thread shuts the renderer down only then): joins the Gfx Thread and the
-// VI Thread, then stops the SP Task Thread with a null task and joins it.
+// Gfx Thread shuts the renderer down only then): joins the Gfx Thread, stops
+// the VI Thread, then stops the SP Task Thread with a null task and joins it.
 // Also cleans up after a start that failed. Safe when nothing runs.
 void stop_event_threads();
-// How many of the three threads are started and not yet joined.
+// How many of the Gfx Thread and the SP Task Thread are started and not yet
+// joined (for diagnostics).
 int running_event_threads();
 
 // Shows "An error has been encountered on startup: " + message to the player.
