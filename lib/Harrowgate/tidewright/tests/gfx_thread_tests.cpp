@@ -322,9 +322,10 @@ TEST(EventThreads, AScreenUpdateIsPresentedThroughTheEventStateAndItsResultsKept
     ASSERT_TRUE(fakegfx::record().wait_for("update_screen", before + 1));
     // What update_screen found at events_get_state().
     EXPECT_EQ(fakegfx::record().screens().back(), registers);
-    // Published after update_screen returned, so shortly after it was recorded.
-    while (tidewright::display_framerate() != 144) platform::sleep_ms(1);
-    EXPECT_EQ(tidewright::resolution_scale(), 2.0f);
+    // Published after update_screen returned, so shortly after it was
+    // recorded: the frame rate first, then the scale.
+    while (tidewright::resolution_scale() != 2.0f) platform::sleep_ms(1);
+    EXPECT_EQ(tidewright::display_framerate(), 144u);
 }
 
 TEST(EventThreads, APlaceholderFrameIsDrawnWithItsFramebuffer) {
