@@ -57,6 +57,7 @@ struct EventsState {
     // orders them before start_event_threads reads them.
     std::atomic<std::uint32_t> setup_result{0};
     std::atomic<std::uint32_t> chosen_api{0};
+    // Written by the Gfx Thread after every screen update, for any thread to read.
     std::atomic<std::uint32_t> display_framerate{0};
     std::atomic<std::uint32_t> resolution_scale_bits{std::bit_cast<std::uint32_t>(1.0f)};
 
