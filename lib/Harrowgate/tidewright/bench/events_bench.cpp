@@ -76,6 +76,7 @@ void BM_GraphicsTaskToRenderer(benchmark::State& state) {
     static std::uint8_t* rdram = [] {
         std::uint8_t* memory = task_in_memory(tidewright::kGraphicsTask);
         tidewright::renderer::set_renderer_callbacks({make_renderer, nullptr});
+        tidewright::set_vi_thread_control({nullptr, nullptr});  // no screen updates in between
         tidewright::start_event_threads(memory, {});
         std::atexit(stop_threads);
         return memory;

@@ -44,14 +44,14 @@ struct EventsState {
     std::atomic<void (*)()> gfx_init_callback{nullptr};
     std::atomic<void (*)()> rsp_init{nullptr};
     std::atomic<bool (*)(std::uint8_t*, const OSTask*)> rsp_run_task{nullptr};
-    std::atomic<void (*)()> start_vi_thread{nullptr};
-    std::atomic<void (*)()> stop_vi_thread{nullptr};
+    std::atomic<void (*)()> start_vi{start_vi_thread};
+    std::atomic<void (*)()> stop_vi{stop_vi_thread};
 
     moodycamel::BlockingConcurrentQueue<const OSTask*> sp_tasks{kInitialCapacity};
 
     // Written and read by the Gfx Thread alone (the renderer reads them inside
     // update_screen).
-    VideoRegisters presented{};
+    ViRegisters presented{};
 
     // Written by the Gfx Thread before it reports ready; the ready semaphore
     // orders them before start_event_threads reads them.
@@ -278,15 +278,15 @@ void set_rsp_callbacks(const RspCallbacks& callbacks) {
     s.rsp_run_task.store(callbacks.run_task);
 }
 
-const VideoRegisters* events_get_state() { return &events().presented; }
+const ViRegisters* events_get_state() { return &events().presented; }
 
 std::uint32_t display_framerate() { return events().display_framerate.load(); }
 float resolution_scale() { return std::bit_cast<float>(events().resolution_scale_bits.load()); }
 
 void set_vi_thread_control(const ViThreadControl& control) {
     EventsState& s = events();
-    s.start_vi_thread.store(control.start);
-    s.stop_vi_thread.store(control.stop);
+    s.start_vi.store(control.start);
+    s.stop_vi.store(control.stop);
 }
 
 void start_event_threads(std::uint8_t* rdram, renderer::WindowHandle window) {
@@ -302,7 +302,7 @@ void start_event_threads(std::uint8_t* rdram, renderer::WindowHandle window) {
 
     const auto result = static_cast<SetupResult>(s.setup_result.load());
     if (result == SetupResult::Success) {
-        if (auto* start_vi = s.start_vi_thread.load()) {
+        if (auto* start_vi = s.start_vi.load()) {
             start_vi();
             s.vi_started = true;
         }
@@ -317,7 +317,7 @@ void stop_event_threads() {
     EventsState& s = events();
     if (s.gfx_thread.joinable()) s.gfx_thread.join();
     if (s.vi_started) {
-        if (auto* stop_vi = s.stop_vi_thread.load()) stop_vi();
+        if (auto* stop_vi = s.stop_vi.load()) stop_vi();
         s.vi_started = false;
     }
     if (s.task_thread.joinable()) {

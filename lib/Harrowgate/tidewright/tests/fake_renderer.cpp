@@ -94,7 +94,7 @@ std::vector<tidewright::OSTask> Record::tasks() const {
     return tasks_;
 }
 
-std::vector<tidewright::VideoRegisters> Record::screens() const {
+std::vector<tidewright::ViRegisters> Record::screens() const {
     std::lock_guard lock(mutex_);
     return screens_;
 }
@@ -114,7 +114,7 @@ void Record::add_task(const tidewright::OSTask& task) {
     tasks_.push_back(task);
 }
 
-void Record::add_screen(const tidewright::VideoRegisters& registers) {
+void Record::add_screen(const tidewright::ViRegisters& registers) {
     std::lock_guard lock(mutex_);
     screens_.push_back(registers);
 }

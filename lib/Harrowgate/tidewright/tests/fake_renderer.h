@@ -14,6 +14,7 @@
 
 #include "tidewright/graphics_actions.h"
 #include "tidewright/renderer.h"
+#include "tidewright/video.h"
 
 namespace fakegfx {
 
@@ -53,13 +54,13 @@ public:
     std::size_t count(const std::string& call) const;
 
     std::vector<tidewright::OSTask> tasks() const;
-    std::vector<tidewright::VideoRegisters> screens() const;
+    std::vector<tidewright::ViRegisters> screens() const;
     std::vector<std::uint32_t> dummy_framebuffers() const;
     std::vector<ConfigCall> config_calls() const;
 
     // Filled by the renderer's calls.
     void add_task(const tidewright::OSTask& task);
-    void add_screen(const tidewright::VideoRegisters& registers);
+    void add_screen(const tidewright::ViRegisters& registers);
     void add_dummy(std::uint32_t framebuffer);
     void add_config(const ConfigCall& call);
     void set_created(tidewright::renderer::WindowHandle window, bool developer_mode);
@@ -77,7 +78,7 @@ private:
     bool developer_mode_ = false;
     tidewright::renderer::WindowHandle window_;
     std::vector<tidewright::OSTask> tasks_;
-    std::vector<tidewright::VideoRegisters> screens_;
+    std::vector<tidewright::ViRegisters> screens_;
     std::vector<std::uint32_t> dummies_;
     std::vector<ConfigCall> configs_;
 };

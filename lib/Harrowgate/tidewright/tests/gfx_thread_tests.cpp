@@ -315,7 +315,7 @@ TEST(EventThreads, AnAudioTaskRunsOnTheSpTaskThreadAndPostsSpDoneAfterItsMicroco
 }
 
 TEST(EventThreads, AScreenUpdateIsPresentedThroughTheEventStateAndItsResultsKept) {
-    tidewright::VideoRegisters registers;
+    tidewright::ViRegisters registers;
     for (std::uint32_t i = 0; i < registers.size(); ++i) registers[i] = 0x3000u + i;
     const std::size_t before = fakegfx::record().count("update_screen");
     tidewright::post_graphics_action(tidewright::ScreenUpdateAction{registers});

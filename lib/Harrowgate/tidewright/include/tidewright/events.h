@@ -13,6 +13,7 @@
 #include "kestro/cpu_context.h"
 #include "tidewright/graphics_actions.h"
 #include "tidewright/renderer.h"
+#include "tidewright/video.h"
 
 namespace tidewright {
 
@@ -69,17 +70,17 @@ void set_rsp_callbacks(const RspCallbacks& callbacks);
 // The presented video registers: the Gfx Thread copies each screen update here
 // just before it calls update_screen, which reads them. The address stays valid
 // for the whole process.
-const VideoRegisters* events_get_state();
+const ViRegisters* events_get_state();
 
 // The display refresh rate (Hz) and resolution scale that the renderer
 // reported after its latest screen update.
 std::uint32_t display_framerate();
 float resolution_scale();
 
-// How the event threads start and stop the VI Thread, which belongs to the
-// video interface: start_event_threads calls `start` once the renderer has
-// started, stop_event_threads calls `stop`, which joins it. Unset entries are
-// skipped (no VI Thread).
+// How the event threads start and stop the VI Thread: start_event_threads
+// calls `start` once the renderer has started, stop_event_threads calls `stop`,
+// which joins it. By default start_vi_thread and stop_vi_thread (video.h);
+// tests put a stand-in there. Null entries are skipped.
 struct ViThreadControl {
     void (*start)();
     void (*stop)();

@@ -32,14 +32,9 @@ inline constexpr std::uint32_t kAudioTask = 2;
 struct SpTaskAction {
     OSTask task;
 };
-// The console's 14 video registers in hardware order: control, origin, width,
-// v_intr, v_current, burst, v_sync, h_sync, leap, h_start, v_start, v_burst,
-// x_scale, y_scale.
-using VideoRegisters = std::array<std::uint32_t, 14>;
-
-// The video registers for one retrace.
+// The video registers for one retrace, in hardware order.
 struct ScreenUpdateAction {
-    VideoRegisters registers;
+    std::array<std::uint32_t, 14> registers;
 };
 // A new graphics configuration is available.
 struct UpdateConfigAction {};
