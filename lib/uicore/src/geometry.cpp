@@ -44,8 +44,15 @@ float Element::GetOffsetWidth() { return GetBox().GetSize(BoxArea::Border).x; }
 float Element::GetOffsetHeight() { return GetBox().GetSize(BoxArea::Border).y; }
 float Element::GetClientLeft() { return GetBox().GetEdge(BoxArea::Border, BoxEdge::Left); }
 float Element::GetClientTop() { return GetBox().GetEdge(BoxArea::Border, BoxEdge::Top); }
-float Element::GetClientWidth() { return GetBox().GetSize(BoxArea::Padding).x; }
-float Element::GetClientHeight() { return GetBox().GetSize(BoxArea::Padding).y; }
+// The padding box without the scroll bars.
+float Element::GetClientWidth() {
+  float padding = GetBox().GetSize(BoxArea::Padding).x;
+  return padding - layout_.scrollbar_size.x;
+}
+float Element::GetClientHeight() {
+  float padding = GetBox().GetSize(BoxArea::Padding).y;
+  return padding - layout_.scrollbar_size.y;
+}
 
 float Element::GetScrollLeft() {
   EnsureLayout(this);
