@@ -8,15 +8,16 @@ namespace Rml::detail {
 
 namespace {
 // Below every document sheet in the cascade, so the UI's own rules override it.
-// The input's text keeps its spaces and scrolls sideways inside the field; the
-// drop-down box hangs below its select across the select's width; scroll bars take
-// no focus (a press on one focuses the scrolled element), and their thumb drags.
+// The input's text keeps its spaces and scrolls sideways inside the field. A select
+// keeps a width to click on before anything is chosen; its drop-down box hangs
+// below it, at least as wide as the select. Scroll bars take no focus (a press on
+// one focuses the scrolled element), and their thumb drags.
 const char kDefaultStyleSheet[] = R"(
 input, select { display: inline-block; tab-index: auto; }
 input.text, input.password { white-space: pre; overflow: hidden; cursor: text; drag: drag; }
-select { position: relative; }
+select { position: relative; min-width: 8em; }
 selectvalue, selectarrow { display: inline-block; }
-selectbox { display: block; position: absolute; top: 100%; left: 0; right: 0; overflow-y: auto; }
+selectbox { display: block; position: absolute; top: 100%; left: 0; min-width: 100%; overflow-y: auto; }
 option { display: block; }
 scrollbarvertical, scrollbarhorizontal { display: block; focus: none; }
 scrollbarvertical { width: 12px; }

@@ -156,10 +156,10 @@ void ElementFormControlSelect::OnUpdate() {
   if (!selected_ && !GetAttribute<String>("value", "").empty()) MatchValue();
   UpdateValueElement();
   if (!open_) return;
-  // The box closes once the focus has moved elsewhere or the select is hidden.
+  // The box closes once the focus has moved out of the select or the select is hidden.
   Context* context = GetContext();
   Element* focus = context ? context->GetFocusElement() : nullptr;
-  if ((focus && !Inside(this, focus)) || !IsVisible(true)) HideSelectBox();
+  if ((focus && focus != focus_when_opened_.get() && !Inside(this, focus)) || !IsVisible(true)) HideSelectBox();
 }
 
 // --- the drop-down box ---------------------------------------------------------------
@@ -172,7 +172,11 @@ void ElementFormControlSelect::ShowSelectBox() {
   box->RemoveProperty(PropertyId::Visibility);
   if (Element* shown = value_element_.get()) shown->SetPseudoClass("checked", true);
   highlight_ = selected_;
-  if (Context* context = GetContext()) context->AddOverlay(box);
+  if (Context* context = GetContext()) {
+    context->AddOverlay(box);
+    Element* focus = context->GetFocusElement();
+    focus_when_opened_ = focus ? focus->GetObserverPtr() : ObserverPtr<Element>();
+  }
   if (Element* document = GetOwnerDocument()) {
     document->AddEventListener(EventId::Mousedown, outside_listener_.get(), true);
     listening_document_ = document->GetObserverPtr();

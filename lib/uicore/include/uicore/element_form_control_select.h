@@ -71,6 +71,7 @@ class ElementFormControlSelect : public ElementFormControl {
   ObserverPtr<Element> box_;
   ObserverPtr<Element> selected_;
   ObserverPtr<Element> highlight_;
+  ObserverPtr<Element> focus_when_opened_;
   String shown_rml_;
   bool open_ = false;
   bool syncing_ = false;
