@@ -393,6 +393,12 @@ void Element::Blur() {
   if (context && context->GetFocusElement() == this) context->SetFocus(nullptr);
 }
 
+Element* Element::GetFocusLeafNode() {
+  Context* context = GetContext();
+  Element* focus = context ? context->GetFocusElement() : nullptr;
+  return focus && (focus == this || IsAncestorOf(focus)) ? focus : this;
+}
+
 void Element::Click() { DispatchEvent(EventId::Click, {}); }
 
 bool Element::IsVisible(bool include_ancestors) {

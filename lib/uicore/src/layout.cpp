@@ -450,7 +450,8 @@ void LayoutEngine::LayoutBox(Element* e, const Constraints& c) {
   const bool may_scroll = Scrolls(v.overflow_x()) || Scrolls(v.overflow_y());
   bool bar_x = v.overflow_x() == Style::Overflow::Scroll, bar_y = v.overflow_y() == Style::Overflow::Scroll;
   std::vector<size_t> pending_sizes;
-  for (auto* list : absolute_stack_) pending_sizes.push_back(list->size());
+  if (may_scroll)
+    for (auto* list : absolute_stack_) pending_sizes.push_back(list->size());
   Vector2f padding_origin{edges.border[3], edges.border[0]};
   Vector2f room;
   float used_height = 0, used_width = width;

@@ -1,5 +1,7 @@
 // Scripted mouse and keyboard input through a context: drags, clicks, tab order,
 // wheel scrolling, and input that arrives after its elements went away.
+#include <random>
+
 #include "input_test_support.h"
 
 using namespace Rml;
@@ -103,6 +105,9 @@ TEST_F(InputProcessing, TabMovesFocusInDocumentOrderSkippingDisabledAndHidden) {
   EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c", "d", "a"}));
   context->ProcessKeyDown(Rml::Input::KI_TAB, Rml::Input::KM_SHIFT);
   EXPECT_EQ(context->GetFocusElement(), ById("d"));
+  EXPECT_EQ(document->GetFocusLeafNode(), ById("d"));
+  Element* elsewhere = ById("b")->GetParentNode();
+  EXPECT_EQ(elsewhere->GetFocusLeafNode(), elsewhere);
 
   // A press on a disabled control does not focus it: its ancestor takes the focus.
   MoveTo(Centre(ById("disabled")));
@@ -188,6 +193,65 @@ TEST_F(InputProcessing, HidingTheDocumentMidDragEndsTheDragOnce) {
   context->Update();
   EXPECT_EQ(log, (std::vector<std::string>{"a:dragstart:2", "a:drag:2"}));
   EXPECT_TRUE(context->ProcessKeyDown(Rml::Input::KI_TAB, 0));  // no document left
+}
+
+// Random mouse, key and text input, with elements removed, documents hidden and
+// content rebuilt in between, never breaks (run under ASan/UBSan in CI).
+TEST_F(InputProcessing, RandomInputSequencesAreSurvived) {
+  const std::string page =
+      "<input id='t' style='width: 120px'/><input type='password'/>"
+      "<select id='s'><option value='1'>One</option><option value='2' disabled>Two</option><option value='3'>Three</option></select>"
+      "<div id='list' style='width: 150px; height: 60px; overflow: auto'><div style='height: 90px; width: 300px; drag: drag'/>"
+      "<div style='height: 40px'/></div><div id='d' style='drag: drag; height: 30px'/>";
+  const Rml::Input::KeyIdentifier keys[] = {Rml::Input::KI_LEFT, Rml::Input::KI_RIGHT, Rml::Input::KI_UP,
+                                            Rml::Input::KI_DOWN, Rml::Input::KI_HOME, Rml::Input::KI_END,
+                                            Rml::Input::KI_BACK, Rml::Input::KI_DELETE, Rml::Input::KI_RETURN,
+                                            Rml::Input::KI_ESCAPE, Rml::Input::KI_TAB, Rml::Input::KI_SPACE,
+                                            Rml::Input::KI_A, Rml::Input::KI_C, Rml::Input::KI_V, Rml::Input::KI_X};
+  const char* texts[] = {"a", " ", "\xc3\xa9", "\n", "\xff", "xyz", ""};
+  std::mt19937 rng(99);
+  document->SetInnerRML(page);
+  system.time = 0.0;
+  for (int step = 0; step < 4000; ++step) {
+    *system.time += 0.05 * static_cast<double>(rng() % 8);
+    int modifiers = static_cast<int>(rng() % 4) & (Rml::Input::KM_CTRL | Rml::Input::KM_SHIFT);
+    switch (rng() % 12) {
+      case 0: case 1: case 2:
+        context->ProcessMouseMove(static_cast<int>(rng() % 260) - 10, static_cast<int>(rng() % 200) - 10, modifiers);
+        break;
+      case 3: context->ProcessMouseButtonDown(static_cast<int>(rng() % 3), modifiers); break;
+      case 4: context->ProcessMouseButtonUp(static_cast<int>(rng() % 3), modifiers); break;
+      case 5: context->ProcessMouseWheel(static_cast<float>(static_cast<int>(rng() % 5) - 2), modifiers); break;
+      case 6: case 7: context->ProcessKeyDown(keys[rng() % std::size(keys)], modifiers); break;
+      case 8: context->ProcessTextInput(texts[rng() % std::size(texts)]); break;
+      case 9: context->Update(); break;
+      case 10: {
+        // Take away something that may be hovered, focused, dragged or open.
+        ElementList all;
+        document->QuerySelectorAll(all, "*");
+        if (!all.empty()) {
+          Element* victim = all[rng() % all.size()];
+          if (Element* parent = victim->GetParentNode()) parent->RemoveChild(victim);
+        }
+        break;
+      }
+      default:
+        switch (rng() % 4) {
+          case 0: document->Hide(); break;
+          case 1: document->Show(); break;
+          case 2: context->ProcessMouseLeave(); break;
+          default: document->SetInnerRML(page); break;
+        }
+    }
+  }
+  // Whatever state the sequence left, the page still works afterwards.
+  context->ProcessMouseButtonUp(0, 0);
+  document->SetInnerRML(page);
+  document->Show();
+  context->Update();
+  ASSERT_TRUE(ById("t")->Focus());
+  Type("ok");
+  EXPECT_EQ(dynamic_cast<ElementFormControlInput*>(ById("t"))->GetValue(), "ok");
 }
 
 TEST(Debugger, InitialiseShowHideAndShutdown) {

@@ -135,6 +135,9 @@ class Element : public EnableObserverPtr<Element> {
   // not visible or it is in no context.
   bool Focus(bool focus_visible = false);
   void Blur();
+  // The end of the focus chain below this element: the focused element when it is
+  // this one or inside it, else this element.
+  Element* GetFocusLeafNode();
   // Sends a click event at this element.
   void Click();
   // Own visibility (display and visibility), or the whole chain when asked.
