@@ -122,7 +122,7 @@ void Element::ScrollIntoView(const ScrollIntoViewOptions& options) {
     Vector2f pos = GetAbsoluteOffset(BoxArea::Border);
     Vector2f size = GetBox().GetSize(BoxArea::Border);
     Vector2f view = scroller->GetAbsoluteOffset(BoxArea::Padding);
-    Vector2f view_size = scroller->GetBox().GetSize(BoxArea::Padding);
+    Vector2f view_size = scroller->GetBox().GetSize(BoxArea::Padding) - scroller->layout_.scrollbar_size;
     float top = scroller->GetScrollTop(), left = scroller->GetScrollLeft();
     if (scroll_y) top = AlignScroll(top, pos.y, pos.y + size.y, view.y, view.y + view_size.y, options.vertical);
     if (scroll_x) left = AlignScroll(left, pos.x, pos.x + size.x, view.x, view.x + view_size.x, options.horizontal);

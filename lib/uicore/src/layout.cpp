@@ -444,11 +444,14 @@ void LayoutEngine::LayoutBox(Element* e, const Constraints& c) {
   bool positioned = IsPositioned(v) || v.transform() || !e->GetParentNode();
   if (positioned) absolute_stack_.push_back(&pending);
 
-  // Scroll bars take their room from the content box. A bar that overflow "auto"
-  // asks for only when the content overflows appears after a pass that found the
-  // overflow; the children are then laid out again in the smaller box.
+  // Scroll bars take their room from the content box. With overflow "auto" a bar
+  // shows only while the content overflows: the first pass assumes the bars of the
+  // last layout, and when the content proves them wrong the children are laid out
+  // again with or without them. Each bar changes at most once, so this ends.
   const bool may_scroll = Scrolls(v.overflow_x()) || Scrolls(v.overflow_y());
-  bool bar_x = v.overflow_x() == Style::Overflow::Scroll, bar_y = v.overflow_y() == Style::Overflow::Scroll;
+  bool bar_x = v.overflow_x() == Style::Overflow::Scroll || (v.overflow_x() == Style::Overflow::Auto && L.scrollbar_size.y > 0);
+  bool bar_y = v.overflow_y() == Style::Overflow::Scroll || (v.overflow_y() == Style::Overflow::Auto && L.scrollbar_size.x > 0);
+  bool added_x = false, added_y = false, dropped_x = false, dropped_y = false;
   std::vector<size_t> pending_sizes;
   if (may_scroll)
     for (auto* list : absolute_stack_) pending_sizes.push_back(list->size());
@@ -487,9 +490,17 @@ void LayoutEngine::LayoutBox(Element* e, const Constraints& c) {
                     box_height - room.y + edges.padding[0] + edges.padding[2]};
     L.scrollable_size = {std::max(extent.x + edges.padding[1], client.x), std::max(extent.y + edges.padding[2], client.y)};
     if (!may_scroll || pass == 2) break;
-    bool need_x = bar_x || (v.overflow_x() == Style::Overflow::Auto && L.scrollable_size.x > client.x + 0.5f);
-    bool need_y = bar_y || (v.overflow_y() == Style::Overflow::Auto && L.scrollable_size.y > client.y + 0.5f);
+    bool need_x = Scrolls(v.overflow_x()) &&
+                  (v.overflow_x() == Style::Overflow::Scroll || L.scrollable_size.x > client.x + 0.5f);
+    bool need_y = Scrolls(v.overflow_y()) &&
+                  (v.overflow_y() == Style::Overflow::Scroll || L.scrollable_size.y > client.y + 0.5f);
+    need_x = (need_x || added_x) && !dropped_x;
+    need_y = (need_y || added_y) && !dropped_y;
     if (need_x == bar_x && need_y == bar_y) break;
+    added_x = added_x || (need_x && !bar_x);
+    added_y = added_y || (need_y && !bar_y);
+    dropped_x = dropped_x || (bar_x && !need_x);
+    dropped_y = dropped_y || (bar_y && !need_y);
     bar_x = need_x;
     bar_y = need_y;
     // The next pass queues the absolutely positioned descendants again.
@@ -942,9 +953,10 @@ void LayoutEngine::LayoutDocument(ElementDocument* document) {
                                : Vector2f(0, 0);
   // Everything starts not laid out; LayoutBox marks what it reaches.
   std::function<void(Element*)> reset = [&](Element* e) {
-    Vector2f scroll = e->layout_.scroll_offset;
+    Vector2f scroll = e->layout_.scroll_offset, bars = e->layout_.scrollbar_size;
     e->layout_ = ElementLayout();
     e->layout_.scroll_offset = scroll;
+    e->layout_.scrollbar_size = bars;  // where to start looking for scroll bars
     for (int i = 0; i < e->GetNumChildren(true); ++i) reset(e->GetChild(i));
   };
   reset(document);

@@ -46,9 +46,9 @@ class ElementFormControlInput : public ElementFormControl {
   // What the field shows: the value, or its mask for a password.
   const String& GetDisplayText() const { return display_; }
 
-  // Caret and selection geometry for painting, in context coordinates (layout is
-  // brought up to date). The caret is a vertical line of GetCaretHeight() pixels
-  // whose top is GetCaretPosition().
+  // Caret and selection geometry for painting, in context coordinates before
+  // transforms, like GetAbsoluteOffset (layout is brought up to date). The caret is
+  // a vertical line of GetCaretHeight() pixels whose top is GetCaretPosition().
   Vector2f GetCaretPosition();
   float GetCaretHeight();
   // Whether the caret shows now: the field has the focus and the caret is in the
