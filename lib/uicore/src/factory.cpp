@@ -29,6 +29,7 @@ ElementInstancer* Factory::GetElementInstancer(const String& tag) {
   auto it = map.find(tag);
   if (it != map.end()) return it->second;
   if (tag == "#text") return &text_instancer;
+  if (ElementInstancer* built_in = detail::BuiltInInstancer(tag)) return built_in;
   return &default_instancer;
 }
 
