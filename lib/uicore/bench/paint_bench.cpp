@@ -1,0 +1,2 @@
+#include <benchmark/benchmark.h>
+int paint_bench_placeholder;
