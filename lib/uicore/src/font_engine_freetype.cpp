@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "internal.h"
@@ -343,8 +344,12 @@ struct FontEngineFreeType::Impl {
     }
     if (!page) {
       Vector2i dims{std::max(kPageSize, w + 2), std::max(kPageSize, h + 2)};
-      std::vector<byte> pixels(size_t(dims.x) * size_t(dims.y) * 4, 255);
-      for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0;
+      // Transparent white, so that filtering at glyph edges never darkens the colour.
+      std::vector<byte> pixels(size_t(dims.x) * size_t(dims.y) * 4);
+      const byte clear[4] = {255, 255, 255, 0};
+      std::memcpy(pixels.data(), clear, 4);
+      for (size_t filled = 4; filled < pixels.size(); filled *= 2)
+        std::memcpy(pixels.data() + filled, pixels.data(), std::min(filled, pixels.size() - filled));
       Page p;
       p.texture = std::make_unique<GeneratedTexture>();
       p.texture->Set(std::move(pixels), dims);

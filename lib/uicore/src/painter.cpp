@@ -111,27 +111,31 @@ class BoxGeometry {
       float r = std::max(c.outer.x, c.outer.y);
       int segments = r > 0 ? std::clamp(int(std::ceil(r / 1.5f)), 2, 24) : 0;
       float split = c.start + std::atan2(widths[c.before], widths[c.after]);
-      auto point = [&](float angle, int side) {
-        float cs = std::cos(angle), sn = std::sin(angle);
-        rungs_.push_back({{c.outer_centre.x + c.outer.x * cs, c.outer_centre.y + c.outer.y * sn},
-                          {c.inner_centre.x + c.inner.x * cs, c.inner_centre.y + c.inner.y * sn},
+      auto point = [&](Vector2f cs, int side) {
+        rungs_.push_back({{c.outer_centre.x + c.outer.x * cs.x, c.outer_centre.y + c.outer.y * cs.y},
+                          {c.inner_centre.x + c.inner.x * cs.x, c.inner_centre.y + c.inner.y * cs.y},
                           side});
       };
+      // The two sides meet on the line from the outer to the inner corner.
+      Vector2f at_split{std::cos(split), std::sin(split)};
       bool split_done = false;
-      for (int i = 0; i <= segments; ++i) {
-        float angle = c.start + 0.5f * pi * float(i) / float(std::max(segments, 1));
-        if (segments == 0) angle = split;
-        if (!split_done && angle >= split) {
-          point(split, c.before);
-          point(split, c.after);
-          split_done = true;
-          if (angle == split) continue;
+      if (segments > 0) {
+        const std::vector<Vector2f>& arc = QuarterArc(segments);
+        int quarter = static_cast<int>(std::lround(c.start / (0.5f * pi))) & 3;
+        for (int i = 0; i <= segments; ++i) {
+          float angle = c.start + 0.5f * pi * float(i) / float(segments);
+          if (!split_done && angle >= split) {
+            point(at_split, c.before);
+            point(at_split, c.after);
+            split_done = true;
+            if (angle == split) continue;
+          }
+          point(Rotate(quarter, arc[size_t(i)]), split_done ? c.after : c.before);
         }
-        point(angle, split_done ? c.after : c.before);
       }
       if (!split_done) {
-        point(split, c.before);
-        point(split, c.after);
+        point(at_split, c.before);
+        point(at_split, c.after);
       }
     }
 
@@ -173,6 +177,27 @@ class BoxGeometry {
     Vector2f outer, inner;
     int side;
   };
+  // Cosine and sine of i / n of a quarter turn, for the few segment counts used.
+  static const std::vector<Vector2f>& QuarterArc(int n) {
+    static std::vector<Vector2f> arcs[25];
+    std::vector<Vector2f>& arc = arcs[n];
+    if (arc.empty())
+      for (int i = 0; i <= n; ++i) {
+        float a = 0.5f * std::numbers::pi_v<float> * float(i) / float(n);
+        arc.push_back({std::cos(a), std::sin(a)});
+      }
+    return arc;
+  }
+  // (cos, sin) of a quarter turns plus the angle whose (cos, sin) is `v`.
+  static Vector2f Rotate(int quarter, Vector2f v) {
+    switch (quarter) {
+      case 1: return {-v.y, v.x};
+      case 2: return {-v.x, -v.y};
+      case 3: return {v.y, -v.x};
+      default: return v;
+    }
+  }
+
   void Triangle(int a, int b, int c) {
     indices_.push_back(a);
     indices_.push_back(b);
@@ -310,6 +335,8 @@ class Painter {
     FontEngineInterface* engine = GetFontEngineInterface();
     FontFaceHandle face = engine->GetFontFaceHandle(v.font_family(), v.font_style(), v.font_weight(), v.font_size());
     if (!face) return;
+    // Meshes keep their storage from element to element within the frame (the glyph
+    // pages they point at live at least that long).
     for (auto& mesh : meshes_) {
       mesh.vertices.clear();
       mesh.indices.clear();
@@ -327,8 +354,6 @@ class Painter {
       ri_->RenderGeometry(mesh.vertices.data(), int(mesh.vertices.size()), mesh.indices.data(), int(mesh.indices.size()),
                           texture, Vector2f(0, 0));
     }
-    // Pages can go away (released glyphs); keep no pointers past this element.
-    meshes_.clear();
   }
 
   void Draw(const ElementLayout& L, const ClipRect* clip, TextureHandle texture) {
