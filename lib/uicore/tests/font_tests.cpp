@@ -1,3 +1,6 @@
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <fstream>
 #include <random>
 
@@ -162,6 +165,35 @@ TEST(FontEngineChoice, LoadingAFaceSwitchesLayoutToRealMetrics) {
   Shutdown();
   EXPECT_NE(dynamic_cast<FixedMetricFontEngine*>(GetFontEngineInterface()), nullptr);
   SetSystemInterface(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The prompt font draws every glyph that binding texts use: controller buttons and
+// axis directions, key caps for letters, digits, function and named keys, arrows and
+// shift, and the plain characters of texts such as "F13" and "L" + shift.
+TEST(PromptFont, HasEveryBindingGlyph) {
+  std::string path = AssetPath("promptfont/promptfont.ttf");
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "prompt font missing (scripts/fetch_fonts.sh makes it)";
+  FT_Library library;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face face;
+  ASSERT_EQ(FT_New_Face(library, path.c_str(), 0, &face), 0);
+  EXPECT_STREQ(face->family_name, "promptfont");
+  std::vector<char32_t> codes = {0x21A7, 0x21A6, 0x21A4, 0x21A5, 0x21FA, 0x21F9, 0x21FB, 0x21BA, 0x21BB, 0x2198,
+                                 0x2199, 0x219F, 0x21A1, 0x219E, 0x21A0, 0x21E5, 0x2276, 0x2277, 0x2278, 0x2279,
+                                 0x21E7, 0x21C0, 0x21BC, 0x21C2, 0x21BE, 0x21C1, 0x21BD, 0x21C3, 0x21BF, 0x2196,
+                                 0x21DC, 0x2197, 0x21DD, 0x242E, 0x242F, 0x242D, 0x242B, 0x243A, 0x242C, 0x2430,
+                                 0x2431, 0x2432, 0x2434, 0x2435, 0x2436, 0x2437, 0x2438, 0x2439, 0x2433, 0x23F5,
+                                 0x23F4, 0x23F7, 0x23F6, 0x2429, U'F', U'L', U'R', U'0', U'9'};
+  for (char32_t c = 0xFF21; c <= 0xFF3A; ++c) codes.push_back(c);
+  for (char32_t c = 0xFF10; c <= 0xFF19; ++c) codes.push_back(c);
+  for (char32_t c = 0x2460; c <= 0x246B; ++c) codes.push_back(c);
+  for (char32_t c : codes) EXPECT_NE(FT_Get_Char_Index(face, c), 0u) << std::hex << uint32_t(c);
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
 }
 
 }  // namespace

@@ -249,3 +249,41 @@ TEST_F(TextPaintTest, TextInTwoWeights) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every icon the UI names exists, parses and is drawn in the colour it is given.
+TEST(UiIcons, EveryIconDrawsInTheCurrentColour) {
+  const char* icons[] = {"Cont", "Keyboard", "Trash", "Reset", "Question", "RecordBorder", "RecordSpinner",
+                         "PlusKeyboard", "Caret", "Quit", "X"};
+  for (const char* name : icons) {
+    std::string path = uicore_test::AssetPath(std::string("icons/") + name + ".svg");
+    std::string error;
+    auto svg = SvgDocument::Load(path, &error);
+    ASSERT_NE(svg, nullptr) << path << ": " << error;
+    EXPECT_EQ(svg->GetIntrinsicSize(), Vector2f(24, 24)) << name;
+    Image image;
+    ASSERT_TRUE(svg->Render({48, 48}, Colourb(0, 200, 100, 255), image)) << name;
+    int ink = 0, off_colour = 0;
+    for (size_t i = 0; i < image.pixels.size(); i += 4) {
+      if (image.pixels[i + 3] < 255) continue;
+      ++ink;
+      off_colour += image.pixels[i] != 0 || image.pixels[i + 1] != 200 || image.pixels[i + 2] != 100;
+    }
+    EXPECT_GT(ink, 40) << name;
+    EXPECT_EQ(off_colour, 0) << name;
+  }
+}
+
+TEST(UiIcons, BrokenSvgIsAnErrorNotACrash) {
+  std::string error;
+  EXPECT_EQ(SvgDocument::Parse("<svg><path d='M0 0 L", &error), nullptr);
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(SvgDocument::Load("/nonexistent/icon.svg", &error), nullptr);
+  auto empty = SvgDocument::Parse("<svg xmlns='http://www.w3.org/2000/svg'/>", &error);
+  ASSERT_NE(empty, nullptr);
+  Image image;
+  EXPECT_FALSE(empty->Render({0, 10}, Colourb(), image));
+}
+
+}  // namespace
