@@ -111,7 +111,9 @@ ElementInstancer* BuiltInInstancer(const String& tag) {
 }
 
 String ResolveSource(const Element* element, const String& source) {
-  if (source.empty()) return source;
+  // Names that start with "?" are not files: pictures handed to the render interface
+  // in memory under that name.
+  if (source.empty() || source[0] == '?') return source;
   ElementDocument* doc = element->GetOwnerDocument();
   if (!doc || doc->GetSourceURL().empty()) return source;
   String joined;

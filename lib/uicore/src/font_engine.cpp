@@ -39,7 +39,10 @@ bool LoadFontFace(const String& file_path, bool fallback_face, Style::FontWeight
 }
 
 namespace detail {
-void ShutdownFonts() { freetype_engine.reset(); }
+void ShutdownFonts() {
+  freetype_engine.reset();
+  application_engine = nullptr;
+}
 }  // namespace detail
 
 }  // namespace Rml

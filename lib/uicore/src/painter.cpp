@@ -333,7 +333,12 @@ class Painter {
     if (colour.alpha == 0) return;
     if (clip && !Overlaps(*clip, BoundingClip(L, SnappedArea(L, BoxArea::Border)))) return;
     FontEngineInterface* engine = GetFontEngineInterface();
-    FontFaceHandle face = engine->GetFontFaceHandle(v.font_family(), v.font_style(), v.font_weight(), v.font_size());
+    // Neighbouring texts mostly share their font.
+    if (!(font_.engine == engine && font_.family == v.font_family() && font_.style == v.font_style() &&
+          font_.weight == v.font_weight() && font_.size == v.font_size()))
+      font_ = {engine, v.font_family(), v.font_style(), v.font_weight(), v.font_size(),
+               engine->GetFontFaceHandle(v.font_family(), v.font_style(), v.font_weight(), v.font_size())};
+    FontFaceHandle face = font_.handle;
     if (!face) return;
     // Meshes keep their storage from element to element within the frame (the glyph
     // pages they point at live at least that long).
@@ -389,8 +394,18 @@ class Painter {
     }
   }
 
+  struct FontChoice {
+    FontEngineInterface* engine = nullptr;
+    String family;
+    Style::FontStyle style{};
+    Style::FontWeight weight{};
+    float size = -1;
+    FontFaceHandle handle = 0;
+  };
+
   RenderInterface* ri_;
   [[maybe_unused]] Context* context_;
+  FontChoice font_;
   bool has_transform_ = false;
   Matrix4f transform_;
   bool scissor_enabled_ = false;

@@ -30,9 +30,10 @@ struct Cache {
   std::vector<TextureHandle> retired;
 };
 
+// Never destroyed: generated textures owned by statics may go after it at exit.
 std::map<RenderInterface*, Cache>& Caches() {
-  static std::map<RenderInterface*, Cache> caches;
-  return caches;
+  static auto* caches = new std::map<RenderInterface*, Cache>();
+  return *caches;
 }
 
 std::atomic<uint64_t> next_generated_id{1};

@@ -186,6 +186,39 @@ TEST_F(PaintTest, ImagesTakeTheirSizeFromThePictureAndShareOneTexture) {
   EXPECT_EQ(Str(renderer->GetPixel(1, 0)), "0,255,0,255");
 }
 
+// Pictures held in memory under a name: the name reaches LoadTexture as it is,
+// without the document's folder, and releasing it by that name works.
+class NamedPictureRenderer : public SoftwareRenderInterface {
+ public:
+  using SoftwareRenderInterface::SoftwareRenderInterface;
+  bool LoadTexture(TextureHandle& handle, Vector2i& dimensions, const String& source) override {
+    sources.push_back(source);
+    if (source.empty() || source[0] != '?') return SoftwareRenderInterface::LoadTexture(handle, dimensions, source);
+    const byte pixels[4 * 4] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    dimensions = {2, 2};
+    return GenerateTexture(handle, pixels, dimensions);
+  }
+  std::vector<String> sources;
+};
+
+TEST_F(PaintTest, NamedPicturesKeepTheirNames) {
+  SetUpPainting({8, 8}, kSheet);
+  auto* named = new NamedPictureRenderer({8, 8});
+  SetRenderInterface(named);
+  renderer.reset(named);
+  DocumentHeader header;
+  header.source = "assets/menu.rml";
+  document->ProcessHeader(&header);
+  document->SetInnerRML("<img id='thumb' src='?/mods/example/thumb'/><img src='icons/none.png'/>");
+  Paint();
+  ASSERT_EQ(named->sources.size(), 2u);
+  EXPECT_EQ(named->sources[0], "?/mods/example/thumb");
+  EXPECT_EQ(named->sources[1], "assets/icons/none.png");
+  EXPECT_FLOAT_EQ(ById("thumb")->GetOffsetWidth(), 2.0f);
+  EXPECT_TRUE(ReleaseTexture("?/mods/example/thumb"));
+  EXPECT_FALSE(ReleaseTexture("?/mods/example/thumb"));
+}
+
 TEST_F(PaintTest, HiddenThingsAreNotPaintedAndDocumentsStackInOrder) {
   SetUpPainting({16, 16}, kSheet);
   document->SetInnerRML(
