@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing Velmoran needs.
-# Idempotent: packages already present are left alone, and nothing is downloaded
-# outside the Debian archive.
+# Idempotent: packages already present are left alone. Besides the Debian archive,
+# only the UI fonts are downloaded (from the npm registry, see fetch_fonts.sh).
 set -euo pipefail
 
 PACKAGES=(
@@ -22,6 +22,8 @@ PACKAGES=(
   xvfb xauth zip p7zip-full zstd
   # layout reference for the UI core tests
   chromium
+  # UI fonts: fetched from npm as WOFF2, turned into TrueType (scripts/fetch_fonts.sh)
+  woff2 python3 python3-fonttools
 )
 
 missing=()
@@ -31,13 +33,17 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+# npm may come with a Node.js installed from elsewhere (which conflicts with Debian's npm).
+if ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
+
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Assets that are not kept in the repository.
+bash "$(dirname "$0")/fetch_fonts.sh"

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <functional>
 
-#include "internal.h"
+#include "painting.h"
 
 namespace Rml {
 
@@ -70,7 +70,7 @@ bool Context::Update() {
   return true;
 }
 
-bool Context::Render() { return true; }
+bool Context::Render() { return detail::RenderContext(this); }
 
 ElementDocument* Context::CreateDocument(const String& instancer_name) {
   auto document = std::make_unique<ElementDocument>(instancer_name);

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "internal.h"
+#include "painting.h"
 
 namespace Rml {
 
@@ -83,6 +83,9 @@ void Shutdown() {
   s.plugins.clear();
   Factory::Shutdown();
   StyleSheetSpecification::Shutdown();
+  // The render interface must still be alive here: its textures are released.
+  detail::ShutdownFonts();
+  detail::ShutdownTextures();
   s.system_interface = nullptr;
   s.render_interface = nullptr;
   s.initialised = false;
@@ -95,7 +98,12 @@ SystemInterface* GetSystemInterface() {
   SystemInterface* s = State().system_interface;
   return s ? s : &DefaultSystemInterface();
 }
-void SetRenderInterface(RenderInterface* render_interface) { State().render_interface = render_interface; }
+void SetRenderInterface(RenderInterface* render_interface) {
+  // Textures made in the interface being replaced go back to it while it is alive.
+  if (State().render_interface && State().render_interface != render_interface)
+    detail::ForgetRenderInterface(State().render_interface);
+  State().render_interface = render_interface;
+}
 RenderInterface* GetRenderInterface() { return State().render_interface; }
 
 Context* CreateContext(const String& name, Vector2i dimensions) {

@@ -1,6 +1,7 @@
 #include <mutex>
 
 #include "internal.h"
+#include "painting.h"
 
 namespace Rml {
 
@@ -30,6 +31,7 @@ ElementInstancer* Factory::GetElementInstancer(const String& tag) {
   if (it != map.end()) return it->second;
   if (tag == "#text") return &text_instancer;
   if (ElementInstancer* built_in = detail::BuiltInInstancer(tag)) return built_in;
+  if (ElementInstancer* picture = detail::PictureInstancer(tag)) return picture;
   return &default_instancer;
 }
 

@@ -46,10 +46,18 @@ bool IsInlineLevel(Element* e) {
          d == Style::Display::InlineTable;
 }
 
+// Pictures (img, svg) have a size of their own.
+bool IsReplaced(Element* e) {
+  Vector2f dimensions;
+  float ratio = 0;
+  return e->GetIntrinsicDimensions(dimensions, ratio);
+}
+
 bool IsAtomicInline(Element* e) {
   if (IsText(e)) return false;
   auto d = e->GetComputedValues().display();
-  return d == Style::Display::InlineBlock || d == Style::Display::InlineFlex || d == Style::Display::InlineTable;
+  return d == Style::Display::InlineBlock || d == Style::Display::InlineFlex || d == Style::Display::InlineTable ||
+         (d == Style::Display::Inline && IsReplaced(e));
 }
 
 bool ClipsContent(const ComputedValues& v) {
@@ -329,8 +337,13 @@ float LayoutEngine::ComputeIntrinsicWidth(Element* e, bool max_content) {
   float outer = edges.Horizontal() + edges.margin[1] + edges.margin[3];
   float specified = ContentSize(v, v.width(), -1, edges.Horizontal());
   float content = 0;
+  Vector2f intrinsic;
+  float ratio = 0;
   if (specified >= 0) {
     content = specified;
+  } else if (e->GetIntrinsicDimensions(intrinsic, ratio)) {
+    float height = ContentSize(v, v.height(), -1, edges.Vertical());
+    content = height >= 0 && ratio > 0 ? height * ratio : intrinsic.x;
   } else {
     std::vector<Element*> children;
     for (int i = 0; i < e->GetNumChildren(true); ++i) {
@@ -399,12 +412,18 @@ void LayoutEngine::LayoutBox(Element* e, const Constraints& c) {
   float min_h = std::max(0.0f, ContentSize(v, v.min_height(), c.cb_height, v_edges));
   float max_h = ContentSize(v, v.max_height(), c.cb_height, v_edges);
 
-  // Width.
+  // Width. Pictures take their own size, or keep their aspect ratio to a given height.
+  Vector2f intrinsic;
+  float ratio = 0;
+  bool replaced = e->GetIntrinsicDimensions(intrinsic, ratio);
   float width = ContentSize(v, v.width(), c.cb_width, h_edges);
   bool width_auto = width < 0;
   if (c.forced_width >= 0) {
     width = std::max(0.0f, c.forced_width - h_edges);
     width_auto = false;
+  } else if (width_auto && replaced) {
+    float h = c.forced_height >= 0 ? std::max(0.0f, c.forced_height - v_edges) : ContentSize(v, v.height(), c.cb_height, v_edges);
+    width = h >= 0 && ratio > 0 ? h * ratio : intrinsic.x;
   } else if (width_auto) {
     float margins = edges.margin[1] + edges.margin[3];
     if (c.shrink_to_fit) {
@@ -436,6 +455,7 @@ void LayoutEngine::LayoutBox(Element* e, const Constraints& c) {
   float height = ContentSize(v, v.height(), c.cb_height, v_edges);
   if (c.forced_height >= 0) height = std::max(0.0f, c.forced_height - v_edges);
   else if (height >= 0) height = Clamp(height, min_h, max_h);
+  else if (replaced) height = Clamp(ratio > 0 ? width / ratio : intrinsic.y, min_h, max_h);
 
   StoreEdges(L.box, edges);
 
@@ -1460,11 +1480,6 @@ Element* Context::GetElementAtPoint(Vector2f point, const Element* ignore) const
 
 // --- fonts -------------------------------------------------------------------------
 
-namespace {
-FixedMetricFontEngine default_font_engine;
-FontEngineInterface* font_engine = nullptr;
-}  // namespace
-
 FontFaceHandle FixedMetricFontEngine::GetFontFaceHandle(const String&, Style::FontStyle, Style::FontWeight, float size) {
   // The handle carries the size in hundredths of a pixel.
   return static_cast<FontFaceHandle>(std::max(0.0f, size) * 100.0f + 0.5f) + 1;
@@ -1483,7 +1498,5 @@ float FixedMetricFontEngine::GetStringWidth(FontFaceHandle handle, std::string_v
   return static_cast<float>(characters) * (size * 0.5f + letter_spacing);
 }
 
-void SetFontEngineInterface(FontEngineInterface* engine) { font_engine = engine; }
-FontEngineInterface* GetFontEngineInterface() { return font_engine ? font_engine : &default_font_engine; }
 
 }  // namespace Rml

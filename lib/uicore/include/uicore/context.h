@@ -26,7 +26,7 @@ class Context {
 
   // Updates every document: element hooks, style, layout. Closed documents are removed.
   bool Update();
-  // Paints the shown documents through the render interface (painting is a later layer).
+  // Paints the shown documents through the render interface; false when none is set.
   bool Render();
 
   ElementDocument* CreateDocument(const String& instancer_name = "body");

@@ -185,6 +185,9 @@ class Element : public EnableObserverPtr<Element> {
 
   // This element as a text node, or null.
   virtual ElementText* AsText() { return nullptr; }
+  // Replaced elements (pictures) give the size of their picture in pixels and its
+  // aspect ratio (width / height; 0 for none); layout sizes an auto box from them.
+  virtual bool GetIntrinsicDimensions(Vector2f& /*dimensions*/, float& /*ratio*/) { return false; }
 
   // --- hooks for the document, context and subclasses -------------------------
   // Called once per context update, before layout, on every element of shown documents.

@@ -60,6 +60,16 @@ class RenderInterface {
   virtual void SetTransform(const Matrix4f* transform) = 0;
 };
 
+// The base that RmlUi offers applications with a classic render interface. Ours is
+// the classic interface already, so the adapted interface is the object itself.
+class RenderInterfaceCompatibility : public RenderInterface {
+ public:
+  RenderInterfaceCompatibility() = default;
+  RenderInterfaceCompatibility(const RenderInterfaceCompatibility&) = delete;
+  RenderInterfaceCompatibility& operator=(const RenderInterfaceCompatibility&) = delete;
+  RenderInterface* GetAdaptedInterface() { return this; }
+};
+
 // A render interface that draws nothing: for tests and headless use.
 class NullRenderInterface : public RenderInterface {
  public:

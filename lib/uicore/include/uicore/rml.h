@@ -17,3 +17,4 @@
 #include "uicore/style_sheet_specification.h"
 #include "uicore/transform.h"
 #include "uicore/font_engine.h"
+#include "uicore/texture.h"

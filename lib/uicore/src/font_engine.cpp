@@ -1,0 +1,48 @@
+// Choice of the font engine, and font loading through it.
+#include "uicore/font_engine_freetype.h"
+
+#include "internal.h"
+
+namespace Rml {
+
+namespace {
+FixedMetricFontEngine fixed_metric_engine;
+FontEngineInterface* application_engine = nullptr;
+UniquePtr<FontEngineFreeType> freetype_engine;
+}  // namespace
+
+bool FontEngineInterface::LoadFontFace(const String& file_name, bool, Style::FontWeight) {
+  Log::Message(Log::LT_ERROR, "The font engine cannot load font files ('%s')", file_name.c_str());
+  return false;
+}
+
+void FontEngineInterface::GenerateString(FontFaceHandle, std::string_view, Vector2f, Colourb, float,
+                                         std::vector<TexturedMesh>&) {}
+
+void SetFontEngineInterface(FontEngineInterface* engine) { application_engine = engine; }
+
+FontEngineInterface* GetFontEngineInterface() {
+  if (application_engine) return application_engine;
+  if (freetype_engine) return freetype_engine.get();
+  return &fixed_metric_engine;
+}
+
+bool LoadFontFace(const String& file_path, bool fallback_face, Style::FontWeight weight) {
+  if (!application_engine && !freetype_engine) freetype_engine = std::make_unique<FontEngineFreeType>();
+  bool loaded = GetFontEngineInterface()->LoadFontFace(file_path, fallback_face, weight);
+  // Text may now measure differently everywhere.
+  for (int c = 0; c < GetNumContexts(); ++c) {
+    Context* context = GetContext(c);
+    for (int d = 0; d < context->GetNumDocuments(); ++d) context->GetDocument(d)->DirtyLayout();
+  }
+  return loaded;
+}
+
+namespace detail {
+void ShutdownFonts() {
+  freetype_engine.reset();
+  application_engine = nullptr;
+}
+}  // namespace detail
+
+}  // namespace Rml

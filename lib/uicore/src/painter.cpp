@@ -1,0 +1,441 @@
+// Painting: turns laid-out documents into the render interface's classic calls.
+//
+// Each element paints, in order, its background (inside the border, with the inner
+// corner radii), its borders (per side colour and width, per corner radius), its
+// picture (img, svg) over the content box, and then its children: those in flow in
+// document order, then the positioned ones by z-index, the same order hit-testing
+// uses. Text children draw their laid-out lines. Opacity multiplies down the tree
+// into the vertex colours; overflow other than visible clips the descendants to the
+// padding box with a scissor rectangle (the bounding box of the padding box when the
+// element is transformed); transforms go to the render interface as matrices, with
+// geometry in untransformed context coordinates. Box edges snap to whole pixels.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "painting.h"
+
+namespace Rml {
+
+namespace {
+
+using Style::ComputedValues;
+
+struct ClipRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool Empty() const { return x0 >= x1 || y0 >= y1; }
+  bool operator==(const ClipRect&) const = default;
+};
+
+struct Rect {
+  float x0, y0, x1, y1;
+};
+
+struct Radius {
+  float x = 0, y = 0;
+};
+
+Colourb Fade(Colourb c, float opacity) {
+  c.alpha = static_cast<byte>(std::lround(std::clamp(float(c.alpha) * opacity, 0.0f, 255.0f)));
+  return c;
+}
+
+bool ClipsContent(const ComputedValues& v) {
+  return v.overflow_x() != Style::Overflow::Visible || v.overflow_y() != Style::Overflow::Visible;
+}
+
+bool IsPositioned(Element* e) { return e->GetComputedValues().position() != Style::Position::Static; }
+
+float BorderWidth(float w) { return w > 0 ? std::max(1.0f, std::round(w)) : 0.0f; }
+
+// The area of a box in context coordinates, snapped to whole pixels.
+Rect SnappedArea(const ElementLayout& L, BoxArea area) {
+  Vector2f pos = L.absolute_offset + L.box.GetPosition(area);
+  Vector2f size = L.box.GetSize(area);
+  return {std::round(pos.x), std::round(pos.y), std::round(pos.x + size.x), std::round(pos.y + size.y)};
+}
+
+// The context-space bounding box of a rectangle under the element's transform.
+ClipRect BoundingClip(const ElementLayout& L, const Rect& r) {
+  if (!L.has_transform)
+    return {int(r.x0), int(r.y0), int(r.x1), int(r.y1)};
+  Vector2f corners[4] = {{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}};
+  float l = INFINITY, t = INFINITY, rt = -INFINITY, b = -INFINITY;
+  for (Vector2f c : corners) {
+    Vector2f q = L.transform.TransformPoint(c);
+    l = std::min(l, q.x);
+    t = std::min(t, q.y);
+    rt = std::max(rt, q.x);
+    b = std::max(b, q.y);
+  }
+  return {int(std::floor(l)), int(std::floor(t)), int(std::ceil(rt)), int(std::ceil(b))};
+}
+
+ClipRect Intersect(const ClipRect& a, const ClipRect& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+bool Overlaps(const ClipRect& a, const ClipRect& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
+
+// Geometry of a box's background and borders.
+class BoxGeometry {
+ public:
+  BoxGeometry(std::vector<Vertex>& vertices, std::vector<int>& indices) : vertices_(vertices), indices_(indices) {}
+
+  // widths and colours: top, right, bottom, left; radii: top-left, top-right,
+  // bottom-right, bottom-left (outer edge).
+  void Build(const Rect& o, const float widths[4], const Colourb colours[4], Colourb background, const Radius radii[4]) {
+    float ix0 = o.x0 + widths[3], iy0 = o.y0 + widths[0];
+    float ix1 = std::max(ix0, o.x1 - widths[1]), iy1 = std::max(iy0, o.y1 - widths[2]);
+    const float pi = std::numbers::pi_v<float>;
+    struct CornerSpec {
+      Vector2f outer_centre, inner_centre;
+      Radius outer, inner;
+      float start;
+      int before, after;
+    } corners[4];
+    // Top-left: from the left side (angle pi) to the top side (3pi/2), y pointing down.
+    auto inner_radius = [](Radius r, float wx, float wy) { return Radius{std::max(0.0f, r.x - wx), std::max(0.0f, r.y - wy)}; };
+    Radius in0 = inner_radius(radii[0], widths[3], widths[0]);
+    Radius in1 = inner_radius(radii[1], widths[1], widths[0]);
+    Radius in2 = inner_radius(radii[2], widths[1], widths[2]);
+    Radius in3 = inner_radius(radii[3], widths[3], widths[2]);
+    corners[0] = {{o.x0 + radii[0].x, o.y0 + radii[0].y}, {ix0 + in0.x, iy0 + in0.y}, radii[0], in0, pi, 3, 0};
+    corners[1] = {{o.x1 - radii[1].x, o.y0 + radii[1].y}, {ix1 - in1.x, iy0 + in1.y}, radii[1], in1, 1.5f * pi, 0, 1};
+    corners[2] = {{o.x1 - radii[2].x, o.y1 - radii[2].y}, {ix1 - in2.x, iy1 - in2.y}, radii[2], in2, 0, 1, 2};
+    corners[3] = {{o.x0 + radii[3].x, o.y1 - radii[3].y}, {ix0 + in3.x, iy1 - in3.y}, radii[3], in3, 0.5f * pi, 2, 3};
+
+    rungs_.clear();
+    for (const CornerSpec& c : corners) {
+      float r = std::max(c.outer.x, c.outer.y);
+      int segments = r > 0 ? std::clamp(int(std::ceil(r / 1.5f)), 2, 24) : 0;
+      float split = c.start + std::atan2(widths[c.before], widths[c.after]);
+      auto point = [&](Vector2f cs, int side) {
+        rungs_.push_back({{c.outer_centre.x + c.outer.x * cs.x, c.outer_centre.y + c.outer.y * cs.y},
+                          {c.inner_centre.x + c.inner.x * cs.x, c.inner_centre.y + c.inner.y * cs.y},
+                          side});
+      };
+      // The two sides meet on the line from the outer to the inner corner.
+      Vector2f at_split{std::cos(split), std::sin(split)};
+      bool split_done = false;
+      if (segments > 0) {
+        const std::vector<Vector2f>& arc = QuarterArc(segments);
+        int quarter = static_cast<int>(std::lround(c.start / (0.5f * pi))) & 3;
+        for (int i = 0; i <= segments; ++i) {
+          float angle = c.start + 0.5f * pi * float(i) / float(segments);
+          if (!split_done && angle >= split) {
+            point(at_split, c.before);
+            point(at_split, c.after);
+            split_done = true;
+            if (angle == split) continue;
+          }
+          point(Rotate(quarter, arc[size_t(i)]), split_done ? c.after : c.before);
+        }
+      }
+      if (!split_done) {
+        point(at_split, c.before);
+        point(at_split, c.after);
+      }
+    }
+
+    if (background.alpha > 0 && ix1 > ix0 && iy1 > iy0) {
+      int centre = static_cast<int>(vertices_.size());
+      vertices_.push_back({{(ix0 + ix1) / 2, (iy0 + iy1) / 2}, background, {}});
+      int first = -1, previous = -1;
+      Vector2f last{NAN, NAN};
+      for (const Rung& rung : rungs_) {
+        if (rung.inner == last) continue;
+        last = rung.inner;
+        int index = static_cast<int>(vertices_.size());
+        vertices_.push_back({rung.inner, background, {}});
+        if (previous >= 0) Triangle(centre, previous, index);
+        else first = index;
+        previous = index;
+      }
+      if (first >= 0 && previous != first) Triangle(centre, previous, first);
+    }
+
+    for (size_t i = 0; i < rungs_.size(); ++i) {
+      const Rung& a = rungs_[i];
+      const Rung& b = rungs_[(i + 1) % rungs_.size()];
+      if (a.side != b.side || widths[a.side] <= 0 || colours[a.side].alpha == 0) continue;
+      if (a.outer == b.outer && a.inner == b.inner) continue;
+      Colourb colour = colours[a.side];
+      int base = static_cast<int>(vertices_.size());
+      vertices_.push_back({a.outer, colour, {}});
+      vertices_.push_back({b.outer, colour, {}});
+      vertices_.push_back({b.inner, colour, {}});
+      vertices_.push_back({a.inner, colour, {}});
+      Triangle(base, base + 1, base + 2);
+      Triangle(base, base + 2, base + 3);
+    }
+  }
+
+ private:
+  struct Rung {
+    Vector2f outer, inner;
+    int side;
+  };
+  // Cosine and sine of i / n of a quarter turn, for the few segment counts used.
+  static const std::vector<Vector2f>& QuarterArc(int n) {
+    static std::vector<Vector2f> arcs[25];
+    std::vector<Vector2f>& arc = arcs[n];
+    if (arc.empty())
+      for (int i = 0; i <= n; ++i) {
+        float a = 0.5f * std::numbers::pi_v<float> * float(i) / float(n);
+        arc.push_back({std::cos(a), std::sin(a)});
+      }
+    return arc;
+  }
+  // (cos, sin) of a quarter turns plus the angle whose (cos, sin) is `v`.
+  static Vector2f Rotate(int quarter, Vector2f v) {
+    switch (quarter) {
+      case 1: return {-v.y, v.x};
+      case 2: return {-v.x, -v.y};
+      case 3: return {v.y, -v.x};
+      default: return v;
+    }
+  }
+
+  void Triangle(int a, int b, int c) {
+    indices_.push_back(a);
+    indices_.push_back(b);
+    indices_.push_back(c);
+  }
+
+  std::vector<Vertex>& vertices_;
+  std::vector<int>& indices_;
+  std::vector<Rung> rungs_;
+};
+
+class Painter {
+ public:
+  Painter(RenderInterface* ri, Context* context) : ri_(ri), context_(context) {
+    ri_->SetTransform(nullptr);
+    ri_->EnableScissorRegion(false);
+  }
+
+  void PaintDocument(ElementDocument* document) { Paint(document, 1.0f, nullptr); }
+
+  void Finish() {
+    if (has_transform_) ri_->SetTransform(nullptr);
+    if (scissor_enabled_) ri_->EnableScissorRegion(false);
+  }
+
+ private:
+  void Paint(Element* e, float opacity, const ClipRect* clip) {
+    const ElementLayout& L = e->GetLayoutState();
+    if (!L.laid_out) return;
+    const ComputedValues& v = e->GetComputedValues();
+    if (v.display() == Style::Display::None) return;
+    float alpha = opacity * std::clamp(v.opacity(), 0.0f, 1.0f);
+    if (alpha <= 0) return;
+    bool visible = v.visibility() == Style::Visibility::Visible;
+
+    if (ElementText* text = e->AsText()) {
+      if (visible) PaintText(text, v, alpha, clip);
+      return;
+    }
+    if (visible) {
+      Rect border = SnappedArea(L, BoxArea::Border);
+      if (!clip || Overlaps(*clip, BoundingClip(L, border))) {
+        PaintBox(L, v, alpha, border, clip);
+        if (auto* replaced = dynamic_cast<ReplacedElement*>(e)) PaintReplaced(replaced, L, v, alpha, clip);
+      }
+    }
+    if (e->GetNumChildren() == 0) return;
+
+    ClipRect child_clip;
+    const ClipRect* children_clip = clip;
+    if (ClipsContent(v)) {
+      child_clip = BoundingClip(L, SnappedArea(L, BoxArea::Padding));
+      if (clip) child_clip = Intersect(child_clip, *clip);
+      if (child_clip.Empty()) return;
+      children_clip = &child_clip;
+    }
+    // The order hit-testing uses, reversed: later siblings and positioned boxes on top.
+    size_t mark = order_.size();
+    for (int i = 0; i < e->GetNumChildren(); ++i)
+      if (!IsPositioned(e->GetChild(i))) order_.push_back(e->GetChild(i));
+    size_t positioned = order_.size();
+    for (int i = 0; i < e->GetNumChildren(); ++i)
+      if (IsPositioned(e->GetChild(i))) order_.push_back(e->GetChild(i));
+    std::stable_sort(order_.begin() + std::ptrdiff_t(positioned), order_.end(), [](Element* a, Element* b) {
+      return a->GetComputedValues().z_index() < b->GetComputedValues().z_index();
+    });
+    for (size_t i = mark; i < order_.size(); ++i) Paint(order_[i], alpha, children_clip);
+    order_.resize(mark);
+  }
+
+  void PaintBox(const ElementLayout& L, const ComputedValues& v, float alpha, const Rect& o, const ClipRect* clip) {
+    float widths[4] = {BorderWidth(v.border_top_width()), BorderWidth(v.border_right_width()),
+                       BorderWidth(v.border_bottom_width()), BorderWidth(v.border_left_width())};
+    Colourb colours[4] = {Fade(v.border_top_color(), alpha), Fade(v.border_right_color(), alpha),
+                          Fade(v.border_bottom_color(), alpha), Fade(v.border_left_color(), alpha)};
+    Colourb background = Fade(v.background_color(), alpha);
+    bool any_border = false;
+    for (int i = 0; i < 4; ++i) any_border = any_border || (widths[i] > 0 && colours[i].alpha > 0);
+    if (!any_border && background.alpha == 0) return;
+
+    // Corner radii: lengths are circular, percentages of the box's width and height.
+    float w = o.x1 - o.x0, h = o.y1 - o.y0;
+    const Style::LengthPercentage* specified[4] = {&v.border_top_left_radius(), &v.border_top_right_radius(),
+                                                   &v.border_bottom_right_radius(), &v.border_bottom_left_radius()};
+    Radius radii[4];
+    for (int i = 0; i < 4; ++i) {
+      const auto& r = *specified[i];
+      bool percent = r.type == Style::LengthPercentage::Percentage;
+      radii[i] = {std::max(0.0f, percent ? r.value * w / 100 : r.value), std::max(0.0f, percent ? r.value * h / 100 : r.value)};
+    }
+    // Radii that do not fit along a side shrink together.
+    float scale = 1;
+    auto fit = [&](float length, float a, float b) {
+      if (a + b > length && a + b > 0) scale = std::min(scale, length / (a + b));
+    };
+    fit(w, radii[0].x, radii[1].x);
+    fit(w, radii[3].x, radii[2].x);
+    fit(h, radii[0].y, radii[3].y);
+    fit(h, radii[1].y, radii[2].y);
+    for (Radius& r : radii) {
+      r.x *= scale;
+      r.y *= scale;
+    }
+    vertices_.clear();
+    indices_.clear();
+    box_.Build(o, widths, colours, background, radii);
+    Draw(L, clip, 0);
+  }
+
+  void PaintReplaced(ReplacedElement* e, const ElementLayout& L, const ComputedValues& v, float alpha, const ClipRect* clip) {
+    Rect r = SnappedArea(L, BoxArea::Content);
+    Vector2i size{int(r.x1 - r.x0), int(r.y1 - r.y0)};
+    if (size.x <= 0 || size.y <= 0) return;
+    Colourb colour = Fade(v.image_color(), alpha);
+    if (colour.alpha == 0) return;
+    TextureHandle texture = e->GetPaintTexture(ri_, size);
+    if (!texture) return;
+    vertices_.clear();
+    indices_.clear();
+    vertices_.push_back({{r.x0, r.y0}, colour, {0, 0}});
+    vertices_.push_back({{r.x1, r.y0}, colour, {1, 0}});
+    vertices_.push_back({{r.x1, r.y1}, colour, {1, 1}});
+    vertices_.push_back({{r.x0, r.y1}, colour, {0, 1}});
+    indices_ = {0, 1, 2, 0, 2, 3};
+    Draw(L, clip, texture);
+  }
+
+  void PaintText(ElementText* text, const ComputedValues& v, float alpha, const ClipRect* clip) {
+    const ElementLayout& L = text->GetLayoutState();
+    const auto& lines = text->GetLines();
+    if (lines.empty()) return;
+    Colourb colour = Fade(v.color(), alpha);
+    if (colour.alpha == 0) return;
+    if (clip && !Overlaps(*clip, BoundingClip(L, SnappedArea(L, BoxArea::Border)))) return;
+    FontEngineInterface* engine = GetFontEngineInterface();
+    // Neighbouring texts mostly share their font.
+    if (!(font_.engine == engine && font_.family == v.font_family() && font_.style == v.font_style() &&
+          font_.weight == v.font_weight() && font_.size == v.font_size()))
+      font_ = {engine, v.font_family(), v.font_style(), v.font_weight(), v.font_size(),
+               engine->GetFontFaceHandle(v.font_family(), v.font_style(), v.font_weight(), v.font_size())};
+    FontFaceHandle face = font_.handle;
+    if (!face) return;
+    // Meshes keep their storage from element to element within the frame (the glyph
+    // pages they point at live at least that long).
+    for (auto& mesh : meshes_) {
+      mesh.vertices.clear();
+      mesh.indices.clear();
+    }
+    for (const ElementText::Line& line : lines) {
+      Vector2f origin = L.absolute_offset + line.position + Vector2f(0, line.baseline);
+      engine->GenerateString(face, line.text, origin, colour, v.letter_spacing(), meshes_);
+    }
+    // Glyph pages are complete for this element only now: upload, then draw.
+    for (auto& mesh : meshes_) {
+      if (mesh.indices.empty() || !mesh.texture) continue;
+      TextureHandle texture = detail::GetGeneratedTexture(ri_, *mesh.texture);
+      if (!texture) continue;
+      UseState(L, clip);
+      ri_->RenderGeometry(mesh.vertices.data(), int(mesh.vertices.size()), mesh.indices.data(), int(mesh.indices.size()),
+                          texture, Vector2f(0, 0));
+    }
+  }
+
+  void Draw(const ElementLayout& L, const ClipRect* clip, TextureHandle texture) {
+    if (indices_.empty()) return;
+    UseState(L, clip);
+    ri_->RenderGeometry(vertices_.data(), int(vertices_.size()), indices_.data(), int(indices_.size()), texture,
+                        Vector2f(0, 0));
+  }
+
+  void UseState(const ElementLayout& L, const ClipRect* clip) {
+    if (L.has_transform) {
+      if (!has_transform_ || std::memcmp(&transform_, &L.transform, sizeof(Matrix4f)) != 0) {
+        ri_->SetTransform(&L.transform);
+        transform_ = L.transform;
+        has_transform_ = true;
+      }
+    } else if (has_transform_) {
+      ri_->SetTransform(nullptr);
+      has_transform_ = false;
+    }
+    if (clip) {
+      if (!scissor_enabled_) {
+        ri_->EnableScissorRegion(true);
+        scissor_enabled_ = true;
+      }
+      if (!(scissor_ == *clip)) {
+        ri_->SetScissorRegion(clip->x0, clip->y0, clip->x1 - clip->x0, clip->y1 - clip->y0);
+        scissor_ = *clip;
+      }
+    } else if (scissor_enabled_) {
+      ri_->EnableScissorRegion(false);
+      scissor_enabled_ = false;
+    }
+  }
+
+  struct FontChoice {
+    FontEngineInterface* engine = nullptr;
+    String family;
+    Style::FontStyle style{};
+    Style::FontWeight weight{};
+    float size = -1;
+    FontFaceHandle handle = 0;
+  };
+
+  RenderInterface* ri_;
+  [[maybe_unused]] Context* context_;
+  FontChoice font_;
+  bool has_transform_ = false;
+  Matrix4f transform_;
+  bool scissor_enabled_ = false;
+  ClipRect scissor_{0, 0, -1, -1};
+  std::vector<Element*> order_;
+  std::vector<Vertex> vertices_;
+  std::vector<int> indices_;
+  std::vector<TexturedMesh> meshes_;
+  BoxGeometry box_{vertices_, indices_};
+};
+
+}  // namespace
+
+namespace detail {
+
+bool RenderContext(Context* context) {
+  RenderInterface* ri = GetRenderInterface();
+  if (!ri) return false;
+  BeginTextureFrame(ri);
+  Painter painter(ri, context);
+  for (int i = 0; i < context->GetNumDocuments(); ++i) {
+    ElementDocument* document = context->GetDocument(i);
+    if (!document->IsVisible()) continue;
+    if (document->IsLayoutDirty()) document->UpdateLayout();
+    painter.PaintDocument(document);
+  }
+  painter.Finish();
+  return true;
+}
+
+}  // namespace detail
+
+}  // namespace Rml
