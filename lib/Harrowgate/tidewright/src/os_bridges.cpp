@@ -9,6 +9,7 @@
 #include "kestro/saves.h"
 #include "tidewright/arith_bridges.h"
 #include "tidewright/controllers.h"
+#include "tidewright/events.h"
 #include "tidewright/inert_bridges.h"
 #include "tidewright/message_queue.h"
 #include "tidewright/threads.h"
@@ -87,6 +88,8 @@ std::array kBridges = {
     OsBridge{kOsPakStubEVram, os_pak_stub_e, "os_pak_stub_e"},
     OsBridge{kOsPakStubFVram, os_pak_stub_f, "os_pak_stub_f"},
     OsBridge{kOsPakStubGVram, os_pak_stub_g, "os_pak_stub_g"},
+    OsBridge{kOsSetEventMessageVram, os_set_event_message_bridge, "osSetEventMesg"},
+    OsBridge{kOsSpTaskStartVram, os_sp_task_start_bridge, "osSpTaskStartGo"},
 };
 
 const bool kSorted = [] {
