@@ -73,8 +73,9 @@ void choose_working_folder() {
 
 void register_sections() {
     const kestro::SectionTableSpan sections = game::section_table();
-    kestro::register_overlay_sections({sections.table, game::kSectionCount, game::kSectionCount}, {nullptr, 0});
-    velmoran::install_crash_handler(sections.table, game::kSectionCount);
+    // The table holds the sections translated so far; the base table is sized for all of them.
+    kestro::register_overlay_sections(sections, {nullptr, 0});
+    velmoran::install_crash_handler(sections.table, sections.count);
 }
 
 } // namespace

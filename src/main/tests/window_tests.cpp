@@ -135,6 +135,6 @@ TEST(ProgramHelp, PrintsTheUsageAndEndsWithZero) {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    if (argc > 1) program_path = argv[1];
+    if (argc > 1) program_path = std::filesystem::absolute(argv[1]).string();
     return RUN_ALL_TESTS();
 }
