@@ -175,6 +175,10 @@ TEST_F(SwapChainTest, TenFramesAcquireClearAndPresent) {
     EXPECT_EQ(presented, 10);
     // Frame pacing is not asked for: waiting does nothing.
     swapChain.wait_for_present();
+    // The last present may still wait on its semaphore: an empty submission queued
+    // behind it tells when it is done, before the semaphores go away.
+    queue_->execute_command_lists(nullptr, 0, nullptr, 0, nullptr, 0, fence.get());
+    queue_->wait_for_command_fence(fence.get());
 }
 
 TEST_F(SwapChainTest, WindowResizeIsDetectedAndHandled) {
