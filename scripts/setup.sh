@@ -18,6 +18,10 @@ PACKAGES=(
   glslang-tools spirv-tools
   # headless windows, archive fixtures and ROM byte-order fixtures (objcopy) for tests
   xvfb xauth zip p7zip-full zstd binutils
+  # headless windows and archive fixtures for tests
+  xvfb xauth zip p7zip-full zstd
+  # layout reference for the UI core tests
+  chromium
 )
 
 missing=()

@@ -21,6 +21,14 @@ bool protect(void* addr, std::size_t size, bool writable, bool executable) {
     return mprotect(addr, size, prot) == 0;
 }
 
+bool protect_no_access(void* addr, std::size_t size) {
+    return mprotect(addr, size, PROT_NONE) == 0;
+}
+
+bool discard_contents(void* addr, std::size_t size) {
+    return madvise(addr, size, MADV_DONTNEED) == 0;
+}
+
 void release_address_space(void* addr, std::size_t size) {
     if (addr) munmap(addr, size);
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/access_guard.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/threads.h"
@@ -18,6 +19,69 @@ TEST(VirtualMemory, ReservedRangeBecomesUsableAfterCommit) {
     std::memset(base, 0xAB, platform::page_size());
     EXPECT_EQ(base[platform::page_size() - 1], 0xAB);
     platform::release_address_space(base, size);
+}
+
+TEST(VirtualMemory, NoAccessPagesComeBackAndDiscardedPagesReadZero) {
+    const std::size_t page = platform::page_size();
+    auto* base = static_cast<unsigned char*>(platform::reserve_address_space(4 * page));
+    ASSERT_NE(base, nullptr);
+    ASSERT_TRUE(platform::commit_read_write(base, 4 * page));
+    std::memset(base, 0x5A, 4 * page);
+    ASSERT_TRUE(platform::protect_no_access(base + page, page));
+    ASSERT_TRUE(platform::commit_read_write(base + page, page));
+    EXPECT_EQ(base[page], 0x5A);  // contents survive the round trip
+    ASSERT_TRUE(platform::discard_contents(base, 2 * page));
+    EXPECT_EQ(base[0], 0);
+    EXPECT_EQ(base[2 * page - 1], 0);
+    EXPECT_EQ(base[2 * page], 0x5A);
+    platform::release_address_space(base, 4 * page);
+}
+
+namespace {
+
+struct Touch {
+    volatile unsigned char* at;
+    bool write;
+    int reached = 0;
+};
+
+void touch(void* context) {
+    auto* t = static_cast<Touch*>(context);
+    t->reached = 1;
+    if (t->write) *t->at = 1;
+    else (void)*t->at;
+    t->reached = 2;
+}
+
+} // namespace
+
+TEST(AccessGuard, FaultsInsideTheGuardedRangeEndTheRunAndAreReported) {
+    const std::size_t page = platform::page_size();
+    auto* base = static_cast<unsigned char*>(platform::reserve_address_space(2 * page));
+    ASSERT_NE(base, nullptr);
+    ASSERT_TRUE(platform::commit_read_write(base, page));
+    for (bool write : {false, true}) {
+        Touch t{base + page + 12, write};
+        platform::AccessFault fault{};
+        EXPECT_FALSE(platform::run_catching_access_faults(touch, &t, base, 2 * page, &fault));
+        EXPECT_EQ(t.reached, 1);
+        EXPECT_EQ(fault.address, reinterpret_cast<std::uintptr_t>(base + page + 12));
+        EXPECT_EQ(fault.write, write);
+    }
+    Touch fine{base + 5, true};
+    EXPECT_TRUE(platform::run_catching_access_faults(touch, &fine, base, 2 * page, nullptr));
+    EXPECT_EQ(fine.reached, 2);
+    EXPECT_EQ(base[5], 1);
+    platform::release_address_space(base, 2 * page);
+}
+
+TEST(AccessGuardDeathTest, FaultsOutsideTheGuardedRangeStillCrash) {
+    const std::size_t page = platform::page_size();
+    auto* base = static_cast<unsigned char*>(platform::reserve_address_space(2 * page));
+    ASSERT_NE(base, nullptr);
+    Touch t{base + page, true};
+    EXPECT_DEATH(platform::run_catching_access_faults(touch, &t, base, page, nullptr), "");
+    platform::release_address_space(base, 2 * page);
 }
 
 TEST(Threads, LongNamesAreCutForTheSystemButKeptInFull) {

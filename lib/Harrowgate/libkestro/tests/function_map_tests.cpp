@@ -38,3 +38,26 @@ TEST(FunctionMap, AgreesWithAReferenceMapUnderRandomInsertsAndErases) {
         ASSERT_EQ(map.find(k), it == ref.end() ? nullptr : it->second) << std::hex << k;
     }
 }
+
+TEST(FunctionMap, GenerationChangesWithEveryChangeOfTheMap) {
+    FunctionMap map;
+    std::uint64_t seen = map.generation();
+    EXPECT_NE(seen, 0u);
+    auto changed = [&] {
+        const bool c = map.generation() != seen;
+        seen = map.generation();
+        return c;
+    };
+    map.set(0x80001000, fa);
+    EXPECT_TRUE(changed());
+    map.set(0x80001000, fb);  // replacement
+    EXPECT_TRUE(changed());
+    EXPECT_EQ(map.find(0x80001000), fb);
+    EXPECT_FALSE(changed());  // lookups leave it alone
+    map.erase(0x80001000);
+    EXPECT_TRUE(changed());
+    map.set(0x80001002, fa);  // unaligned keys too
+    EXPECT_TRUE(changed());
+    map.clear();
+    EXPECT_TRUE(changed());
+}

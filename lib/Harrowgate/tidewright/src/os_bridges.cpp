@@ -5,8 +5,12 @@
 
 #include "kestro/pi_dma.h"
 #include "kestro/saves.h"
+#include "tidewright/audio.h"
+#include "tidewright/console_time.h"
 #include "tidewright/message_queue.h"
 #include "tidewright/threads.h"
+#include "tidewright/timers.h"
+#include "tidewright/video.h"
 
 namespace tidewright {
 
@@ -32,6 +36,17 @@ std::array kBridges = {
     OsBridge{kestro::kOsEepromProbeVram, kestro::os_eeprom_probe_bridge, "osEepromProbe"},
     OsBridge{kestro::kOsEepromWriteVram, kestro::osEepromWrite_kestro, "osEepromWrite"},
     OsBridge{kestro::kOsEepromReadVram, kestro::osEepromRead_kestro, "osEepromRead"},
+    OsBridge{kOsViSetModeVram, os_vi_set_mode_bridge, "osViSetMode"},
+    OsBridge{kOsViSetSpecialFeaturesVram, os_vi_set_special_features_bridge, "osViSetSpecialFeatures"},
+    OsBridge{kOsViBlankVram, os_vi_blank_bridge, "osViBlack"},
+    OsBridge{kOsViSwapBufferVram, os_vi_swap_buffer_bridge, "osViSwapBuffer"},
+    OsBridge{kOsViGetCurrentFramebufferVram, os_vi_get_current_framebuffer_bridge, "osViGetCurrentFramebuffer"},
+    OsBridge{kOsViSetEventVram, os_vi_set_event_bridge, "osViSetEvent"},
+    OsBridge{kOsGetCountVram, os_get_count_bridge, "osGetCount"},
+    OsBridge{kOsGetTimeVram, os_get_time_bridge, "osGetTime"},
+    OsBridge{kOsSetTimerVram, os_set_timer_bridge, "osSetTimer"},
+    OsBridge{kOsAiSetFrequencyVram, os_ai_set_frequency_bridge, "osAiSetFrequency"},
+    OsBridge{kOsAiGetLengthVram, os_ai_get_length_bridge, "osAiGetLength"},
 };
 
 const bool kSorted = [] {

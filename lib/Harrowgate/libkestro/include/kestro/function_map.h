@@ -8,7 +8,6 @@
 // map accepts any key) live in a side table.
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 
 #include "kestro/cpu_context.h"
 
@@ -32,7 +31,10 @@ public:
     // Removes the entry when present; returns whether it was.
     bool erase(std::uint32_t vram);
     void clear();
-    std::size_t size() const { return count_ + unaligned_.size(); }
+    std::size_t size() const;
+    // Changes on every insert, replace, erase and clear, so a caller that keeps a
+    // looked-up function can tell that it may be stale. Never 0.
+    std::uint64_t generation() const { return generation_; }
 
 private:
     static constexpr unsigned kPageBits = 16;
@@ -42,10 +44,15 @@ private:
 
     TranslatedFunc* find_unaligned(std::uint32_t vram) const;
 
+    // The side table of unaligned keys, made on first use. Kept out of this
+    // header so that translated code, which includes it everywhere, stays light.
+    struct UnalignedTable;
+
     // Held inline (512 KiB) so the first level sits at a fixed address.
     TranslatedFunc** pages_[kPageCount] = {};
     std::size_t count_ = 0;
-    std::unordered_map<std::uint32_t, TranslatedFunc*> unaligned_;
+    std::uint64_t generation_ = 1;
+    UnalignedTable* unaligned_ = nullptr;
 };
 
 } // namespace kestro

@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "kestro/cpu_context.h"
-#include "kestro/function_map.h"
+#include "kestro/function_lookup.h"
 
 namespace kestro {
 
@@ -82,21 +82,8 @@ void init_overlays();
 void load_overlays(std::uint32_t rom, std::uint32_t vram, std::uint32_t size);
 void unload_overlays(std::uint32_t vram, std::uint32_t size);
 
-// The map itself; exposed so get_function stays a single inline probe.
-extern FunctionMap g_function_map;
-
-[[noreturn]] void report_missing_function(std::uint32_t vram);
-
-// The function at a vram; a missing one ends the process ("Failed to find function at 0x…").
-inline TranslatedFunc* get_function(std::uint32_t vram) {
-    if (TranslatedFunc* f = g_function_map.find(vram)) return f;
-    report_missing_function(vram);
-}
-
-// Like get_function, but answers nullptr instead of failing.
-inline TranslatedFunc* find_function(std::uint32_t vram) { return g_function_map.find(vram); }
-
-void set_function_at_vram(std::uint32_t vram, TranslatedFunc* func);
+// get_function, find_function, set_function_at_vram and the map live in
+// kestro/function_lookup.h.
 
 TranslatedFunc* get_function_in_section(std::uint16_t position, std::uint32_t offset);
 TranslatedFunc* get_function_by_section_rom(std::uint32_t section_rom, std::uint32_t vram);

@@ -1,0 +1,112 @@
+#include "game/block_ops.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kestro/guest_memory.h"
+
+namespace game {
+
+namespace {
+
+// Host address of the guest byte at `off` (a guest offset) inside its word.
+inline std::uint8_t& byte_at(std::uint8_t* rdram, u32 off) { return rdram[off ^ 3u]; }
+
+// A copy whose ascending order gives the same result as memmove: dst below src,
+// or the two ranges apart.
+void copy_like_memmove(std::uint8_t* rdram, u32 dst_off, u32 src_off, u32 count) {
+    if (((dst_off ^ src_off) & 3u) == 0) {
+        // Same place within the word: whole words keep their bytes, so they move
+        // as host words; only the unaligned ends go byte by byte.
+        for (; count && (dst_off & 3u); --count) byte_at(rdram, dst_off++) = byte_at(rdram, src_off++);
+        const u32 words = count & ~3u;
+        std::memmove(rdram + dst_off, rdram + src_off, words);
+        dst_off += words;
+        src_off += words;
+        count -= words;
+        for (; count; --count) byte_at(rdram, dst_off++) = byte_at(rdram, src_off++);
+        return;
+    }
+    // The bytes change place within their words. Once dst is word aligned,
+    // each destination word is the four stream bytes that straddle two source
+    // words: read as one big-endian 64-bit value, they are a shift away. Every
+    // source word read holds at least one byte that is copied, so nothing
+    // outside the source's words is touched, and reading the next source word
+    // before writing keeps ascending-copy results when dst is below src.
+    for (; count && (dst_off & 3u); --count) byte_at(rdram, dst_off++) = byte_at(rdram, src_off++);
+    const u32 phase = src_off & 3u;
+    const unsigned shift = 32 - 8 * phase;
+    const u32 words = count / 4;
+    auto* out = reinterpret_cast<u32*>(rdram + dst_off);
+    const auto* in = reinterpret_cast<const u32*>(rdram + (src_off - phase));
+    u32 high = in[0];
+    for (u32 i = 0; i < words; ++i) {
+        const u32 low = in[i + 1];
+        out[i] = static_cast<u32>(((static_cast<u64>(high) << 32) | low) >> shift);
+        high = low;
+    }
+    dst_off += 4 * words;
+    src_off += 4 * words;
+    count -= 4 * words;
+    for (; count; --count) byte_at(rdram, dst_off++) = byte_at(rdram, src_off++);
+}
+
+} // namespace
+
+void guest_fill_bytes(std::uint8_t* rdram, GuestAddr dst, u32 count, u8 value) {
+    u32 off = kestro::guest_offset(dst);
+    for (; count && (off & 3u); --count) byte_at(rdram, off++) = value;
+    // A word of four equal bytes reads the same in either byte order.
+    const u32 words = count & ~3u;
+    std::memset(rdram + off, value, words);
+    off += words;
+    count -= words;
+    for (; count; --count) byte_at(rdram, off++) = value;
+}
+
+void guest_fill_halfwords(std::uint8_t* rdram, GuestAddr dst, u32 count, u16 value) {
+    u32 off = kestro::guest_offset(dst);
+    auto store_half = [&](u32 o) { std::memcpy(rdram + (o ^ 2u), &value, 2); };
+    if (count && (off & 2u)) {
+        store_half(off);
+        off += 2;
+        --count;
+    }
+    // Whole words of the pattern: a first stretch by hand, then the filled
+    // part is copied onto the rest, doubling each time.
+    const u32 words = count / 2;
+    const u32 pattern = (u32{value} << 16) | value;
+    auto* out = reinterpret_cast<u32*>(rdram + off);
+    const u32 first = std::min<u32>(words, 16);
+    for (u32 i = 0; i < first; ++i) out[i] = pattern;
+    for (u32 done = first; done < words;) {
+        const u32 n = std::min(done, words - done);
+        std::memcpy(out + done, out, 4 * std::size_t{n});
+        done += n;
+    }
+    off += 4 * words;
+    if (count & 1u) store_half(off);
+}
+
+void guest_copy_ascending(std::uint8_t* rdram, GuestAddr dst, GuestAddr src, u32 count) {
+    if (count == 0 || dst == src) return;
+    const u32 dst_off = kestro::guest_offset(dst);
+    const u32 src_off = kestro::guest_offset(src);
+    const u32 distance = dst - src;
+    if (distance >= count) {
+        copy_like_memmove(rdram, dst_off, src_off, count);
+        return;
+    }
+    // The destination starts inside the source: the first `distance` bytes are
+    // read before anything overwrites them and then read back again and again,
+    // so they repeat. Copy them once, then double the repeated run.
+    copy_like_memmove(rdram, dst_off, src_off, distance);
+    u32 done = distance;
+    while (done < count) {
+        const u32 n = std::min(done, count - done);
+        copy_like_memmove(rdram, dst_off + done, dst_off, n);
+        done += n;
+    }
+}
+
+} // namespace game

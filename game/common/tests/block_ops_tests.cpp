@@ -1,0 +1,67 @@
+// The bulk operations give exactly what the console's one-element-at-a-time
+// loops give, for every alignment, length and overlap.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "game/block_ops.h"
+#include "game/testing/fixture.h"
+
+namespace {
+
+using namespace game;
+
+constexpr GuestAddr kArea = 0x80200000;
+constexpr u32 kAreaSize = 4096;
+
+struct BlockOpsTest : ::testing::Test {
+    game::testing::GuestFixture fx;
+    std::vector<u8> model;  // the area's bytes in console order
+
+    BlockOpsTest() {
+        std::mt19937 rng(7);
+        model.resize(kAreaSize);
+        for (auto& b : model) b = static_cast<u8>(rng());
+        fx.plant_bytes(kArea, model);
+    }
+};
+
+TEST_F(BlockOpsTest, CopyMatchesAnAscendingByteLoop) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 3000; ++round) {
+        const u32 count = rng() % (round % 10 == 0 ? 2048 : 64);
+        const u32 src = rng() % (kAreaSize - count);
+        // Mostly nearby destinations, so overlaps of every distance come up.
+        u32 dst = src + (rng() % 80) - 40;
+        if (round % 3 == 0 || dst > kAreaSize - count) dst = rng() % (kAreaSize - count);
+        for (u32 i = 0; i < count; ++i) model[dst + i] = model[src + i];
+        guest_copy_ascending(fx.rdram(), kArea + dst, kArea + src, count);
+        ASSERT_EQ(fx.bytes(kArea, kAreaSize), model) << "round " << round << ": copy " << count << " bytes from +"
+                                                     << src << " to +" << dst;
+    }
+}
+
+TEST_F(BlockOpsTest, FillsStoreOnlyTheirRange) {
+    std::mt19937 rng(13);
+    for (int round = 0; round < 1000; ++round) {
+        const u32 count = rng() % 100;
+        const u32 dst = rng() % (kAreaSize - 2 * count - 2);
+        if (round & 1) {
+            const u8 v = static_cast<u8>(rng());
+            for (u32 i = 0; i < count; ++i) model[dst + i] = v;
+            guest_fill_bytes(fx.rdram(), kArea + dst, count, v);
+        } else {
+            const u32 even = dst & ~1u;
+            const u16 v = static_cast<u16>(rng());
+            for (u32 i = 0; i < count; ++i) {
+                model[even + 2 * i] = static_cast<u8>(v >> 8);
+                model[even + 2 * i + 1] = static_cast<u8>(v);
+            }
+            guest_fill_halfwords(fx.rdram(), kArea + even, count, v);
+        }
+        ASSERT_EQ(fx.bytes(kArea, kAreaSize), model) << "round " << round;
+    }
+}
+
+} // namespace

@@ -1,0 +1,11 @@
+#pragma once
+// The game's crash module, as the rest of the game calls it.
+#include "game/entry.h"
+
+namespace game::core {
+
+// The fatal assertion: the guest address of a ROM file-name string and a line.
+// It never returns on the console, so callers return at once after it.
+GAME_CALLEE(80071380, game_assert_fail, void(GuestAddr, s32))
+
+} // namespace game::core

@@ -1,0 +1,19 @@
+#pragma once
+// Every written function of the game's core (boot, main loop, system threads
+// and core library), for the section tables. Each unit's list joins here.
+#include <span>
+
+#include "game/core/heap.h"
+#include "game/core/memory.h"
+#include "kestro/sections.h"
+
+#define GAME_CORE_FUNCTIONS(X)     \
+    GAME_CORE_HEAP_FUNCTIONS(X)    \
+    GAME_CORE_MEMORY_FUNCTIONS(X)
+
+namespace game::core {
+
+// The core's rows of section 0's function table.
+std::span<const kestro::SectionFunc> section0_functions();
+
+} // namespace game::core

@@ -1,0 +1,42 @@
+#include "game/sections/section_table.h"
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "game/core/functions.h"
+#include "game/memory_map.h"
+
+namespace game {
+
+namespace {
+
+// Each subsystem's rows of section 0, as their function lists give them.
+std::span<const kestro::SectionFunc> (*const kSection0Parts[])() = {
+    core::section0_functions,
+};
+
+struct Table {
+    std::vector<kestro::SectionFunc> main_segment;
+    std::vector<kestro::SectionInfo> sections;
+
+    Table() {
+        for (auto part : kSection0Parts) {
+            const auto rows = part();
+            main_segment.insert(main_segment.end(), rows.begin(), rows.end());
+        }
+        std::sort(main_segment.begin(), main_segment.end(),
+                  [](const kestro::SectionFunc& a, const kestro::SectionFunc& b) { return a.offset < b.offset; });
+        sections.push_back({kMainSegmentRom, kMainSegmentVram, kMainSegmentCodeSize, main_segment.data(),
+                            main_segment.size(), nullptr, 0, 0});
+    }
+};
+
+} // namespace
+
+kestro::SectionTableSpan section_table() {
+    static Table table;
+    return {table.sections.data(), table.sections.size(), kSectionCount};
+}
+
+} // namespace game
