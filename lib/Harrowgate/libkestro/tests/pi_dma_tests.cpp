@@ -14,6 +14,7 @@
 #include "test_game.h"
 #include "tidewright/external_messages.h"
 #include "tidewright/message_queue.h"
+#include "tidewright/os_bridges.h"
 
 using namespace kestro;
 
@@ -223,6 +224,30 @@ TEST_F(PiDma, CreatingThePiManagerDoesNothing) {
     osCreatePiManager_kestro(rdram, &ctx);
     EXPECT_EQ(ctx.r[kV0], 77u);
     EXPECT_TRUE(completions().empty());
+}
+
+// The game reaches the cartridge and EEPROM bridges through the bridge list,
+// at the vrams of the console routines they replace.
+TEST(CartridgeBridges, SitAtTheirVramsInTheBridgeList) {
+    struct Case {
+        std::uint32_t vram;
+        TranslatedFunc* func;
+    };
+    const Case cases[] = {
+        {0x800891D0, osPiStartDma_kestro},   {0x8008AB60, osEPiStartDma_kestro},
+        {0x80089630, osCartRomInit_kestro},  {0x800894A0, osCreatePiManager_kestro},
+        {0x8008B550, osEPiRawStartDma_kestro}, {0x80089130, os_eeprom_probe_bridge},
+        {0x800855C0, osEepromWrite_kestro},  {0x80091190, osEepromRead_kestro},
+    };
+    for (const Case& c : cases) {
+        int found = 0;
+        for (const tidewright::OsBridge& b : tidewright::os_bridges()) {
+            if (b.vram != c.vram) continue;
+            ++found;
+            EXPECT_EQ(b.func, c.func) << std::hex << c.vram;
+        }
+        EXPECT_EQ(found, 1) << std::hex << c.vram;
+    }
 }
 
 // A game thread that starts a DMA and blocks on the reply queue wakes with the
