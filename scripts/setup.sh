@@ -12,14 +12,12 @@ PACKAGES=(
   # runtime libraries
   libsdl2-dev libconcurrentqueue-dev libxxhash-dev xxhash zlib1g-dev libzstd-dev
   nlohmann-json3-dev libfmt-dev libarchive-dev libzip-dev libstb-dev
-  libfreetype-dev librsvg2-dev
+  libfreetype-dev librsvg2-dev libx11-dev
   # Vulkan (software rendering on lavapipe) and shader tools
   libvulkan-dev libvulkan-volk-dev vulkan-validationlayers mesa-vulkan-drivers vulkan-tools
   glslang-tools spirv-tools
   # headless windows, archive fixtures and ROM byte-order fixtures (objcopy) for tests
   xvfb xauth zip p7zip-full zstd binutils
-  # headless windows and archive fixtures for tests
-  xvfb xauth zip p7zip-full zstd
   # layout reference for the UI core tests
   chromium
   # UI fonts: fetched from npm as WOFF2, turned into TrueType (scripts/fetch_fonts.sh)

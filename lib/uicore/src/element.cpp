@@ -48,14 +48,18 @@ int Element::GetChildIndex(const Element* child) const {
   return -1;
 }
 
+// Siblings stay on their side of the line between DOM and internal children.
 Element* Element::GetNextSibling() const {
   if (!parent_) return nullptr;
-  return parent_->GetChild(parent_->GetChildIndex(this) + 1);
+  int i = parent_->GetChildIndex(this), dom = parent_->GetNumChildren();
+  if (i + 1 == dom) return nullptr;
+  return parent_->GetChild(i + 1);
 }
 
 Element* Element::GetPreviousSibling() const {
   if (!parent_) return nullptr;
   int i = parent_->GetChildIndex(this);
+  if (i == parent_->GetNumChildren()) return nullptr;
   return i > 0 ? parent_->GetChild(i - 1) : nullptr;
 }
 
@@ -74,15 +78,27 @@ void Element::OnTreeChanged() {
   if (owner_document_) owner_document_->DirtyLayout();
 }
 
-Element* Element::AppendChild(ElementPtr element) { return InsertBefore(std::move(element), nullptr); }
+Element* Element::AppendChild(ElementPtr element, bool dom_element) {
+  if (dom_element) return InsertBefore(std::move(element), nullptr);
+  if (!element || element.get() == this || element->IsAncestorOf(this)) return nullptr;
+  Element* raw = element.get();
+  raw->parent_ = this;
+  children_.push_back(std::move(element));
+  ++num_non_dom_children_;
+  raw->SetOwnerDocument(owner_document_);
+  raw->DirtyStyle();
+  OnChildAdd(raw);
+  OnTreeChanged();
+  return raw;
+}
 
 Element* Element::InsertBefore(ElementPtr element, Element* adjacent) {
   if (!element || element.get() == this || element->IsAncestorOf(this)) return nullptr;
   Element* raw = element.get();
   raw->parent_ = this;
   int index = adjacent ? GetChildIndex(adjacent) : -1;
-  if (index < 0) children_.push_back(std::move(element));
-  else children_.insert(children_.begin() + index, std::move(element));
+  if (index < 0 || index >= GetNumChildren()) index = GetNumChildren();
+  children_.insert(children_.begin() + index, std::move(element));
   raw->SetOwnerDocument(owner_document_);
   raw->DirtyStyle();
   OnChildAdd(raw);
@@ -96,6 +112,7 @@ ElementPtr Element::RemoveChild(Element* element) {
   if (Context* context = GetContext()) context->OnElementDetach(element);
   ElementPtr owned = std::move(children_[static_cast<size_t>(index)]);
   children_.erase(children_.begin() + index);
+  if (index >= static_cast<int>(children_.size()) + 1 - num_non_dom_children_) --num_non_dom_children_;
   OnTreeChanged();
   owned->parent_ = nullptr;
   owned->SetOwnerDocument(nullptr);
@@ -170,7 +187,7 @@ void Element::QuerySelectorAll(ElementList& elements, const String& selector) {
 }
 
 void Element::SetInnerRML(const String& rml) {
-  while (!children_.empty()) RemoveChild(children_.back().get());
+  while (GetNumChildren() > 0) RemoveChild(GetChild(GetNumChildren() - 1));
   String error;
   if (!detail::ParseRml(this, rml, error))
     Log::Message(Log::LT_WARNING, "RML error in <%s>: %s", tag_.c_str(), error.c_str());
@@ -178,7 +195,7 @@ void Element::SetInnerRML(const String& rml) {
 
 String Element::GetInnerRML() const {
   String out;
-  for (const ElementPtr& child : children_) child->GetRML(out);
+  for (int i = 0; i < GetNumChildren(); ++i) children_[static_cast<size_t>(i)]->GetRML(out);
   return out;
 }
 
@@ -192,12 +209,12 @@ void Element::GetRML(String& content) const {
   for (const auto& [name, value] : attributes_) attrs.push_back({name, value.Get<String>()});
   std::sort(attrs.begin(), attrs.end());
   for (const auto& [name, value] : attrs) content += " " + name + "=\"" + detail::EscapeRml(value) + "\"";
-  if (children_.empty()) {
+  if (GetNumChildren() == 0) {
     content += "/>";
     return;
   }
   content += ">";
-  for (const ElementPtr& child : children_) child->GetRML(content);
+  for (int i = 0; i < GetNumChildren(); ++i) children_[static_cast<size_t>(i)]->GetRML(content);
   content += "</" + tag_ + ">";
 }
 
@@ -365,7 +382,7 @@ bool Element::Focus(bool focus_visible) {
   Context* context = GetContext();
   if (!context) return false;
   if (GetComputedValues().focus() == Style::Focus::None) return false;
-  if (!IsVisible(true)) return false;
+  if (IsPseudoClassSet("disabled") || !IsVisible(true)) return false;
   if (!context->SetFocus(this)) return false;
   SetPseudoClass("focus-visible", focus_visible);
   return true;
@@ -374,6 +391,12 @@ bool Element::Focus(bool focus_visible) {
 void Element::Blur() {
   Context* context = GetContext();
   if (context && context->GetFocusElement() == this) context->SetFocus(nullptr);
+}
+
+Element* Element::GetFocusLeafNode() {
+  Context* context = GetContext();
+  Element* focus = context ? context->GetFocusElement() : nullptr;
+  return focus && (focus == this || IsAncestorOf(focus)) ? focus : this;
 }
 
 void Element::Click() { DispatchEvent(EventId::Click, {}); }

@@ -101,13 +101,15 @@ namespace {
 bool IsTabStop(Element* e) {
   if (dynamic_cast<ElementText*>(e)) return false;
   const auto& v = e->GetComputedValues();
-  return v.tab_index() == Style::TabIndex::Auto && v.focus() == Style::Focus::Auto && e->IsVisible(true);
+  return v.tab_index() == Style::TabIndex::Auto && v.focus() == Style::Focus::Auto && e->IsVisible(true) &&
+         !e->IsPseudoClassSet("disabled");
 }
 
+// A disabled element takes its subtree out of the tab order.
 void CollectTabOrder(Element* e, ElementList& out) {
   for (int i = 0; i < e->GetNumChildren(); ++i) {
     Element* child = e->GetChild(i);
-    if (child->GetComputedValues().display() == Style::Display::None) continue;
+    if (child->GetComputedValues().display() == Style::Display::None || child->IsPseudoClassSet("disabled")) continue;
     if (IsTabStop(child)) out.push_back(child);
     CollectTabOrder(child, out);
   }
@@ -148,7 +150,7 @@ Element* ElementDocument::FindNextTabElement(Element* current, bool forward) {
 void ElementDocument::UpdateDocument() {
   std::function<void(Element*)> style = [&](Element* e) {
     e->GetComputedValues();
-    for (int i = 0; i < e->GetNumChildren(); ++i) style(e->GetChild(i));
+    for (int i = 0; i < e->GetNumChildren(true); ++i) style(e->GetChild(i));
   };
   style(this);
   UpdateLayout();

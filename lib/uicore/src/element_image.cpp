@@ -104,7 +104,7 @@ ElementInstancerGeneric<ElementSvg> svg_instancer;
 
 namespace detail {
 
-ElementInstancer* BuiltInInstancer(const String& tag) {
+ElementInstancer* PictureInstancer(const String& tag) {
   if (tag == "img") return &image_instancer;
   if (tag == "svg") return &svg_instancer;
   return nullptr;

@@ -1,5 +1,6 @@
 #include <mutex>
 
+#include "internal.h"
 #include "painting.h"
 
 namespace Rml {
@@ -29,7 +30,8 @@ ElementInstancer* Factory::GetElementInstancer(const String& tag) {
   auto it = map.find(tag);
   if (it != map.end()) return it->second;
   if (tag == "#text") return &text_instancer;
-  if (ElementInstancer* picture = detail::BuiltInInstancer(tag)) return picture;
+  if (ElementInstancer* built_in = detail::BuiltInInstancer(tag)) return built_in;
+  if (ElementInstancer* picture = detail::PictureInstancer(tag)) return picture;
   return &default_instancer;
 }
 

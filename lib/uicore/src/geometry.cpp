@@ -44,8 +44,15 @@ float Element::GetOffsetWidth() { return GetBox().GetSize(BoxArea::Border).x; }
 float Element::GetOffsetHeight() { return GetBox().GetSize(BoxArea::Border).y; }
 float Element::GetClientLeft() { return GetBox().GetEdge(BoxArea::Border, BoxEdge::Left); }
 float Element::GetClientTop() { return GetBox().GetEdge(BoxArea::Border, BoxEdge::Top); }
-float Element::GetClientWidth() { return GetBox().GetSize(BoxArea::Padding).x; }
-float Element::GetClientHeight() { return GetBox().GetSize(BoxArea::Padding).y; }
+// The padding box without the scroll bars.
+float Element::GetClientWidth() {
+  float padding = GetBox().GetSize(BoxArea::Padding).x;
+  return padding - layout_.scrollbar_size.x;
+}
+float Element::GetClientHeight() {
+  float padding = GetBox().GetSize(BoxArea::Padding).y;
+  return padding - layout_.scrollbar_size.y;
+}
 
 float Element::GetScrollLeft() {
   EnsureLayout(this);
@@ -115,7 +122,7 @@ void Element::ScrollIntoView(const ScrollIntoViewOptions& options) {
     Vector2f pos = GetAbsoluteOffset(BoxArea::Border);
     Vector2f size = GetBox().GetSize(BoxArea::Border);
     Vector2f view = scroller->GetAbsoluteOffset(BoxArea::Padding);
-    Vector2f view_size = scroller->GetBox().GetSize(BoxArea::Padding);
+    Vector2f view_size = scroller->GetBox().GetSize(BoxArea::Padding) - scroller->layout_.scrollbar_size;
     float top = scroller->GetScrollTop(), left = scroller->GetScrollLeft();
     if (scroll_y) top = AlignScroll(top, pos.y, pos.y + size.y, view.y, view.y + view_size.y, options.vertical);
     if (scroll_x) left = AlignScroll(left, pos.x, pos.x + size.x, view.x, view.x + view_size.x, options.horizontal);

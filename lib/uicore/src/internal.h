@@ -31,4 +31,18 @@ bool DispatchEvent(Element* target, EventId id, const String& type, const Dictio
 // The font size of the root element of `element`'s document (for rem).
 float RootFontSize(const Element* element);
 
+// The core's own style sheet for its built-in elements (form controls and their
+// parts, scroll bars); it comes before every document sheet in the cascade.
+const StyleSheet& DefaultStyleSheet();
+// The instancer of a built-in tag ("input", "select"), or null.
+ElementInstancer* BuiltInInstancer(const String& tag);
+
+// Scroll bars: internal children that an element with overflow auto or scroll
+// shows along the far edges of its padding box.
+bool IsScrollbar(const Element* element);
+// The element's vertical or horizontal scroll bar; made when missing and asked for.
+Element* GetScrollbar(Element* element, bool vertical, bool create);
+enum class ScrollbarPart { Track = 0, Bar = 1, ArrowDec = 2, ArrowInc = 3 };
+Element* GetScrollbarPart(Element* scrollbar, ScrollbarPart part);
+
 }  // namespace Rml::detail

@@ -64,6 +64,14 @@ bool ClipsContent(const ComputedValues& v) {
   return v.overflow_x() != Style::Overflow::Visible || v.overflow_y() != Style::Overflow::Visible;
 }
 
+bool Scrolls(Style::Overflow o) { return o == Style::Overflow::Auto || o == Style::Overflow::Scroll; }
+
+// The scroll bars among a box's internal children are placed by LayoutScrollbars,
+// not by the flow.
+bool IsScrollbarChild(Element* parent, int index, Element* child) {
+  return index >= parent->GetNumChildren() && detail::IsScrollbar(child);
+}
+
 struct Edges {
   float margin[4] = {};  // top right bottom left
   bool margin_auto[4] = {};
@@ -205,6 +213,11 @@ class LayoutEngine {
   float IntrinsicInlineWidth(const std::vector<Element*>& run, bool max_content);
 
   void PlaceRelative(Element* e, float cb_width, float cb_height);
+  // Scroll bars: the room they take from the content box (making the bars that
+  // are asked for), and their placement along the padding box's far edges.
+  Vector2f ScrollbarRoom(Element* e, bool horizontal, bool vertical);
+  void LayoutScrollbars(Element* e, bool horizontal, bool vertical);
+  void PlacePart(Element* parent, Element* part, Vector2f position, Vector2f size);
   Element* ContainingBlockFor(Element* e) const;
 
   Context* context_;
@@ -271,7 +284,8 @@ void LayoutEngine::CollectInline(Element* e, std::vector<InlineItem>& items, boo
   }
   Edges edges = ComputeEdges(v, 0);
   items.push_back({InlineItem::Open, e, "", edges.margin[3] + edges.border[3] + edges.padding[3], 0, 0, false});
-  for (int i = 0; i < e->GetNumChildren(); ++i) CollectInline(e->GetChild(i), items, last_space);
+  for (int i = 0; i < e->GetNumChildren(true); ++i)
+    if (!IsScrollbarChild(e, i, e->GetChild(i))) CollectInline(e->GetChild(i), items, last_space);
   items.push_back({InlineItem::Close, e, "", edges.margin[1] + edges.border[1] + edges.padding[1], 0, 0, false});
 }
 
@@ -332,8 +346,9 @@ float LayoutEngine::ComputeIntrinsicWidth(Element* e, bool max_content) {
     content = height >= 0 && ratio > 0 ? height * ratio : intrinsic.x;
   } else {
     std::vector<Element*> children;
-    for (int i = 0; i < e->GetNumChildren(); ++i) {
+    for (int i = 0; i < e->GetNumChildren(true); ++i) {
       Element* c = e->GetChild(i);
+      if (IsScrollbarChild(e, i, c)) continue;
       if (IsText(c) || !IsOutOfFlow(c->GetComputedValues())) children.push_back(c);
     }
     if (IsFlex(v)) {
@@ -449,30 +464,69 @@ void LayoutEngine::LayoutBox(Element* e, const Constraints& c) {
   bool positioned = IsPositioned(v) || v.transform() || !e->GetParentNode();
   if (positioned) absolute_stack_.push_back(&pending);
 
-  float used_height = 0, used_width = width;
-  L.baseline = -1;
-  if (IsFlex(v)) {
-    LayoutFlexChildren(e, width, height, min_h, max_h, used_width, used_height, false);
-  } else {
-    LayoutBlockChildren(e, width, height, used_height);
-  }
-  if (height < 0) height = Clamp(used_height, min_h, max_h);
-  L.box.SetContent({width, height});
-
-  // Scrollable overflow: children's margin boxes relative to the padding box.
-  Vector2f extent{0, 0};
+  // Scroll bars take their room from the content box. With overflow "auto" a bar
+  // shows only while the content overflows: the first pass assumes the bars of the
+  // last layout, and when the content proves them wrong the children are laid out
+  // again with or without them. Each bar changes at most once, so this ends.
+  const bool may_scroll = Scrolls(v.overflow_x()) || Scrolls(v.overflow_y());
+  bool bar_x = v.overflow_x() == Style::Overflow::Scroll || (v.overflow_x() == Style::Overflow::Auto && L.scrollbar_size.y > 0);
+  bool bar_y = v.overflow_y() == Style::Overflow::Scroll || (v.overflow_y() == Style::Overflow::Auto && L.scrollbar_size.x > 0);
+  bool added_x = false, added_y = false, dropped_x = false, dropped_y = false;
+  std::vector<size_t> pending_sizes;
+  if (may_scroll)
+    for (auto* list : absolute_stack_) pending_sizes.push_back(list->size());
   Vector2f padding_origin{edges.border[3], edges.border[0]};
-  for (int i = 0; i < e->GetNumChildren(); ++i) {
-    Element* child = e->GetChild(i);
-    if (!child->layout_.laid_out || child->layout_.offset_parent != e) continue;
-    Vector2f far = child->layout_.relative_offset + child->layout_.box.GetSize(BoxArea::Border) - padding_origin;
-    far.x += child->layout_.box.GetEdge(BoxArea::Margin, BoxEdge::Right);
-    far.y += child->layout_.box.GetEdge(BoxArea::Margin, BoxEdge::Bottom);
-    extent.x = std::max(extent.x, far.x);
-    extent.y = std::max(extent.y, far.y);
+  Vector2f room;
+  float used_height = 0, used_width = width;
+  float box_height = height;
+  for (int pass = 0;; ++pass) {
+    room = may_scroll ? ScrollbarRoom(e, bar_x, bar_y) : Vector2f();
+    float child_width = std::max(0.0f, width - room.x);
+    float child_height = height < 0 ? -1.0f : std::max(0.0f, height - room.y);
+    used_height = 0;
+    used_width = child_width;
+    L.baseline = -1;
+    if (IsFlex(v)) {
+      LayoutFlexChildren(e, child_width, child_height, std::max(0.0f, min_h - room.y),
+                         max_h < 0 ? max_h : std::max(0.0f, max_h - room.y), used_width, used_height, false);
+    } else {
+      LayoutBlockChildren(e, child_width, child_height, used_height);
+    }
+    box_height = height < 0 ? Clamp(used_height + room.y, min_h, max_h) : height;
+    L.box.SetContent({width, box_height});
+
+    // Scrollable overflow: children's margin boxes relative to the padding box.
+    Vector2f extent{0, 0};
+    for (int i = 0; i < e->GetNumChildren(true); ++i) {
+      Element* child = e->GetChild(i);
+      if (!child->layout_.laid_out || child->layout_.offset_parent != e || IsScrollbarChild(e, i, child)) continue;
+      Vector2f far = child->layout_.relative_offset + child->layout_.box.GetSize(BoxArea::Border) - padding_origin;
+      far.x += child->layout_.box.GetEdge(BoxArea::Margin, BoxEdge::Right);
+      far.y += child->layout_.box.GetEdge(BoxArea::Margin, BoxEdge::Bottom);
+      extent.x = std::max(extent.x, far.x);
+      extent.y = std::max(extent.y, far.y);
+    }
+    Vector2f client{width - room.x + edges.padding[1] + edges.padding[3],
+                    box_height - room.y + edges.padding[0] + edges.padding[2]};
+    L.scrollable_size = {std::max(extent.x + edges.padding[1], client.x), std::max(extent.y + edges.padding[2], client.y)};
+    if (!may_scroll || pass == 2) break;
+    bool need_x = Scrolls(v.overflow_x()) &&
+                  (v.overflow_x() == Style::Overflow::Scroll || L.scrollable_size.x > client.x + 0.5f);
+    bool need_y = Scrolls(v.overflow_y()) &&
+                  (v.overflow_y() == Style::Overflow::Scroll || L.scrollable_size.y > client.y + 0.5f);
+    need_x = (need_x || added_x) && !dropped_x;
+    need_y = (need_y || added_y) && !dropped_y;
+    if (need_x == bar_x && need_y == bar_y) break;
+    added_x = added_x || (need_x && !bar_x);
+    added_y = added_y || (need_y && !bar_y);
+    dropped_x = dropped_x || (bar_x && !need_x);
+    dropped_y = dropped_y || (bar_y && !need_y);
+    bar_x = need_x;
+    bar_y = need_y;
+    // The next pass queues the absolutely positioned descendants again.
+    for (size_t i = 0; i < pending_sizes.size(); ++i) absolute_stack_[i]->resize(pending_sizes[i]);
   }
-  L.scrollable_size = {std::max(extent.x + edges.padding[1], width + edges.padding[1] + edges.padding[3]),
-                       std::max(extent.y + edges.padding[2], height + edges.padding[0] + edges.padding[2])};
+  L.scrollbar_size = room;
 
   if (positioned) {
     absolute_stack_.pop_back();
@@ -484,11 +538,102 @@ void LayoutEngine::LayoutBox(Element* e, const Constraints& c) {
       L.scrollable_size.y = std::max(L.scrollable_size.y, far.y);
     }
   }
+  if (may_scroll) LayoutScrollbars(e, bar_x, bar_y);
   L.laid_out = true;
   L.memo.box_valid = true;
   std::copy(key, key + 5, L.memo.constraints);
   L.memo.shrink_to_fit = c.shrink_to_fit;
   L.memo.absolute_list = absolute_list;
+}
+
+// --- scroll bars ---------------------------------------------------------------------
+
+namespace {
+// A part's border-box size along one axis from its width or height; `fallback`
+// when that is auto.
+float PartSize(Element* part, bool along_width, float fallback) {
+  const ComputedValues& v = part->GetComputedValues();
+  Edges edges = ComputeEdges(v, 0);
+  float e = along_width ? edges.Horizontal() : edges.Vertical();
+  float size = ContentSize(v, along_width ? v.width() : v.height(), -1, e);
+  if (size < 0) return fallback;
+  return size + e;
+}
+}  // namespace
+
+Vector2f LayoutEngine::ScrollbarRoom(Element* e, bool horizontal, bool vertical) {
+  Vector2f room;
+  if (vertical)
+    if (Element* bar = detail::GetScrollbar(e, true, true)) room.x = PartSize(bar, true, 0);
+  if (horizontal)
+    if (Element* bar = detail::GetScrollbar(e, false, true)) room.y = PartSize(bar, false, 0);
+  return room;
+}
+
+void LayoutEngine::PlacePart(Element* parent, Element* part, Vector2f position, Vector2f size) {
+  Constraints c;
+  c.cb_width = size.x;
+  c.cb_height = size.y;
+  c.forced_width = std::max(0.0f, size.x);
+  c.forced_height = std::max(0.0f, size.y);
+  LayoutBox(part, c);
+  part->layout_.offset_parent = parent;
+  part->layout_.relative_offset = position;
+}
+
+void LayoutEngine::LayoutScrollbars(Element* e, bool horizontal, bool vertical) {
+  ElementLayout& L = e->layout_;
+  Vector2f padding_pos = L.box.GetPosition(BoxArea::Padding);
+  Vector2f client = L.box.GetSize(BoxArea::Padding) - L.scrollbar_size;
+  Vector2f max_scroll{std::max(0.0f, L.scrollable_size.x - client.x), std::max(0.0f, L.scrollable_size.y - client.y)};
+  for (bool along_y : {true, false}) {
+    Element* bar = detail::GetScrollbar(e, along_y, false);
+    if (!bar) continue;
+    auto hide = [](Element* x, auto&& self) -> void {
+      x->layout_.laid_out = false;
+      for (int i = 0; i < x->GetNumChildren(true); ++i) self(x->GetChild(i), self);
+    };
+    if (!(along_y ? vertical : horizontal)) {
+      hide(bar, hide);
+      continue;
+    }
+    // Work in (main, cross) coordinates: main runs along the bar.
+    auto vec = [&](float main, float cross) { return along_y ? Vector2f(cross, main) : Vector2f(main, cross); };
+    float thickness = along_y ? L.scrollbar_size.x : L.scrollbar_size.y;
+    float length = along_y ? client.y : client.x;
+    PlacePart(e, bar, padding_pos + (along_y ? Vector2f(client.x, 0) : Vector2f(0, client.y)), vec(length, thickness));
+    bar->layout_.fixed_in_scroll = true;
+
+    Vector2f inner_pos = bar->layout_.box.GetPosition(BoxArea::Content);
+    Vector2f inner = bar->layout_.box.GetSize(BoxArea::Content);
+    float inner_len = along_y ? inner.y : inner.x, inner_thick = along_y ? inner.x : inner.y;
+    Element* track = detail::GetScrollbarPart(bar, detail::ScrollbarPart::Track);
+    Element* knob = detail::GetScrollbarPart(bar, detail::ScrollbarPart::Bar);
+    Element* dec = detail::GetScrollbarPart(bar, detail::ScrollbarPart::ArrowDec);
+    Element* inc = detail::GetScrollbarPart(bar, detail::ScrollbarPart::ArrowInc);
+    auto cross_size = [&](Element* part) { return std::min(inner_thick, PartSize(part, along_y, inner_thick)); };
+    float dec_len = dec ? std::min(inner_len, PartSize(dec, !along_y, 0)) : 0;
+    float inc_len = inc ? std::min(inner_len - dec_len, PartSize(inc, !along_y, 0)) : 0;
+    float track_len = std::max(0.0f, inner_len - dec_len - inc_len);
+    if (dec) PlacePart(bar, dec, inner_pos, vec(dec_len, cross_size(dec)));
+    if (inc) PlacePart(bar, inc, inner_pos + vec(inner_len - inc_len, 0), vec(inc_len, cross_size(inc)));
+    if (track) PlacePart(bar, track, inner_pos + vec(dec_len, 0), vec(track_len, cross_size(track)));
+    if (knob) {
+      // The bar shows the visible share of the content, at least its minimum length.
+      float scrollable = along_y ? L.scrollable_size.y : L.scrollable_size.x;
+      float visible = along_y ? client.y : client.x;
+      float range = along_y ? max_scroll.y : max_scroll.x;
+      float scroll = std::clamp(along_y ? L.scroll_offset.y : L.scroll_offset.x, 0.0f, range);
+      const ComputedValues& kv = knob->GetComputedValues();
+      Edges ke = ComputeEdges(kv, 0);
+      float main_edges = along_y ? ke.Vertical() : ke.Horizontal();
+      float min_len = std::max(0.0f, ContentSize(kv, along_y ? kv.min_height() : kv.min_width(), track_len, main_edges)) + main_edges;
+      float knob_len = PartSize(knob, !along_y, scrollable > 0 ? track_len * visible / scrollable : track_len);
+      knob_len = std::min(track_len, std::max(knob_len, min_len));
+      float offset = range > 0 ? (track_len - knob_len) * scroll / range : 0;
+      PlacePart(bar, knob, inner_pos + vec(dec_len + offset, 0), vec(knob_len, cross_size(knob)));
+    }
+  }
 }
 
 void LayoutEngine::PlaceRelative(Element* e, float cb_width, float cb_height) {
@@ -536,8 +681,9 @@ void LayoutEngine::LayoutBlockChildren(Element* e, float content_width, float co
     run.clear();
   };
 
-  for (int i = 0; i < e->GetNumChildren(); ++i) {
+  for (int i = 0; i < e->GetNumChildren(true); ++i) {
     Element* child = e->GetChild(i);
+    if (IsScrollbarChild(e, i, child)) continue;
     if (IsText(child)) {
       run.push_back(child);
       continue;
@@ -629,7 +775,10 @@ float LayoutEngine::LayoutInlineRun(Element* container, const std::vector<Elemen
       x = 0;
       continue;
     }
-    if (item.type == InlineItem::Space && x == 0 && lines.back().empty()) continue;  // leading space
+    // Leading spaces of a line go, unless white-space keeps them.
+    if (item.type == InlineItem::Space && x == 0 && lines.back().empty() &&
+        CollapsesSpaces(item.element->GetComputedValues().white_space()))
+      continue;
     if ((item.type == InlineItem::Word || item.type == InlineItem::Atomic) && item.can_break_before && x > 0 &&
         x + item.width > width + 0.01f) {
       // Break before this item; trailing spaces of the line do not count.
@@ -824,10 +973,11 @@ void LayoutEngine::LayoutDocument(ElementDocument* document) {
                                : Vector2f(0, 0);
   // Everything starts not laid out; LayoutBox marks what it reaches.
   std::function<void(Element*)> reset = [&](Element* e) {
-    Vector2f scroll = e->layout_.scroll_offset;
+    Vector2f scroll = e->layout_.scroll_offset, bars = e->layout_.scrollbar_size;
     e->layout_ = ElementLayout();
     e->layout_.scroll_offset = scroll;
-    for (int i = 0; i < e->GetNumChildren(); ++i) reset(e->GetChild(i));
+    e->layout_.scrollbar_size = bars;  // where to start looking for scroll bars
+    for (int i = 0; i < e->GetNumChildren(true); ++i) reset(e->GetChild(i));
   };
   reset(document);
   if (document->GetComputedValues().display() == Style::Display::None) return;
@@ -843,16 +993,17 @@ void LayoutEngine::LayoutDocument(ElementDocument* document) {
 void LayoutEngine::Finalise(Element* e, Vector2f, const Matrix4f& parent_transform, bool parent_has_transform) {
   ElementLayout& L = e->layout_;
   if (!L.laid_out) {
-    for (int i = 0; i < e->GetNumChildren(); ++i) e->GetChild(i)->layout_.laid_out = false;
+    for (int i = 0; i < e->GetNumChildren(true); ++i) e->GetChild(i)->layout_.laid_out = false;
     return;
   }
   // Keep scroll positions inside the scrollable range.
-  Vector2f client = L.box.GetSize(BoxArea::Padding);
+  Vector2f client = L.box.GetSize(BoxArea::Padding) - L.scrollbar_size;
   L.scroll_offset.x = std::clamp(L.scroll_offset.x, 0.0f, std::max(0.0f, L.scrollable_size.x - client.x));
   L.scroll_offset.y = std::clamp(L.scroll_offset.y, 0.0f, std::max(0.0f, L.scrollable_size.y - client.y));
 
   Element* op = L.offset_parent;
-  L.absolute_offset = op ? op->layout_.absolute_offset + L.relative_offset - op->layout_.scroll_offset : L.relative_offset;
+  L.absolute_offset = op ? op->layout_.absolute_offset + L.relative_offset : L.relative_offset;
+  if (op && !L.fixed_in_scroll) L.absolute_offset -= op->layout_.scroll_offset;
 
   const ComputedValues& v = e->GetComputedValues();
   L.transform = parent_transform;
@@ -866,7 +1017,7 @@ void LayoutEngine::Finalise(Element* e, Vector2f, const Matrix4f& parent_transfo
     L.transform = parent_transform * local;
     L.has_transform = true;
   }
-  for (int i = 0; i < e->GetNumChildren(); ++i) Finalise(e->GetChild(i), L.absolute_offset, L.transform, L.has_transform);
+  for (int i = 0; i < e->GetNumChildren(true); ++i) Finalise(e->GetChild(i), L.absolute_offset, L.transform, L.has_transform);
 }
 
 // --- flexbox -----------------------------------------------------------------------
@@ -904,8 +1055,9 @@ void LayoutEngine::LayoutFlexChildren(Element* e, float content_width, float con
     bool stretched = false;  // the cross size came from the line, not from the item
   };
   std::vector<Item> items;
-  for (int i = 0; i < e->GetNumChildren(); ++i) {
+  for (int i = 0; i < e->GetNumChildren(true); ++i) {
     Element* child = e->GetChild(i);
+    if (IsScrollbarChild(e, i, child)) continue;
     Item it;
     it.e = child;
     it.text = IsText(child);
@@ -1278,7 +1430,8 @@ Element* LayoutEngine::HitTest(Element* e, Vector2f point) {
   bool inside = local.x >= pos.x && local.y >= pos.y && local.x < pos.x + size.x && local.y < pos.y + size.y;
   bool clip_children = ClipsContent(v) && !inside;
   if (!clip_children) {
-    // Positioned children paint above the others; later siblings above earlier ones.
+    // Positioned children paint above the others; later siblings above earlier ones;
+    // internal parts (scroll bars, drop-down boxes) above all of them.
     std::vector<Element*> order;
     for (int i = 0; i < e->GetNumChildren(); ++i)
       if (!IsPositioned(e->GetChild(i)->GetComputedValues())) order.push_back(e->GetChild(i));
@@ -1289,6 +1442,7 @@ Element* LayoutEngine::HitTest(Element* e, Vector2f point) {
       return a->GetComputedValues().z_index() < b->GetComputedValues().z_index();
     });
     order.insert(order.end(), positioned.begin(), positioned.end());
+    for (int i = e->GetNumChildren(); i < e->GetNumChildren(true); ++i) order.push_back(e->GetChild(i));
     for (auto it = order.rbegin(); it != order.rend(); ++it)
       if (Element* hit = HitTest(*it, point)) return hit;
   }
@@ -1300,7 +1454,7 @@ void ElementDocument::UpdateLayout() {
   // Styles first, so that computing them during layout changes nothing.
   std::function<void(Element*)> style = [&](Element* e) {
     e->GetComputedValues();
-    for (int i = 0; i < e->GetNumChildren(); ++i) style(e->GetChild(i));
+    for (int i = 0; i < e->GetNumChildren(true); ++i) style(e->GetChild(i));
   };
   style(this);
   layout_dirty_ = false;
@@ -1315,6 +1469,9 @@ Element* Context::GetElementAtPoint(Vector2f point, const Element* ignore) const
     ElementDocument* doc = it->get();
     if (!doc->IsVisible()) continue;
     if (doc->IsLayoutDirty()) doc->UpdateLayout();
+    ElementList overlays = GetOverlays(doc);
+    for (auto o = overlays.rbegin(); o != overlays.rend(); ++o)
+      if (Element* hit = LayoutEngine::HitTest(*o, point); hit && hit != ignore) return hit;
     if (Element* hit = LayoutEngine::HitTest(doc, point); hit && hit != ignore) return hit;
     if (modal == doc) break;
   }

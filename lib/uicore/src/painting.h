@@ -25,7 +25,7 @@ void ShutdownFonts();
 bool RenderContext(Context* context);
 
 // The element instancers of the picture tags ("img", "svg"); null for other tags.
-ElementInstancer* BuiltInInstancer(const String& tag);
+ElementInstancer* PictureInstancer(const String& tag);
 
 // The full path of a source named by an element, relative to its document.
 String ResolveSource(const Element* element, const String& source);

@@ -160,11 +160,15 @@ void Element::EnsureStyle() {
 
   const ElementDocument* document = owner_document_;
   const StyleSheet* sheet = document ? document->GetStyleSheet() : nullptr;
-  thread_local std::vector<const StyleRule*> rules;
+  thread_local std::vector<const StyleRule*> rules, default_rules;
   rules.clear();
   if (sheet) sheet->GetMatchingRules(*this, rules);
+  // The core's own sheet for its built-in elements comes first: any document rule wins.
+  detail::DefaultStyleSheet().GetMatchingRules(*this, default_rules);
 
   std::array<const Property*, kNumPropertyIds> chosen{};
+  for (const StyleRule* rule : default_rules)
+    for (const auto& [id, p] : rule->properties.GetProperties()) chosen[static_cast<size_t>(id)] = &p;
   for (const StyleRule* rule : rules)
     for (const auto& [id, p] : rule->properties.GetProperties()) chosen[static_cast<size_t>(id)] = &p;
   for (const auto& [id, p] : local_properties_.GetProperties()) chosen[static_cast<size_t>(id)] = &p;

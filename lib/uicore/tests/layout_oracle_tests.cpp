@@ -197,7 +197,8 @@ std::map<std::string, Rects> RunChromium(const std::string& chromium) {
 Rects RunOurs(uicore_test::RecordingSystemInterface& system, const OracleCase& c) {
   Context* context = CreateContext("oracle", {1600, 1200});
   ElementDocument* doc = context->CreateDocument();
-  StreamMemory sheet(String("div { display: block; }"));
+  // Scroll bars take no room, as on the reference page.
+  StreamMemory sheet(String("div { display: block; } scrollbarvertical { width: 0; } scrollbarhorizontal { height: 0; }"));
   auto container = std::make_shared<StyleSheetContainer>();
   container->LoadStyleSheetContainer(&sheet);
   doc->SetStyleSheetContainer(container);

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "uicore/rml.h"
 
 namespace uicore_test {
 
-// Records log messages instead of printing them.
+// Records log messages instead of printing them; the clock can be set by hand.
 class RecordingSystemInterface : public Rml::SystemInterface {
  public:
+  double GetElapsedTime() override { return time ? *time : Rml::SystemInterface::GetElapsedTime(); }
+  std::optional<double> time;
+
   bool LogMessage(Rml::Log::Type type, const Rml::String& message) override {
     if (type <= Rml::Log::LT_WARNING) messages.push_back(message);
     return true;

@@ -76,9 +76,10 @@ std::uint8_t* reserve_guest_memory() {
     return g_rdram;
 }
 
-void release_guest_memory() {
-    platform::release_address_space(g_rdram, kGuestReservation);
+bool release_guest_memory() {
+    const bool released = platform::release_address_space(g_rdram, kGuestReservation);
     g_rdram = nullptr;
+    return released;
 }
 
 std::uint8_t* guest_memory() { return g_rdram; }

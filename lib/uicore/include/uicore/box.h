@@ -57,6 +57,14 @@ struct ElementLayout {
     bool intrinsic_valid[2] = {};
     float intrinsic[2] = {};  // min-content, max-content margin-box widths
   } memo;
+
+  // Room taken by scroll bars at the far edges of the padding box: the vertical
+  // bar's width (x) and the horizontal bar's height (y). The client area is the
+  // padding box without it.
+  Vector2f scrollbar_size;
+  // Placed in the offset parent's padding box without following its scrolling
+  // (scroll bars).
+  bool fixed_in_scroll = false;
 };
 
 }  // namespace Rml

@@ -61,6 +61,14 @@ class Context {
   void StartSmoothScroll(Element* element, Vector2f target);
   void CancelSmoothScroll(Element* element);
 
+  // Overlays are elements shown above the rest of their document and outside their
+  // ancestors' clipping, such as an open drop-down box: hit-testing tries them
+  // first, and painting draws them after the document, the last added on top.
+  void AddOverlay(Element* element);
+  void RemoveOverlay(Element* element);
+  // The live overlays that belong to `document`, the first added first.
+  ElementList GetOverlays(const ElementDocument* document) const;
+
  private:
   friend class Element;
   friend class ElementDocument;
@@ -70,6 +78,8 @@ class Context {
   // Clears any input state that points into a subtree being removed.
   void OnElementDetach(Element* element);
   void UpdateHover(int key_modifier_state);
+  // Ends a drag whose element no longer shows (dragend when it had started).
+  void CancelHiddenDrag(int key_modifier_state);
   void GenerateKeyEventParameters(Dictionary& parameters, Input::KeyIdentifier key, int modifiers) const;
   void GenerateMouseEventParameters(Dictionary& parameters, int button, int modifiers) const;
   void DirtyAllDocuments();
@@ -87,10 +97,14 @@ class Context {
   std::vector<ObserverPtr<Element>> active_chain_;
   ObserverPtr<Element> drag_;
   bool drag_started_ = false;
-  bool drag_verbose_ = false;
   Vector2i mouse_position_;
   Vector2i mouse_down_position_;
   bool mouse_active_ = false;
+  // The last click, for double-click detection.
+  ObserverPtr<Element> last_click_;
+  double last_click_time_ = 0;
+  Vector2i last_click_position_;
+  std::vector<ObserverPtr<Element>> overlays_;
   struct SmoothScroll {
     ObserverPtr<Element> element;
     Vector2f target;

@@ -46,19 +46,28 @@ class Element : public EnableObserverPtr<Element> {
   Element* GetParentNode() const { return parent_; }
   ElementDocument* GetOwnerDocument() const { return owner_document_; }
   Context* GetContext() const;
-  int GetNumChildren() const { return static_cast<int>(children_.size()); }
+  // Children are the document's own (DOM) children followed by the internal parts
+  // that widgets make for themselves (scroll bars, a select's value and drop-down
+  // box, an input's text). Internal children are styled, laid out, painted and
+  // hit-tested like the others, but child counts, RML, selector queries and
+  // SetInnerRML leave them out unless asked; GetChild reaches them with indices
+  // past the DOM children.
+  int GetNumChildren(bool include_non_dom_elements = false) const {
+    return static_cast<int>(children_.size()) - (include_non_dom_elements ? 0 : num_non_dom_children_);
+  }
   Element* GetChild(int index) const;
-  Element* GetFirstChild() const { return children_.empty() ? nullptr : children_.front().get(); }
-  Element* GetLastChild() const { return children_.empty() ? nullptr : children_.back().get(); }
+  Element* GetFirstChild() const { return GetNumChildren() ? children_.front().get() : nullptr; }
+  Element* GetLastChild() const { return GetNumChildren() ? children_[static_cast<size_t>(GetNumChildren() - 1)].get() : nullptr; }
   Element* GetNextSibling() const;
   Element* GetPreviousSibling() const;
-  bool HasChildNodes() const { return !children_.empty(); }
+  bool HasChildNodes() const { return GetNumChildren() > 0; }
   int GetChildIndex(const Element* child) const;
   bool IsAncestorOf(const Element* element) const;
 
-  // Takes ownership of `element` and appends it; returns the element.
-  Element* AppendChild(ElementPtr element);
-  // Inserts before `adjacent` (appends when it is not a child).
+  // Takes ownership of `element` and appends it, as an internal child when
+  // `dom_element` is false; returns the element.
+  Element* AppendChild(ElementPtr element, bool dom_element = true);
+  // Inserts before `adjacent` (appends to the DOM children when it is not one of them).
   Element* InsertBefore(ElementPtr element, Element* adjacent);
   // Detaches a child and hands ownership back; null when it is not a child.
   ElementPtr RemoveChild(Element* element);
@@ -126,6 +135,9 @@ class Element : public EnableObserverPtr<Element> {
   // not visible or it is in no context.
   bool Focus(bool focus_visible = false);
   void Blur();
+  // The end of the focus chain below this element: the focused element when it is
+  // this one or inside it, else this element.
+  Element* GetFocusLeafNode();
   // Sends a click event at this element.
   void Click();
   // Own visibility (display and visibility), or the whole chain when asked.
@@ -145,7 +157,7 @@ class Element : public EnableObserverPtr<Element> {
   float GetOffsetHeight();
   float GetClientLeft();  // border widths
   float GetClientTop();
-  float GetClientWidth();  // padding box
+  float GetClientWidth();  // padding box without scroll bars
   float GetClientHeight();
   float GetScrollLeft();
   float GetScrollTop();
@@ -217,7 +229,8 @@ class Element : public EnableObserverPtr<Element> {
   PropertyDictionary local_properties_;
   Element* parent_ = nullptr;
   ElementDocument* owner_document_ = nullptr;
-  std::vector<ElementPtr> children_;
+  std::vector<ElementPtr> children_;  // DOM children first, then the internal ones
+  int num_non_dom_children_ = 0;
   std::vector<ListenerEntry> listeners_;
 
   // Style state: the cascaded value of every property, and the resolved values.

@@ -3,8 +3,11 @@
 
 #include "uicore/context.h"
 #include "uicore/core.h"
+#include "uicore/debugger.h"
 #include "uicore/element.h"
 #include "uicore/element_document.h"
+#include "uicore/element_form_control_input.h"
+#include "uicore/element_form_control_select.h"
 #include "uicore/event.h"
 #include "uicore/factory.h"
 #include "uicore/input.h"

@@ -1,0 +1,152 @@
+// The program's entry point: sets up the runtime's collaborators in a fixed
+// order, hands the main thread to the runtime and, once the player quits,
+// restarts the program when asked.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "audio_output.h"
+#include "command_line.h"
+#include "crash_handler.h"
+#include "game/sections/section_table.h"
+#include "game_table.h"
+#include "kestro/game_registry.h"
+#include "kestro/rom.h"
+#include "kestro/runtime_start.h"
+#include "kestro/sections.h"
+#include "kestro/version.h"
+#include "kestroui/config/config_registry.h"
+#include "kestroui/program_config.h"
+#include "portable_mode.h"
+#include "restart.h"
+#include "rom_archives.h"
+#include "runtime_callbacks.h"
+#include "shell_ui.h"
+
+namespace {
+
+constexpr const char* kProgramVersion = "0.1.9";
+
+[[noreturn]] void on_terminate() {
+    if (std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "UNHANDLED EXCEPTION: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "UNHANDLED EXCEPTION: (unrecognized exception type)\n");
+        }
+    } else {
+        std::fprintf(stderr, "std::terminate() called with no active exception.\n");
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::abort();
+}
+
+// A program started from a terminal already writes to it; only a windowed
+// start on a system that detaches consoles would need to reattach here.
+void attach_parent_console(int) {}
+
+bool folder_exists(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+// Run from elsewhere, the program still finds its assets beside the executable.
+void choose_working_folder() {
+    if (folder_exists("assets")) return;
+    char* base = SDL_GetBasePath();
+    if (base == nullptr) return;
+    const std::filesystem::path executable_folder = std::filesystem::u8path(base);
+    SDL_free(base);
+    if (folder_exists(executable_folder / "assets")) {
+        std::error_code error;
+        std::filesystem::current_path(executable_folder, error);
+    }
+}
+
+void register_sections() {
+    const kestro::SectionTableSpan sections = game::section_table();
+    // The table holds the sections translated so far; the base table is sized for all of them.
+    kestro::register_overlay_sections(sections, {nullptr, 0});
+    velmoran::install_crash_handler(sections.table, sections.count);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::set_terminate(on_terminate);
+    attach_parent_console(argc);
+
+    auto* options = new velmoran::CommandLineOptions();
+    if (!velmoran::parse_command_line(argc, argv, *options)) {
+        std::fflush(stdout);
+        delete options;
+        return 0;
+    }
+
+    choose_working_folder();
+
+    kestro::Version version;
+    if (!kestro::parse_version(kProgramVersion, version)) {
+        std::fprintf(stderr, "Invalid version string: %s\n", kProgramVersion);
+        return 1;
+    }
+
+    register_sections();
+
+    kestroui::programconfig::set_program_name("Velmoran");
+    kestroui::programconfig::set_program_id("velmoran");
+    velmoran::choose_portable_mode();
+
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
+    if (!velmoran::sdl_audio_open(velmoran::current_sample_rate())) {
+        std::fprintf(stderr, "Continuing without sound.\n");
+    }
+
+    velmoran::register_primary_font("Exo2.ttf", "Exo 2");
+    kestro::set_app_folder(kestroui::get_app_folder_path());
+    for (const kestro::GameEntry& entry : velmoran::game_table) kestro::register_game(entry);
+    kestro::set_rom_loader_callback(&velmoran::load_rom_from_archive);
+    velmoran::set_single_player_only(true);
+
+    velmoran::create_settings_tabs();
+    kestroui::config::finalize();
+
+    if (!velmoran::apply_command_line(*options)) {
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+
+    std::vector<const char*> runtime_args = velmoran::runtime_argument_vector(argv[0], *options);
+    velmoran::restart::install(argc, argv);
+
+    kestro::RuntimeStartConfig config;
+    config.argc = static_cast<int>(runtime_args.size());
+    config.argv = const_cast<char**>(runtime_args.data());
+    config.project_version = version;
+    config.window_handle = nullptr;
+    config.window_thread_id = kestro::kCreateWindowThreadId;
+    config.rsp_microcode_lookup = &velmoran::get_rsp_microcode;
+    config.renderer_callbacks = {&velmoran::make_render_context, nullptr};
+    config.audio_callbacks = {&velmoran::queue_samples, &velmoran::get_frames_remaining, &velmoran::set_frequency};
+    config.input_callbacks = {nullptr, nullptr, nullptr, &velmoran::get_connected_device_info};
+    config.gfx_callbacks = {&velmoran::create_gfx, &velmoran::create_window, &velmoran::update_gfx};
+    config.events_callbacks = {&velmoran::vi_callback, nullptr};
+    config.error_callbacks = {&velmoran::message_box};
+    config.thread_callbacks = {&velmoran::get_game_thread_name};
+    config.message_requeue_flags = {1, 1, 1, 0, 0, 0, 1};
+
+    kestro::runtime_start(config);
+
+    velmoran::restart::restart_if_requested();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(0);
+}

@@ -1,0 +1,187 @@
+#include "runtime_callbacks.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+// Xlib's macros would shadow the renderer's names.
+#undef Success
+#undef None
+#undef Status
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "kestro/errors.h"
+#include "kestro/runtime_state.h"
+#include "tidewright/graphics_actions.h"
+#include "tidewright/input_callbacks.h"
+
+// Until the audio microcode is translated, audio tasks end at once and the game hears silence.
+std::uint32_t aspMain(std::uint8_t*, std::uint32_t) { return tidewright::kRspExitBroke; }
+
+namespace velmoran {
+
+SDL_Window* main_window = nullptr;
+
+namespace {
+
+std::atomic<bool> single_player_only{false};
+std::atomic<int> active_player_count{0};
+
+constexpr int kIconSize = 64;
+
+// A small emblem drawn in code: a dark disc with a light ring, on transparency.
+void set_window_icon(SDL_Window* window) {
+    std::vector<std::uint8_t> pixels(kIconSize * kIconSize * 4, 0);
+    const float centre = (kIconSize - 1) / 2.0f;
+    for (int y = 0; y < kIconSize; ++y) {
+        for (int x = 0; x < kIconSize; ++x) {
+            const float dx = x - centre, dy = y - centre;
+            const float d2 = dx * dx + dy * dy;
+            std::uint8_t* p = &pixels[(y * kIconSize + x) * 4];
+            if (d2 > 31.0f * 31.0f) continue;
+            const bool ring = d2 > 24.0f * 24.0f;
+            p[0] = ring ? 0xE0 : 0x3A;
+            p[1] = ring ? 0xD0 : 0x22;
+            p[2] = ring ? 0xA0 : 0x48;
+            p[3] = 0xFF;
+        }
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kIconSize, kIconSize, 32, kIconSize * 4,
+                                                              SDL_PIXELFORMAT_RGBA32);
+    if (surface == nullptr) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
+// Draws nothing: the window stays blank until the renderer exists.
+class BlankRenderContext final : public tidewright::renderer::RendererContext {
+public:
+    bool valid() override { return true; }
+    tidewright::renderer::SetupResult get_setup_result() const override {
+        return tidewright::renderer::SetupResult::Success;
+    }
+    tidewright::renderer::GraphicsApi get_chosen_graphics_api() const override {
+        return tidewright::renderer::GraphicsApi::Vulkan;
+    }
+    bool update_config(const tidewright::renderer::GraphicsConfig& old_config,
+                       const tidewright::renderer::GraphicsConfig& new_config) override {
+        return !(old_config == new_config);
+    }
+    void set_present_early() override {}
+    void send_dl(const tidewright::OSTask*) override {}
+    void send_dummy_workload(std::uint32_t) override {}
+    void update_screen() override {}
+    void shutdown() override {}
+    std::uint32_t get_display_framerate() const override { return 60; }
+    float get_resolution_scale() const override { return 1.0f; }
+};
+
+} // namespace
+
+void* create_gfx() {
+    SDL_SetHint("SDL_MOUSE_FOCUS_CLICKTHROUGH", "1");
+    SDL_SetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER) != 0) {
+        exit_error("Failed to initialize SDL2: %s", SDL_GetError());
+    }
+    return nullptr;
+}
+
+tidewright::renderer::WindowHandle create_window(void*) {
+    main_window = SDL_CreateWindow("Velmoran", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
+                                   SDL_WINDOW_RESIZABLE);
+    if (main_window == nullptr) exit_error("Failed to create window: %s", SDL_GetError());
+    set_window_icon(main_window);
+
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(main_window, &info)) exit_error("Failed to get window info: %s", SDL_GetError());
+    void* native = nullptr;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11) native = reinterpret_cast<void*>(info.info.x11.window);
+#endif
+    if (native == nullptr) native = main_window;
+    return {native, static_cast<std::uint32_t>(SDL_ThreadID())};
+}
+
+void update_gfx(void*) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT ||
+            (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+            kestro::request_quit();
+        }
+    }
+}
+
+std::unique_ptr<tidewright::renderer::RendererContext> make_render_context(std::uint8_t*,
+                                                                           tidewright::renderer::WindowHandle,
+                                                                           bool) {
+    return std::make_unique<BlankRenderContext>();
+}
+
+void vi_callback() {}
+
+void get_game_thread_name(std::string& out, const tidewright::GuestThread* thread) {
+    out = "Game " + std::to_string(thread->id);
+}
+
+void set_single_player_only(bool on) { single_player_only.store(on, std::memory_order_relaxed); }
+bool is_single_player_only() { return single_player_only.load(std::memory_order_relaxed); }
+void set_active_player_count(int count) { active_player_count.store(count, std::memory_order_relaxed); }
+int get_active_player_count() { return active_player_count.load(std::memory_order_relaxed); }
+
+std::uint64_t get_connected_device_info(std::uint32_t controller) {
+    int live = 1;
+    if (!is_single_player_only()) {
+        live = get_active_player_count();
+        if (live <= 0) live = 1;
+    }
+    if (controller < static_cast<std::uint32_t>(live)) {
+        return tidewright::kDeviceController |
+               (static_cast<std::uint64_t>(tidewright::kAccessoryRumblePak) << 32);
+    }
+    return 0;
+}
+
+tidewright::RspUcodeFunc* get_rsp_microcode(const tidewright::OSTask* task) {
+    static std::mutex seen_mutex;
+    static std::vector<std::pair<std::uint32_t, std::uint32_t>> seen_microcode_tasks;
+    const std::uint32_t type = task->type();
+    const std::uint32_t ucode = task->words[tidewright::OSTask::kUcode];
+    {
+        std::lock_guard<std::mutex> lock(seen_mutex);
+        bool seen = false;
+        for (const auto& entry : seen_microcode_tasks) {
+            if (entry.first == type && entry.second == ucode) {
+                seen = true;
+                break;
+            }
+        }
+        if (!seen) {
+            seen_microcode_tasks.emplace_back(type, ucode);
+            std::fprintf(stderr, "[RSP] task type %u, ucode 0x%08X (size 0x%X), ucode_data 0x%08X\n", type, ucode,
+                         task->words[tidewright::OSTask::kUcodeSize], task->words[tidewright::OSTask::kUcodeData]);
+        }
+    }
+    if (type == 2) return &aspMain;
+    std::fprintf(stderr, "No RSP microcode registered for task type %u.\n", type);
+    return nullptr;
+}
+
+void exit_error(const char* format, const char* argument) {
+    char buffer[1024];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::snprintf(buffer, sizeof(buffer), format, argument);
+#pragma GCC diagnostic pop
+    std::fprintf(stderr, "%s\n", buffer);
+    kestro::show_error_message(buffer);
+    kestro::fatal_exit("src/main/main", 84, "exit_error", 1);
+}
+
+} // namespace velmoran

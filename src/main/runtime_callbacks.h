@@ -1,0 +1,52 @@
+#pragma once
+// The shell's entries of the runtime's callback records: the window and its
+// event pump, the renderer factory, the per-retrace hook, thread names,
+// controller presence and the native microcode of non-graphics RSP tasks.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tidewright/renderer.h"
+#include "tidewright/rsp.h"
+#include "tidewright/threads.h"
+
+struct SDL_Window;
+
+namespace velmoran {
+
+// The program's window, set by create_window.
+extern SDL_Window* main_window;
+
+void* create_gfx();
+tidewright::renderer::WindowHandle create_window(void* gfx_data);
+void update_gfx(void* gfx_data);
+
+std::unique_ptr<tidewright::renderer::RendererContext> make_render_context(std::uint8_t* rdram,
+                                                                           tidewright::renderer::WindowHandle window,
+                                                                           bool developer_mode);
+
+void vi_callback();
+
+// "Game <id>".
+void get_game_thread_name(std::string& out, const tidewright::GuestThread* thread);
+
+// Low 32 bits: device kind, high 32 bits: accessory kind (see tidewright/input_callbacks.h).
+std::uint64_t get_connected_device_info(std::uint32_t controller);
+
+// Audio tasks run aspMain; every other kind has no native microcode. Each
+// (type, microcode address) pair is reported once on stderr.
+tidewright::RspUcodeFunc* get_rsp_microcode(const tidewright::OSTask* task);
+
+// Formats with one string, reports on stderr and in a message box, ends with status 1.
+[[noreturn]] void exit_error(const char* format, const char* argument);
+
+// Player state the controller presence is drawn from (the input layer's).
+void set_single_player_only(bool on);
+bool is_single_player_only();
+void set_active_player_count(int count);
+int get_active_player_count();
+
+} // namespace velmoran
+
+// The audio microcode as native code.
+std::uint32_t aspMain(std::uint8_t* rdram, std::uint32_t ucode_address);

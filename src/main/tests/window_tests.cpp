@@ -1,0 +1,140 @@
+// Starts the program with no arguments on the X display this test runs
+// under, finds its window, closes it like a window manager would and checks
+// that the program ends cleanly. argv[1] is the program.
+#include <gtest/gtest.h>
+// After the test framework: Xlib's macros (None, Bool) would break its names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string program_path;
+
+Window find_named(Display* display, Window window, const char* name) {
+    char* window_name = nullptr;
+    if (XFetchName(display, window, &window_name) && window_name != nullptr) {
+        const bool match = std::string(window_name) == name;
+        XFree(window_name);
+        if (match) return window;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) found = find_named(display, children[i], name);
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+bool wait_for_exit(pid_t pid, int& status, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+TEST(ProgramWindow, OpensAndClosesCleanly) {
+    ASSERT_FALSE(program_path.empty());
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    const std::filesystem::path home = std::filesystem::temp_directory_path() /
+                                       ("velmoran_window_" + std::to_string(getpid()));
+    std::filesystem::create_directories(home);
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (chdir(home.c_str()) != 0) _exit(126);
+        execl(program_path.c_str(), program_path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    Window window = 0;
+    int status = 0;
+    bool exited = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (window == 0 && std::chrono::steady_clock::now() < deadline) {
+        window = find_named(display, DefaultRootWindow(display), "Velmoran");
+        if (window == 0) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                exited = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    ASSERT_FALSE(exited) << "the program ended before opening its window, status " << status;
+    if (window == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "no window titled Velmoran appeared";
+    }
+
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+    EXPECT_EQ(attributes.width, 1280);
+    EXPECT_EQ(attributes.height, 720);
+    XSizeHints hints{};
+    long supplied = 0;
+    if (XGetWMNormalHints(display, window, &hints, &supplied)) {
+        // A resizable window does not pin its minimum size to its maximum.
+        const bool fixed = (hints.flags & PMinSize) && (hints.flags & PMaxSize) &&
+                           hints.min_width == hints.max_width && hints.min_height == hints.max_height;
+        EXPECT_FALSE(fixed);
+    }
+
+    // Close it as a window manager does.
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+
+    if (!wait_for_exit(pid, status, std::chrono::seconds(60))) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the program did not end after its window was closed";
+    }
+    XCloseDisplay(display);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    // Nothing was written outside the test's folder, which is removed again.
+    std::error_code error;
+    std::filesystem::remove_all(home, error);
+}
+
+TEST(ProgramHelp, PrintsTheUsageAndEndsWithZero) {
+    const std::string command = "\"" + program_path + "\" --help > /dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (argc > 1) program_path = std::filesystem::absolute(argv[1]).string();
+    return RUN_ALL_TESTS();
+}
