@@ -20,6 +20,7 @@ namespace Rml {
 namespace {
 
 constexpr int kPageSize = 512;
+constexpr int kMaxPixelSize = 1024;
 
 // Bounds-checked big-endian reads from a font table: a malformed table yields zeros.
 struct TableReader {
@@ -474,7 +475,9 @@ FontFaceHandle FontEngineFreeType::GetFontFaceHandle(const String& family, Style
       best_score = score;
     }
   }
-  int pixels = std::max(1, static_cast<int>(std::lround(size)));
+  // Glyph bitmaps grow with the square of the size: sizes beyond any screen are capped.
+  float clamped = size >= 1.0f ? std::min(size, float(kMaxPixelSize)) : 1.0f;  // NaN too
+  int pixels = static_cast<int>(std::lround(clamped));
   auto [it, inserted] = impl_->instance_by_key.try_emplace({best, pixels}, 0);
   if (!inserted) return it->second;
   auto inst = std::make_unique<Instance>();

@@ -46,9 +46,13 @@ TEST_F(FreeTypeFonts, OneFileOffersBothWeightsAndTheNearestIsChosen) {
   EXPECT_EQ(weight_of(700, "\"exo 2\""), 700);
   EXPECT_EQ(weight_of(700, "No Such Family"), 700);
   EXPECT_EQ(weight_of(400, "Exo 2", Style::FontStyle::Italic), 400);
-  // Sizes are whole pixels.
+  // Sizes are whole pixels, and absurd sizes are capped rather than rasterised.
   EXPECT_EQ(engine.GetFontFaceHandle("Exo 2", Style::FontStyle::Normal, Style::FontWeight::Normal, 20.4f),
             engine.GetFontFaceHandle("Exo 2", Style::FontStyle::Normal, Style::FontWeight::Normal, 19.6f));
+  FontFaceHandle huge = engine.GetFontFaceHandle("Exo 2", Style::FontStyle::Normal, Style::FontWeight::Normal, 1e9f);
+  EXPECT_EQ(engine.GetMetrics(huge).size, 1024.0f);
+  EXPECT_EQ(engine.GetMetrics(engine.GetFontFaceHandle("Exo 2", Style::FontStyle::Normal, Style::FontWeight::Normal, NAN)).size,
+            1.0f);
 }
 
 TEST_F(FreeTypeFonts, MetricsKerningAndLetterSpacing) {

@@ -3,7 +3,7 @@
 // font's GPOS pair adjustments or its legacy kern table; glyphs rasterised on first
 // use into shared glyph pages that painting hands to the render interface.
 //
-// Sizes are whole pixels: a font size is rounded to the nearest pixel (at least one).
+// Sizes are whole pixels: a font size is rounded to the nearest pixel, from 1 to 1024.
 #pragma once
 
 #include "uicore/font_engine.h"
