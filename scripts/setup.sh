@@ -14,7 +14,7 @@ PACKAGES=(
   nlohmann-json3-dev libfmt-dev libarchive-dev libzip-dev libstb-dev
   libfreetype-dev librsvg2-dev
   # Vulkan (software rendering on lavapipe) and shader tools
-  libvulkan-dev libvulkan-volk-dev vulkan-validationlayers mesa-vulkan-drivers
+  libvulkan-dev libvulkan-volk-dev vulkan-validationlayers mesa-vulkan-drivers vulkan-tools
   glslang-tools spirv-tools
   # headless windows, archive fixtures and ROM byte-order fixtures (objcopy) for tests
   xvfb xauth zip p7zip-full zstd binutils

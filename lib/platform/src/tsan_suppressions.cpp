@@ -5,6 +5,13 @@
 // data never relies on that ordering alone: every queue's enqueue is followed
 // by a semaphore signal and every dequeue preceded by the matching wait, which
 // the sanitizer does see.
+//
+// The Vulkan validation layer and Mesa's software driver are not built for the
+// sanitizer either, which cannot see their own synchronisation.
 extern "C" const char* __tsan_default_suppressions() {
-    return "race:moodycamel::ConcurrentQueue\n";
+    return "race:moodycamel::ConcurrentQueue\n"
+           "race:libVkLayer_khronos_validation.so\n"
+           "deadlock:libVkLayer_khronos_validation.so\n"
+           "race:libvulkan_lvp.so\n"
+           "deadlock:libvulkan_lvp.so\n";
 }

@@ -29,8 +29,9 @@ bool discard_contents(void* addr, std::size_t size) {
     return madvise(addr, size, MADV_DONTNEED) == 0;
 }
 
-void release_address_space(void* addr, std::size_t size) {
-    if (addr) munmap(addr, size);
+bool release_address_space(void* addr, std::size_t size) {
+    if (!addr) return true;
+    return munmap(addr, size) == 0;
 }
 
 std::size_t page_size() {

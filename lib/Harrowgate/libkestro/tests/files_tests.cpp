@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,7 +22,8 @@ struct FilesTest : testing::Test {
 
     void SetUp() override {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(testing::TempDir()) / "kestro_files" / info->name();
+        // The process id keeps concurrent runs of the suite (other build trees) apart.
+        dir = fs::path(testing::TempDir()) / ("kestro_files_" + std::to_string(::getpid())) / info->name();
         fs::remove_all(dir);
         fs::create_directories(dir);
         target = dir / "settings.json";

@@ -41,6 +41,25 @@ TEST(GuestMemory, UnalignedBulkCopiesKeepByteOrder) {
     for (std::size_t i = 0; i < src.size(); ++i) EXPECT_EQ(read_u8(rdram(), 0x80002001 + static_cast<std::uint32_t>(i)), src[i]);
 }
 
+// Every head, whole-block and tail length of the bulk copy, at every alignment,
+// with the bytes around the range left alone.
+TEST(GuestMemory, BulkCopiesOfAnyLengthAndAlignmentKeepByteOrder) {
+    std::vector<std::uint8_t> src(200);
+    for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    for (std::uint32_t align = 0; align < 4; ++align) {
+        for (std::uint32_t size = 0; size <= 140; ++size) {
+            const std::uint32_t addr = 0x80004010 + align;
+            ASSERT_TRUE(fill_guest(rdram(), 0x80004000, 0xEE, 0x200));
+            ASSERT_TRUE(copy_to_guest(rdram(), addr, src.data() + 1, size));
+            bool exact = true;
+            for (std::uint32_t i = 0; i < size; ++i) exact = exact && read_u8(rdram(), addr + i) == src[1 + i];
+            for (std::uint32_t a = 0x80004000; a < addr; ++a) exact = exact && read_u8(rdram(), a) == 0xEE;
+            for (std::uint32_t a = addr + size; a < 0x80004200; ++a) exact = exact && read_u8(rdram(), a) == 0xEE;
+            EXPECT_TRUE(exact) << "align " << align << " size " << size;
+        }
+    }
+}
+
 TEST(GuestMemory, FloatsAreStoredAsTheirWordBits) {
     write_f32(rdram(), 0x80003000, 1.5f);
     EXPECT_EQ(read_u32(rdram(), 0x80003000), 0x3FC00000u);

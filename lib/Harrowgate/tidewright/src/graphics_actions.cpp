@@ -17,6 +17,8 @@ void post_graphics_action(GraphicsAction action) {
     queue().enqueue(std::move(action));
 }
 
+void queue_config_update() { post_graphics_action(UpdateConfigAction{}); }
+
 bool wait_graphics_action(GraphicsAction& out, std::chrono::microseconds timeout) {
     return queue().wait_dequeue_timed(out, timeout);
 }

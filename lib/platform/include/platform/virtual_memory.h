@@ -20,8 +20,9 @@ bool protect_no_access(void* addr, std::size_t size);
 // zero afterwards and take no memory until touched again.
 bool discard_contents(void* addr, std::size_t size);
 
-// Releases a reservation made by reserve_address_space.
-void release_address_space(void* addr, std::size_t size);
+// Releases a reservation made by reserve_address_space; false when the system
+// refuses (nothing to release counts as done).
+bool release_address_space(void* addr, std::size_t size);
 
 std::size_t page_size();
 

@@ -26,8 +26,9 @@ inline constexpr std::size_t kGuestWindow = 512ull << 20;     // 512 MiB read-wr
 // guest address 0x80000000, or nullptr when the operating system refuses.
 std::uint8_t* reserve_guest_memory();
 
-// Releases the reservation made by reserve_guest_memory.
-void release_guest_memory();
+// Releases the reservation made by reserve_guest_memory; false when the
+// system refused to release it.
+bool release_guest_memory();
 
 // The current guest memory base, or nullptr before reservation.
 std::uint8_t* guest_memory();

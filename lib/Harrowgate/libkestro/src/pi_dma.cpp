@@ -1,0 +1,142 @@
+#include "kestro/pi_dma.h"
+
+#include <cstdio>
+#include <span>
+#include <stdexcept>
+
+#include "kestro/errors.h"
+#include "kestro/guest_memory.h"
+#include "kestro/rom.h"
+#include "kestro/saves.h"
+#include "tidewright/external_messages.h"
+
+namespace kestro {
+
+namespace {
+
+// Size of a console message queue record; a reply queue must lie wholly in
+// guest memory for the completion message to be delivered.
+constexpr std::uint32_t kMessageQueueRecordSize = 0x18;
+// The PI handle's base address and the cartridge's ROM bus base as the game sees it.
+constexpr std::uint32_t kCartridgeRomBusBase = 0xB0000000u;
+constexpr std::uint32_t kPiBusMask = 0x1FFFFFFFu;
+constexpr std::uint32_t kPiIoMessageSize = 0x14;
+constexpr std::uint32_t kPiHandleSize = 0x10;
+
+const char* const kRawDmaMessage =
+    "osEPiRawStartDma is a stub that games do not normally call directly.\n"
+    "The console routine that called it was not recognised when this game was translated.\n"
+    "Please report this problem to the maintainers of the runtime, with the name of the game "
+    "and the steps that lead to this message.\n"
+    "\n"
+    "The application will now close.";
+
+void require_sram_save_type() {
+    if (save_type_uses_sram()) return;
+    show_error_message("Attempted to use SRAM saving with other save type");
+    KESTRO_FATAL_EXIT();
+}
+
+void read_rom(std::uint8_t* rdram, std::uint32_t ram, std::uint32_t rom_offset, std::uint32_t size) {
+    const std::span<const std::uint8_t> rom = get_rom_image();
+    if (!guest_range_ok(ram, size)) {
+        std::fprintf(stderr, "[WARN] PI DMA refused: RAM range 0x%08X + 0x%X leaves guest memory\n", ram, size);
+        return;
+    }
+    if (rom_offset > rom.size() || size > rom.size() - rom_offset) {
+        std::fprintf(stderr, "[WARN] PI DMA refused: ROM range 0x%08X + 0x%X lies past the end of the ROM (0x%zX bytes)\n",
+                     rom_offset, size, rom.size());
+        return;
+    }
+    copy_to_guest(rdram, ram, rom.data() + rom_offset, size);
+}
+
+void post_completion(std::uint32_t reply_queue) {
+    if (!guest_range_ok(reply_queue, kMessageQueueRecordSize)) {
+        std::fprintf(stderr, "[WARN] PI DMA completion not sent: reply queue 0x%08X lies outside guest memory\n",
+                     reply_queue);
+        return;
+    }
+    tidewright::post_external_message(reply_queue, 0, false, tidewright::MessageKind::PI);
+}
+
+} // namespace
+
+void do_dma(std::uint8_t* rdram, std::uint32_t reply_queue, std::uint64_t ram_address, std::uint32_t physical_address,
+            std::uint32_t size, DmaDirection direction) {
+    // Guest addresses arrive sign-extended; the host offset is taken modulo 2^32.
+    const auto ram = static_cast<std::uint32_t>(ram_address);
+    switch (direction) {
+    case DmaDirection::RamToCartridge:
+        if (physical_address >= kPiRomBase) throw std::runtime_error("ROM DMA write unimplemented");
+        if (physical_address < kPiSaveWindowBase) {
+            std::fprintf(stderr, "[WARN] PI DMA write to unknown region, phys address 0x%08X\n", physical_address);
+        } else {
+            require_sram_save_type();
+            save_buffer_write(rdram, ram, physical_address - kPiSaveWindowBase, size);
+        }
+        break;
+    case DmaDirection::CartridgeToRam:
+        if (physical_address < kPiSaveWindowBase) {
+            std::fprintf(stderr, "[WARN] PI DMA read from unknown region, phys address 0x%08X\n", physical_address);
+        } else if (physical_address < kPiRomBase) {
+            require_sram_save_type();
+            save_buffer_read(rdram, ram, physical_address - kPiSaveWindowBase, size);
+        } else {
+            read_rom(rdram, ram, physical_address - kPiRomBase, size);
+        }
+        break;
+    default:
+        std::fprintf(stderr, "[WARN] PI DMA with unknown direction %u, phys address 0x%08X\n",
+                     static_cast<unsigned>(direction), physical_address);
+        break;
+    }
+    // The game waits for this message whatever happened above.
+    post_completion(reply_queue);
+}
+
+void osPiStartDma_kestro(std::uint8_t* rdram, GuestCpuContext* ctx) {
+    const std::uint32_t sp = reg_u32(*ctx, kSp);
+    const auto direction = static_cast<DmaDirection>(reg_u32(*ctx, kA2));
+    const std::uint32_t device_address = reg_u32(*ctx, kA3);
+    const std::uint32_t ram = read_u32(rdram, sp + 0x10);
+    const std::uint32_t size = read_u32(rdram, sp + 0x14);
+    const std::uint32_t reply_queue = read_u32(rdram, sp + 0x18);
+    do_dma(rdram, reply_queue, ram, (device_address & 0x0FFFFFFFu) | kPiRomBase, size, direction);
+    set_reg_s32(*ctx, kV0, 0);
+}
+
+void osEPiStartDma_kestro(std::uint8_t* rdram, GuestCpuContext* ctx) {
+    const std::uint32_t handle = reg_u32(*ctx, kA0);
+    const std::uint32_t message = reg_u32(*ctx, kA1);
+    const auto direction = static_cast<DmaDirection>(reg_u32(*ctx, kA2));
+    if (!guest_range_ok(handle, kPiHandleSize) || !guest_range_ok(message, kPiIoMessageSize)) {
+        std::fprintf(stderr, "[WARN] PI DMA refused: handle 0x%08X or I/O message 0x%08X lies outside guest memory\n",
+                     handle, message);
+        set_reg_s32(*ctx, kV0, -1);
+        return;
+    }
+    const std::uint32_t physical_address =
+        (read_u32(rdram, message + pi_io_message::kDeviceAddress) | read_u32(rdram, handle + pi_handle::kBaseAddress)) &
+        kPiBusMask;
+    do_dma(rdram, read_u32(rdram, message + pi_io_message::kReplyQueue),
+           read_u32(rdram, message + pi_io_message::kRamAddress), physical_address,
+           read_u32(rdram, message + pi_io_message::kSize), direction);
+    set_reg_s32(*ctx, kV0, 0);
+}
+
+void osCartRomInit_kestro(std::uint8_t* rdram, GuestCpuContext* ctx) {
+    write_u8(rdram, kPiHandleAddress + pi_handle::kType, 0);
+    write_u8(rdram, kPiHandleAddress + pi_handle::kDomain, 0);
+    write_u32(rdram, kPiHandleAddress + pi_handle::kBaseAddress, kCartridgeRomBusBase);
+    set_reg_u32(*ctx, kV0, kPiHandleAddress);
+}
+
+void osCreatePiManager_kestro(std::uint8_t*, GuestCpuContext*) {}
+
+void osEPiRawStartDma_kestro(std::uint8_t*, GuestCpuContext*) {
+    show_error_message(kRawDmaMessage);
+    KESTRO_FATAL_EXIT();
+}
+
+} // namespace kestro

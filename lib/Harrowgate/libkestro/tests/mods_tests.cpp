@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "kestro/game_registry.h"
+#include "kestro/mod_context.h"
+#include "kestro/mods.h"
+#include "kestro/runtime_state.h"
+
+using namespace kestro;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ModFoldersTest : testing::Test {
+    fs::path app;
+
+    void SetUp() override {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        app = fs::path(testing::TempDir()) / "kestro_mods" / info->name();
+        fs::remove_all(app);
+        fs::create_directories(app);
+        set_app_folder(app);
+    }
+    void TearDown() override { fs::remove_all(app); }
+
+    static fs::path context_mod_list_file() {
+        RuntimeState& s = runtime_state();
+        std::lock_guard lock(s.mod_context_mutex);
+        return s.mod_context.mod_list_file();
+    }
+    static fs::path context_config_folder() {
+        RuntimeState& s = runtime_state();
+        std::lock_guard lock(s.mod_context_mutex);
+        return s.mod_context.mod_config_folder();
+    }
+};
+
+} // namespace
+
+TEST_F(ModFoldersTest, ConfigureCreatesTheFoldersAndHandsTheContextItsPaths) {
+    set_app_folder(app / "nested" / "app");  // parents are created too
+    configure_mod_folders();
+    EXPECT_TRUE(fs::is_directory(app / "nested" / "app" / "mods"));
+    EXPECT_TRUE(fs::is_directory(app / "nested" / "app" / "mod_config"));
+    EXPECT_FALSE(fs::exists(app / "nested" / "app" / "mods.json")) << "the mod list file is only named";
+    EXPECT_EQ(context_mod_list_file(), app / "nested" / "app" / "mods.json");
+    EXPECT_EQ(context_config_folder(), app / "nested" / "app" / "mod_config");
+    EXPECT_EQ(get_mods_folder(), app / "nested" / "app" / "mods");
+
+    // Running it again over existing folders is fine.
+    EXPECT_NO_THROW(configure_mod_folders());
+}
+
+TEST_F(ModFoldersTest, AFolderThatCannotBeCreatedThrowsAFilesystemError) {
+    std::ofstream(app / "mod_config") << "a file in the way";
+    try {
+        configure_mod_folders();
+        FAIL() << "expected a filesystem error";
+    } catch (const fs::filesystem_error& e) {
+        EXPECT_NE(std::string(e.what()).find("create_directories"), std::string::npos) << e.what();
+        EXPECT_EQ(e.path1(), app / "mod_config");
+    }
+}
+
+TEST_F(ModFoldersTest, GetModsFolderCreatesNothing) {
+    EXPECT_EQ(get_mods_folder(), app / "mods");
+    EXPECT_FALSE(fs::exists(app / "mods"));
+}
+
+TEST_F(ModFoldersTest, ScanningAFolderWithoutModsReportsNothingAndKeepsTheLatestGameMode) {
+    configure_mod_folders();
+    {
+        RuntimeState& s = runtime_state();
+        std::lock_guard lock(s.mod_context_mutex);
+        s.mod_context.set_latest_game_mode("speedrun");
+    }
+    testing::internal::CaptureStdout();
+    scan_mods();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(mods_get_latest_game_mode(), "speedrun");
+    EXPECT_TRUE(mods_get_mod_details_for_game("").empty());
+}
+
+TEST(ModFacadeTest, UnknownModsGetTheEmptyAnswers) {
+    const std::string id = "no.such.mod";
+    mods_reset();
+    mods_enable_mod(id, true);
+    EXPECT_FALSE(mods_is_mod_enabled(id)) << "enabling an unknown mod changes nothing";
+    EXPECT_FALSE(mods_is_mod_auto_enabled(id));
+    EXPECT_FALSE(mods_has_mod_version(id, Version{0, 0, 0, {}}));
+    EXPECT_FALSE(mods_is_mod_installed(id));
+    EXPECT_EQ(mods_get_mod_config(id), nullptr);
+    EXPECT_TRUE(mods_get_mod_thumbnail(id).empty());
+    EXPECT_EQ(mods_get_mod_order_index(id), -1);
+    EXPECT_FALSE(mods_get_mod_details(id).has_value());
+    EXPECT_TRUE(mods_get_mod_path_for_id(id).empty());
+    EXPECT_EQ(mods_get_mod_id_for_path("missing.nkm"), "");
+    EXPECT_TRUE(mods_get_mod_details_for_game("marrowind").empty());
+    EXPECT_EQ(mods_count_game_mode_mods("marrowind", true), 0u);
+    EXPECT_EQ(mods_count_game_mode_mods("marrowind", false), 0u);
+    mods_set_mod_order("marrowind", id, 0);
+    EXPECT_EQ(mods_get_mod_order_index(id), -1);
+
+    // Unknown mods share one default entry record.
+    const mods::ModEntryRecord* record = mods_get_mod_entry_record(id);
+    EXPECT_NE(record, nullptr);
+    EXPECT_EQ(mods_get_mod_entry_record("another.unknown.mod"), record);
+
+    // By index: an index that names no opened mod.
+    EXPECT_EQ(mods_get_mod_display_name(0), "");
+    EXPECT_TRUE(mods_get_mod_path(0).empty());
+    EXPECT_EQ(mods_get_mod_id_by_index(0), "");
+    EXPECT_EQ(mods_get_dependency_status(0, "dep"), 1u) << "not among the mod's dependencies";
+    EXPECT_EQ(mods_get_config_value(0, "option").index(), 0u);
+    const mods::UnmetImport unmet = mods_get_unmet_import(0, 0);
+    EXPECT_EQ(unmet.function_name, "");
+    EXPECT_EQ(unmet.dependency_id, "");
+}
+
+TEST(ModFacadeTest, ResetKeepsTheLatestGameModeAndTheGameIds) {
+    {
+        RuntimeState& s = runtime_state();
+        std::lock_guard lock(s.mod_context_mutex);
+        s.mod_context.register_game_id("facade-game");
+        s.mod_context.set_latest_game_mode("boss-rush");
+    }
+    mods_reset();
+    EXPECT_EQ(mods_get_latest_game_mode(), "boss-rush");
+    RuntimeState& s = runtime_state();
+    std::lock_guard lock(s.mod_context_mutex);
+    EXPECT_TRUE(s.mod_context.get_game_index("facade-game").has_value());
+}
+
+TEST(ModFacadeTest, KnownIssueTexts) {
+    struct Case {
+        std::int32_t code;
+        const char* text;
+    };
+    for (const Case c : {Case{1, "This mod has already been integrated into the game"},
+                         Case{2, "This version of the mod is known to cause issues. Please update it"},
+                         Case{3, "This mod is known to cause issues. Please uninstall it"}, Case{0, "Reason is unknown"},
+                         Case{4, "Reason is unknown"}, Case{-1, "Reason is unknown"}}) {
+        EXPECT_EQ(mod_known_issue_text(c.code), c.text) << c.code;
+    }
+}
+
+TEST(ModFacadeTest, OpenErrorTexts) {
+    using mods::ModOpenError;
+    EXPECT_EQ(mods::describe_mod_open_error(ModOpenError::Good), "Good");
+    EXPECT_EQ(mods::describe_mod_open_error(ModOpenError::InvalidZipFile), "Mod is an invalid zip file");
+    EXPECT_EQ(mods::describe_mod_open_error(ModOpenError::DuplicateEnumStrings),
+              "Duplicate enum strings found in mod.json (enum strings are case insensitive)");
+    EXPECT_EQ(mods::describe_mod_open_error(static_cast<ModOpenError>(21)), "Unknown mod opening error: 21");
+}

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "tidewright/audio.h"
+#include "tidewright/console_time.h"
+#include "tidewright/os_bridges.h"
+#include "tidewright/timers.h"
+#include "tidewright/video.h"
+
+namespace {
+
+using namespace tidewright;
+
+TEST(OsBridges, AscendingWithoutDuplicates) {
+    const auto bridges = os_bridges();
+    ASSERT_FALSE(bridges.empty());
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < bridges.size(); ++i) {
+        EXPECT_NE(bridges[i].func, nullptr) << bridges[i].name;
+        EXPECT_TRUE(names.insert(bridges[i].name).second) << bridges[i].name;
+        if (i > 0) {
+            EXPECT_LT(bridges[i - 1].vram, bridges[i].vram) << bridges[i].name;
+        }
+    }
+}
+
+TEST(OsBridges, TimeVideoAndAudioBridgesSitAtTheirVrams) {
+    struct Case {
+        std::uint32_t vram;
+        kestro::TranslatedFunc* func;
+    };
+    const Case cases[] = {
+        {0x80087010, os_vi_set_mode_bridge},
+        {0x8008D3F0, os_vi_set_special_features_bridge},
+        {0x800867A0, os_vi_blank_bridge},
+        {0x8008B230, os_vi_swap_buffer_bridge},
+        {0x800914F0, os_vi_get_current_framebuffer_bridge},
+        {0x8008D5B0, os_vi_set_event_bridge},
+        {0x800883C0, os_get_count_bridge},
+        {0x8008B920, os_get_time_bridge},
+        {0x8008F6D0, os_set_timer_bridge},
+        {0x8008BE00, os_ai_set_frequency_bridge},
+        {0x8008EEE0, os_ai_get_length_bridge},
+    };
+    for (const Case& c : cases) {
+        int found = 0;
+        for (const OsBridge& b : os_bridges()) {
+            if (b.vram == c.vram) {
+                ++found;
+                EXPECT_EQ(b.func, c.func) << std::hex << c.vram;
+            }
+        }
+        EXPECT_EQ(found, 1) << std::hex << c.vram;
+    }
+    for (const OsBridge& b : os_bridges()) EXPECT_NE(b.func, os_ai_set_next_buffer_bridge) << "called directly, no vram";
+}
+
+} // namespace

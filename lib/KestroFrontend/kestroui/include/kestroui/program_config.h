@@ -1,0 +1,31 @@
+#pragma once
+// The program's identity and the folder that holds its files. main sets the
+// name and id once at start-up, before any thread that reads them starts.
+#include <filesystem>
+#include <string>
+
+namespace kestroui::programconfig {
+
+// The display name, the title of every error box.
+void set_program_name(const std::string& name);
+// Throws std::runtime_error while no (or an empty) name is set.
+const std::string& get_program_name();
+
+// The id, the name of the app folder under the local application data.
+void set_program_id(const std::string& id);
+// Throws std::runtime_error while no (or an empty) id is set.
+const std::string& get_program_id();
+
+} // namespace kestroui::programconfig
+
+namespace kestroui {
+
+// The folder that holds settings, saves, mods and the stored ROM: the current
+// folder when a "portable.txt" lies in it, otherwise the local application
+// data folder joined with the program id; empty when there is no local
+// application data folder. Nothing is created. Throws std::runtime_error when
+// the program id is needed but not set, and std::filesystem::filesystem_error
+// when the marker cannot be tested for another reason than its absence.
+std::filesystem::path get_app_folder_path();
+
+} // namespace kestroui

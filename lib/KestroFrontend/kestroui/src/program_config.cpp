@@ -1,0 +1,50 @@
+#include "kestroui/program_config.h"
+
+#include <stdexcept>
+
+#include "platform/folders.h"
+
+namespace kestroui::programconfig {
+
+namespace {
+
+std::string g_program_name;
+std::string g_program_id;
+
+} // namespace
+
+void set_program_name(const std::string& name) {
+    g_program_name = name;
+}
+
+const std::string& get_program_name() {
+    if (g_program_name.empty())
+        throw std::runtime_error("Program name has not been set. Run kestroui::programconfig::set_program_name(...) first.");
+    return g_program_name;
+}
+
+void set_program_id(const std::string& id) {
+    g_program_id = id;
+}
+
+const std::string& get_program_id() {
+    if (g_program_id.empty())
+        throw std::runtime_error("Program ID has not been set. Run kestroui::programconfig::set_program_id(...) first.");
+    return g_program_id;
+}
+
+} // namespace kestroui::programconfig
+
+namespace kestroui {
+
+std::filesystem::path get_app_folder_path() {
+    // The throwing form: a marker that cannot be tested (no permission to look
+    // into the folder, say) must not silently move the player's data.
+    if (std::filesystem::exists("portable.txt")) return std::filesystem::current_path();
+
+    const std::filesystem::path local_data = platform::local_app_data_folder();
+    if (local_data.empty()) return {};
+    return local_data / programconfig::get_program_id();
+}
+
+} // namespace kestroui

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "kestro/game_registry.h"
+#include "kestroui/config/config.h"
+
+namespace fs = std::filesystem;
+using kestro::config::Config;
+using kestro::config::ConfigValue;
+using kestro::config::OptionChangeContext;
+
+namespace {
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+    std::ofstream(p) << text;
+}
+
+// Each test gets its own app folder.
+class ConfigFile : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "velmoran-config-XXXXXX").string();
+        dir_ = mkdtemp(templ.data());
+        kestro::set_app_folder(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path dir_;
+};
+
+Config make_graphics() {
+    Config config("Graphics", "graphics", true);
+    config.add_enum_option("api_option", "Graphics API", "", {{0, "Auto", "Auto"}, {1, "D3D12", "D3D12"}, {2, "Vulkan", "Vulkan"}},
+                           0, false);
+    config.add_number_option("rr_manual_value", "Manual Framerate", "", 20.0, 360.0, 1.0, 0, false, 60.0, false);
+    config.add_number_option("gamma", "Gamma", "", 0.5, 3.0, 0.1, 1, false, 1.0, false);
+    config.add_bool_option("developer_mode", "Developer", "", false, true);
+    config.add_string_option("note", "Note", "", "", false);
+    return config;
+}
+
+} // namespace
+
+TEST_F(ConfigFile, FirstStartWritesTheDefaultsWithoutReportingLoads) {
+    Config sound("Sound", "sound", false);
+    sound.add_percent_option("main_volume", "Main Volume", "", 100.0, false);
+    int changes = 0, saves = 0, loads = 0;
+    sound.add_option_change_callback("main_volume", [&](ConfigValue, ConfigValue, OptionChangeContext) { ++changes; });
+    sound.save_callback = [&] { ++saves; };
+    sound.load_callback = [&] { ++loads; };
+
+    EXPECT_TRUE(sound.load_config());
+    EXPECT_EQ(read_file(dir_ / "sound.json"), "{\n    \"main_volume\": 100\n}");
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(loads, 0);
+}
+
+TEST_F(ConfigFile, LoadsEachMemberByItsTypeAndFallsBackToDefaults) {
+    write_file(dir_ / "graphics.json", R"({"api_option": "vULKAN", "rr_manual_value": 55.9, "gamma": "2.0",
+                                           "developer_mode": 1, "note": "hi", "stale": 3})");
+    Config config = make_graphics();
+    config.set_option_value("gamma", 2.5);  // a pending value is replaced by the file's
+    std::vector<std::pair<std::string, OptionChangeContext>> loaded;
+    for (const char* id : {"api_option", "note"}) {
+        config.add_option_change_callback(id, [&loaded, id](ConfigValue n, ConfigValue o, OptionChangeContext c) {
+            EXPECT_EQ(n, o);
+            loaded.emplace_back(id, c);
+        });
+    }
+    int load_callbacks = 0;
+    config.load_callback = [&] { ++load_callbacks; };
+
+    ASSERT_TRUE(config.load_config());
+    EXPECT_EQ(config.get_option_value("api_option"), ConfigValue(2u));
+    EXPECT_EQ(config.get_option_value("rr_manual_value"), ConfigValue(55.9));
+    EXPECT_EQ(config.get_option_value("gamma"), ConfigValue(1.0));              // a string is no number
+    EXPECT_EQ(config.get_option_value("developer_mode"), ConfigValue(false));  // 1 is no bool
+    EXPECT_EQ(config.get_temp_option_value("note"), ConfigValue(std::string("hi")));
+    EXPECT_FALSE(config.is_dirty());
+    EXPECT_EQ(load_callbacks, 1);
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[0], std::make_pair(std::string("api_option"), OptionChangeContext::Load));
+
+    // The save cuts whole-number options toward zero and drops unknown members.
+    ASSERT_TRUE(config.save_config());
+    const auto saved = nlohmann::json::parse(read_file(dir_ / "graphics.json"));
+    EXPECT_EQ(saved, nlohmann::json::parse(R"({"api_option": "Vulkan", "rr_manual_value": 55, "gamma": 1.0,
+                                               "developer_mode": false, "note": "hi"})"));
+    EXPECT_TRUE(saved["rr_manual_value"].is_number_integer());
+}
+
+TEST_F(ConfigFile, EnumKeysThatMatchNoChoiceAndNumbersLoadTheDefault) {
+    for (const char* member : {R"("Metal")", "2", "null"}) {
+        write_file(dir_ / "graphics.json", std::string(R"({"api_option": )") + member + "}");
+        Config config = make_graphics();
+        config.option_values["api_option"] = 1u;
+        ASSERT_TRUE(config.load_config());
+        EXPECT_EQ(config.get_option_value("api_option"), ConfigValue(0u)) << member;
+    }
+}
+
+TEST_F(ConfigFile, NegativeAndHugeWholeNumbersAreWrittenWithoutOverflow) {
+    Config config = make_graphics();
+    config.set_option_value("rr_manual_value", -3.7);
+    ASSERT_TRUE(config.save_config());
+    EXPECT_EQ(nlohmann::json::parse(read_file(dir_ / "graphics.json"))["rr_manual_value"], -3);
+
+    config.set_option_value("rr_manual_value", 1e12);
+    ASSERT_TRUE(config.save_config());
+    EXPECT_EQ(nlohmann::json::parse(read_file(dir_ / "graphics.json"))["rr_manual_value"], 2147483647);
+}
+
+TEST_F(ConfigFile, AnEnumValueWithoutAChoiceIsLeftOutOfTheFile) {
+    Config config = make_graphics();
+    config.set_option_value("api_option", 9u);
+    ASSERT_TRUE(config.save_config());
+    EXPECT_FALSE(nlohmann::json::parse(read_file(dir_ / "graphics.json")).contains("api_option"));
+}
+
+TEST_F(ConfigFile, SavingAppliesPendingValuesAndReportsThemOnce) {
+    Config config = make_graphics();
+    std::vector<OptionChangeContext> contexts;
+    config.add_option_change_callback("api_option",
+                                      [&](ConfigValue, ConfigValue, OptionChangeContext c) { contexts.push_back(c); });
+    config.set_option_value("api_option", 1u);
+    ASSERT_TRUE(config.save_config());
+    EXPECT_EQ(config.get_option_value("api_option"), ConfigValue(1u));
+    EXPECT_FALSE(config.is_dirty());
+    EXPECT_EQ(contexts, (std::vector{OptionChangeContext::Temporary, OptionChangeContext::Permanent}));
+}
+
+TEST_F(ConfigFile, ABrokenFileFallsBackToItsBackup) {
+    write_file(dir_ / "graphics.json", R"({"api_option": "Vulkan",)");
+    write_file(dir_ / "graphics.json.bak", R"({"api_option": "D3D12"} trailing text is not read)");
+    Config config = make_graphics();
+    ASSERT_TRUE(config.load_config());
+    EXPECT_EQ(config.get_option_value("api_option"), ConfigValue(1u));
+
+    // The next save replaces the broken file; the broken copy becomes the backup.
+    ASSERT_TRUE(config.save_config());
+    EXPECT_EQ(nlohmann::json::parse(read_file(dir_ / "graphics.json"))["api_option"], "D3D12");
+    EXPECT_EQ(read_file(dir_ / "graphics.json.bak"), R"({"api_option": "Vulkan",)");
+}
+
+TEST_F(ConfigFile, ADocumentThatIsNoObjectCountsAsUnreadable) {
+    write_file(dir_ / "graphics.json", "[1, 2, 3]");
+    Config config = make_graphics();
+    config.set_option_value("api_option", 2u);
+    ASSERT_TRUE(config.load_config());
+    // Nothing could be read: the pending change is dropped and the file rewritten,
+    // keeping the unreadable one as the backup.
+    EXPECT_EQ(config.get_option_value("api_option"), ConfigValue(0u));
+    EXPECT_FALSE(config.is_dirty());
+    EXPECT_EQ(nlohmann::json::parse(read_file(dir_ / "graphics.json"))["api_option"], "Auto");
+    EXPECT_EQ(read_file(dir_ / "graphics.json.bak"), "[1, 2, 3]");
+}
+
+TEST_F(ConfigFile, ARejectedDocumentChangesNothing) {
+    write_file(dir_ / "graphics.json", R"({"api_option": "Vulkan"})");
+    Config config = make_graphics();
+    int loads = 0;
+    config.load_callback = [&] { ++loads; };
+    EXPECT_FALSE(config.load_config([](nlohmann::json& doc) { return doc.contains("version"); }));
+    EXPECT_EQ(config.get_option_value("api_option"), ConfigValue(0u));
+    EXPECT_EQ(loads, 0);
+}
+
+TEST_F(ConfigFile, SavingCreatesAMissingAppFolder) {
+    kestro::set_app_folder(dir_ / "not" / "yet");
+    Config config = make_graphics();
+    int saves = 0;
+    config.save_callback = [&] { ++saves; };
+    EXPECT_TRUE(config.save_config());
+    EXPECT_TRUE(fs::exists(dir_ / "not" / "yet" / "graphics.json"));
+    EXPECT_FALSE(fs::exists(dir_ / "not" / "yet" / "graphics.json.temp"));
+    EXPECT_EQ(saves, 1);
+}
+
+TEST_F(ConfigFile, AFailedWriteIsReportedAndStillRunsTheSaveCallback) {
+    // A file where the app folder should be: nothing can be written under it.
+    write_file(dir_ / "blocked", "");
+    kestro::set_app_folder(dir_ / "blocked");
+    Config config = make_graphics();
+    int saves = 0;
+    config.save_callback = [&] { ++saves; };
+    EXPECT_FALSE(config.save_config());
+    EXPECT_EQ(saves, 1);
+}
