@@ -181,8 +181,9 @@ void ElementFormControlInput::MoveCaret(int position, bool extend) {
 // Last step of every edit: `this` may be gone once the change has been delivered.
 void ElementFormControlInput::CommitEdit() {
   last_activity_ = Now();
-  ScrollToCaret();
-  DispatchChange(value_);
+  ObserverPtr<Element> alive = GetObserverPtr();
+  ScrollToCaret();  // may send "scroll"
+  if (alive) DispatchChange(value_);
 }
 
 bool ElementFormControlInput::IsWordCharacter(int index) const {
@@ -220,8 +221,8 @@ void ElementFormControlInput::ProcessDefaultAction(Event& event) {
       break;
     case EventId::Mousedown:
       if (!Editable() || event.GetParameter<int>("button", 0) != 0) break;
-      MoveCaret(PositionAt(event.GetParameter<float>("mouse_x", 0)), event.GetParameter<int>("shift_key", 0) != 0);
       selecting_ = true;
+      MoveCaret(PositionAt(event.GetParameter<float>("mouse_x", 0)), event.GetParameter<int>("shift_key", 0) != 0);
       break;
     case EventId::Mouseup: selecting_ = false; break;
     case EventId::Dblclick: {
@@ -249,6 +250,7 @@ void ElementFormControlInput::ProcessDefaultAction(Event& event) {
       bool ctrl = event.GetParameter<int>("ctrl_key", 0) != 0;
       int start = std::min(caret_, anchor_), end = std::max(caret_, anchor_);
       bool edited = false;
+      ObserverPtr<Element> alive = GetObserverPtr();  // moving the caret may send "scroll"
       switch (key) {
         case Input::KI_LEFT:
           if (!shift && start != end) MoveCaret(start, false);
@@ -293,7 +295,7 @@ void ElementFormControlInput::ProcessDefaultAction(Event& event) {
         default: return;
       }
       event.StopPropagation();
-      if (edited) CommitEdit();
+      if (edited && alive) CommitEdit();
       break;
     }
     default: break;

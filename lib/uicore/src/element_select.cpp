@@ -214,8 +214,9 @@ void ElementFormControlSelect::ScrollBoxTo(Element* option) {
 void ElementFormControlSelect::Highlight(Element* option) {
   if (!option) return;
   highlight_ = option->GetObserverPtr();
+  ObserverPtr<Element> alive = GetObserverPtr(), highlighted = highlight_;
   option->Focus(true);
-  if (highlight_) ScrollBoxTo(option);
+  if (alive && highlighted) ScrollBoxTo(highlighted.get());
 }
 
 void ElementFormControlSelect::MoveHighlight(int step, bool to_end) {
@@ -247,9 +248,10 @@ void ElementFormControlSelect::ProcessDefaultAction(Event& event) {
       }
       Element* option = OptionOf(target);
       if (!open_ || !IsSelectable(option)) break;
-      ObserverPtr<Element> alive = GetObserverPtr();
+      // Closing moves the focus, whose listeners may change anything.
+      ObserverPtr<Element> alive = GetObserverPtr(), chosen = option->GetObserverPtr();
       HideSelectBox();
-      if (alive) Choose(option, true);
+      if (alive && chosen && OptionOf(chosen.get()) == chosen.get()) Choose(chosen.get(), true);
       break;
     }
     case EventId::Keydown: {
@@ -269,11 +271,10 @@ void ElementFormControlSelect::ProcessDefaultAction(Event& event) {
         case Input::KI_RETURN:
         case Input::KI_NUMPADENTER:
         case Input::KI_SPACE: {
-          Element* option = highlight_.get();
+          ObserverPtr<Element> alive = GetObserverPtr(), chosen = highlight_;
           event.StopPropagation();
-          ObserverPtr<Element> alive = GetObserverPtr();
           HideSelectBox();
-          if (alive && IsSelectable(OptionOf(option))) Choose(option, true);
+          if (alive && chosen && IsSelectable(OptionOf(chosen.get()))) Choose(OptionOf(chosen.get()), true);
           return;
         }
         case Input::KI_ESCAPE: HideSelectBox(); break;

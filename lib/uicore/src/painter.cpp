@@ -216,7 +216,12 @@ class Painter {
     ri_->EnableScissorRegion(false);
   }
 
-  void PaintDocument(ElementDocument* document) { Paint(document, 1.0f, nullptr); }
+  // A document, then its overlays (an open select box): on top and not clipped by
+  // the ancestors they belong to.
+  void PaintDocument(ElementDocument* document) {
+    Paint(document, 1.0f, nullptr);
+    for (Element* overlay : context_->GetOverlays(document)) Paint(overlay, 1.0f, nullptr);
+  }
 
   void Finish() {
     if (has_transform_) ri_->SetTransform(nullptr);
@@ -244,7 +249,9 @@ class Painter {
         if (auto* replaced = dynamic_cast<ReplacedElement*>(e)) PaintReplaced(replaced, L, v, alpha, clip);
       }
     }
-    if (e->GetNumChildren() == 0) return;
+    // Internal parts (a field's text, a select's parts, scroll bars) paint like children.
+    const int child_count = e->GetNumChildren(true);
+    if (child_count == 0) return;
 
     ClipRect child_clip;
     const ClipRect* children_clip = clip;
@@ -256,10 +263,10 @@ class Painter {
     }
     // The order hit-testing uses, reversed: later siblings and positioned boxes on top.
     size_t mark = order_.size();
-    for (int i = 0; i < e->GetNumChildren(); ++i)
+    for (int i = 0; i < child_count; ++i)
       if (!IsPositioned(e->GetChild(i))) order_.push_back(e->GetChild(i));
     size_t positioned = order_.size();
-    for (int i = 0; i < e->GetNumChildren(); ++i)
+    for (int i = 0; i < child_count; ++i)
       if (IsPositioned(e->GetChild(i))) order_.push_back(e->GetChild(i));
     std::stable_sort(order_.begin() + std::ptrdiff_t(positioned), order_.end(), [](Element* a, Element* b) {
       return a->GetComputedValues().z_index() < b->GetComputedValues().z_index();
@@ -404,7 +411,7 @@ class Painter {
   };
 
   RenderInterface* ri_;
-  [[maybe_unused]] Context* context_;
+  Context* context_;
   FontChoice font_;
   bool has_transform_ = false;
   Matrix4f transform_;

@@ -1,4 +1,5 @@
 #include "paint_support.h"
+#include "uicore/element_form_control_select.h"
 
 using namespace Rml;
 using uicore_test::MatchesGolden;
@@ -320,3 +321,29 @@ TEST(UiIcons, BrokenSvgIsAnErrorNotACrash) {
 }
 
 }  // namespace
+
+// Internal parts paint like children: a scrolled list's bar and thumb show, and an
+// open select box is painted on top even outside its clipped ancestor.
+TEST_F(PaintTest, ScrollBarsAndOpenSelectBoxesArePainted) {
+  SetUpPainting({64, 64},
+                "div { display: block; } body { font-size: 10px; }"
+                "scrollbarvertical { width: 8px; background-color: #0000ff; }"
+                "scrollbarvertical sliderarrowdec, scrollbarvertical sliderarrowinc { height: 0; }"
+                "scrollbarvertical sliderbar { background-color: #ff0000; }"
+                "selectbox { background-color: #00ff00; }"
+                "option { display: block; height: 10px; }");
+  document->SetInnerRML(
+      "<div style='position: absolute; left: 0; top: 0; width: 32px; height: 32px; overflow: scroll'>"
+      "<div style='height: 128px'></div></div>"
+      "<div style='position: absolute; left: 36px; top: 0; width: 24px; height: 12px; overflow: hidden'>"
+      "<select id='s' style='display: block; width: 24px; height: 12px'>"
+      "<option value='a'>a</option><option value='b'>b</option></select></div>");
+  Paint();
+  EXPECT_EQ(Str(renderer->GetPixel(28, 2)), "255,0,0,255");   // thumb at the top of the track
+  EXPECT_EQ(Str(renderer->GetPixel(28, 15)), "0,0,255,255");  // the bar below the thumb
+  auto* select = dynamic_cast<ElementFormControlSelect*>(ById("s"));
+  ASSERT_NE(select, nullptr);
+  select->ShowSelectBox();
+  Paint();
+  EXPECT_EQ(Str(renderer->GetPixel(40, 16)), "0,255,0,255");  // below the clipping parent
+}
