@@ -6,6 +6,8 @@ function(velmoran_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} velmoran_warnings GTest::gtest GTest::gtest_main GTest::gmock)
+  # Shared test helpers (velmoran_test/files.h).
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_support)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 

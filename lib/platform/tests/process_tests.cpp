@@ -11,28 +11,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "velmoran_test/files.h"
 #include "platform/process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// A fresh folder that is removed again at the end of the test.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string templ = (fs::temp_directory_path() / "velmoran-process-XXXXXX").string();
-        path = mkdtemp(templ.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using velmoran_test::read_file;
 
 } // namespace
 
@@ -53,9 +39,9 @@ TEST(Process, SavedCommandLineComesBackExactly) {
 // The new process gets exactly the arguments, the current folder and the
 // environment, standard streams but no other descriptor, and no blocked signal.
 TEST(Process, SpawnedProcessGetsArgumentsFolderAndEnvironmentOnly) {
-    TempDir dir;
+    velmoran_test::TempFolder dir("velmoran-process");
     const fs::path old_cwd = fs::current_path();
-    fs::current_path(dir.path);
+    fs::current_path(dir.path());
     setenv("VELMORAN_SPAWN_PROBE", "from parent", 1);
 
     const int leaked = open("/dev/null", O_RDONLY);  // no close-on-exec on purpose
@@ -79,8 +65,8 @@ TEST(Process, SpawnedProcessGetsArgumentsFolderAndEnvironmentOnly) {
     fs::current_path(old_cwd);
     unsetenv("VELMORAN_SPAWN_PROBE");
 
-    EXPECT_EQ(read_file(dir.path / "out.txt"),
-              "2\n[one two]\n[]\n" + dir.path.string() + "\nfrom parent\nclosed\nSigBlk:\t0000000000000000\n");
+    EXPECT_EQ(read_file(dir.path() / "out.txt"),
+              "2\n[one two]\n[]\n" + dir.path().string() + "\nfrom parent\nclosed\nSigBlk:\t0000000000000000\n");
 }
 
 TEST(Process, SpawningAMissingProgramReportsTheError) {

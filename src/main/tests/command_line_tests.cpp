@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "velmoran_test/files.h"
 #include "command_line.h"
 #include "kestro/files.h"
 #include "kestro/game_registry.h"
@@ -71,30 +72,11 @@ Parsed parse(std::vector<const char*> args) {
     return p;
 }
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using velmoran_test::read_file;
 
 // A fresh folder, removed at the end; also the current folder while it lives.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string templ = (fs::temp_directory_path() / "velmoran-cmdline-XXXXXX").string();
-        path_ = mkdtemp(templ.data());
-        old_cwd_ = fs::current_path();
-        fs::current_path(path_);
-    }
-    ~TempFolder() {
-        fs::current_path(old_cwd_);
-        fs::remove_all(path_);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_, old_cwd_;
+struct TempFolder : velmoran_test::TempFolder {
+    TempFolder() : velmoran_test::TempFolder("velmoran-cmdline", true) {}
 };
 
 const std::string kUsage =

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "velmoran_test/files.h"
 #include "crash_handler.h"
 #include "kestro/runtime_state.h"
 #include "kestro/sections.h"
@@ -238,26 +239,12 @@ void run_game_function(kestro::TranslatedFunc* f) {
     func_caller(nullptr, &ctx);
 }
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using velmoran_test::read_file;
 
 // Each crash test runs in a fresh current folder, where the log lands.
 struct CrashTest : testing::Test {
-    fs::path dir, old_cwd;
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "velmoran-crash-XXXXXX").string();
-        dir = mkdtemp(templ.data());
-        old_cwd = fs::current_path();
-        fs::current_path(dir);
-    }
-    void TearDown() override {
-        fs::current_path(old_cwd);
-        fs::remove_all(dir);
-    }
+    velmoran_test::TempFolder folder{"velmoran-crash", true};
+    const fs::path& dir = folder.path();
 };
 
 constexpr const char* kBoxLine =

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "velmoran_test/files.h"
 #include "kestroui/program_config.h"
 #include "portable_mode.h"
 
@@ -16,12 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using velmoran_test::read_file;
 
 void set_or_unset(const char* name, const std::optional<std::string>& value) {
     if (value) setenv(name, value->c_str(), 1);

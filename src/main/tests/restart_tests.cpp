@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "velmoran_test/files.h"
 #include "kestro/runtime_state.h"
 #include "restart.h"
 
@@ -18,12 +19,7 @@ namespace {
 
 constexpr const char* kMarkerVariable = "VELMORAN_RESTART_MARKER";
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using velmoran_test::read_file;
 
 bool has_unreaped_child() {
     return !(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD);

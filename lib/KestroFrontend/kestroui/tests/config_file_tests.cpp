@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "velmoran_test/files.h"
 #include "kestro/game_registry.h"
 #include "kestroui/config/config.h"
 
@@ -19,12 +20,7 @@ using kestro::config::OptionChangeContext;
 
 namespace {
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using velmoran_test::read_file;
 
 void write_file(const fs::path& p, const std::string& text) {
     std::ofstream(p) << text;
