@@ -88,7 +88,7 @@ class Property {
  public:
   Property() = default;
   template <typename T>
-  Property(T v, Unit u, int spec = -1) : value(MakeValue(std::move(v))), unit(u), specificity(spec) {}
+  Property(T v, Unit u, int specificity_ = -1) : value(MakeValue(std::move(v))), unit(u), specificity(specificity_) {}
 
   template <typename T> T Get(T default_value = T()) const { return value.Get<T>(default_value); }
   // The value written back as RCSS text (keywords by name when the definition is known).
