@@ -41,4 +41,9 @@ bool parse_version(std::string_view text, Version& out) {
     return true;
 }
 
+std::string to_string(const Version& version) {
+    return std::to_string(version.major) + '.' + std::to_string(version.minor) + '.' + std::to_string(version.patch) +
+           version.suffix;
+}
+
 } // namespace kestro

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <ostream>
+#include <utility>
 
 #include "kestro/version.h"
 
@@ -56,4 +57,18 @@ TEST(Version, ParseTable) {
         EXPECT_EQ(parse_version(c.text, v), c.expected.has_value());
         EXPECT_EQ(v, c.expected.value_or(untouched));
     }
+}
+
+TEST(Version, TextForm) {
+    const std::pair<Version, const char*> cases[] = {
+        {Version{0, 1, 9, ""}, "0.1.9"},
+        {Version{1, 2, 3, "-beta"}, "1.2.3-beta"},
+        {Version{10, 0, 65535, "+build.7"}, "10.0.65535+build.7"},
+        {Version{-1, -1, -1, ""}, "-1.-1.-1"},
+    };
+    for (const auto& [version, text] : cases) EXPECT_EQ(to_string(version), text);
+    // The text form parses back to the same record.
+    Version parsed;
+    ASSERT_TRUE(parse_version(to_string(Version{1, 2, 3, "-rc1"}), parsed));
+    EXPECT_EQ(parsed, (Version{1, 2, 3, "-rc1"}));
 }

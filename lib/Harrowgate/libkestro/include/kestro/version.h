@@ -21,4 +21,9 @@ struct Version {
 // failure returns false and leaves `out` unchanged.
 bool parse_version(std::string_view text, Version& out);
 
+// The text form: major, minor and patch in decimal joined by "." (a negative
+// number keeps its minus sign), then the suffix as it is. 1.2.3 with the
+// suffix "-beta" gives "1.2.3-beta".
+std::string to_string(const Version& version);
+
 } // namespace kestro
