@@ -127,6 +127,27 @@ inline constexpr Global<u32> kStartColorB{0x8010D968u};
 inline constexpr Global<GuestAddr> kBufferInUse{0x8010D9F4u};
 inline constexpr Global<ScreenMessage> kScreenMessage{0x8010DA00u};
 
+// Appends commands at a display-list cursor: takes the cursor word's value once
+// and stores the advanced cursor back on `close`, as the drawing routines do
+// with their copy. Reopen after calling a routine that appends through the
+// same cursor word.
+class ListWriter {
+public:
+    ListWriter(const Guest& g, GuestAddr cursor) : g_(g), cursor_(cursor), at_(g.read_u32(cursor)) {}
+    void add(u32 w0, u32 w1) {
+        g_.write_u32(at_, w0);
+        g_.write_u32(at_ + 4, w1);
+        at_ += 8;
+    }
+    GuestAddr at() const { return at_; }
+    void close() const { g_.write_u32(cursor_, at_); }
+
+private:
+    const Guest& g_;
+    GuestAddr cursor_;
+    GuestAddr at_;
+};
+
 // Carves `bytes` for the microcode from the data area of the buffer in use
 // (lowers its `data_top`) and returns the block. `list_reach` is the cursor
 // value the caller's commands will reach: a block that would reach below it

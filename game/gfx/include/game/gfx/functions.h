@@ -4,11 +4,15 @@
 #include <span>
 
 #include "game/gfx/memory.h"
+#include "game/gfx/scaled.h"
+#include "game/gfx/textures.h"
 #include "game/gfx/trig.h"
 #include "kestro/sections.h"
 
 #define GAME_GFX_FUNCTIONS(X)      \
     GAME_GFX_MEMORY_FUNCTIONS(X)   \
+    GAME_GFX_SCALED_FUNCTIONS(X)   \
+    GAME_GFX_TEXTURES_FUNCTIONS(X) \
     GAME_GFX_TRIG_FUNCTIONS(X)
 
 namespace game::gfx {
