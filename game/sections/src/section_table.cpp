@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/core/functions.h"
+#include "game/gfx/functions.h"
 #include "game/memory_map.h"
 
 namespace game {
@@ -14,6 +15,7 @@ namespace {
 // Each subsystem's rows of section 0, as their function lists give them.
 std::span<const kestro::SectionFunc> (*const kSection0Parts[])() = {
     core::section0_functions,
+    gfx::section0_functions,
 };
 
 struct Table {
