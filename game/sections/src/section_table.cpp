@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "game/audio/functions.h"
 #include "game/core/functions.h"
 #include "game/memory_map.h"
 
@@ -14,6 +15,7 @@ namespace {
 // Each subsystem's rows of section 0, as their function lists give them.
 std::span<const kestro::SectionFunc> (*const kSection0Parts[])() = {
     core::section0_functions,
+    audio::section0_functions,
 };
 
 struct Table {
