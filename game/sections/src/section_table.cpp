@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "game/audio/functions.h"
 #include "game/core/functions.h"
 #include "game/gfx/functions.h"
 #include "game/memory_map.h"
@@ -16,6 +17,7 @@ namespace {
 std::span<const kestro::SectionFunc> (*const kSection0Parts[])() = {
     core::section0_functions,
     gfx::section0_functions,
+    audio::section0_functions,
 };
 
 struct Table {

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "game/audio/functions.h"
 #include "game/core/functions.h"
 #include "game/gfx/functions.h"
 #include "game/memory_map.h"
@@ -48,7 +49,8 @@ TEST(SectionTable, LoadingTheMainSegmentEntersEveryFunctionAtItsVram) {
     kestro::load_overlays(game::kMainSegmentRom, game::kMainSegmentVram, game::kMainSegmentCodeSize);
     EXPECT_EQ(kestro::find_function(0x80064BAC), &game::core::func_80064BAC);  // heap_init
     EXPECT_EQ(kestro::find_function(0x800653D8), &game::core::func_800653D8);  // game_rand
-    for (auto part : {game::core::section0_functions, game::gfx::section0_functions})
+    for (auto part : {game::core::section0_functions, game::gfx::section0_functions,
+                      game::audio::section0_functions})
         for (const kestro::SectionFunc& row : part())
             EXPECT_EQ(kestro::find_function(game::kMainSegmentVram + row.offset), row.func);
 }
