@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "game_table.h"
 #include "kestro/game_registry.h"
 #include "kestroui/config/config.h"
 #include "kestroui/config/config_registry.h"
@@ -169,7 +170,11 @@ void apply_rom(const CommandLineOptions& options, const CommandLineServices& ser
             case kestro::RomCheckResult::NotARom: message = "--rom: " + path + " isn't an N64 ROM."; break;
             case kestro::RomCheckResult::WrongGame:
             case kestro::RomCheckResult::UnsupportedGame:
-            case kestro::RomCheckResult::WrongVersion: message = "--rom: " + path + " isn't Marrowind (USA)."; break;
+            case kestro::RomCheckResult::WrongVersion:
+                message = services.rom_hash_known
+                              ? "--rom: " + path + " isn't Marrowind (USA)."
+                              : "--rom: " + path + " can't be checked: this build was made without the supported ROM's hash.";
+                break;
             case kestro::RomCheckResult::StoreFailed:
                 message = "--rom: " + path + " is Marrowind (USA), but it couldn't be copied into the app folder " +
                           path_to_utf8(kestro::get_app_folder()) + ".";
@@ -352,6 +357,7 @@ CommandLineServices default_command_line_services() {
     services.select_rom = [](const fs::path& rom, const std::string& game_id) {
         return kestro::select_rom_for_game(rom, game_id);
     };
+    services.rom_hash_known = kSupportedRomHashKnown;
     return services;
 }
 

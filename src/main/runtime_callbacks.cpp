@@ -1,11 +1,6 @@
 #include "runtime_callbacks.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-// Xlib's macros would shadow the renderer's names.
-#undef Success
-#undef None
-#undef Status
 
 #include <atomic>
 #include <cstdarg>
@@ -92,20 +87,20 @@ void* create_gfx() {
 }
 
 tidewright::renderer::WindowHandle create_window(void*) {
+    // The renderer presents through a Vulkan swap chain, which needs a window
+    // made for Vulkan; it is handed over as the SDL window itself.
+    constexpr Uint32 kFlags = SDL_WINDOW_RESIZABLE;
     main_window = SDL_CreateWindow("Velmoran", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
-                                   SDL_WINDOW_RESIZABLE);
+                                   kFlags | SDL_WINDOW_VULKAN);
+    if (main_window == nullptr) {
+        // Without a Vulkan loader the window still opens; the renderer then
+        // reports that it cannot start.
+        std::fprintf(stderr, "No window for Vulkan (%s); opening a plain one.\n", SDL_GetError());
+        main_window = SDL_CreateWindow("Velmoran", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720, kFlags);
+    }
     if (main_window == nullptr) exit_error("Failed to create window: %s", SDL_GetError());
     set_window_icon(main_window);
-
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(main_window, &info)) exit_error("Failed to get window info: %s", SDL_GetError());
-    void* native = nullptr;
-#if defined(SDL_VIDEO_DRIVER_X11)
-    if (info.subsystem == SDL_SYSWM_X11) native = reinterpret_cast<void*>(info.info.x11.window);
-#endif
-    if (native == nullptr) native = main_window;
-    return {native, static_cast<std::uint32_t>(SDL_ThreadID())};
+    return {main_window, static_cast<std::uint32_t>(SDL_ThreadID())};
 }
 
 void update_gfx(void*) {

@@ -8,6 +8,7 @@
 #include "game/core/functions.h"
 #include "game/gfx/functions.h"
 #include "game/memory_map.h"
+#include "tidewright/os_bridges.h"
 
 namespace game {
 
@@ -20,6 +21,13 @@ std::span<const kestro::SectionFunc> (*const kSection0Parts[])() = {
     audio::section0_functions,
 };
 
+// The runtime's native replacements of console OS routines, at the vrams
+// where the game calls them; size 0 marks them as replacements.
+void add_os_bridges(std::vector<kestro::SectionFunc>& rows) {
+    for (const tidewright::OsBridge& bridge : tidewright::os_bridges())
+        rows.push_back({bridge.func, bridge.vram - kMainSegmentVram, 0});
+}
+
 struct Table {
     std::vector<kestro::SectionFunc> main_segment;
     std::vector<kestro::SectionInfo> sections;
@@ -29,6 +37,7 @@ struct Table {
             const auto rows = part();
             main_segment.insert(main_segment.end(), rows.begin(), rows.end());
         }
+        add_os_bridges(main_segment);
         std::sort(main_segment.begin(), main_segment.end(),
                   [](const kestro::SectionFunc& a, const kestro::SectionFunc& b) { return a.offset < b.offset; });
         sections.push_back({kMainSegmentRom, kMainSegmentVram, kMainSegmentCodeSize, main_segment.data(),

@@ -17,6 +17,7 @@
 
 #include "velmoran_test/files.h"
 #include "command_line.h"
+#include "game_table.h"
 #include "kestro/files.h"
 #include "kestro/game_registry.h"
 #include "kestro/rom.h"
@@ -535,6 +536,31 @@ INSTANTIATE_TEST_SUITE_P(
                     RomCase{RomCheckResult::UnknownGame, "--rom: couldn't use <path>."},
                     RomCase{RomCheckResult::StoreFailed,
                             "--rom: <path> is Marrowind (USA), but it couldn't be copied into the app folder <app>."}));
+
+// A build made without the supported ROM's hash cannot tell any ROM apart: it says so.
+TEST_F(ApplyCommandLine, WithoutTheRomHashAMismatchNamesTheBuildNotTheRom) {
+    TempFolder folder;
+    const fs::path rom = folder.path() / "Marrowind (USA).z64";
+    std::ofstream(rom) << "rom";
+    CommandLineOptions options;
+    options.rom = rom;
+    for (RomCheckResult result : {RomCheckResult::WrongGame, RomCheckResult::UnsupportedGame, RomCheckResult::WrongVersion}) {
+        g_boxes.clear();
+        FakeSettings settings;
+        settings.rom_result = result;
+        Capture out, err;
+        velmoran::CommandLineServices services = settings.services(out.file(), err.file());
+        services.rom_hash_known = false;
+        velmoran::apply_command_line(options, services);
+        const std::string message =
+            "--rom: " + rom.string() + " can't be checked: this build was made without the supported ROM's hash.";
+        EXPECT_EQ(err.text(), message + "\n");
+        ASSERT_EQ(g_boxes.size(), 1u);
+        EXPECT_EQ(g_boxes[0].second, message);
+    }
+    // The program's own services know whether the build was given the hash.
+    EXPECT_EQ(velmoran::default_command_line_services().rom_hash_known, velmoran::kSupportedRomHash != 0);
+}
 
 TEST_F(ApplyCommandLine, AMissingRomIsReportedWithoutCheckingIt) {
     TempFolder folder;

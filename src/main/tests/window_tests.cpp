@@ -6,12 +6,15 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -58,6 +61,8 @@ TEST(ProgramWindow, OpensAndClosesCleanly) {
         setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // Keeps the program's data in the test's folder, never beside the executable.
+        setenv("APP_FOLDER_PATH", "1", 1);
         if (chdir(home.c_str()) != 0) _exit(126);
         execl(program_path.c_str(), program_path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
@@ -120,6 +125,55 @@ TEST(ProgramWindow, OpensAndClosesCleanly) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
     // Nothing was written outside the test's folder, which is removed again.
+    std::error_code error;
+    std::filesystem::remove_all(home, error);
+}
+
+// Starts the program with its data under `home` and no display server, and
+// returns its exit status with what it printed to stderr.
+int run_without_display(const std::filesystem::path& home, std::string& printed) {
+    const std::filesystem::path log = home / "stderr.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        setenv("APP_FOLDER_PATH", "1", 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        if (chdir(home.c_str()) != 0 || !freopen(log.c_str(), "w", stderr)) _exit(126);
+        execl(program_path.c_str(), program_path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || !wait_for_exit(pid, status, std::chrono::seconds(60))) {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        return -1;
+    }
+    std::ifstream in(log);
+    printed.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return status;
+}
+
+// An app folder that is a file cannot keep anything: the program says why and
+// ends with status 1, never with a signal.
+TEST(ProgramStart, AnAppFolderThatIsAFileEndsWithAMessageAndStatusOne) {
+    ASSERT_FALSE(program_path.empty());
+    const std::filesystem::path home = std::filesystem::temp_directory_path() /
+                                       ("velmoran_app_file_" + std::to_string(getpid()));
+    std::filesystem::create_directories(home / "data");
+    std::ofstream(home / "data" / "velmoran") << "a file where the app folder should be";
+    std::string printed;
+    const int status = run_without_display(home, printed);
+    EXPECT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << printed;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << printed;
+    EXPECT_NE(printed.find("Check that the app folder can be written to."), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("UNHANDLED EXCEPTION"), std::string::npos) << printed;
     std::error_code error;
     std::filesystem::remove_all(home, error);
 }
