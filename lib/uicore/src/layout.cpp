@@ -117,6 +117,41 @@ float Clamp(float size, float min, float max) {
   return std::max(size, min);
 }
 
+// Scrollable overflow of a box, relative to its padding box: the margin boxes of its
+// children in flow (followed by the box's end padding), and the border boxes of the
+// boxes it places with everything they do not clip.
+struct Overflow {
+  Vector2f in_flow, boxes;  // far corners
+
+  static void Extend(Vector2f& far, Vector2f corner) {
+    far.x = std::max(far.x, corner.x);
+    far.y = std::max(far.y, corner.y);
+  }
+  // Adds `e` when `container` placed it, `origin` being the container's border box
+  // relative to its padding box. Inline boxes are looked through: their content is
+  // placed by the container.
+  void Add(Element* container, Element* e, Vector2f origin, bool child) {
+    const ElementLayout& L = e->GetLayoutState();
+    if (!L.laid_out || L.offset_parent != container) return;
+    Vector2f pos = origin + L.relative_offset;
+    Vector2f size = L.box.GetSize(BoxArea::Border);
+    Extend(boxes, pos + size);
+    if (IsText(e)) {
+      if (child) Extend(in_flow, pos + size);
+      return;
+    }
+    const ComputedValues& v = e->GetComputedValues();
+    if (child && !IsOutOfFlow(v))
+      Extend(in_flow, pos + size + Vector2f(L.box.GetEdge(BoxArea::Margin, BoxEdge::Right), L.box.GetEdge(BoxArea::Margin, BoxEdge::Bottom)));
+    if (ClipsContent(v)) return;
+    if (!L.memo.box_valid) {  // an inline box
+      for (int i = 0; i < e->GetNumChildren(true); ++i) Add(container, e->GetChild(i), origin, false);
+      return;
+    }
+    Extend(boxes, pos + L.overflow_far);
+  }
+};
+
 // Text handling ------------------------------------------------------------------
 
 struct FontInfo {
@@ -178,6 +213,7 @@ class LayoutEngine {
   explicit LayoutEngine(Context* context) : context_(context) {}
 
   void LayoutDocument(ElementDocument* document);
+  static void ResetLayout(Element* e);
   static void Finalise(Element* e, Vector2f parent_absolute, const Matrix4f& parent_transform, bool parent_has_transform);
   static Element* HitTest(Element* e, Vector2f point);
 
@@ -196,6 +232,9 @@ class LayoutEngine {
     Element* element;
     Element* static_parent;  // static position is relative to this element's border box
     Vector2f static_position;
+    // The static parent is a flex container: the box is placed as if it were its
+    // only item, from the content box's corner in `static_position`.
+    bool flex_static = false;
   };
 
   // Lays out `e`: sets its box and lays out its children.
@@ -204,6 +243,9 @@ class LayoutEngine {
   void LayoutFlexChildren(Element* e, float content_width, float content_height, float min_h, float max_h,
                           float& used_width, float& used_height, bool width_auto);
   void LayoutAbsolute(Element* container, const PendingAbsolute& p);
+  // Where the flex container `flex` places an absolutely positioned child with the
+  // margin-box size `outer` and no insets, from its content box's corner.
+  static Vector2f FlexStaticOffset(Element* flex, Element* e, Vector2f outer);
   float LayoutInlineRun(Element* container, const std::vector<Element*>& run, Vector2f origin, float width);
   void CollectInline(Element* e, std::vector<InlineItem>& items, bool& last_space);
 
@@ -235,9 +277,32 @@ void LayoutEngine::CollectInline(Element* e, std::vector<InlineItem>& items, boo
     String s = TransformText(text->GetText(), v.text_transform());
     auto ws = v.white_space();
     String word;
+    // Each piece is measured after the character before it, so that the pieces of a
+    // run add up to the width of the whole run (kerning pairs across a space count).
+    String previous;  // the last character measured
+    String joined;
+    float space_width = -1;
+    auto measure = [&](std::string_view piece) {
+      if (previous.empty()) return TextWidth(font, piece);
+      joined.assign(previous).append(piece);
+      float before;
+      if (previous == " ") {
+        if (space_width < 0) space_width = TextWidth(font, " ");
+        before = space_width;
+      } else {
+        before = TextWidth(font, previous);
+      }
+      return TextWidth(font, joined) - before;
+    };
+    auto remember_last = [&](std::string_view piece) {
+      size_t start = piece.size() - 1;
+      while (start > 0 && (static_cast<unsigned char>(piece[start]) & 0xC0) == 0x80) --start;
+      previous.assign(piece.substr(start));
+    };
     auto flush_word = [&] {
       if (word.empty()) return;
-      items.push_back({InlineItem::Word, text, word, TextWidth(font, word), ascent, descent, true});
+      items.push_back({InlineItem::Word, text, word, measure(word), ascent, descent, true});
+      remember_last(word);
       word.clear();
       last_space = false;
     };
@@ -247,15 +312,17 @@ void LayoutEngine::CollectInline(Element* e, std::vector<InlineItem>& items, boo
       if (newline && KeepsNewlines(ws)) {
         flush_word();
         items.push_back({InlineItem::Break, text, "", 0, ascent, descent, true});
+        previous.clear();
         last_space = true;
       } else if (space) {
         flush_word();
         if (CollapsesSpaces(ws)) {
           if (last_space) continue;
-          items.push_back({InlineItem::Space, text, " ", TextWidth(font, " "), ascent, descent, Wraps(ws)});
+          items.push_back({InlineItem::Space, text, " ", measure(" "), ascent, descent, Wraps(ws)});
         } else {
-          items.push_back({InlineItem::Space, text, String(1, c == '\t' ? ' ' : c), TextWidth(font, " "), ascent, descent, Wraps(ws)});
+          items.push_back({InlineItem::Space, text, String(1, c == '\t' ? ' ' : c), measure(" "), ascent, descent, Wraps(ws)});
         }
+        previous.assign(" ");
         last_space = true;
       } else {
         word.push_back(c);
@@ -438,9 +505,11 @@ void LayoutEngine::LayoutBox(Element* e, const Constraints& c) {
   if (c.forced_width < 0) width = Clamp(width, min_w, max_w);
   width = std::max(0.0f, width);
 
-  // Block-level boxes with auto horizontal margins are centred in their containing block.
-  if (!c.shrink_to_fit && c.forced_width < 0 && !width_auto) {
-    float free = c.cb_width - width - h_edges - edges.margin[1] - edges.margin[3];
+  // Block-level boxes with auto horizontal margins are centred in their containing
+  // block, once the width is resolved (an auto width may still be held back by
+  // max-width). Auto margins never go below zero when the box is too wide.
+  if (!c.shrink_to_fit && c.forced_width < 0) {
+    float free = std::max(0.0f, c.cb_width - width - h_edges - edges.margin[1] - edges.margin[3]);
     if (edges.margin_auto[1] && edges.margin_auto[3]) {
       edges.margin[1] += free / 2;
       edges.margin[3] += free / 2;
@@ -486,6 +555,7 @@ void LayoutEngine::LayoutBox(Element* e, const Constraints& c) {
     used_height = 0;
     used_width = child_width;
     L.baseline = -1;
+    L.last_baseline = -1;
     if (IsFlex(v)) {
       LayoutFlexChildren(e, child_width, child_height, std::max(0.0f, min_h - room.y),
                          max_h < 0 ? max_h : std::max(0.0f, max_h - room.y), used_width, used_height, false);
@@ -495,20 +565,17 @@ void LayoutEngine::LayoutBox(Element* e, const Constraints& c) {
     box_height = height < 0 ? Clamp(used_height + room.y, min_h, max_h) : height;
     L.box.SetContent({width, box_height});
 
-    // Scrollable overflow: children's margin boxes relative to the padding box.
-    Vector2f extent{0, 0};
-    for (int i = 0; i < e->GetNumChildren(true); ++i) {
-      Element* child = e->GetChild(i);
-      if (!child->layout_.laid_out || child->layout_.offset_parent != e || IsScrollbarChild(e, i, child)) continue;
-      Vector2f far = child->layout_.relative_offset + child->layout_.box.GetSize(BoxArea::Border) - padding_origin;
-      far.x += child->layout_.box.GetEdge(BoxArea::Margin, BoxEdge::Right);
-      far.y += child->layout_.box.GetEdge(BoxArea::Margin, BoxEdge::Bottom);
-      extent.x = std::max(extent.x, far.x);
-      extent.y = std::max(extent.y, far.y);
-    }
+    // Scrollable overflow, relative to the padding box: the margin boxes of the
+    // children placed here and the border boxes of their descendants.
+    Overflow overflow;
+    for (int i = 0; i < e->GetNumChildren(true); ++i)
+      if (!IsScrollbarChild(e, i, e->GetChild(i))) overflow.Add(e, e->GetChild(i), Vector2f() - padding_origin, true);
     Vector2f client{width - room.x + edges.padding[1] + edges.padding[3],
                     box_height - room.y + edges.padding[0] + edges.padding[2]};
-    L.scrollable_size = {std::max(extent.x + edges.padding[1], client.x), std::max(extent.y + edges.padding[2], client.y)};
+    L.scrollable_size = {std::max({overflow.in_flow.x + edges.padding[1], overflow.boxes.x, client.x}),
+                         std::max({overflow.in_flow.y + edges.padding[2], overflow.boxes.y, client.y})};
+    L.overflow_far = overflow.boxes + padding_origin;
+    Overflow::Extend(L.overflow_far, L.box.GetSize(BoxArea::Border));
     if (!may_scroll || pass == 2) break;
     bool need_x = Scrolls(v.overflow_x()) &&
                   (v.overflow_x() == Style::Overflow::Scroll || L.scrollable_size.x > client.x + 0.5f);
@@ -531,12 +598,11 @@ void LayoutEngine::LayoutBox(Element* e, const Constraints& c) {
   if (positioned) {
     absolute_stack_.pop_back();
     for (const PendingAbsolute& p : pending) LayoutAbsolute(e, p);
-    // Absolutely positioned children also extend the scrollable area.
-    for (const PendingAbsolute& p : pending) {
-      Vector2f far = p.element->layout_.relative_offset + p.element->layout_.box.GetSize(BoxArea::Border) - padding_origin;
-      L.scrollable_size.x = std::max(L.scrollable_size.x, far.x);
-      L.scrollable_size.y = std::max(L.scrollable_size.y, far.y);
-    }
+    // Absolutely positioned descendants also extend the scrollable area.
+    Overflow overflow{{}, L.scrollable_size};
+    for (const PendingAbsolute& p : pending) overflow.Add(e, p.element, Vector2f() - padding_origin, false);
+    L.scrollable_size = overflow.boxes;
+    Overflow::Extend(L.overflow_far, overflow.boxes + padding_origin);
   }
   if (may_scroll) LayoutScrollbars(e, bar_x, bar_y);
   L.laid_out = true;
@@ -665,7 +731,7 @@ void LayoutEngine::LayoutBlockChildren(Element* e, float content_width, float co
       }
     if (blank) {
       for (Element* r : run) {
-        r->layout_ = ElementLayout{r->layout_.box, {}, e, {}, r->layout_.scroll_offset, {}, true};
+        r->layout_ = ElementLayout{r->layout_.box, {}, e, {}, r->layout_.scroll_offset, {}, {}, true};
         AsText(r)->lines_.clear();
         r->layout_.box.SetContent({0, 0});
         r->layout_.relative_offset = origin + Vector2f(0, y);
@@ -718,6 +784,8 @@ void LayoutEngine::LayoutBlockChildren(Element* e, float content_width, float co
     child->layout_.relative_offset = origin + Vector2f(cb.GetEdge(BoxArea::Margin, BoxEdge::Left), y);
     if (e->layout_.baseline < 0 && child->layout_.baseline >= 0)
       e->layout_.baseline = child->layout_.relative_offset.y + child->layout_.baseline;
+    if (child->layout_.last_baseline >= 0)
+      e->layout_.last_baseline = child->layout_.relative_offset.y + child->layout_.last_baseline;
     PlaceRelative(child, content_width, content_height);
     y += cb.GetSize(BoxArea::Border).y;
     previous_margin = mb;
@@ -749,7 +817,13 @@ float LayoutEngine::LayoutInlineRun(Element* container, const std::vector<Elemen
     LayoutBox(item.element, c);
     const Box& b = item.element->layout_.box;
     item.width = b.GetSize(BoxArea::Margin).x;
-    float bl = item.element->layout_.baseline;
+    // An inline block sits on its last line box; one that clips its content, or has
+    // no line boxes, on its bottom margin edge. An inline flex box takes its first
+    // baseline.
+    const ComputedValues& iv = item.element->GetComputedValues();
+    float bl = -1;
+    if (IsFlex(iv)) bl = item.element->layout_.baseline;
+    else if (!ClipsContent(iv)) bl = item.element->layout_.last_baseline;
     float top_margin = b.GetEdge(BoxArea::Margin, BoxEdge::Top);
     item.ascent = bl >= 0 ? top_margin + bl : b.GetSize(BoxArea::Margin).y;
     item.descent = b.GetSize(BoxArea::Margin).y - item.ascent;
@@ -822,6 +896,29 @@ float LayoutEngine::LayoutInlineRun(Element* container, const std::vector<Elemen
     auto begin() { return entries.begin(); }
     auto end() { return entries.end(); }
   } rects;
+  // Inline elements' edges and their extent around the baseline.
+  struct InlineBox {
+    Element* element;
+    Edges edges;
+    float above = 0, below = 0;  // border box above and below the baseline
+  };
+  struct InlineBoxList {
+    std::vector<InlineBox> entries;
+    const InlineBox* Find(Element* e) const {
+      for (const InlineBox& b : entries)
+        if (b.element == e) return &b;
+      return nullptr;
+    }
+    const InlineBox& Get(Element* e) {
+      if (const InlineBox* b = Find(e)) return *b;
+      InlineBox b{e, ComputeEdges(e->GetComputedValues(), 0)};
+      FontInfo font = GetFont(e);
+      b.above = font.metrics.ascent + b.edges.padding[0] + b.edges.border[0];
+      b.below = font.metrics.descent + b.edges.padding[2] + b.edges.border[2];
+      entries.push_back(b);
+      return entries.back();
+    }
+  } inline_boxes;
   for (size_t l = 0; l < lines.size(); ++l) {
     auto& line = lines[l];
     bool empty_line = line.empty() || (line.size() == 1 && items[line[0].item].type == InlineItem::Break &&
@@ -838,6 +935,7 @@ float LayoutEngine::LayoutInlineRun(Element* container, const std::vector<Elemen
     else if (cv.text_align() == Style::TextAlign::Center) align = free / 2;
     float baseline = y + ascent;
     if (l == 0 && container->layout_.baseline < 0) container->layout_.baseline = origin.y + baseline;
+    container->layout_.last_baseline = origin.y + baseline;
     std::vector<Element*> open;
     for (const Placed& p : line) {
       InlineItem& item = items[p.item];
@@ -860,12 +958,19 @@ float LayoutEngine::LayoutInlineRun(Element* container, const std::vector<Elemen
       } else if (item.type == InlineItem::Break && item.element->GetTagName() == "br") {
         rects[item.element].Add(ix, top, ix, bottom);
       }
-      // Inline ancestors of this item span it.
+      // Inline ancestors of this item span it: from their own font's ascent to its
+      // descent, with their vertical padding and borders; their own horizontal
+      // margins lie outside them.
       if (item.type == InlineItem::Open) open.push_back(item.element);
-      for (Element* anc = item.element; anc && anc != container; anc = anc->GetParentNode())
-        if (anc != item.element || item.type == InlineItem::Open || item.type == InlineItem::Close)
-          if (!IsText(anc) && !IsAtomicInline(anc) && anc->GetTagName() != "br")
-            rects[anc].Add(ix, origin.y + baseline - strut_ascent, ix + item.width, origin.y + baseline + strut_descent);
+      for (Element* anc = item.element; anc && anc != container; anc = anc->GetParentNode()) {
+        bool own = anc == item.element;
+        if (own && item.type != InlineItem::Open && item.type != InlineItem::Close) continue;
+        if (IsText(anc) || IsAtomicInline(anc) || anc->GetTagName() == "br") continue;
+        const InlineBox& ib = inline_boxes.Get(anc);
+        float left = ix + (own && item.type == InlineItem::Open ? ib.edges.margin[3] : 0);
+        float right = ix + item.width - (own && item.type == InlineItem::Close ? ib.edges.margin[1] : 0);
+        rects[anc].Add(left, origin.y + baseline - ib.above, right, origin.y + baseline + ib.below);
+      }
     }
     y += ascent + descent;
   }
@@ -875,7 +980,13 @@ float LayoutEngine::LayoutInlineRun(Element* container, const std::vector<Elemen
     ElementLayout& L = el->layout_;
     L.offset_parent = container;
     L.relative_offset = {r.left, r.top};
-    L.box.SetContent({r.right - r.left, r.bottom - r.top});
+    Vector2f content{r.right - r.left, r.bottom - r.top};
+    if (const InlineBox* ib = inline_boxes.Find(el)) {
+      StoreEdges(L.box, ib->edges);
+      content -= Vector2f(ib->edges.Horizontal(), ib->edges.Vertical());
+      content = {std::max(0.0f, content.x), std::max(0.0f, content.y)};
+    }
+    L.box.SetContent(content);
     L.laid_out = true;
     if (auto* t = AsText(el))
       for (auto& line : t->lines_) {
@@ -955,6 +1066,10 @@ void LayoutEngine::LayoutAbsolute(Element* container, const PendingAbsolute& p) 
 
   // The static position, converted into the container's coordinates.
   Vector2f static_pos = p.static_position;
+  if (p.flex_static) {
+    Vector2f outer = size + Vector2f(edges.margin[1] + edges.margin[3], edges.margin[0] + edges.margin[2]);
+    static_pos += FlexStaticOffset(p.static_parent, e, outer);
+  }
   for (Element* s = p.static_parent; s && s != container; s = s->layout_.offset_parent)
     static_pos += s->layout_.relative_offset;
   Vector2f pos;
@@ -968,18 +1083,49 @@ void LayoutEngine::LayoutAbsolute(Element* container, const PendingAbsolute& p) 
   e->layout_.relative_offset = pos;
 }
 
+Vector2f LayoutEngine::FlexStaticOffset(Element* flex, Element* e, Vector2f outer) {
+  const ComputedValues& v = flex->GetComputedValues();
+  const ElementLayout& FL = flex->layout_;
+  Vector2f free = FL.box.GetSize(BoxArea::Content) - FL.scrollbar_size - outer;
+  const bool row = v.flex_direction() == Style::FlexDirection::Row || v.flex_direction() == Style::FlexDirection::RowReverse;
+  const bool reverse = v.flex_direction() == Style::FlexDirection::RowReverse || v.flex_direction() == Style::FlexDirection::ColumnReverse;
+  float main_free = row ? free.x : free.y, cross_free = row ? free.y : free.x;
+  // Distributed alignments fall back to the start (space-between) or the centre.
+  float main = 0;
+  switch (v.justify_content()) {
+    case Style::JustifyContent::FlexStart: case Style::JustifyContent::SpaceBetween: main = reverse ? main_free : 0; break;
+    case Style::JustifyContent::FlexEnd: main = reverse ? 0 : main_free; break;
+    case Style::JustifyContent::Center: case Style::JustifyContent::SpaceAround: case Style::JustifyContent::SpaceEvenly:
+      main = main_free / 2;
+      break;
+  }
+  Style::AlignSelf self = e->GetComputedValues().align_self();
+  auto align = self == Style::AlignSelf::Auto ? v.align_items() : static_cast<Style::AlignItems>(static_cast<int>(self) - 1);
+  const bool wrap_reverse = v.flex_wrap() == Style::FlexWrap::WrapReverse;
+  float cross = 0;
+  switch (align) {
+    case Style::AlignItems::FlexStart: case Style::AlignItems::Stretch: case Style::AlignItems::Baseline:
+      cross = wrap_reverse ? cross_free : 0;
+      break;
+    case Style::AlignItems::FlexEnd: cross = wrap_reverse ? 0 : cross_free; break;
+    case Style::AlignItems::Center: cross = cross_free / 2; break;
+  }
+  return row ? Vector2f(main, cross) : Vector2f(cross, main);
+}
+
+void LayoutEngine::ResetLayout(Element* e) {
+  Vector2f scroll = e->layout_.scroll_offset, bars = e->layout_.scrollbar_size;
+  e->layout_ = ElementLayout();
+  e->layout_.scroll_offset = scroll;
+  e->layout_.scrollbar_size = bars;  // where to start looking for scroll bars
+  for (int i = 0; i < e->GetNumChildren(true); ++i) ResetLayout(e->GetChild(i));
+}
+
 void LayoutEngine::LayoutDocument(ElementDocument* document) {
   Vector2f viewport = context_ ? Vector2f(float(context_->GetDimensions().x), float(context_->GetDimensions().y))
                                : Vector2f(0, 0);
   // Everything starts not laid out; LayoutBox marks what it reaches.
-  std::function<void(Element*)> reset = [&](Element* e) {
-    Vector2f scroll = e->layout_.scroll_offset, bars = e->layout_.scrollbar_size;
-    e->layout_ = ElementLayout();
-    e->layout_.scroll_offset = scroll;
-    e->layout_.scrollbar_size = bars;  // where to start looking for scroll bars
-    for (int i = 0; i < e->GetNumChildren(true); ++i) reset(e->GetChild(i));
-  };
-  reset(document);
+  ResetLayout(document);
   if (document->GetComputedValues().display() == Style::Display::None) return;
   Constraints c;
   c.cb_width = viewport.x;
@@ -1054,6 +1200,9 @@ void LayoutEngine::LayoutFlexChildren(Element* e, float content_width, float con
     bool text = false;
     bool stretched = false;  // the cross size came from the line, not from the item
   };
+  // Shrinking is shared by the flex base size of the content box: padding and
+  // borders are kept, not shrunk.
+  auto inner_base = [](const Item& it) { return std::max(0.0f, it.base - it.main_edges); };
   std::vector<Item> items;
   for (int i = 0; i < e->GetNumChildren(true); ++i) {
     Element* child = e->GetChild(i);
@@ -1069,7 +1218,7 @@ void LayoutEngine::LayoutFlexChildren(Element* e, float content_width, float con
     } else {
       if (cv.display() == Style::Display::None) continue;
       if (IsOutOfFlow(cv)) {
-        if (!absolute_stack_.empty()) absolute_stack_.back()->push_back({child, e, origin});
+        if (!absolute_stack_.empty()) absolute_stack_.back()->push_back({child, e, origin, true});
         continue;
       }
     }
@@ -1192,7 +1341,7 @@ void LayoutEngine::LayoutFlexChildren(Element* e, float content_width, float con
         const ComputedValues& cv = it.e->GetComputedValues();
         float f = it.text ? 1 : (grow ? cv.flex_grow() : cv.flex_shrink());
         sum_factor += f;
-        sum_scaled += f * it.base;
+        sum_scaled += f * inner_base(it);
       }
       if (!any) break;
       if (sum_factor < 1 && std::fabs(initial_free * sum_factor) < std::fabs(free)) free = initial_free * sum_factor;
@@ -1204,7 +1353,7 @@ void LayoutEngine::LayoutFlexChildren(Element* e, float content_width, float con
         float f = it.text ? 1 : (grow ? cv.flex_grow() : cv.flex_shrink());
         float t = it.base;
         if (grow && sum_factor > 0) t = it.base + free * f / sum_factor;
-        else if (!grow && sum_scaled > 0) t = it.base + free * (f * it.base) / sum_scaled;
+        else if (!grow && sum_scaled > 0) t = it.base + free * (f * inner_base(it)) / sum_scaled;
         float clamped = Clamp(t, it.min, it.max);
         total_violation += clamped - t;
         it.target = clamped;
@@ -1386,12 +1535,15 @@ void LayoutEngine::LayoutFlexChildren(Element* e, float content_width, float con
     }
   }
 
-  // Final layout at the resolved sizes, and positions.
+  // Final layout at the resolved sizes, and positions. Each item's baseline (its
+  // first, else its bottom border edge) is kept in the container's coordinates.
   for (Item& it : items) {
     Vector2f pos = row ? Vector2f(it.pos_main, it.pos_cross) : Vector2f(it.pos_cross, it.pos_main);
     if (it.text) {
       float w = row ? it.target : it.cross;
-      LayoutInlineRun(e, {it.e}, origin + pos, w);
+      e->layout_.baseline = -1;
+      float h = LayoutInlineRun(e, {it.e}, origin + pos, w);
+      it.baseline = e->layout_.baseline >= 0 ? e->layout_.baseline : origin.y + pos.y + h;
       continue;
     }
     // An item that was not stretched keeps the layout it got at its main size.
@@ -1406,9 +1558,22 @@ void LayoutEngine::LayoutFlexChildren(Element* e, float content_width, float con
     it.e->layout_.offset_parent = e;
     it.e->layout_.relative_offset = origin + pos;
     PlaceRelative(it.e, content_width, content_height);
-    if (e->layout_.baseline < 0 && it.e->layout_.baseline >= 0)
-      e->layout_.baseline = it.e->layout_.relative_offset.y + it.e->layout_.baseline;
+    const ElementLayout& IL = it.e->layout_;
+    it.baseline = IL.relative_offset.y + (IL.baseline >= 0 ? IL.baseline : IL.box.GetSize(BoxArea::Border).y);
   }
+  // The container's baseline: that of the first item aligned by baseline on the
+  // first line, else that of the first item.
+  e->layout_.baseline = -1;
+  if (!items.empty()) {
+    const Item* first = &items[lines[0].first];
+    for (size_t i = lines[0].first; i < lines[0].second; ++i)
+      if (row && items[i].align == Style::AlignItems::Baseline && !items[i].auto_cross[0] && !items[i].auto_cross[1]) {
+        first = &items[i];
+        break;
+      }
+    e->layout_.baseline = first->baseline;
+  }
+  e->layout_.last_baseline = e->layout_.baseline;
   used_width = content_width;
   used_height = row ? container_cross : container_main;
 }
@@ -1450,13 +1615,16 @@ Element* LayoutEngine::HitTest(Element* e, Vector2f point) {
   return nullptr;
 }
 
+namespace {
+void ComputeStyles(Element* e) {
+  e->GetComputedValues();
+  for (int i = 0; i < e->GetNumChildren(true); ++i) ComputeStyles(e->GetChild(i));
+}
+}  // namespace
+
 void ElementDocument::UpdateLayout() {
   // Styles first, so that computing them during layout changes nothing.
-  std::function<void(Element*)> style = [&](Element* e) {
-    e->GetComputedValues();
-    for (int i = 0; i < e->GetNumChildren(true); ++i) style(e->GetChild(i));
-  };
-  style(this);
+  ComputeStyles(this);
   layout_dirty_ = false;
   LayoutEngine engine(context_);
   engine.LayoutDocument(this);
