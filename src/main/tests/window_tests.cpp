@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -120,6 +122,50 @@ TEST(ProgramWindow, OpensAndClosesCleanly) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
     // Nothing was written outside the test's folder, which is removed again.
+    std::error_code error;
+    std::filesystem::remove_all(home, error);
+}
+
+// A first start writes the settings files of the settings tabs into the app
+// folder, and none for the controls or the mods, whose files are not the
+// settings code's. --list-settings ends the program right after loading them.
+// The program runs from a copy, so no marker beside the build's executable
+// decides where its files go, and in portable mode inside the test's folder.
+TEST(ProgramSettings, AFirstStartWritesTheSettingsFilesOfItsTabs) {
+    ASSERT_FALSE(program_path.empty());
+    const std::filesystem::path home = std::filesystem::temp_directory_path() /
+                                       ("velmoran_settings_" + std::to_string(getpid()));
+    const std::filesystem::path app_folder = home / "app";
+    std::filesystem::create_directories(home / "bin");
+    std::filesystem::create_directories(app_folder);
+    std::filesystem::copy_file(program_path, home / "bin" / "velmoran");
+    std::ofstream(app_folder / "portable.txt") << "";
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (chdir(app_folder.c_str()) != 0 || !freopen("/dev/null", "w", stdout)) _exit(126);
+        const std::string copy = (home / "bin" / "velmoran").string();
+        execl(copy.c_str(), copy.c_str(), "--list-settings", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (!wait_for_exit(pid, status, std::chrono::seconds(60))) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the program did not end";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (const char* written : {"general.json", "graphics.json", "sound.json"}) {
+        EXPECT_TRUE(std::filesystem::exists(app_folder / written)) << written;
+    }
+    for (const char* absent : {"controls.json", "mods.json"}) {
+        EXPECT_FALSE(std::filesystem::exists(app_folder / absent)) << absent;
+    }
     std::error_code error;
     std::filesystem::remove_all(home, error);
 }
