@@ -46,6 +46,16 @@ bool wait_for_exit(pid_t pid, int& status, std::chrono::seconds limit) {
     return false;
 }
 
+// In the child: a home of the test's own, the dummy sound driver, and the
+// given working folder.
+void enter_test_home(const std::filesystem::path& home, const std::filesystem::path& working_folder) {
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (chdir(working_folder.c_str()) != 0) _exit(126);
+}
+
 TEST(ProgramWindow, OpensAndClosesCleanly) {
     ASSERT_FALSE(program_path.empty());
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
@@ -56,11 +66,7 @@ TEST(ProgramWindow, OpensAndClosesCleanly) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (chdir(home.c_str()) != 0) _exit(126);
+        enter_test_home(home, home);
         execl(program_path.c_str(), program_path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -144,11 +150,8 @@ TEST(ProgramSettings, AFirstStartWritesTheSettingsFilesOfItsTabs) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (chdir(app_folder.c_str()) != 0 || !freopen("/dev/null", "w", stdout)) _exit(126);
+        enter_test_home(home, app_folder);
+        if (!freopen("/dev/null", "w", stdout)) _exit(126);
         const std::string copy = (home / "bin" / "velmoran").string();
         execl(copy.c_str(), copy.c_str(), "--list-settings", static_cast<char*>(nullptr));
         _exit(127);

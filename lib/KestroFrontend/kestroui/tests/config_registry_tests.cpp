@@ -9,27 +9,19 @@
 #include "kestro/app_folder.h"
 #include "kestroui/config/config_registry.h"
 #include "kestroui/core/context_id.h"
+#include "velmoran_test/errors.h"
 #include "velmoran_test/files.h"
 
 namespace fs = std::filesystem;
 namespace cfg = kestroui::config;
 using kestro::config::ConfigValue;
+using velmoran_test::runtime_error_of;
 
 namespace {
 
 std::vector<fs::path> g_controls_reads;
 void record_controls_read(const fs::path& path) {
     g_controls_reads.push_back(path);
-}
-
-template <typename Call>
-std::string runtime_error_of(Call call) {
-    try {
-        call();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "no exception";
 }
 
 } // namespace
