@@ -10,6 +10,7 @@
 #include "kestro/game_registry.h"
 #include "kestroui/config/config.h"
 #include "kestroui/config/config_registry.h"
+#include "kestroui/config/graphics_config.h"
 #include "platform/message_box.h"
 
 namespace fs = std::filesystem;
@@ -354,6 +355,7 @@ bool parse_command_line(int argc, const char* const* argv, CommandLineOptions& o
 CommandLineServices default_command_line_services() {
     CommandLineServices services;
     services.find_config = [](const std::string& config_id) { return kestroui::config::find_config(config_id); };
+    services.apply_graphics_config = [] { kestroui::config::apply_graphics_config(); };
     services.select_rom = [](const fs::path& rom, const std::string& game_id) {
         return kestro::select_rom_for_game(rom, game_id);
     };

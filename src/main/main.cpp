@@ -21,6 +21,7 @@
 #include "kestro/sections.h"
 #include "kestro/version.h"
 #include "kestroui/config/config_registry.h"
+#include "kestroui/config/standard_tabs.h"
 #include "kestroui/program_config.h"
 #include "portable_mode.h"
 #include "restart.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
 
     velmoran::create_settings_tabs();
     kestroui::config::finalize();
+    velmoran::set_main_volume_source(&kestroui::config::get_main_volume);
 
     if (!velmoran::apply_command_line(*options)) {
         std::fflush(stdout);

@@ -15,8 +15,8 @@ struct PrimaryFont {
 void register_primary_font(const std::string& file, const std::string& family);
 const PrimaryFont& primary_font();
 
-// Registers the settings configs in tab order: "general", "graphics",
-// "controls", "sound", "cheats", "hacks", "mods".
+// Builds the settings tabs that have configs, in tab order: "general",
+// "graphics", "sound", "cheats", "hacks".
 void create_settings_tabs();
 
 } // namespace velmoran

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +48,16 @@ bool wait_for_exit(pid_t pid, int& status, std::chrono::seconds limit) {
     return false;
 }
 
+// In the child: a home of the test's own, the dummy sound driver, and the
+// given working folder.
+void enter_test_home(const std::filesystem::path& home, const std::filesystem::path& working_folder) {
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (chdir(working_folder.c_str()) != 0) _exit(126);
+}
+
 TEST(ProgramWindow, OpensAndClosesCleanly) {
     ASSERT_FALSE(program_path.empty());
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
@@ -57,13 +68,9 @@ TEST(ProgramWindow, OpensAndClosesCleanly) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        enter_test_home(home, home);
         // Keeps the program's data in the test's folder, never beside the executable.
         setenv("APP_FOLDER_PATH", "1", 1);
-        if (chdir(home.c_str()) != 0) _exit(126);
         execl(program_path.c_str(), program_path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -135,15 +142,12 @@ int run_without_display(const std::filesystem::path& home, std::string& printed)
     const std::filesystem::path log = home / "stderr.txt";
     const pid_t pid = fork();
     if (pid == 0) {
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        enter_test_home(home, home);
         setenv("APP_FOLDER_PATH", "1", 1);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
-        if (chdir(home.c_str()) != 0 || !freopen(log.c_str(), "w", stderr)) _exit(126);
+        if (!freopen(log.c_str(), "w", stderr)) _exit(126);
         execl(program_path.c_str(), program_path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -174,6 +178,47 @@ TEST(ProgramStart, AnAppFolderThatIsAFileEndsWithAMessageAndStatusOne) {
     EXPECT_EQ(WEXITSTATUS(status), 1) << printed;
     EXPECT_NE(printed.find("Check that the app folder can be written to."), std::string::npos) << printed;
     EXPECT_EQ(printed.find("UNHANDLED EXCEPTION"), std::string::npos) << printed;
+    std::error_code error;
+    std::filesystem::remove_all(home, error);
+}
+
+// A first start writes the settings files of the settings tabs into the app
+// folder, and none for the controls or the mods, whose files are not the
+// settings code's. --list-settings ends the program right after loading them.
+// The program runs from a copy, so no marker beside the build's executable
+// decides where its files go, and in portable mode inside the test's folder.
+TEST(ProgramSettings, AFirstStartWritesTheSettingsFilesOfItsTabs) {
+    ASSERT_FALSE(program_path.empty());
+    const std::filesystem::path home = std::filesystem::temp_directory_path() /
+                                       ("velmoran_settings_" + std::to_string(getpid()));
+    const std::filesystem::path app_folder = home / "app";
+    std::filesystem::create_directories(home / "bin");
+    std::filesystem::create_directories(app_folder);
+    std::filesystem::copy_file(program_path, home / "bin" / "velmoran");
+    std::ofstream(app_folder / "portable.txt") << "";
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        enter_test_home(home, app_folder);
+        if (!freopen("/dev/null", "w", stdout)) _exit(126);
+        const std::string copy = (home / "bin" / "velmoran").string();
+        execl(copy.c_str(), copy.c_str(), "--list-settings", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (!wait_for_exit(pid, status, std::chrono::seconds(60))) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the program did not end";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (const char* written : {"general.json", "graphics.json", "sound.json"}) {
+        EXPECT_TRUE(std::filesystem::exists(app_folder / written)) << written;
+    }
+    for (const char* absent : {"controls.json", "mods.json"}) {
+        EXPECT_FALSE(std::filesystem::exists(app_folder / absent)) << absent;
+    }
     std::error_code error;
     std::filesystem::remove_all(home, error);
 }
