@@ -1,0 +1,83 @@
+#pragma once
+// The console OS services the game calls, as game code names them. On the
+// console these are the SDK's routines; here each vram holds one of the
+// runtime's native replacements, so game code calls them by vram like any
+// other game function (and a test can put a stand-in there).
+//
+// One callee per service, named as its bridge without the `os_` prefix and the
+// `_bridge` suffix (os::fn::send_message is os_send_message_bridge), grouped
+// by service, each group in vram order.
+#include "game/entry.h"
+#include "game/record.h"
+#include "tidewright/idle_loop.h"
+
+namespace game::os {
+
+// A console message queue header; its u32 message slots live elsewhere.
+#define GAME_OS_MESSAGE_QUEUE_FIELDS(FIELD, ARRAY) \
+    FIELD(receive_waiters, GuestAddr, 0x00)        \
+    FIELD(send_waiters, GuestAddr, 0x04)           \
+    FIELD(valid_count, s32, 0x08)                  \
+    FIELD(first, s32, 0x0C)                        \
+    FIELD(capacity, s32, 0x10)                     \
+    FIELD(messages, GuestAddr, 0x14)
+GAME_RECORD(MessageQueue, 24, GAME_OS_MESSAGE_QUEUE_FIELDS);
+
+// A console thread record; the runtime keeps its own data in it.
+#define GAME_OS_THREAD_FIELDS(FIELD, ARRAY) \
+    FIELD(next, GuestAddr, 0x00)            \
+    FIELD(priority, s32, 0x04)              \
+    FIELD(queue, GuestAddr, 0x08)           \
+    FIELD(state, u16, 0x10)                 \
+    FIELD(id, s32, 0x14)
+GAME_RECORD(Thread, 432, GAME_OS_THREAD_FIELDS);
+
+// The flag of send, jam and receive.
+inline constexpr u32 kNoBlock = 0;
+inline constexpr u32 kBlock = 1;
+
+// Console event numbers that game code binds to queues.
+inline constexpr u32 kEventSp = 4;
+inline constexpr u32 kEventSi = 5;
+inline constexpr u32 kEventDp = 9;
+
+// --- threads: (record, id, entry, argument, stack pointer, priority); 0 = the calling thread
+GAME_CALLEE(80085B10, create_thread, void(GuestAddr, s32, GuestAddr, u32, GuestAddr, s32))
+GAME_CALLEE(8008B130, set_thread_priority, void(GuestAddr, s32))
+GAME_CALLEE(80090CC0, start_thread, void(GuestAddr))
+
+// --- message queues and events; send, jam and receive answer 0, or -1 when not blocking and full (empty)
+GAME_CALLEE(80082210, send_message, s32(GuestAddr, u32, u32))
+GAME_CALLEE(800824B0, recv_message, s32(GuestAddr, GuestAddr, u32))
+GAME_CALLEE(80082BD4, sp_task_start, void(GuestAddr))
+GAME_CALLEE(80089D70, set_event_message, void(u32, GuestAddr, u32))
+GAME_CALLEE(8008AE20, create_message_queue, void(GuestAddr, GuestAddr, s32))
+GAME_CALLEE(8008AFE0, jam_message, s32(GuestAddr, u32, u32))
+
+// --- video interface
+GAME_CALLEE(800867A0, vi_blank, void(u32))
+GAME_CALLEE(80087010, vi_set_mode, void(GuestAddr))
+GAME_CALLEE(8008D3F0, vi_set_special_features, void(u32))
+
+// --- time: the 64-bit console count
+GAME_CALLEE(8008B920, get_time, u64())
+
+// --- cartridge
+GAME_CALLEE(800894A0, create_pi_manager, void(s32, GuestAddr, GuestAddr, s32))
+
+// --- services that mean nothing here: cache maintenance of (address, length),
+// the console's start-up and VI manager, the task hooks; zero_result_stub_b
+// answers whether the running task yielded (never)
+GAME_CALLEE(80082A6C, noop_stub_e, void(GuestAddr))
+GAME_CALLEE(80085FE0, noop_cache_range_c, void(GuestAddr, u32))
+GAME_CALLEE(80086060, noop_boot_init, void())
+GAME_CALLEE(8008AED0, noop_cache_range_a, void(GuestAddr, u32))
+GAME_CALLEE(8008B780, zero_result_stub_b, u32())
+GAME_CALLEE(80090710, noop_stub_d, void())
+GAME_CALLEE(80090E20, noop_create_vi_manager, void(s32))
+
+// The runtime's idle loop, which game code enters directly: it delivers the
+// native threads' messages and runs whatever outranks the caller, for ever.
+[[noreturn]] inline void run_idle_loop(const Guest& g) { tidewright::run_idle_thread_loop(g.rdram); }
+
+} // namespace game::os
