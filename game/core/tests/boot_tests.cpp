@@ -25,14 +25,9 @@ namespace game::core {
 namespace {
 
 using testing::GuestFixture;
+using testing::hex;
 using testing::ThreadedFixture;
 using Log = std::vector<std::string>;
-
-std::string hex(u32 v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", v);
-    return text;
-}
 
 // The stack list from its head, as record addresses.
 std::vector<GuestAddr> stack_list(const Guest& g) {

@@ -30,16 +30,11 @@ namespace game::core {
 namespace {
 
 using testing::GuestFixture;
+using testing::hex;
 using testing::ThreadedFixture;
 using Log = std::vector<std::string>;
 
 constexpr GuestAddr kState = 0x800F7EA0u;
-
-std::string hex(u32 v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", v);
-    return text;
-}
 
 struct MainLoopTest : ::testing::Test {
     GuestFixture fx;

@@ -36,14 +36,9 @@ namespace game::core {
 namespace {
 
 using testing::GuestFixture;
+using testing::hex;
 using testing::ThreadedFixture;
 using Log = std::vector<std::string>;
-
-std::string hex(u32 v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", v);
-    return text;
-}
 
 // --- the runtime's event threads, once for the program ---
 

@@ -70,6 +70,12 @@ void PrintTo(const AssertCall& call, std::ostream* os) {
     *os << text;
 }
 
+std::string hex(u32 value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", value);
+    return text;
+}
+
 GuestFixture::GuestFixture() : rdram_(kestro::reserve_guest_memory()), guest_(rdram_, &ctx_) {
     kestro::init_context(ctx_);
     kestro::set_reg_u32(ctx_, kestro::kSp, kStackPointer);

@@ -43,6 +43,7 @@ inline constexpr u32 kEventDp = 9;
 
 // --- threads: (record, id, entry, argument, stack pointer, priority); 0 = the calling thread
 GAME_CALLEE(80085B10, create_thread, void(GuestAddr, s32, GuestAddr, u32, GuestAddr, s32))
+GAME_CALLEE(80086880, get_thread_id, s32(GuestAddr))
 GAME_CALLEE(8008B130, set_thread_priority, void(GuestAddr, s32))
 GAME_CALLEE(80090CC0, start_thread, void(GuestAddr))
 
@@ -61,6 +62,10 @@ GAME_CALLEE(8008D3F0, vi_set_special_features, void(u32))
 
 // --- time: the 64-bit console count
 GAME_CALLEE(8008B920, get_time, u64())
+
+// --- 64-bit arithmetic of the compiler's support library
+GAME_CALLEE(80082C88, div_u64, u64(u64, u64))
+GAME_CALLEE(80082D88, mul_64, u64(u64, u64))
 
 // --- cartridge
 GAME_CALLEE(800894A0, create_pi_manager, void(s32, GuestAddr, GuestAddr, s32))

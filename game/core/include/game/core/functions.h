@@ -4,6 +4,7 @@
 #include <span>
 
 #include "game/core/boot.h"
+#include "game/core/graphics.h"
 #include "game/core/heap.h"
 #include "game/core/main_loop.h"
 #include "game/core/memory.h"
@@ -14,6 +15,7 @@
     GAME_CORE_BOOT_FUNCTIONS(X)      \
     GAME_CORE_MAIN_LOOP_FUNCTIONS(X) \
     GAME_CORE_SCHEDULER_FUNCTIONS(X) \
+    GAME_CORE_GRAPHICS_FUNCTIONS(X)  \
     GAME_CORE_HEAP_FUNCTIONS(X)      \
     GAME_CORE_MEMORY_FUNCTIONS(X)
 

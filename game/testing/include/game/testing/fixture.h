@@ -49,6 +49,10 @@ struct AssertCall {
 };
 void PrintTo(const AssertCall& call, std::ostream* os);
 
+// A guest word in upper-case hex without a prefix ("800F7EA0"), for the logs
+// that tests compare.
+std::string hex(u32 value);
+
 class FakeBase {
 public:
     virtual ~FakeBase() = default;
