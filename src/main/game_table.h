@@ -16,7 +16,8 @@ inline constexpr bool kSupportedRomHashKnown = kSupportedRomHash != 0;
 
 extern const std::vector<kestro::GameEntry> game_table;
 
-} // namespace velmoran
+// The entry the game table names for now, at the game's entry vram: it tells
+// the player that this build cannot run the game yet and quits.
+void game_code_missing_entry(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
 
-// The game's boot entry.
-void func_80000400(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
+} // namespace velmoran

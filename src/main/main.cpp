@@ -13,6 +13,7 @@
 #include "audio_output.h"
 #include "command_line.h"
 #include "crash_handler.h"
+#include "game/native_hooks.h"
 #include "game/sections/section_table.h"
 #include "game_table.h"
 #include "kestro/game_registry.h"
@@ -128,6 +129,11 @@ int main(int argc, char** argv) {
 
     std::vector<const char*> runtime_args = velmoran::runtime_argument_vector(argv[0], *options);
     velmoran::restart::install(argc, argv);
+
+    // The port functions that game code calls directly.
+    game::NativeHooks hooks;
+    hooks.remember_rdram_base = &velmoran::remember_rdram_base;
+    game::set_native_hooks(hooks);
 
     kestro::RuntimeStartConfig config;
     config.argc = static_cast<int>(runtime_args.size());

@@ -12,9 +12,9 @@ static void audio_cmd_queues_init(Guest& g) {
     g.set(kReplyQueuePtr, kReplyQueue);
     g.set(kFrameQueuePtr, kFrameQueue);
     g.set(kCommandQueuePtr, kCommandQueue);
-    g.call(game::fn::os_create_message_queue, kFrameQueue, kFrameQueueSlot, 1);
-    g.call(game::fn::os_create_message_queue, kCommandQueue, kCommandQueueSlots, kCommandQueueCapacity);
-    g.call(game::fn::os_create_message_queue, kReplyQueue, kReplyQueueSlot, 1);
+    g.call(game::os::fn::create_message_queue, kFrameQueue, kFrameQueueSlot, 1);
+    g.call(game::os::fn::create_message_queue, kCommandQueue, kCommandQueueSlots, kCommandQueueCapacity);
+    g.call(game::os::fn::create_message_queue, kReplyQueue, kReplyQueueSlot, 1);
 }
 GAME_ENTRY(8000AC70, audio_cmd_queues_init)
 

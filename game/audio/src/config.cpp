@@ -131,7 +131,7 @@ static void audio_config_init(Guest& g) {
 
     // Output rate and the sizes that follow from it.
     g.set(kOutputRate, static_cast<u16>(p.rate()));
-    g.set(kAiRate, static_cast<u16>(g.call(game::fn::os_ai_set_frequency, static_cast<u32>(g.get(kOutputRate)))));
+    g.set(kAiRate, static_cast<u16>(g.call(game::os::fn::ai_set_frequency, static_cast<u32>(g.get(kOutputRate)))));
     const s32 rate = g.get(kOutputRate);
     const s32 target = (div_s32_checked(rate, static_cast<s32>(g.get(kRefreshRate)), kConfigInitVram) + 15) & 0xFFF0;
     g.set(kTargetSamples, static_cast<s16>(target));
@@ -239,9 +239,9 @@ static void audio_config_init(Guest& g) {
     g.call(fn::audio_preload_permanent_fonts);
 
     // Write the whole data cache back for the microcode, with interrupts masked.
-    const u32 mask = g.call(game::fn::os_noop_interrupt_mask, 1u);
-    g.call(game::fn::os_noop_stub_d);
-    g.call(game::fn::os_noop_interrupt_mask, mask);
+    const u32 mask = g.call(game::os::fn::noop_interrupt_mask, 1u);
+    g.call(game::os::fn::noop_stub_d);
+    g.call(game::os::fn::noop_interrupt_mask, mask);
 }
 GAME_ENTRY(80004DD4, audio_config_init)
 

@@ -20,7 +20,7 @@ GuestAddr startup_alloc(Guest& g, u32 size) {
 }
 
 void create_queue(Guest& g, const DriverQueue& q) {
-    g.call(game::fn::os_create_message_queue, q.queue, q.slots, q.capacity);
+    g.call(game::os::fn::create_message_queue, q.queue, q.slots, q.capacity);
 }
 
 // One summary per font: its instrument and drum counts and its two sample
@@ -76,7 +76,7 @@ static void audio_engine_init(Guest& g) {
     g.set(kSampleDmaCount, 0);
     g.set(kSampleDmaSlotCount, 0);
 
-    g.set(kCartHandle, g.call(game::fn::os_cart_rom_init));
+    g.set(kCartHandle, g.call(game::os::fn::cart_rom_init));
     g.set(kRegionHandle, g.call(gfx::fn::pi_handle_init_a6000000));
 
     g.call(fn::audio_main_pools_init, g.get(kStartupPoolSize));
@@ -107,7 +107,7 @@ static void audio_engine_init(Guest& g) {
     if (permanent == 0) g.set(kPermanentPoolSize, 0);
     g.call(fn::audio_pool_init, kPermanentPool.addr, permanent, g.get(kPermanentPoolSize));
 
-    g.call(game::fn::os_send_message, g.get(kFrameQueuePtr), g.get(kFrameCounter), 0);
+    g.call(game::os::fn::send_message, g.get(kFrameQueuePtr), g.get(kFrameCounter), os::kNoBlock);
 }
 GAME_ENTRY(80007B8C, audio_engine_init)
 

@@ -21,17 +21,17 @@ GuestAddr reverb_ring_item(const Guest& g, u32 j, u32 half, u32 tick) {
 
 // Invalidates a range of the data cache with interrupts masked.
 static void audio_cache_invalidate(Guest& g, GuestAddr address, u32 bytes) {
-    const u32 mask = g.call(game::fn::os_noop_interrupt_mask, 1u);
-    g.call(game::fn::os_noop_cache_range_a, address, bytes);
-    g.call(game::fn::os_noop_interrupt_mask, mask);
+    const u32 mask = g.call(game::os::fn::noop_interrupt_mask, 1u);
+    g.call(game::os::fn::noop_cache_range_a, address, bytes);
+    g.call(game::os::fn::noop_interrupt_mask, mask);
 }
 GAME_ENTRY(8000AC90, audio_cache_invalidate)
 
 // Writes a range of the data cache back with interrupts masked.
 static void audio_cache_write_back(Guest& g, GuestAddr address, u32 bytes) {
-    const u32 mask = g.call(game::fn::os_noop_interrupt_mask, 1u);
-    g.call(game::fn::os_noop_cache_range_c, address, bytes);
-    g.call(game::fn::os_noop_interrupt_mask, mask);
+    const u32 mask = g.call(game::os::fn::noop_interrupt_mask, 1u);
+    g.call(game::os::fn::noop_cache_range_c, address, bytes);
+    g.call(game::os::fn::noop_interrupt_mask, mask);
 }
 GAME_ENTRY(8000ACD0, audio_cache_write_back)
 

@@ -33,7 +33,7 @@ void plant_table_entry(Guest& g, GuestAddr table, u32 id, u32 address, u32 size,
 AudioWorld::AudioWorld() : g(fx.guest()) {
     fx.enter(section0_functions());
 
-    fx.fake(game::fn::os_create_message_queue).will([this](Guest& gg, GuestAddr q, GuestAddr slots, s32 capacity) {
+    fx.fake(game::os::fn::create_message_queue).will([this](Guest& gg, GuestAddr q, GuestAddr slots, s32 capacity) {
         capacities_.push_back(capacity);
         gg.write_u32(q + 0, 0);
         gg.write_u32(q + 4, 0);
@@ -42,7 +42,7 @@ AudioWorld::AudioWorld() : g(fx.guest()) {
         gg.write_u32(q + kCapacity, static_cast<u32>(capacity));
         gg.write_u32(q + kSlots, slots);
     });
-    fx.fake(game::fn::os_send_message).will([this](Guest& gg, GuestAddr q, u32 message, s32) -> s32 {
+    fx.fake(game::os::fn::send_message).will([this](Guest& gg, GuestAddr q, u32 message, u32) -> s32 {
         log.push_back("send");
         const s32 valid = gg.read_s32(q + kValidCount);
         const s32 capacity = gg.read_s32(q + kCapacity);
@@ -52,7 +52,7 @@ AudioWorld::AudioWorld() : g(fx.guest()) {
         gg.write_u32(q + kValidCount, static_cast<u32>(valid + 1));
         return 0;
     });
-    fx.fake(game::fn::os_recv_message).will([](Guest& gg, GuestAddr q, GuestAddr out, s32 block) -> s32 {
+    fx.fake(game::os::fn::recv_message).will([](Guest& gg, GuestAddr q, GuestAddr out, u32 block) -> s32 {
         const s32 valid = gg.read_s32(q + kValidCount);
         if (valid == 0) {
             if (block) ADD_FAILURE() << "a blocking receive on an empty queue would never return";
@@ -65,19 +65,19 @@ AudioWorld::AudioWorld() : g(fx.guest()) {
         if (out != 0) gg.write_u32(out, message);
         return 0;
     });
-    fx.fake(game::fn::os_noop_interrupt_mask).will([this](Guest&, u32 mask) -> u32 {
+    fx.fake(game::os::fn::noop_interrupt_mask).will([this](Guest&, u32 mask) -> u32 {
         log.push_back("interrupt_mask");
         return mask == 1 ? 0x55u : 1u;
     });
-    fx.fake_raw(game::fn::os_noop_cache_range_a.vram, [](Guest&) {});
-    fx.fake_raw(game::fn::os_noop_cache_range_c.vram, [](Guest&) {});
-    fx.fake(game::fn::os_noop_stub_d).will([this](Guest&) { log.push_back("write_back_all"); });
-    fx.fake(game::fn::os_ai_set_frequency).will([this](Guest&, u32 rate) -> u32 {
+    fx.fake_raw(game::os::fn::noop_cache_range_a.vram, [](Guest&) {});
+    fx.fake_raw(game::os::fn::noop_cache_range_c.vram, [](Guest&) {});
+    fx.fake(game::os::fn::noop_stub_d).will([this](Guest&) { log.push_back("write_back_all"); });
+    fx.fake(game::os::fn::ai_set_frequency).will([this](Guest&, u32 rate) -> u32 {
         log.push_back("set_frequency");
         frequencies_.push_back(rate);
         return rate;
     });
-    fx.fake(game::fn::os_cart_rom_init).will([this](Guest&) -> GuestAddr {
+    fx.fake(game::os::fn::cart_rom_init).will([this](Guest&) -> GuestAddr {
         log.push_back("cart_rom_init");
         return kTestCartHandle;
     });

@@ -64,7 +64,7 @@ TEST_F(PoolTest, TheWriteBackVariantsWriteBackOnlyWhatTheyObtained) {
 }
 
 TEST_F(PoolTest, TheCacheWriteBackMasksInterruptsAroundIt) {
-    auto& cache = w.fx.fake(game::fn::os_noop_cache_range_c);
+    auto& cache = w.fx.fake(game::os::fn::noop_cache_range_c);
     w.fx.call(fn::audio_cache_write_back, kBlock, 20u);
     EXPECT_EQ(cache.calls(), (std::vector<std::tuple<GuestAddr, u32>>{{kBlock, 20}}));
     EXPECT_EQ(w.log, (std::vector<std::string>{"interrupt_mask", "interrupt_mask"}));

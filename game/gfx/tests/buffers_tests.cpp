@@ -85,9 +85,9 @@ TEST(GfxRecords, TheSystemRecordsTheLibraryReadsHaveTheGamesLayout) {
     using game::core::FrameTiming;
     using game::core::PadState;
     EXPECT_EQ(FrameRecord::kSize, 32u);
-    expect_offsets({{"frame image", FrameRecord::image_offset, 0x00},
-                    {"frame format", FrameRecord::format_offset, 0x08},
-                    {"frame texel size", FrameRecord::texel_size_offset, 0x09},
+    expect_offsets({{"frame image", FrameRecord::framebuffer_offset, 0x00},
+                    {"frame format", FrameRecord::image_format_offset, 0x08},
+                    {"frame texel size", FrameRecord::bytes_per_pixel_offset, 0x09},
                     {"frame width", FrameRecord::width_offset, 0x0A},
                     {"frame height", FrameRecord::height_offset, 0x0C},
                     {"frame minimum retraces", FrameRecord::min_retraces_offset, 0x14},

@@ -7,6 +7,8 @@
 #include "game/core/fault.h"
 #include "platform/access_guard.h"
 #include "platform/virtual_memory.h"
+#include "tidewright/os_bridges.h"
+#include "tidewright/threads.h"
 
 namespace game::testing {
 
@@ -68,6 +70,12 @@ void PrintTo(const AssertCall& call, std::ostream* os) {
     *os << text;
 }
 
+std::string hex(u32 value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", value);
+    return text;
+}
+
 GuestFixture::GuestFixture() : rdram_(kestro::reserve_guest_memory()), guest_(rdram_, &ctx_) {
     kestro::init_context(ctx_);
     kestro::set_reg_u32(ctx_, kestro::kSp, kStackPointer);
@@ -123,6 +131,13 @@ std::vector<u8> GuestFixture::bytes(GuestAddr addr, u32 count) {
 
 void GuestFixture::enter(std::span<const kestro::SectionFunc> rows, GuestAddr section_vram) {
     for (const kestro::SectionFunc& row : rows) kestro::set_function_at_vram(section_vram + row.offset, row.func);
+}
+
+void GuestFixture::enter_os_bridges() {
+    // The test's thread stands in for the runtime's Game Start Thread, which
+    // stores console messages directly instead of posting them.
+    tidewright::mark_game_thread();
+    for (const tidewright::OsBridge& bridge : tidewright::os_bridges()) kestro::set_function_at_vram(bridge.vram, bridge.func);
 }
 
 void GuestFixture::fake_raw(u32 vram, std::function<void(Guest&)> body) {

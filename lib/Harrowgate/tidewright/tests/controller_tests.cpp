@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "fake_input.h"
+#include "tidewright/testing/fake_input.h"
 #include "kestro/guest_memory.h"
 #include "kestro/sections.h"
 #include "test_game.h"

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "fake_renderer.h"
+#include "tidewright/testing/fake_renderer.h"
 #include "kestro/guest_memory.h"
 #include "kestro/runtime_state.h"
 #include "kestro/sections.h"

@@ -4,6 +4,9 @@
 
 namespace game::core {
 
+// Starts the fault thread (id 2), which shows the crash screen.
+GAME_CALLEE(8007127C, start_fault_thread, void())
+
 // The fatal assertion: the guest address of a ROM file-name string and a line.
 // It never returns on the console, so callers return at once after it.
 GAME_CALLEE(80071380, game_assert_fail, void(GuestAddr, s32))

@@ -1,4 +1,4 @@
-#include "fake_renderer.h"
+#include "tidewright/testing/fake_renderer.h"
 
 #include <algorithm>
 

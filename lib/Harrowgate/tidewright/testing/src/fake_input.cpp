@@ -1,4 +1,4 @@
-#include "fake_input.h"
+#include "tidewright/testing/fake_input.h"
 
 namespace fakeinput {
 

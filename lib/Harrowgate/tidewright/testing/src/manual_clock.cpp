@@ -1,4 +1,4 @@
-#include "manual_clock.h"
+#include "tidewright/testing/manual_clock.h"
 
 #include <algorithm>
 #include <chrono>
