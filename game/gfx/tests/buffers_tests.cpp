@@ -5,6 +5,7 @@
 
 #include "display_list.h"
 #include "game/core/graphics.h"
+#include "game/core/scheduler.h"
 #include "game/core/input.h"
 #include "game/gfx/buffers.h"
 #include "game/testing/fixture.h"

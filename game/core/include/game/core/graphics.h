@@ -87,19 +87,5 @@ inline constexpr s32 kFrameRecordCount = 3;
     X(80075710, 0x120, gfx_frame_begin, void(GuestAddr))
 GAME_CORE_GRAPHICS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-// Tick counts of the frame's tasks (64-bit, high word first) and the
-// performance meter's fields.
-#define GAME_CORE_FRAME_TIMING_FIELDS(FIELD, ARRAY)                                  \
-    FIELD(audio_sp, u64, 0x28)                                                       \
-    FIELD(audio_sp_previous, u64, 0x30)                                              \
-    FIELD(gfx_sp, u64, 0x38)                                                         \
-    FIELD(gfx_sp_previous, u64, 0x40)                                                \
-    FIELD(gfx_dp, u64, 0x48)                                                         \
-    FIELD(gfx_dp_previous, u64, 0x50)                                                \
-    FIELD(meter_row, s32, 0x58) /* 0 hides the meter */                              \
-    ARRAY(meter_counters, u64, 0x60, 4)                                              \
-    FIELD(meter_table, GuestAddr, 0x80)
-GAME_RECORD(FrameTiming, 0x88, GAME_CORE_FRAME_TIMING_FIELDS);
-inline constexpr Global<FrameTiming> kFrameTiming{0x8010DA10u};
 
 } // namespace game::core

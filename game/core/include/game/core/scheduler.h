@@ -57,15 +57,19 @@ inline constexpr u32 kTaskTaken = 6;
 inline constexpr u32 kTaskFree = 7;
 inline constexpr u32 kTaskYieldRequested = 8;
 
-// Per-frame times in ticks of the 64-bit clock: this frame's and the last.
-#define GAME_CORE_FRAME_TIMING_FIELDS(FIELD, ARRAY) \
-    FIELD(audio_sp, u64, 0x28)                      \
-    FIELD(audio_sp_last, u64, 0x30)                 \
-    FIELD(gfx_sp, u64, 0x38)                        \
-    FIELD(gfx_sp_last, u64, 0x40)                   \
-    FIELD(gfx_dp, u64, 0x48)                        \
-    FIELD(gfx_dp_last, u64, 0x50)
-GAME_RECORD(FrameTiming, 0x58, GAME_CORE_FRAME_TIMING_FIELDS);
+// Per-frame times in ticks of the 64-bit clock (this frame's and the last),
+// and the performance meter's fields.
+#define GAME_CORE_FRAME_TIMING_FIELDS(FIELD, ARRAY)     \
+    FIELD(audio_sp, u64, 0x28)                          \
+    FIELD(audio_sp_last, u64, 0x30)                     \
+    FIELD(gfx_sp, u64, 0x38)                            \
+    FIELD(gfx_sp_last, u64, 0x40)                       \
+    FIELD(gfx_dp, u64, 0x48)                            \
+    FIELD(gfx_dp_last, u64, 0x50)                       \
+    FIELD(meter_row, s32, 0x58) /* 0 hides the meter */ \
+    ARRAY(meter_counters, u64, 0x60, 4)                 \
+    FIELD(meter_table, GuestAddr, 0x80)
+GAME_RECORD(FrameTiming, 0x88, GAME_CORE_FRAME_TIMING_FIELDS);
 inline constexpr Global<FrameTiming> kFrameTiming{0x8010DA10u};
 
 // The pool of task records, held as messages of the free-task queue.
