@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "vi.h"
 #include "vorne/render_interface.h"
 
 union SDL_Event;
@@ -44,12 +45,6 @@ Multisampling makeMultisampling(uint32_t sampleCount, bool sampleLocations);
 struct ReplacementDirectory {
     std::filesystem::path path;
     std::string name;
-};
-
-// The fourteen video-interface registers in register order.
-struct VI {
-    uint32_t status, origin, width, intr, vCurrentLine, burst, vSync, hSync, leap, hVideo, vVideo, vBurst, xScale,
-        yScale;
 };
 
 class ShaderLibrary {

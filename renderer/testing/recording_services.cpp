@@ -202,7 +202,7 @@ public:
         call("raiseDPInterrupt");
     }
     void updateScreen(const VI& vi, bool paused) override {
-        call("updateScreen " + hex(vi.origin) + " " + hex(vi.width) + " " + hex(vi.intr) + (paused ? " paused" : ""));
+        call("updateScreen " + hex(vi.origin) + " " + hex(vi.width) + " " + hex(vi.vIntr) + (paused ? " paused" : ""));
     }
     void updateMultisampling() override { call("updateMultisampling"); }
     uint64_t lastWorkloadId() const override { return 7; }

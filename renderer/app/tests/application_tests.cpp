@@ -37,9 +37,11 @@ void record_refresh_rate(uint32_t hz) { g_refresh_reports.push_back(hz); }
 std::vector<bool> g_msaa_reports;
 void record_msaa(bool sampleLocations) { g_msaa_reports.push_back(sampleLocations); }
 
+uint32_t g_vi[14];
+
 ApplicationCore core_for(SDL_Window* window) {
     static uint32_t registers[9];
-    static uint32_t vi[14];
+    uint32_t* vi = g_vi;
     static uint8_t rdram[64];
     ApplicationCore core;
     core.window = window;
@@ -267,6 +269,21 @@ TEST_F(ApplicationTest, DisplayListsRaiseInterruptsAndPauseSkipsThem) {
     EXPECT_EQ(services_.log.lines(),
               (std::vector<std::string>{"InterpreterState raiseDPInterrupt", "InterpreterState raiseSPInterrupt"}));
     EXPECT_EQ(*core.registers[0], 0x21u);
+}
+
+TEST_F(ApplicationTest, ScreenUpdateMasksTheVideoRegisters) {
+    Application app(core_for(window()), no_files(), services_);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(app.setup(0), Application::SetupResult::Success);
+    testing::internal::GetCapturedStdout();
+    services_.log.clear();
+    std::fill(std::begin(g_vi), std::end(g_vi), 0xFFFFFFFFu);
+    g_vi[1] = 0xA0123456;  // origin: 24 bits
+    g_vi[2] = 0x7140;      // width: 12 bits
+    app.updateScreen();
+    std::fill(std::begin(g_vi), std::end(g_vi), 0u);
+    EXPECT_EQ(services_.log.lines(), std::vector<std::string>{"InterpreterState updateScreen 0x123456 0x140 0x3FF"});
+    EXPECT_EQ(app.screenUpdateTimer.index(), 1u);
 }
 
 // The context as the Gfx Thread drives it.
