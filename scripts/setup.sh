@@ -18,6 +18,8 @@ PACKAGES=(
   glslang-tools spirv-tools
   # headless windows, archive fixtures and ROM byte-order fixtures (objcopy) for tests
   xvfb xauth zip p7zip-full zstd binutils
+  # file dialogs of the developer windows
+  zenity
   # layout reference for the UI core tests, and a font file it shares with them
   chromium fonts-dejavu-core fontconfig
   # UI fonts: fetched from npm as WOFF2, turned into TrueType (scripts/fetch_fonts.sh)

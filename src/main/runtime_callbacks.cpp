@@ -13,6 +13,7 @@
 #include "kestro/runtime_state.h"
 #include "tidewright/graphics_actions.h"
 #include "tidewright/input_callbacks.h"
+#include "vexa_context.h"
 
 // Until the audio microcode is translated, audio tasks end at once and the game hears silence.
 std::uint32_t aspMain(std::uint8_t*, std::uint32_t) { return tidewright::kRspExitBroke; }
@@ -52,29 +53,6 @@ void set_window_icon(SDL_Window* window) {
     SDL_FreeSurface(surface);
 }
 
-// Draws nothing: the window stays blank until the renderer exists.
-class BlankRenderContext final : public tidewright::renderer::RendererContext {
-public:
-    bool valid() override { return true; }
-    tidewright::renderer::SetupResult get_setup_result() const override {
-        return tidewright::renderer::SetupResult::Success;
-    }
-    tidewright::renderer::GraphicsApi get_chosen_graphics_api() const override {
-        return tidewright::renderer::GraphicsApi::Vulkan;
-    }
-    bool update_config(const tidewright::renderer::GraphicsConfig& old_config,
-                       const tidewright::renderer::GraphicsConfig& new_config) override {
-        return !(old_config == new_config);
-    }
-    void set_present_early() override {}
-    void send_dl(const tidewright::OSTask*) override {}
-    void send_dummy_workload(std::uint32_t) override {}
-    void update_screen() override {}
-    void shutdown() override {}
-    std::uint32_t get_display_framerate() const override { return 60; }
-    float get_resolution_scale() const override { return 1.0f; }
-};
-
 } // namespace
 
 void* create_gfx() {
@@ -113,10 +91,11 @@ void update_gfx(void*) {
     }
 }
 
-std::unique_ptr<tidewright::renderer::RendererContext> make_render_context(std::uint8_t*,
-                                                                           tidewright::renderer::WindowHandle,
-                                                                           bool) {
-    return std::make_unique<BlankRenderContext>();
+std::unique_ptr<tidewright::renderer::RendererContext> make_render_context(std::uint8_t* rdram,
+                                                                           tidewright::renderer::WindowHandle window,
+                                                                           bool developer_mode) {
+    // Presentation mode 2: present early.
+    return kestroui::renderer::create_render_context(rdram, window, 2, developer_mode);
 }
 
 void vi_callback() {}
