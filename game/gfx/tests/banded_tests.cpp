@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 
+#include "display_list.h"
 #include "game/gfx/functions.h"
 #include "game/testing/fixture.h"
 
@@ -11,17 +12,13 @@ namespace {
 
 using namespace game;
 using namespace game::gfx;
+using namespace game::gfx::testing;
 
-constexpr GuestAddr kCursor = 0x80300000;
-constexpr GuestAddr kList = 0x80310000;
-constexpr GuestAddr kImage = 0x80200000;
 
 using Load = std::tuple<GuestAddr, u32, u32, s32, s32, u32>;  // image, format, size, width, rows, palette
 using Quad = std::tuple<s32, s32, s32, s32>;                  // x, y, width, height
 
-struct BandedTest : ::testing::Test {
-    game::testing::GuestFixture fx;
-    Guest& g = fx.guest();
+struct BandedTest : DrawingTest {
     using LoadFake = game::testing::Fake<void(GuestAddr, GuestAddr, u32, u32, s32, s32, u32)>;
     using QuadFake = game::testing::Fake<void(GuestAddr, s32, s32, s32, s32)>;
     LoadFake* load = nullptr;
@@ -29,10 +26,8 @@ struct BandedTest : ::testing::Test {
 
     // The callees are stand-ins, put in place after the library's own functions.
     BandedTest() {
-        fx.enter(section0_functions());
         load = &fx.fake(fn::gfx_load_texture_if_changed);
         quad = &fx.fake(fn::tex_quad_draw);
-        g.write_u32(kCursor, kList);
     }
     std::vector<Load> loads() const {
         std::vector<Load> out;

@@ -15,21 +15,14 @@ using namespace game::gfx;
 using game::gfx::testing::Command;
 using game::gfx::testing::commands_are;
 using game::gfx::testing::commands_between;
+using namespace game::gfx::testing;
 
-constexpr GuestAddr kCursor = 0x80300000;
-constexpr GuestAddr kList = 0x80310000;
 constexpr GuestAddr kRecord = 0x80240000;
-constexpr GuestAddr kImage = 0x80200000;
-constexpr GuestAddr kPalette = 0x80208000;
 
-struct SpritesTest : ::testing::Test {
-    game::testing::GuestFixture fx;
-    Guest& g = fx.guest();
+struct SpritesTest : DrawingTest {
     BitmapRecord r = g.view<BitmapRecord>(kRecord);
 
     SpritesTest() {
-        fx.enter(section0_functions());
-        g.write_u32(kCursor, kList);
         r.set_image(kImage);
         r.set_palette(kPalette);
         r.set_format(0);
@@ -45,7 +38,6 @@ struct SpritesTest : ::testing::Test {
         r.set_screen_x(-3);
         r.set_screen_y(4);
     }
-    GuestAddr cursor() { return g.read_u32(kCursor); }
 };
 
 TEST_F(SpritesTest, ACopyDrawWritesItsBackgroundBehindABranch) {
