@@ -90,15 +90,13 @@ GAME_ENTRY(80077038, gfx_load_texture_block)
 // through a copy of the cursor on this function's frame.
 static void gfx_load_texture_if_changed(Guest& g, GuestAddr cursor, GuestAddr image, u32 format, u32 size,
                                         s32 width, s32 height, u32 palette) {
-    GuestFrame frame(g, 0x30);
-    const GuestAddr copy = frame.at(0x28);
-    g.write_u32(copy, g.read_u32(cursor));
+    const CursorCopy copy(g, cursor);
     if (image != g.get(kTmemImage)) {
-        g.call(fn::gfx_load_texture_block, copy, image, format, size, width, height);
-        g.call(fn::gfx_set_render_tile, copy, format, size, width, height, palette);
+        g.call(fn::gfx_load_texture_block, copy.addr(), image, format, size, width, height);
+        g.call(fn::gfx_set_render_tile, copy.addr(), format, size, width, height, palette);
         g.set(kTmemImage, image);
     }
-    g.write_u32(cursor, g.read_u32(copy));
+    copy.close();
 }
 GAME_ENTRY(80077084, gfx_load_texture_if_changed)
 

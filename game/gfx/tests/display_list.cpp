@@ -3,6 +3,8 @@
 #include <iomanip>
 #include <sstream>
 
+#include "game/gfx/functions.h"
+
 namespace game::gfx::testing {
 
 const char* opcode_name(u8 opcode) {
@@ -98,6 +100,12 @@ std::string describe(const Command& c) {
     }
     if (same) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << actual.size() << " commands, " << expected.size() << " expected:" << s.str();
+}
+
+DrawingTest::DrawingTest() {
+    fx.enter(section0_functions());
+    for (u32 words = 1; words <= 32; ++words) g.write_u16(kDxtTable + 2 * words, static_cast<u16>((words + 2047) / words));
+    g.write_u32(kCursor, kList);
 }
 
 } // namespace game::gfx::testing

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/guest.h"
+#include "game/testing/fixture.h"
 
 namespace game::gfx::testing {
 
@@ -26,5 +27,22 @@ std::vector<Command> commands_between(const Guest& g, GuestAddr from, GuestAddr 
 // message naming each mismatch with its index and opcode names.
 ::testing::AssertionResult commands_are(const Guest& g, GuestAddr from, GuestAddr to,
                                         const std::vector<Command>& expected);
+
+// Where the drawing tests keep the cursor word, the list it starts at, an
+// image and a palette.
+inline constexpr GuestAddr kCursor = 0x80300000;
+inline constexpr GuestAddr kList = 0x80310000;
+inline constexpr GuestAddr kImage = 0x80200000;
+inline constexpr GuestAddr kPalette = 0x80208000;
+
+// A guest world with the library's functions entered, the cursor word
+// pointing at kList and the game's dxt table planted as the console computes
+// it ((words + 2047) / words).
+struct DrawingTest : ::testing::Test {
+    game::testing::GuestFixture fx;
+    Guest& g = fx.guest();
+    DrawingTest();
+    GuestAddr cursor() const { return g.read_u32(kCursor); }
+};
 
 } // namespace game::gfx::testing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -35,36 +36,33 @@ struct GfxMemoryTest : ::testing::Test {
     bool area_matches_mirror() { return fx.bytes(kArea, kAreaSize) == mirror; }
 };
 
-TEST_F(GfxMemoryTest, MoveBytesMatchesMemmoveForEveryAlignmentLengthAndOverlap) {
-    for (u32 src_align = 0; src_align < 4; ++src_align) {
-        for (u32 dst_align = 0; dst_align < 4; ++dst_align) {
-            for (u32 length : kLengths) {
-                for (s32 distance : kDistances) {
-                    const u32 src = 1500 + src_align;
-                    const u32 dst = static_cast<u32>(static_cast<s32>(1500 + dst_align) + distance);
-                    std::memmove(&mirror[dst], &mirror[src], length);
-                    EXPECT_EQ(fx.call(fn::move_bytes, kArea + src, kArea + dst, length), kArea + dst);
-                    ASSERT_TRUE(area_matches_mirror()) << length << " bytes from +" << src << " to +" << dst;
-                }
-            }
-        }
-    }
-}
-
-TEST_F(GfxMemoryTest, CopyBytesUpRepeatsTheLeadWhenTheDestinationOverlapsAbove) {
-    for (u32 src_align = 0; src_align < 4; ++src_align) {
-        for (u32 dst_align = 0; dst_align < 4; ++dst_align) {
-            for (u32 length : kLengths) {
-                for (s32 distance : kDistances) {
-                    const u32 src = 1500 + src_align;
-                    const u32 dst = static_cast<u32>(static_cast<s32>(1500 + dst_align) + distance);
-                    for (u32 i = 0; i < length; ++i) mirror[dst + i] = mirror[src + i];  // the console's loop
-                    EXPECT_EQ(fx.call(fn::copy_bytes_up, kArea + dst, kArea + src, length), kArea + dst);
-                    ASSERT_TRUE(area_matches_mirror()) << length << " bytes from +" << src << " to +" << dst;
-                }
-            }
-        }
-    }
+// move_bytes keeps overlapping sources intact (memmove); copy_bytes_up copies
+// one byte at a time upward, so a destination above the source repeats its lead.
+TEST_F(GfxMemoryTest, CopiesMatchTheirModelForEveryAlignmentLengthAndOverlap) {
+    const struct {
+        const char* name;
+        std::function<GuestAddr(GuestAddr dst, GuestAddr src, u32 length)> call;
+        std::function<void(u8* dst, const u8* src, u32 length)> model;
+    } routines[] = {
+        {"move_bytes", [&](GuestAddr dst, GuestAddr src, u32 n) { return fx.call(fn::move_bytes, src, dst, n); },
+         [](u8* dst, const u8* src, u32 n) { std::memmove(dst, src, n); }},
+        {"copy_bytes_up", [&](GuestAddr dst, GuestAddr src, u32 n) { return fx.call(fn::copy_bytes_up, dst, src, n); },
+         [](u8* dst, const u8* src, u32 n) {
+             for (u32 i = 0; i < n; ++i) dst[i] = src[i];  // the console's loop
+         }},
+    };
+    for (const auto& r : routines)
+        for (u32 src_align = 0; src_align < 4; ++src_align)
+            for (u32 dst_align = 0; dst_align < 4; ++dst_align)
+                for (u32 length : kLengths)
+                    for (s32 distance : kDistances) {
+                        const u32 src = 1500 + src_align;
+                        const u32 dst = static_cast<u32>(static_cast<s32>(1500 + dst_align) + distance);
+                        r.model(&mirror[dst], &mirror[src], length);
+                        EXPECT_EQ(r.call(kArea + dst, kArea + src, length), kArea + dst) << r.name;
+                        ASSERT_TRUE(area_matches_mirror())
+                            << r.name << " of " << length << " bytes from +" << src << " to +" << dst;
+                    }
 }
 
 TEST_F(GfxMemoryTest, TheWorkedOverlapsMoveDownwardAndUpward) {

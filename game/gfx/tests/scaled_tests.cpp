@@ -18,24 +18,16 @@ using namespace game::gfx;
 using game::gfx::testing::Command;
 using game::gfx::testing::commands_are;
 using game::gfx::testing::commands_between;
+using namespace game::gfx::testing;
 
-constexpr GuestAddr kCursor = 0x80300000;
-constexpr GuestAddr kList = 0x80310000;
-constexpr GuestAddr kImage = 0x80200000;
 constexpr GuestAddr kDesc = 0x80250000;
 
 using LoadArgs = std::tuple<GuestAddr, GuestAddr, u32, u32, s32, s32>;
 
-struct ScaledTest : ::testing::Test {
-    game::testing::GuestFixture fx;
-    Guest& g = fx.guest();
-
+struct ScaledTest : DrawingTest {
     ScaledTest() {
-        fx.enter(section0_functions());
-        for (u32 words = 1; words <= 32; ++words) g.write_u16(kDxtTable + 2 * words, static_cast<u16>((words + 2047) / words));
         g.set(kFrameDesc, kDesc);
         set_scissor(0, 0, 320, 240);
-        g.write_u32(kCursor, kList);
     }
     void set_scissor(u16 l, u16 t, u16 r, u16 b) {
         const FrameDesc desc = g.view<FrameDesc>(kDesc);
@@ -44,7 +36,6 @@ struct ScaledTest : ::testing::Test {
         desc.set_scissor(2, r);
         desc.set_scissor(3, b);
     }
-    GuestAddr cursor() { return g.read_u32(kCursor); }
 };
 
 // --- clipped rectangles --------------------------------------------------------------

@@ -12,22 +12,12 @@ namespace {
 using namespace game;
 using namespace game::gfx;
 using game::gfx::testing::commands_are;
+using namespace game::gfx::testing;
 
-constexpr GuestAddr kCursor = 0x80300000;
-constexpr GuestAddr kList = 0x80310000;
-constexpr GuestAddr kImage = 0x80200000;
-constexpr GuestAddr kPalette = 0x80208000;
 
-struct TexturesTest : ::testing::Test {
-    game::testing::GuestFixture fx;
-    Guest& g = fx.guest();
+struct TexturesTest : DrawingTest {
     GuestAddr mark = kList;  // where the commands under test start
 
-    TexturesTest() {
-        fx.enter(section0_functions());
-        for (u32 words = 1; words <= 32; ++words) g.write_u16(kDxtTable + 2 * words, static_cast<u16>((words + 2047) / words));
-        g.write_u32(kCursor, kList);
-    }
     // The commands appended since the last look.
     ::testing::AssertionResult appended(const std::vector<game::gfx::testing::Command>& expected) {
         const GuestAddr end = g.read_u32(kCursor);

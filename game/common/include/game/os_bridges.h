@@ -73,6 +73,16 @@ GAME_CALLEE(8008EEE0, ai_get_length, u32())
 GAME_CALLEE(80082C88, div_u64, u64(u64, u64))
 GAME_CALLEE(80082D88, mul_64, u64(u64, u64))
 
+// --- controllers: (queue, bit-pattern byte, four channel statuses), 0 on
+// success; the query starts (completion message on the queue) and collects
+GAME_CALLEE(80085140, cont_init, s32(GuestAddr, GuestAddr, GuestAddr))
+GAME_CALLEE(80089DF0, cont_start_query, s32(GuestAddr))
+GAME_CALLEE(80089E74, cont_get_query, void(GuestAddr))
+
+// --- timers: (timer record, countdown and interval in timer ticks (interval
+// 0: one-shot), queue, message posted when the countdown has elapsed)
+GAME_CALLEE(8008F6D0, set_timer, s32(GuestAddr, u64, u64, GuestAddr, u32))
+
 // --- cartridge; cart_rom_init answers the cartridge ROM's PI handle
 GAME_CALLEE(800894A0, create_pi_manager, void(s32, GuestAddr, GuestAddr, s32))
 GAME_CALLEE(80089630, cart_rom_init, GuestAddr())
@@ -87,6 +97,9 @@ GAME_CALLEE(80085FE0, noop_cache_range_c, void(GuestAddr, u32))
 GAME_CALLEE(80086060, noop_boot_init, void())
 GAME_CALLEE(8008AED0, noop_cache_range_a, void(GuestAddr, u32))
 GAME_CALLEE(8008B780, zero_result_stub_b, u32())
+// The interrupt mask pair: nothing to mask here, but callers keep the value.
+GAME_CALLEE(8008CD40, noop_disable_interrupts, u32())
+GAME_CALLEE(8008CD60, noop_restore_interrupts, void(u32))
 GAME_CALLEE(80090710, noop_stub_d, void())
 GAME_CALLEE(80090E20, noop_create_vi_manager, void(s32))
 

@@ -148,6 +148,24 @@ private:
     GuestAddr at_;
 };
 
+// A drawing routine's copy of the display-list cursor on its guest frame, for
+// routines that hand the cursor on to the routines they call: they append
+// through the copy, and `close` stores it back into the caller's word.
+class CursorCopy {
+public:
+    CursorCopy(const Guest& g, GuestAddr cursor) : g_(g), frame_(g, 0x40), cursor_(cursor), copy_(frame_.at(0x3C)) {
+        g.write_u32(copy_, g.read_u32(cursor));
+    }
+    GuestAddr addr() const { return copy_; }
+    void close() const { g_.write_u32(cursor_, g_.read_u32(copy_)); }
+
+private:
+    const Guest& g_;
+    GuestFrame frame_;
+    GuestAddr cursor_;
+    GuestAddr copy_;
+};
+
 // Carves `bytes` for the microcode from the data area of the buffer in use
 // (lowers its `data_top`) and returns the block. `list_reach` is the cursor
 // value the caller's commands will reach: a block that would reach below it
