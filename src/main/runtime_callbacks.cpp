@@ -15,9 +15,6 @@
 #include "tidewright/input_callbacks.h"
 #include "vexa_context.h"
 
-// Until the audio microcode is translated, audio tasks end at once and the game hears silence.
-std::uint32_t aspMain(std::uint8_t*, std::uint32_t) { return tidewright::kRspExitBroke; }
-
 namespace velmoran {
 
 SDL_Window* main_window = nullptr;

@@ -127,6 +127,7 @@ void reverb_init(Guest& g, u32 j, const ReverbPreset p) {
 
 static void audio_config_init(Guest& g) {
     g.set(kSampleDmaSlotCount, 0);
+    g.set(kCommandListWarned, 0);
     const ConfigPreset p = g.view<ConfigPreset>(kConfigPresets, g.get(kResetPreset));
 
     // Output rate and the sizes that follow from it.

@@ -24,6 +24,9 @@ inline constexpr s32 kCommandQueueCapacity = 4;
 // The vram of a game function that the frame build calls every audio tick (0: none).
 inline constexpr Global<GuestAddr> kFrameCallback{0x800BA508u};
 
+// Announces the pending commands: 0 posted, -1 when the command queue was full.
+GAME_CALLEE(8000A3E8, audio_cmd_flush, s32())
+
 #define GAME_AUDIO_COMMAND_RING_FUNCTIONS(X) \
     X(8000AC70, 0x20, audio_cmd_queues_init, void())
 GAME_AUDIO_COMMAND_RING_FUNCTIONS(GAME_DECLARE_FUNCTION)

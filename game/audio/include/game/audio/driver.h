@@ -23,6 +23,9 @@ inline constexpr Global<u16> kConfigHeaderFlags{driver_at(0x0004)};
 // Per-update synthesis records of the notes: updates x notes records of 32 bytes.
 inline constexpr Global<GuestAddr> kNoteSubRecords{driver_at(0x0014)};
 
+// The codebook table last loaded into DMEM; 0 at the start of every frame.
+inline constexpr Global<GuestAddr> kLoadedCodebook{driver_at(0x0010)};
+
 // --- the used-sample list and the preload stack ------------------------------
 inline constexpr GuestAddr kUsedSamples = driver_at(0x0180);
 inline constexpr Global<u32> kPreloadStackTop{driver_at(0x0D84)};
@@ -88,6 +91,11 @@ inline constexpr Global<GuestAddr> kCommandPointer{driver_at(0x1DCC)};
 inline constexpr Global<GuestAddr> kCurrentTask{driver_at(0x1DD0)};
 inline constexpr Global<u32> kFrameWord1E0C{driver_at(0x1E0C)};
 inline constexpr Global<u32> kFrameWord1E5C{driver_at(0x1E5C)};
+
+// Set once the command list of this configuration ran short and a warning went
+// out (a word of a driver record the game's own code never used; cleared by
+// every configuration set-up).
+inline constexpr Global<u32> kCommandListWarned{driver_at(0x1EF0)};
 
 inline constexpr Global<f32> kTempoTuning{driver_at(0x1E78)};
 inline constexpr Global<u32> kRefreshRate{driver_at(0x1E7C)};

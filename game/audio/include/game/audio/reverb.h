@@ -96,6 +96,12 @@ GuestAddr reverb_ring_item(const Guest& g, u32 j, u32 half, u32 tick);
 // Low-pass filter rows (8 s16 each, game data); row 0 is the pass-through.
 inline constexpr GuestAddr kLowpassRows = 0x80097448u;
 
+// The synthesis steps of a reverb j in update tick t of n samples (commands in, commands out).
+GAME_CALLEE(80000470, audio_reverb_ring_item, void(s32, s32, s32))  // (n, t, j)
+GAME_CALLEE(80000E24, audio_reverb_filters, GuestAddr(GuestAddr, s32, s32))  // (commands, 2 n, j)
+GAME_CALLEE(80000EF4, audio_reverb_feed, GuestAddr(GuestAddr, s32, s32))  // (commands, j, t)
+GAME_CALLEE(80001470, audio_reverb_ring_load, GuestAddr(GuestAddr, s32, s32, s32))  // (commands, n, j, t)
+GAME_CALLEE(8000157C, audio_reverb_ring_save, GuestAddr(GuestAddr, s32, s32))  // (commands, j, t)
 GAME_CALLEE(800046C8, audio_filter_load_lowpass, void(GuestAddr, s32))
 GAME_CALLEE(800048A0, audio_reverb_decay, void())
 
