@@ -103,7 +103,7 @@ TEST_F(SystemTest, ControllersLeftUndetectedAreFoundByQuery) {
     EXPECT_EQ(g.read_u8(kPattern), 0x05);  // channels 0 and 2; channel 1 reports an error
     EXPECT_EQ(init.calls(), (std::vector<std::tuple<GuestAddr, GuestAddr, GuestAddr>>{{kQueue, kPattern, kStatuses}}));
     EXPECT_EQ(start.calls(), (std::vector<std::tuple<GuestAddr>>{{kQueue}}));
-    EXPECT_EQ(recv.calls(), (std::vector<std::tuple<GuestAddr, GuestAddr, s32>>{{kQueue, 0, 1}}));
+    EXPECT_EQ(recv.calls(), (std::vector<std::tuple<GuestAddr, GuestAddr, u32>>{{kQueue, 0, os::kBlock}}));
     EXPECT_EQ(get.calls(), (std::vector<std::tuple<GuestAddr>>{{kStatuses}}));
 }
 
@@ -157,7 +157,7 @@ TEST_F(SystemTest, SleepArmsAOneShotTimerOnItsOwnQueueAndWaitsForIt) {
     EXPECT_GE(record, sp - 0x68);
     EXPECT_LT(record + 0x20, sp);
     EXPECT_TRUE(record + 0x20 <= queue || queue + 0x18 <= record);
-    EXPECT_EQ(recv.calls(), (std::vector<std::tuple<GuestAddr, GuestAddr, s32>>{{queue, 0, 1}}));
+    EXPECT_EQ(recv.calls(), (std::vector<std::tuple<GuestAddr, GuestAddr, u32>>{{queue, 0, os::kBlock}}));
     EXPECT_EQ(static_cast<u32>(fx.ctx().r[kestro::kSp]), sp);
 }
 
