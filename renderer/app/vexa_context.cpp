@@ -27,8 +27,6 @@ FrontendHooks frontend_hooks() {
     return g_hooks;
 }
 
-std::atomic<uint32_t> g_max_msaa_level{0};
-
 // Nothing outside the renderer reads these; the console's task header, its
 // signal-processor memories and the DP registers have no use here.
 uint8_t g_header[64];
@@ -51,8 +49,6 @@ void set_frontend_hooks(const FrontendHooks& hooks) {
     std::lock_guard lock(g_hooks_mutex);
     g_hooks = hooks;
 }
-
-uint32_t get_max_msaa_level() { return g_max_msaa_level.load(std::memory_order_relaxed); }
 
 uint32_t msaa_level_from_masks(bool sampleLocations, uint32_t colorMask, uint32_t depthMask) {
     if (!sampleLocations) return 0;
@@ -161,8 +157,10 @@ VexaContext::VexaContext(uint8_t* rdram, tidewright::renderer::WindowHandle wind
     application->setFullScreen(config.wm_option == 1);
     vorne::RenderDevice& device = *application->device;
     const bool sampleLocations = device.get_capabilities().sampleLocations;
-    g_max_msaa_level = msaa_level_from_masks(sampleLocations, device.get_format_query(vorne::RenderFormat::R8G8B8A8_UNORM),
-                                             device.get_format_query(vorne::RenderFormat::D32_FLOAT));
+    const uint32_t level =
+        msaa_level_from_masks(sampleLocations, device.get_format_query(vorne::RenderFormat::R8G8B8A8_UNORM),
+                              device.get_format_query(vorne::RenderFormat::D32_FLOAT));
+    if (hooks.set_max_msaa_level != nullptr) hooks.set_max_msaa_level(static_cast<int>(level));
     if (hooks.update_msaa_availability != nullptr) hooks.update_msaa_availability(sampleLocations);
 }
 

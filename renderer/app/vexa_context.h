@@ -17,18 +17,17 @@ namespace kestroui::renderer {
 struct FrontendHooks {
     // Hands the UI's drawing hooks to the renderer (Vexa::setRenderHooks).
     void (*install_render_hooks)() = nullptr;
-    // Limits the antialiasing choices to get_max_msaa_level.
+    // Receives the most samples the device offers: 0 none, 1 two, 2 four, 3 eight.
+    void (*set_max_msaa_level)(int level) = nullptr;
+    // Limits the antialiasing choices to that level.
     void (*update_msaa_availability)(bool sampleLocations) = nullptr;
     // Shows the display's refresh rate in the refresh-rate options.
     void (*update_refresh_rate_descriptions)(uint32_t hz) = nullptr;
 };
 void set_frontend_hooks(const FrontendHooks& hooks);
 
-// 0 none, 1 two, 2 four, 3 eight samples: the most the device can do for the
-// colour and depth formats (0 until a context was set up).
-uint32_t get_max_msaa_level();
-
-// The level a device offers, from its sample-count masks for the two formats.
+// The antialiasing level a device offers (0 none, 1 two, 2 four, 3 eight
+// samples), from its sample-count masks for the colour and depth formats.
 uint32_t msaa_level_from_masks(bool sampleLocations, uint32_t colorMask, uint32_t depthMask);
 
 class VexaContext final : public tidewright::renderer::RendererContext {

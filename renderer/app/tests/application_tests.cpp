@@ -36,6 +36,8 @@ std::vector<uint32_t> g_refresh_reports;
 void record_refresh_rate(uint32_t hz) { g_refresh_reports.push_back(hz); }
 std::vector<bool> g_msaa_reports;
 void record_msaa(bool sampleLocations) { g_msaa_reports.push_back(sampleLocations); }
+std::vector<int> g_msaa_levels;
+void record_msaa_level(int level) { g_msaa_levels.push_back(level); }
 
 uint32_t g_vi[14];
 
@@ -295,9 +297,10 @@ protected:
         GraphicsConfig config;
         config.res_option = 2;
         tidewright::renderer::set_graphics_config(config);
-        kestroui::renderer::set_frontend_hooks({nullptr, record_msaa, record_refresh_rate});
+        kestroui::renderer::set_frontend_hooks({nullptr, record_msaa_level, record_msaa, record_refresh_rate});
         g_refresh_reports.clear();
         g_msaa_reports.clear();
+        g_msaa_levels.clear();
         testing::internal::CaptureStdout();
         context_ = std::make_unique<VexaContext>(nullptr, tidewright::renderer::WindowHandle{window(), 0}, 2, false,
                                                  services_);
@@ -322,7 +325,7 @@ TEST_F(ContextTest, StartsOnVulkanWithoutMultisampling) {
     EXPECT_EQ(context_->get_setup_result(), tidewright::renderer::SetupResult::Success);
     EXPECT_EQ(context_->get_chosen_graphics_api(), tidewright::renderer::GraphicsApi::Vulkan);
     // The software device cannot place samples.
-    EXPECT_EQ(kestroui::renderer::get_max_msaa_level(), 0u);
+    EXPECT_EQ(g_msaa_levels, std::vector<int>{0});
     EXPECT_EQ(g_msaa_reports, std::vector<bool>{false});
     EXPECT_TRUE(app().enhancementConfig.forceBranch);
     EXPECT_TRUE(app().enhancementConfig.scaleLOD);
