@@ -11,6 +11,7 @@
 
 #include "kestro/errors.h"
 #include "kestro/runtime_state.h"
+#include "kestroui/config/graphics_config.h"
 #include "tidewright/graphics_actions.h"
 #include "tidewright/input_callbacks.h"
 #include "vexa_context.h"
@@ -91,6 +92,10 @@ void update_gfx(void*) {
 std::unique_ptr<tidewright::renderer::RendererContext> make_render_context(std::uint8_t* rdram,
                                                                            tidewright::renderer::WindowHandle window,
                                                                            bool developer_mode) {
+    // The renderer reports what the device can do to the graphics settings.
+    kestroui::renderer::set_frontend_hooks({nullptr, kestroui::renderer::set_max_msaa_level,
+                                            kestroui::config::update_msaa_availability,
+                                            kestroui::config::update_refresh_rate_descriptions});
     // Presentation mode 2: present early.
     return kestroui::renderer::create_render_context(rdram, window, 2, developer_mode);
 }
