@@ -23,21 +23,27 @@ Element* LayoutEngine::HitTest(Element* e, Vector2f point) {
   bool inside = local.x >= pos.x && local.y >= pos.y && local.x < pos.x + size.x && local.y < pos.y + size.y;
   bool clip_children = ClipsContent(v) && !inside;
   if (!clip_children) {
-    // Positioned children paint above the others; later siblings above earlier ones;
-    // internal parts (scroll bars, drop-down boxes) above all of them.
-    std::vector<Element*> order;
-    for (int i = 0; i < e->GetNumChildren(); ++i)
-      if (!IsPositioned(e->GetChild(i)->GetComputedValues())) order.push_back(e->GetChild(i));
+    // Internal parts (scroll bars, drop-down boxes) paint above everything else;
+    // positioned children above the others, by z-index; later siblings above
+    // earlier ones. The topmost hit wins.
+    const int dom = e->GetNumChildren(), all = e->GetNumChildren(true);
+    for (int i = all - 1; i >= dom; --i)
+      if (Element* hit = HitTest(e->GetChild(i), point)) return hit;
     std::vector<Element*> positioned;
-    for (int i = 0; i < e->GetNumChildren(); ++i)
+    for (int i = 0; i < dom; ++i)
       if (IsPositioned(e->GetChild(i)->GetComputedValues())) positioned.push_back(e->GetChild(i));
-    std::stable_sort(positioned.begin(), positioned.end(), [](Element* a, Element* b) {
-      return a->GetComputedValues().z_index() < b->GetComputedValues().z_index();
-    });
-    order.insert(order.end(), positioned.begin(), positioned.end());
-    for (int i = e->GetNumChildren(); i < e->GetNumChildren(true); ++i) order.push_back(e->GetChild(i));
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-      if (Element* hit = HitTest(*it, point)) return hit;
+    if (!positioned.empty()) {
+      std::stable_sort(positioned.begin(), positioned.end(), [](Element* a, Element* b) {
+        return a->GetComputedValues().z_index() < b->GetComputedValues().z_index();
+      });
+      for (auto it = positioned.rbegin(); it != positioned.rend(); ++it)
+        if (Element* hit = HitTest(*it, point)) return hit;
+    }
+    for (int i = dom - 1; i >= 0; --i) {
+      Element* child = e->GetChild(i);
+      if (IsPositioned(child->GetComputedValues())) continue;
+      if (Element* hit = HitTest(child, point)) return hit;
+    }
   }
   if (inside && v.pointer_events() != Style::PointerEvents::None && v.visibility() == Style::Visibility::Visible) return e;
   return nullptr;

@@ -61,16 +61,9 @@ void LayoutEngine::Finalise(Element* e, Vector2f, const Matrix4f& parent_transfo
   for (int i = 0; i < e->GetNumChildren(true); ++i) Finalise(e->GetChild(i), L.absolute_offset, L.transform, L.has_transform);
 }
 
-namespace {
-void ComputeStyles(Element* e) {
-  e->GetComputedValues();
-  for (int i = 0; i < e->GetNumChildren(true); ++i) ComputeStyles(e->GetChild(i));
-}
-}  // namespace
-
 void ElementDocument::UpdateLayout() {
   // Styles first, so that computing them during layout changes nothing.
-  ComputeStyles(this);
+  UpdateStyles();
   layout_dirty_ = false;
   LayoutEngine engine(context_);
   engine.LayoutDocument(this);
