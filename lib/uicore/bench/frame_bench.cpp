@@ -26,12 +26,7 @@ void ReportFrame(benchmark::State& state, double seconds, double update_seconds,
 
 void RunFrames(benchmark::State& state, bool hover) {
   Rml::NullRenderInterface renderer;
-  Rml::SetRenderInterface(&renderer);
-  Rml::Initialise();
-  Rml::Context* context = Rml::CreateContext("bench", {1920, 1080});
-  uicore_bench::SettingsPage page = uicore_bench::ShowSettingsPage(context);
-  context->Update();
-  context->Render();  // glyphs are generated in the first frame
+  auto [context, page] = uicore_bench::PaintSettingsPage(&renderer);
   // Two buttons side by side in the first row; the pointer starts over the first.
   Rml::Element* buttons[2] = {page.document->GetElementById("o0_1"), page.document->GetElementById("o0_2")};
   Rml::Vector2i points[2];

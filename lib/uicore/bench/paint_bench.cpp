@@ -89,12 +89,7 @@ BENCHMARK(BM_CachedStringGeneration);
 
 void BM_FullRepaintOfSettingsDocument(benchmark::State& state) {
   Rml::NullRenderInterface renderer;
-  Rml::SetRenderInterface(&renderer);
-  Rml::Initialise();
-  Rml::Context* context = Rml::CreateContext("bench", {1920, 1080});
-  uicore_bench::SettingsPage page = uicore_bench::ShowSettingsPage(context);
-  context->Update();
-  context->Render();  // glyphs are generated in the first frame
+  auto [context, page] = uicore_bench::PaintSettingsPage(&renderer);
   int calls_before = renderer.geometry_calls;
   for (auto _ : state) context->Render();
   state.counters["elements"] = page.elements;

@@ -18,10 +18,11 @@ struct SettingsPage {
   bool fonts = false;
 };
 
-// Loads the UI font (when present) and shows the page in `context`.
-inline SettingsPage ShowSettingsPage(Rml::Context* context) {
+// Shows the page in `context`, with the UI font when asked and present (else text
+// measures with the fixed-metric font and is not drawn).
+inline SettingsPage ShowSettingsPage(Rml::Context* context, bool load_font) {
   SettingsPage page;
-  page.fonts = std::filesystem::exists(kFont) && Rml::LoadFontFace(kFont);
+  page.fonts = load_font && std::filesystem::exists(kFont) && Rml::LoadFontFace(kFont);
   page.document = context->CreateDocument();
   Rml::StreamMemory sheet(Rml::String(
       "div { display: block; } body { font-family: 'Exo 2'; color: #f0f0f0; }"
@@ -50,6 +51,22 @@ inline SettingsPage ShowSettingsPage(Rml::Context* context) {
   page.document->SetInnerRML(rml);
   page.document->Show();
   return page;
+}
+
+// The core started with `renderer`, the page shown with the UI font and its first
+// frame painted (which generates the glyphs).
+struct PaintedSettingsPage {
+  Rml::Context* context;
+  SettingsPage page;
+};
+inline PaintedSettingsPage PaintSettingsPage(Rml::RenderInterface* renderer) {
+  Rml::SetRenderInterface(renderer);
+  Rml::Initialise();
+  Rml::Context* context = Rml::CreateContext("bench", {1920, 1080});
+  SettingsPage page = ShowSettingsPage(context, true);
+  context->Update();
+  context->Render();
+  return {context, page};
 }
 
 }  // namespace uicore_bench
