@@ -163,7 +163,7 @@ bool FindChromium(std::string& path) {
 }
 
 std::map<std::string, Rects> RunChromium(const std::string& chromium) {
-  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("uicore_oracle_" + std::to_string(getpid()));
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("uicore_oracle_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::filesystem::path page = dir / "cases.html";
   std::ofstream(page) << PageFor();
