@@ -9,11 +9,16 @@ function(velmoran_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} velmoran_warnings GTest::gtest GTest::gtest_main GTest::gmock)
   # Shared test helpers (velmoran_test/files.h).
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_support)
-  if(T_ENVIRONMENT)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT "${T_ENVIRONMENT}")
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
-  endif()
+  set(test_environment "TMPDIR=${VELMORAN_TEST_TMPDIR}" ${T_ENVIRONMENT})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
+    ENVIRONMENT "${test_environment}" FIXTURES_REQUIRED test_temp_folder)
+endfunction()
+
+# velmoran_test_environment(TEST...): tests added with add_test run with the
+# same temporary folder as those of velmoran_test.
+function(velmoran_test_environment)
+  set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT "TMPDIR=${VELMORAN_TEST_TMPDIR}")
+  set_property(TEST ${ARGN} APPEND PROPERTY FIXTURES_REQUIRED test_temp_folder)
 endfunction()
 
 # velmoran_bench(NAME SOURCES... LIBS ...): a Google Benchmark executable, run by the `bench` target.

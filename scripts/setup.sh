@@ -7,8 +7,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config
-  # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks; clang and its sanitizer and libFuzzer runtimes for `make fuzz`
+  googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # runtime libraries
   libsdl2-dev libconcurrentqueue-dev libxxhash-dev xxhash zlib1g-dev libzstd-dev
   nlohmann-json3-dev libfmt-dev libarchive-dev libzip-dev libstb-dev

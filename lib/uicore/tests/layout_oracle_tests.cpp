@@ -257,7 +257,7 @@ bool FindSharedFont(std::string& path) {
 }
 
 std::map<std::string, Rects> RunChromium(const std::string& chromium, const CaseSet& set) {
-  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("uicore_oracle_" + std::to_string(getpid()));
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("uicore_oracle_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::filesystem::path page = dir / "cases.html";
   std::ofstream(page) << PageFor(set);

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -619,6 +620,31 @@ TEST_F(ApplyCommandLine, TheRuntimesRomCheckStoresTheRightRom) {
     options = parse({"--rom", "notes.txt"}).options;
     velmoran::apply_command_line(options, services);
     EXPECT_EQ(err.text(), "--rom: " + (folder.path() / "notes.txt").string() + " isn't an N64 ROM.\n");
+}
+
+// Something that is not a regular file is never opened: no endless read, no wait for a writer.
+TEST_F(ApplyCommandLine, ARomThatIsNotARegularFileCannotBeOpened) {
+    TempFolder folder;
+    kestro::set_app_folder(folder.path() / "app");
+    kestro::GameEntry entry;
+    entry.internal_name = "MARROW VALE";
+    entry.display_name = "Marrowind";
+    entry.game_id = "marrowind.n64.us";
+    entry.mod_game_id = "marrowind";
+    kestro::register_game(entry);
+    const fs::path fifo = folder.path() / "pipe.z64";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& rom : {fifo, fs::path("/dev/zero")}) {
+        g_boxes.clear();
+        Capture out, err;
+        velmoran::CommandLineServices services = velmoran::default_command_line_services();
+        services.output = {out.file(), err.file()};
+        CommandLineOptions options;
+        options.rom = rom;
+        velmoran::apply_command_line(options, services);
+        EXPECT_EQ(err.text(), "--rom: couldn't open " + rom.string() + ".\n");
+        EXPECT_EQ(g_boxes.size(), 1u);
+    }
 }
 
 TEST_F(ApplyCommandLine, ListSettingsShowsEveryVisibleSettingAndStops) {

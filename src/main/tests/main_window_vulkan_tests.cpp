@@ -1,6 +1,7 @@
 // The program's real main window hosts a Vulkan swap chain: created through the
 // shell's own window callbacks on the X display this test runs under (the
 // test runner starts a virtual one), then presented into on the software driver.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,9 +10,22 @@
 #include "runtime_callbacks.h"
 #include "vorne/render_interface.h"
 
+// libdbus, which SDL's subsystems start, keeps a buffer of its own past SDL_Quit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
-TEST(MainWindow, HostsAVulkanSwapChainThatPresents) {
+// SDL, started by the shell's callbacks, is shut down after each test, window first.
+class MainWindow : public testing::Test {
+protected:
+    void TearDown() override {
+        if (velmoran::main_window != nullptr) SDL_DestroyWindow(velmoran::main_window);
+        velmoran::main_window = nullptr;
+        SDL_Quit();
+    }
+};
+
+TEST_F(MainWindow, HostsAVulkanSwapChainThatPresents) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the test runs under a virtual X display";
     void* gfx = velmoran::create_gfx();
     const tidewright::renderer::WindowHandle handle = velmoran::create_window(gfx);
@@ -64,7 +78,7 @@ TEST(MainWindow, HostsAVulkanSwapChainThatPresents) {
     // The present may still wait on its semaphore: an empty submission behind it tells when it is done.
     queue->execute_command_lists(nullptr, 0, nullptr, 0, nullptr, 0, fence.get());
     queue->wait_for_command_fence(fence.get());
-    // Everything goes in the reverse order of its making.
+    // Everything Vulkan goes in the reverse order of its making, before the window.
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "kestro/files.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -79,7 +81,16 @@ void open_backup_input(std::ifstream& stream, const fs::path& path, std::ios::op
 void open_temp_output(std::ofstream& stream, const fs::path& path, std::ios::openmode mode) {
     if (stream.is_open()) stream.close();
     stream.clear();
-    stream.open(append_path_suffix(path, ".temp"), mode | std::ios::out | std::ios::trunc);
+    const fs::path temp = append_path_suffix(path, ".temp");
+    stream.open(temp, mode | std::ios::out | std::ios::trunc);
+    if (stream.is_open()) return;
+    // A leftover of an interrupted write that cannot be written over (made
+    // read-only, or by another user) must not block every later write.
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(temp, ec)) && fs::remove(temp, ec)) {
+        stream.clear();
+        stream.open(temp, mode | std::ios::out | std::ios::trunc);
+    }
 }
 
 bool commit_temp_output(const fs::path& path) {
@@ -105,23 +116,28 @@ bool commit_temp_output(const fs::path& path) {
     return true;
 }
 
-std::vector<std::uint8_t> read_file_bytes(const fs::path& path) {
-    if (is_folder(path)) return {};
+std::vector<std::uint8_t> read_file_bytes(const fs::path& path, std::uintmax_t max_size) {
+    // Only regular files: opening a pipe waits for a writer, and a device may never end.
+    const auto expected = regular_file_size(path);
+    if (!expected || *expected > max_size) return {};
     std::ifstream in(path, std::ios::in | std::ios::binary);
     if (!in) return {};
 
     // Ask for one byte more than the expected size, so a file of exactly that
-    // size ends in a single read; files that grow or report no size still work.
-    const auto expected = regular_file_size(path);
-    std::vector<std::uint8_t> data(expected ? static_cast<std::size_t>(*expected) + 1 : std::size_t{1} << 16);
+    // size ends in a single read; files that grow or report no size still
+    // work, up to the limit.
+    const std::size_t limit = max_size < SIZE_MAX ? static_cast<std::size_t>(max_size) : SIZE_MAX - 1;
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(*expected) + 1);
+    if (*expected == 0) data.resize(std::min<std::size_t>(std::size_t{1} << 16, limit + 1));
     std::size_t filled = 0;
     for (;;) {
         in.read(reinterpret_cast<char*>(data.data() + filled), static_cast<std::streamsize>(data.size() - filled));
         filled += static_cast<std::size_t>(in.gcount());
         if (!in) break;
-        data.resize(data.size() * 2);
+        if (filled > limit) return {};
+        data.resize(std::min(data.size() * 2, limit + 1));
     }
-    if (in.bad() || !in.eof()) return {};
+    if (in.bad() || !in.eof() || filled > limit) return {};
     data.resize(filled);
     return data;
 }

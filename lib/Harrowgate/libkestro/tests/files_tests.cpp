@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,12 +24,16 @@ struct FilesTest : testing::Test {
     void SetUp() override {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
         // The process id keeps concurrent runs of the suite (other build trees) apart.
-        dir = fs::path(testing::TempDir()) / ("kestro_files_" + std::to_string(::getpid())) / info->name();
+        dir = fs::temp_directory_path() / ("kestro_files_" + std::to_string(::getpid())) / info->name();
         fs::remove_all(dir);
         fs::create_directories(dir);
         target = dir / "settings.json";
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        fs::remove_all(dir);
+        std::error_code ec;
+        fs::remove(dir.parent_path(), ec);  // the last test of this run leaves nothing behind
+    }
 
     fs::path temp() const { return append_path_suffix(target, ".temp"); }
     fs::path backup() const { return append_path_suffix(target, ".bak"); }
@@ -236,6 +241,25 @@ TEST_F(FilesTest, ReadFileBytesReadsWholeFilesAndNothingElse) {
     EXPECT_EQ(read_file_bytes(file), bytes);
     EXPECT_TRUE(read_file_bytes(dir / "missing.bin").empty());
     EXPECT_TRUE(read_file_bytes(dir).empty());
+}
+
+// Pipes and devices are refused before they are opened (a pipe would wait for a
+// writer forever, a device may never end), and no read goes past the limit.
+TEST_F(FilesTest, ReadFileBytesRefusesWhatIsNotARegularFileAndStopsAtTheLimit) {
+    const fs::path fifo = dir / "pipe.z64";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(read_file_bytes(fifo).empty());
+    EXPECT_TRUE(read_file_bytes("/dev/zero", 1 << 20).empty());
+    EXPECT_TRUE(read_file_bytes("/dev/zero").empty());
+
+    const fs::path file = dir / "four.bin";
+    put(file, "abcd");
+    EXPECT_EQ(read_file_bytes(file, 4), (std::vector<std::uint8_t>{'a', 'b', 'c', 'd'}));
+    EXPECT_TRUE(read_file_bytes(file, 3).empty());
+    // A regular file that reports no size is read up to the limit only.
+    const std::vector<std::uint8_t> status = read_file_bytes("/proc/self/status");
+    ASSERT_FALSE(status.empty());
+    EXPECT_TRUE(read_file_bytes("/proc/self/status", status.size() / 2).empty());
 }
 
 TEST_F(FilesTest, WriteFileReplacingCreatesFoldersAndLeavesNoExtraFiles) {

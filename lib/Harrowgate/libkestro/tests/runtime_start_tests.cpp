@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tidewright/testing/fake_renderer.h"
@@ -234,28 +236,46 @@ Port& make_port(bool store_rom) {
     return p;
 }
 
+// The threads of this process by id, with their names.
+std::map<std::string, std::string> threads_now() {
+    std::map<std::string, std::string> threads;
+    for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        threads[task.path().filename().string()] = name;
+    }
+    return threads;
+}
+
+// The threads there were before the runtime started (a sanitizer's own among them).
+std::map<std::string, std::string>& threads_before_start() {
+    static auto* threads = new std::map<std::string, std::string>();
+    return *threads;
+}
+
+// Names of the runtime's threads still in this process: every thread it
+// started except the game's own console threads, which stay parked until the
+// process ends.
+std::vector<std::string> runtime_threads_left() {
+    std::vector<std::string> names;
+    for (const auto& [id, name] : threads_now()) {
+        if (threads_before_start().count(id) != 0 || name.rfind("Game Thread", 0) == 0) continue;
+        names.push_back(name);
+    }
+    return names;
+}
+
 void run(Port& p) {
     p.argv.clear();
     for (std::string& a : p.args) p.argv.push_back(a.data());
     p.argv.push_back(nullptr);
     p.config.argc = static_cast<int>(p.args.size());
     p.config.argv = p.argv.data();
+    // A sanitizer may start a helper thread of its own with the first thread
+    // of the process: let that happen before the snapshot.
+    std::thread([] {}).join();
+    threads_before_start() = threads_now();
     kestro::runtime_start(p.config);
-}
-
-// Names of the runtime's threads still in this process: every thread but the
-// calling one and the game's own console threads, which stay parked until the
-// process ends.
-std::vector<std::string> runtime_threads_left() {
-    std::vector<std::string> names;
-    const std::string self = std::to_string(gettid());
-    for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task")) {
-        if (task.path().filename() == self) continue;
-        std::string name;
-        std::getline(std::ifstream(task.path() / "comm"), name);
-        if (name.rfind("Game Thread", 0) != 0) names.push_back(name);
-    }
-    return names;
 }
 
 // After runtime_start: everything the runtime started has ended.

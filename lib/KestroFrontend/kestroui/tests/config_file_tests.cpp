@@ -380,3 +380,24 @@ TEST(ConfigFileNames, OnlyOnePlainNameIsAccepted) {
     };
     for (const auto& [name, plain] : cases) EXPECT_EQ(kestro::config::is_plain_file_name(name), plain) << name;
 }
+
+TEST_F(ConfigFile, AFailedWriteTellsThePlayerWhichFile) {
+    write_file(dir_ / "blocked", "");
+    kestro::set_app_folder(dir_ / "blocked");
+    Config config = make_graphics();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(config.save_config());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Failed to write to the settings file \"graphics.json\". Check your file permissions and whether the "
+              "app folder has been moved to Dropbox or similar, as this can cause issues.\n");
+}
+
+TEST_F(ConfigFile, ALeftoverTempFileOfAnInterruptedWriteIsGoneAfterTheNextWrite) {
+    write_file(dir_ / "graphics.json.temp", "{\"gam");
+    Config config = make_graphics();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(config.save_config());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(fs::exists(dir_ / "graphics.json.temp"));
+    EXPECT_NE(read_file(dir_ / "graphics.json").find("\"gamma\": 1.0"), std::string::npos);
+}

@@ -45,8 +45,11 @@ bool commit_temp_output(const std::filesystem::path& path);
 
 // Whole-file helpers for byte images.
 
-// The file's whole contents; empty when it cannot be read (or is empty).
-std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path);
+// The file's whole contents; empty when it cannot be read (or is empty), when
+// it is not a regular file (a folder, a device, a pipe: never opened, so never
+// waited on) or when it holds more than `max_size` bytes (never read past).
+std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path,
+                                          std::uintmax_t max_size = UINTMAX_MAX);
 
 // Replaces P with the given bytes through P + ".temp" and a rename, keeping no
 // backup. Creates P's folder when missing. On failure P is unchanged, the

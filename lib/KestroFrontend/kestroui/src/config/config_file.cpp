@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kestro/app_folder.h"
+#include "kestro/errors.h"
 #include "kestro/files.h"
 #include "kestroui/config/config.h"
 
@@ -250,6 +251,15 @@ bool Config::write_json_file(const json& document) {
             stream.close();
             written = !stream.fail() && kestro::commit_temp_output(path);
         }
+    }
+    if (!written) {
+        // Told like a failed save: the player's changes would otherwise vanish
+        // without a word when the program ends.
+        const std::u8string name = get_file_path().filename().u8string();
+        const std::string text = "Failed to write to the settings file \"" + std::string(name.begin(), name.end()) +
+                                 "\". Check your file permissions and whether the app folder has been moved to "
+                                 "Dropbox or similar, as this can cause issues.";
+        kestro::show_error_message(text.c_str());
     }
     if (save_callback) save_callback();
     return written;
