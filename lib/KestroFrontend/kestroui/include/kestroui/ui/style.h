@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "kestroui/core/context_id.h"
+#include "kestroui/ui/core/context_id.h"
 #include "kestroui/ui/style_types.h"
 #include "kestroui/ui/theme.h"
 #include "uicore/transform.h"
