@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,7 +85,8 @@ namespace {
 
 // A document of the test's own, never shown: the contexts only wrap it.
 Rml::ElementDocument* new_document() {
-    return new Rml::ElementDocument("body");
+    static std::vector<std::unique_ptr<Rml::ElementDocument>> documents;
+    return documents.emplace_back(std::make_unique<Rml::ElementDocument>("body")).get();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "kestroui/ui/core/element.h"
 
+#include "uicore/context.h"
 #include "uicore/element_document.h"
 
 namespace kestroui {
@@ -16,6 +17,17 @@ const std::string& Element::get_id() const {
     return element_->GetId();
 }
 
+void Element::handle_event(const Event& event) {
+    process_event(event);
+}
+
+void Element::process_event(const Event&) {}
+
 Document::Document(ResourceId id, Rml::ElementDocument* document) : Element(id, document) {}
+
+Document::~Document() {
+    auto* document = static_cast<Rml::ElementDocument*>(get_rml_element());
+    if (Rml::Context* context = document->GetContext()) context->UnloadDocument(document);
+}
 
 } // namespace kestroui

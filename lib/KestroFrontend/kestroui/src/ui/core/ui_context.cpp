@@ -1,4 +1,5 @@
 #include <memory>
+#include <stdexcept>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -10,6 +11,8 @@
 #include "kestroui/ui/core/context_id.h"
 #include "kestroui/ui/core/element.h"
 #include "kestroui/ui/core/slot_map.h"
+#include "uicore/context.h"
+#include "uicore/core.h"
 #include "uicore/element_document.h"
 
 namespace kestroui {
@@ -20,6 +23,8 @@ constexpr std::uint32_t kNone = 0xFFFFFFFF;
 constexpr std::uint32_t kElementFlag = 0x40000000;
 constexpr std::uint32_t kLookupMask = 0x3FFFFFFF;  // lookups ignore bits 30 and 31
 
+void (*g_hide_all_contexts)() = nullptr;
+
 enum ContextError : std::uint32_t {
     kOpenWhileOpen = 0,
     kOpenInvalid = 1,
@@ -28,6 +33,10 @@ enum ContextError : std::uint32_t {
     kCurrentNoneOpen = 5,
     kCreateNoneOpen = 6,
     kCreateOther = 7,
+    kUpdateNoneOpen = 8,
+    kUpdateOther = 9,
+    kTextNoneOpen = 10,
+    kTextOther = 11,
     kDestroyNoneOpen = 14,
     kDestroyOther = 15,
     kDestroyMissing = 16,
@@ -280,6 +289,103 @@ ContextId get_context_from_document(Rml::ElementDocument* document) {
     std::lock_guard guard(r.mutex);
     const auto it = r.document_contexts.find(document);
     return it != r.document_contexts.end() ? it->second : ContextId::null();
+}
+
+Element* ContextId::get_focused_element() const {
+    ContextData& context = require_open(*this, kCreateNoneOpen, kCreateOther);
+    Rml::ElementDocument* document = get_document();
+    Rml::Context* ui_context = document ? document->GetContext() : nullptr;
+    const Rml::Element* focused = ui_context ? ui_context->GetFocusElement() : nullptr;
+    if (!focused) return nullptr;
+    Element* found = nullptr;
+    context.resources.for_each([&](std::uint32_t, std::unique_ptr<Style>& resource) {
+        if (found || !resource || !resource->is_element()) return;
+        auto* element = static_cast<Element*>(resource.get());
+        if (element->get_id() == focused->GetId()) found = element;
+    });
+    return found;
+}
+
+void ContextId::queue_element_update(ResourceId id) const {
+    ContextData& context = require_open(*this, kUpdateNoneOpen, kUpdateOther);
+    const std::unique_ptr<Style>* slot = context.resources.get(id.slot_id & kLookupMask);
+    if (id != context.root_id && (!slot || !*slot)) context_error(kUpdateOther);
+    context.pending_updates.insert(id.slot_id);
+}
+
+void ContextId::queue_set_text(Element* element, std::string text) const {
+    ContextData& context = require_open(*this, kTextNoneOpen, kTextOther);
+    context.pending_texts.push_back({std::move(text), element->get_resource_id().slot_id});
+}
+
+void ContextId::process_updates() const {
+    ContextData& context = require_open(*this, kInternal, kInternal);
+    const Event update{EventType::Update};
+    const std::unordered_set<std::uint32_t> updates = std::move(context.pending_updates);
+    context.pending_updates.clear();
+    for (const std::uint32_t id : updates) {
+        if (id == context.root_id.slot_id) {
+            context.root_element.handle_event(update);
+            continue;
+        }
+        if (!(id & kElementFlag)) continue;
+        std::unique_ptr<Style>* slot = context.resources.get(id & kLookupMask);
+        // Destroyed since it was queued: nothing to update.
+        if (slot && *slot && (*slot)->is_element()) static_cast<Element*>(slot->get())->handle_event(update);
+    }
+    const std::vector<ContextData::PendingText> texts = std::move(context.pending_texts);
+    context.pending_texts.clear();
+    for (const ContextData::PendingText& text : texts) {
+        std::unique_ptr<Style>* slot = context.resources.get(text.id & kLookupMask);
+        if (slot && *slot && (*slot)->is_element())
+            static_cast<Element*>(slot->get())->get_rml_element()->SetInnerRML(text.text);
+    }
+}
+
+Rml::ElementDocument* create_empty_document() {
+    Rml::Context* main = Rml::GetContext("main");
+    if (!main) throw std::runtime_error("The UI's \"main\" context does not exist.");
+    return main->CreateDocument("body");
+}
+
+ContextId create_context() {
+    Rml::ElementDocument* document = create_empty_document();
+    const ContextId context = create_context_from_document(document);
+    context.open();
+    // Relative paths in the document (icons) resolve inside the assets folder.
+    Rml::DocumentHeader header;
+    header.source = "assets/";
+    document->ProcessHeader(&header);
+    context.close();
+    document->Hide();
+    return context;
+}
+
+void set_hide_all_contexts_hook(void (*hook)()) {
+    g_hide_all_contexts = hook;
+}
+
+void destroy_all_contexts() {
+    if (g_hide_all_contexts) g_hide_all_contexts();
+    Registry& r = registry();
+    // Held throughout: destroying elements looks contexts up again.
+    std::lock_guard guard(r.mutex);
+    std::vector<std::uint32_t> ids;
+    r.contexts.for_each([&](std::uint32_t id, ContextData&) { ids.push_back(id); });
+    for (const std::uint32_t id : ids) {
+        ContextData* context = r.contexts.get(id);
+        context->mutex.lock();
+        t_opened_context = context;
+        t_opened_context_id = id;
+        const std::vector<Element*> loose = std::move(context->loose_elements);
+        context->loose_elements.clear();
+        for (Element* element : loose) ContextId{id}.destroy_resource(element->get_resource_id());
+        t_opened_context = nullptr;
+        t_opened_context_id = kNone;
+        context->mutex.unlock();
+    }
+    r.contexts.clear();
+    r.document_contexts.clear();
 }
 
 } // namespace kestroui

@@ -11,6 +11,7 @@
 // error that ends the program.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace Rml {
@@ -69,6 +70,20 @@ struct ContextId {
     void set_autofocus_element(Element* element) const;
     bool captures_input() const;
     bool captures_mouse() const;
+    // The element of this context that has UI-core focus, or null.
+    Element* get_focused_element() const;
+
+    // The per-frame work; the context must be the thread's open one.
+
+    // The element gets one update event at the next process_updates, however
+    // often it is queued before.
+    void queue_element_update(ResourceId id) const;
+    // The element's inner RML becomes the text at the next process_updates;
+    // every call gives one replacement, in call order.
+    void queue_set_text(Element* element, std::string text) const;
+    // Delivers the queued updates, then the queued texts (also those queued
+    // by the update handlers).
+    void process_updates() const;
 };
 
 // Closes the thread's open context and returns it, or null when none is open.
@@ -80,6 +95,19 @@ ContextId get_current_context();
 ContextId create_context_from_document(Rml::ElementDocument* document);
 // The context registered for the document, or null.
 ContextId get_context_from_document(Rml::ElementDocument* document);
+
+// A new context on an empty, hidden document of the UI's "main" UI-core
+// context, whose relative paths resolve inside "assets".
+ContextId create_context();
+// Destroys every context and resource; the contexts' documents leave their
+// UI-core context.
+void destroy_all_contexts();
+// What hides every shown context before the teardown; nothing until set.
+void set_hide_all_contexts_hook(void (*hook)());
+
+// An empty "body" document of the UI-core context "main". Throws
+// std::runtime_error when that context does not exist.
+Rml::ElementDocument* create_empty_document();
 
 // The fatal report: a message box "Fatal error in mod - <message>.", then the
 // fatal exit with status 1. Indices above 20 give "Unknown UI context error".

@@ -4,6 +4,7 @@
 // context and the wrapper in its first resource slot).
 #include <string>
 
+#include "kestroui/ui/core/event.h"
 #include "kestroui/ui/style.h"
 
 namespace Rml {
@@ -27,14 +28,23 @@ public:
     const std::string& get_id() const;
     Rml::Element* get_rml_element() const { return element_; }
 
+    // Delivers an event to the element.
+    void handle_event(const Event& event);
+
+protected:
+    // What the element does with an event; nothing by default.
+    virtual void process_event(const Event& event);
+
 private:
     Rml::Element* element_;
 };
 
-// The root element of a context, on its document.
+// The root element of a context, on its document. Destroying it removes
+// the document from its UI-core context.
 class Document : public Element {
 public:
     Document(ResourceId id, Rml::ElementDocument* document);
+    ~Document() override;
     std::string get_type_name() const override { return "Document"; }
 };
 
