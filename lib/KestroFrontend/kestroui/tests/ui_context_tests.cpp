@@ -120,7 +120,7 @@ TEST(UiContext, TheFirstElementOfAFreshContextGetsIndexOne) {
     context.set_autofocus_element(element);
     EXPECT_EQ(context.get_autofocus_element(), element);
 
-    context.destroy_resource(element->get_resource_id());
+    context.destroy_element(element);
     EXPECT_EQ(context.get_resource(ResourceId{0x40100001}), nullptr);
     EXPECT_EQ(kestroui::try_close_current_context(), context);
     EXPECT_EQ(kestroui::try_close_current_context(), ContextId::null());
@@ -245,6 +245,13 @@ TEST(UiContextDeathTest, EveryErrorIsAFatalReport) {
              a.destroy_resource(id);
              a.destroy_resource(id);  // twice
          }},
+        {8, [&] { a.queue_element_update(ResourceId{0x00100000}); }},
+        {9, [&] { b.open(); a.queue_element_update(ResourceId{0x00100000}); }},
+        {9, [&] { a.open(); a.queue_element_update(ResourceId{0x40100009}); }},  // no such element
+        {10, [&] { a.queue_set_text(nullptr, "text"); }},
+        {11, [&] { b.open(); a.queue_set_text(nullptr, "text"); }},
+        {20, [&] { a.process_updates(); }},
+        {20, [&] { b.open(); a.process_updates(); }},
         {17, [&] { invalid.get_document(); }},
         {17, [&] { invalid.get_root_element(); }},
         {18, [&] { invalid.get_autofocus_element(); }},

@@ -221,6 +221,10 @@ void ContextId::destroy_resource(ResourceId id) const {
     resource.reset();
 }
 
+void ContextId::destroy_element(Element* element) const {
+    destroy_resource(element->get_resource_id());
+}
+
 void ContextId::add_loose_element(Element* element) const {
     ContextData& context = require_open(*this, kCreateNoneOpen, kCreateOther);
     context.loose_elements.push_back(element);

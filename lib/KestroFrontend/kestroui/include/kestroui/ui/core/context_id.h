@@ -58,6 +58,7 @@ struct ContextId {
         return static_cast<T*>(add_resource(id, std::make_unique<T>(id, std::forward<Args>(args)...)));
     }
     void destroy_resource(ResourceId id) const;
+    void destroy_element(Element* element) const;
     // An element made directly under a wrapper element, destroyed at teardown.
     void add_loose_element(Element* element) const;
     // The live resource with the id, or null.
