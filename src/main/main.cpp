@@ -24,6 +24,7 @@
 #include "kestroui/config/config_registry.h"
 #include "kestroui/config/standard_tabs.h"
 #include "kestroui/program_config.h"
+#include "kestroui/ui/base_style_sheet.h"
 #include "portable_mode.h"
 #include "restart.h"
 #include "rom_archives.h"
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Continuing without sound.\n");
     }
 
-    velmoran::register_primary_font("Exo2.ttf", "Exo 2");
+    kestroui::register_primary_font("Exo2.ttf", "Exo 2");
     kestro::set_app_folder(kestroui::get_app_folder_path());
     for (const kestro::GameEntry& entry : velmoran::game_table) kestro::register_game(entry);
     kestro::set_rom_loader_callback(&velmoran::load_rom_from_archive);

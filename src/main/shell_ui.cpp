@@ -8,19 +8,9 @@
 
 namespace velmoran {
 
-namespace {
-PrimaryFont registered_font;
-}
-
 void message_box(const char* text) {
     platform::show_error_box(kestroui::programconfig::get_program_name().c_str(), text);
 }
-
-void register_primary_font(const std::string& file, const std::string& family) {
-    registered_font = {file, family};
-}
-
-const PrimaryFont& primary_font() { return registered_font; }
 
 void create_settings_tabs() {
     kestroui::config::create_general_tab({.rumble = true, .gyro = false, .mouse = false}, "General");

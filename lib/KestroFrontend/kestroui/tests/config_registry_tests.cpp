@@ -8,7 +8,7 @@
 
 #include "kestro/app_folder.h"
 #include "kestroui/config/config_registry.h"
-#include "kestroui/core/context_id.h"
+#include "kestroui/ui/core/context_id.h"
 #include "velmoran_test/errors.h"
 #include "velmoran_test/files.h"
 

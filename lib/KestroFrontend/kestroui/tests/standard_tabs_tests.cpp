@@ -249,12 +249,20 @@ TEST_F(StandardTabs, ExpandIsOfferedOnlyWhileTheGameAllowsIt) {
     }
 }
 
+namespace {
+std::uint32_t g_device_msaa_level = 0;
+std::uint32_t device_msaa_level() {
+    return g_device_msaa_level;
+}
+} // namespace
+
 TEST_F(StandardTabs, MsaaChoicesFollowTheDevice) {
     Config& g = tabs().graphics;
+    cfg::set_max_msaa_level_source(&device_msaa_level);
     const std::size_t msaa = index_of(g, "msaa_option");
     const struct {
         bool sample_positions;
-        int level;
+        std::uint32_t level;
         bool two_x_disabled, four_x_disabled, option_disabled;
         const char* status;
     } cases[] = {
@@ -270,8 +278,7 @@ TEST_F(StandardTabs, MsaaChoicesFollowTheDevice) {
         g.set_enum_value_disabled("msaa_option", 2, false);
         g.set_option_disabled("msaa_option", false);
         g.set_option_status_text("msaa_option", "");
-        kestroui::renderer::set_max_msaa_level(c.level);
-        EXPECT_EQ(kestroui::renderer::get_max_msaa_level(), c.level);
+        g_device_msaa_level = c.level;
 
         cfg::update_msaa_availability(c.sample_positions);
         EXPECT_EQ(g.is_enum_value_disabled(msaa, 1), c.two_x_disabled) << c.level;
@@ -283,6 +290,7 @@ TEST_F(StandardTabs, MsaaChoicesFollowTheDevice) {
         EXPECT_EQ(g.get_option_value("msaa_option"), g.get_option_default_value("msaa_option"));
     }
     g.set_option_disabled("msaa_option", false);
+    cfg::set_max_msaa_level_source(nullptr);
 }
 
 TEST_F(StandardTabs, RefreshRateDescriptionsNameTheDisplaysRate) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kestro/app_folder.h"
-#include "kestroui/core/context_id.h"
+#include "kestroui/ui/core/context_id.h"
 
 namespace kestroui::config {
 

@@ -95,6 +95,7 @@ std::atomic<bool> g_created{false};
 std::atomic<std::int32_t> g_pending_expand{-1};
 // The Expand state last applied to the options (allowed at start).
 std::atomic<std::int32_t> g_applied_expand{1};
+std::atomic<std::uint32_t (*)()> g_max_msaa_level_source{nullptr};
 
 Config& graphics() {
     if (!g_created) throw std::runtime_error(kNotCreated);
@@ -235,9 +236,14 @@ void update_msaa_availability(bool sample_positions_supported) {
         return;
     }
     // The choices' positions equal their values: 1 is 2X, 2 is 4X.
-    const int level = kestroui::renderer::get_max_msaa_level();
-    if (level <= 0) config.set_enum_value_disabled("msaa_option", 1, true);
+    const auto source = g_max_msaa_level_source.load();
+    const std::uint32_t level = source ? source() : 0;
+    if (level == 0) config.set_enum_value_disabled("msaa_option", 1, true);
     if (level <= 1) config.set_enum_value_disabled("msaa_option", 2, true);
+}
+
+void set_max_msaa_level_source(std::uint32_t (*source)()) {
+    g_max_msaa_level_source = source;
 }
 
 void request_expand_aspect_allowed(bool allowed) {
@@ -268,20 +274,3 @@ void update_refresh_rate_descriptions(std::uint32_t refresh_rate) {
 }
 
 } // namespace kestroui::config
-
-namespace kestroui::renderer {
-
-namespace {
-// Kept here until the renderer context owns its capabilities.
-std::atomic<int> g_max_msaa_level{0};
-} // namespace
-
-int get_max_msaa_level() {
-    return g_max_msaa_level.load();
-}
-
-void set_max_msaa_level(int level) {
-    g_max_msaa_level = level;
-}
-
-} // namespace kestroui::renderer

@@ -38,6 +38,11 @@ void toggle_window_mode();
 // choices above the device's maximum level are.
 void update_msaa_availability(bool sample_positions_supported);
 
+// Where update_msaa_availability reads the device's maximum MSAA level (0
+// none, 1 up to 2x, 2 up to 4x, 3 up to 8x): the renderer context's.
+// Without a source the level is 0.
+void set_max_msaa_level_source(std::uint32_t (*source)());
+
 // Called by the game's wide-screen hook every frame: whether the Expand
 // aspect ratio may be picked now. Any thread; takes no lock.
 void request_expand_aspect_allowed(bool allowed);
@@ -50,12 +55,3 @@ void update_aspect_ratio_option();
 void update_refresh_rate_descriptions(std::uint32_t refresh_rate);
 
 } // namespace kestroui::config
-
-namespace kestroui::renderer {
-
-// The renderer context's MSAA capability: 0 none, 1 up to 2x, 2 up to 4x,
-// 3 up to 8x. Set once by the renderer context after its device is set up.
-int get_max_msaa_level();
-void set_max_msaa_level(int level);
-
-} // namespace kestroui::renderer
