@@ -48,8 +48,10 @@ GAME_CALLEE(8008B130, set_thread_priority, void(GuestAddr, s32))
 GAME_CALLEE(80090CC0, start_thread, void(GuestAddr))
 
 // --- message queues and events; send, jam and receive answer 0, or -1 when not blocking and full (empty)
+// (the interrupt mask is inert: the runtime runs one game thread at a time)
 GAME_CALLEE(80082210, send_message, s32(GuestAddr, u32, u32))
 GAME_CALLEE(800824B0, recv_message, s32(GuestAddr, GuestAddr, u32))
+GAME_CALLEE(800825F0, noop_interrupt_mask, u32(u32))
 GAME_CALLEE(80082BD4, sp_task_start, void(GuestAddr))
 GAME_CALLEE(80089D70, set_event_message, void(u32, GuestAddr, u32))
 GAME_CALLEE(8008AE20, create_message_queue, void(GuestAddr, GuestAddr, s32))
@@ -58,10 +60,14 @@ GAME_CALLEE(8008AFE0, jam_message, s32(GuestAddr, u32, u32))
 // --- video interface
 GAME_CALLEE(800867A0, vi_blank, void(u32))
 GAME_CALLEE(80087010, vi_set_mode, void(GuestAddr))
+GAME_CALLEE(8008B230, vi_swap_buffer, void(GuestAddr))
 GAME_CALLEE(8008D3F0, vi_set_special_features, void(u32))
+GAME_CALLEE(8008D5B0, vi_set_event, void(GuestAddr, u32, u32))
+GAME_CALLEE(800914F0, vi_get_current_framebuffer, GuestAddr())
 
-// --- time: the 64-bit console count
+// --- time: the 64-bit console count, and timers (timer, countdown, interval, queue, message)
 GAME_CALLEE(8008B920, get_time, u64())
+GAME_CALLEE(8008F6D0, set_timer, s32(GuestAddr, u64, u64, GuestAddr, u32))
 
 // --- 64-bit arithmetic of the compiler's support library
 GAME_CALLEE(80082C88, div_u64, u64(u64, u64))
