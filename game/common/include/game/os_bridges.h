@@ -77,11 +77,13 @@ GAME_CALLEE(80082D88, mul_64, u64(u64, u64))
 GAME_CALLEE(800894A0, create_pi_manager, void(s32, GuestAddr, GuestAddr, s32))
 
 // --- services that mean nothing here: cache maintenance of (address, length),
-// the console's start-up and VI manager, the task hooks; zero_result_stub_b
+// the console's start-up and VI manager, the task hooks (noop_stub_f asks a
+// running task to yield); zero_result_stub_b
 // answers whether the running task yielded (never)
 GAME_CALLEE(80082A6C, noop_stub_e, void(GuestAddr))
 GAME_CALLEE(80085FE0, noop_cache_range_c, void(GuestAddr, u32))
 GAME_CALLEE(80086060, noop_boot_init, void())
+GAME_CALLEE(80086860, noop_stub_f, void())
 GAME_CALLEE(8008AED0, noop_cache_range_a, void(GuestAddr, u32))
 GAME_CALLEE(8008B780, zero_result_stub_b, u32())
 GAME_CALLEE(80090710, noop_stub_d, void())

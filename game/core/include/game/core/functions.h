@@ -3,6 +3,7 @@
 // and core library), for the section tables. Each unit's list joins here.
 #include <span>
 
+#include "game/core/audio_manager.h"
 #include "game/core/boot.h"
 #include "game/core/display.h"
 #include "game/core/events.h"
@@ -20,6 +21,7 @@
     GAME_CORE_GRAPHICS_FUNCTIONS(X)  \
     GAME_CORE_DISPLAY_FUNCTIONS(X)   \
     GAME_CORE_EVENTS_FUNCTIONS(X)    \
+    GAME_CORE_AUDIO_MANAGER_FUNCTIONS(X) \
     GAME_CORE_HEAP_FUNCTIONS(X)      \
     GAME_CORE_MEMORY_FUNCTIONS(X)
 
