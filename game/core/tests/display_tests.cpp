@@ -88,13 +88,7 @@ struct DisplayTest : ::testing::Test {
         c.call(os::fn::send_message, kFramesToShowQueue, record, os::kBlock);
         log.push_back("retraces " + std::to_string(run_retraces(c)));
     }
-    std::vector<GuestAddr> free_records() const {
-        std::vector<GuestAddr> out;
-        const os::MessageQueue q = g.view<os::MessageQueue>(kFreeFrameQueue);
-        for (s32 i = 0; i < q.valid_count(); ++i)
-            out.push_back(g.read_u32(q.messages() + 4 * static_cast<u32>((q.first() + i) % q.capacity())));
-        return out;
-    }
+    std::vector<GuestAddr> free_records() { return fx.queue_messages(kFreeFrameQueue); }
     void run(std::function<void(Guest&)> body) {
         fx.fake_raw(kMainEntry, [this, body](Guest& c) {
             c.call(fn::start_display_thread, kEventManager);
