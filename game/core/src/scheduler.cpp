@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "game/block_ops.h"
+#include "game/core/audio_manager.h"
 #include "game/core/boot.h"
 #include "game/core/display.h"
 #include "game/core/graphics.h"

@@ -45,14 +45,7 @@ struct GraphicsTest : ::testing::Test {
         }
     }
     os::MessageQueue free_frames() const { return g.view<os::MessageQueue>(kFreeFrameQueue); }
-    // The records in the free queue, oldest first.
-    std::vector<GuestAddr> free_records() const {
-        std::vector<GuestAddr> out;
-        const os::MessageQueue q = free_frames();
-        for (s32 i = 0; i < q.valid_count(); ++i)
-            out.push_back(g.read_u32(q.messages() + 4 * static_cast<u32>((q.first() + i) % q.capacity())));
-        return out;
-    }
+    std::vector<GuestAddr> free_records() { return fx.queue_messages(kFreeFrameQueue); }
 };
 
 TEST_F(GraphicsTest, FramesAlternateBetweenTheTwoBuffersAndOpenEach) {

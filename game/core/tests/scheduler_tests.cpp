@@ -12,13 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "game/core/audio_manager.h"
 #include "game/core/boot.h"
 #include "game/core/display.h"
 #include "game/core/events.h"
 #include "game/core/functions.h"
 #include "game/core/graphics.h"
 #include "game/core/scheduler.h"
+#include "game/audio/frame.h"
 #include "game/gfx/debug.h"
+#include "game/sound/requests.h"
 #include "game/os_bridges.h"
 #include "game/testing/fixture.h"
 #include "game/testing/threaded_fixture.h"
@@ -288,6 +291,120 @@ TEST_F(SchedulerTest, AYieldedGraphicsTaskIsJammedAndResumedAfterTheNextTask) {
                         "yield state 2", "start 80340200 state 1", "sp done 80340200", "start 8010A7E8 state 1",
                         "sp done 8010A7E8", "dp done 8010A7E8", "gate token 8010A7E8 from thread 9", "reply 77"}));
     EXPECT_EQ(states, (std::vector<u32>{7, 5, 1, 2, 1, 3, 4, 7}));
+    EXPECT_TRUE(fx.end());
+}
+
+// --- the audio manager on the scheduler ---
+
+constexpr GuestAddr kEngineTask = 0x80340400u;
+
+// The real audio manager; the audio engine's builder is a stand-in that hands
+// out one engine task (or 0), and the test plays the event manager's retraces.
+struct AudioManagerTest : SchedulerTest {
+    int builds = 0;
+    GuestAddr build_answer = kEngineTask;
+    static constexpr GuestAddr kAudioThread = 0x8010CE30u;
+
+    AudioManagerTest() {
+        kestro::set_function_at_vram(fn::audio_manager_init.vram, func_80071D98);
+        kestro::set_function_at_vram(fn::audio_manager_thread.vram, func_80071E2C);
+        fx.fake(sound::fn::sound_system_init);
+        fx.fake(audio::fn::build_audio_frame).will([this](Guest&) {
+            ++builds;
+            return build_answer;
+        });
+        fx.fake(os::fn::noop_stub_f).will([this](Guest&) { log.push_back("yield asked"); });
+        const EventManager events = g.view<EventManager>(kEventManager);
+        events.set_retrace_type(kEventRetrace);
+        const SchedTask engine = g.view<SchedTask>(kEngineTask);
+        engine.set_type(kTaskAudio);
+        engine.set_ucode(kUcodeText);
+        engine.set_ucode_data(kUcodeData);
+        engine.set_data(0x80250800);
+    }
+    static void retrace(Guest& c) { c.call(os::fn::send_message, kAudioRetraceQueue, kEventManager, os::kBlock); }
+    bool manager_waits_on(GuestAddr queue) const { return g.view<os::MessageQueue>(queue).receive_waiters() == kAudioThread; }
+};
+
+TEST_F(AudioManagerTest, EachRetraceSubmitsTheTaskBuiltOnThePreviousOneAndGetsItBackWhenItIsDone) {
+    const int ucode_before = g_audio_ucode_runs.load();
+    g.view<SchedTask>(kEngineTask).set_reply_queue(kReplyQueue);
+    run([this](Guest& c) {
+        c.call(os::fn::create_message_queue, kReplyQueue, kReplyQueue + 24, 1);
+        c.call(fn::audio_run_flag_set);
+        retrace(c);  // nothing built yet: a faked done, then the first build
+        log.push_back("built " + std::to_string(builds));
+        retrace(c);  // the task built then is jammed at the head of the run queue
+        c.call(os::fn::recv_message, kReplyQueue, 0u, os::kBlock);
+        log.push_back("audio state " + std::to_string(c.view<SchedTask>(kAudioTaskRecord).state()) +
+                      ", manager waits for a retrace " + (manager_waits_on(kAudioRetraceQueue) ? "yes" : "no"));
+    });
+    EXPECT_EQ(log, (Log{"gate token 0 from thread 9", "built 1", "start 8010A740", "sp done 8010A740",
+                        "audio state 3, manager waits for a retrace yes"}));
+    EXPECT_EQ(g_audio_ucode_runs.load(), ucode_before + 1) << "the SP Task Thread ran the audio microcode";
+    EXPECT_EQ(g.view<SchedTask>(kAudioTaskRecord).data(), 0x80250800u) << "refreshed from the engine's task";
+    EXPECT_EQ(g.view<os::MessageQueue>(kAudioDoneQueue).valid_count(), 0) << "the manager took the finished task";
+    EXPECT_EQ(builds, 2);
+    EXPECT_TRUE(fx.end());
+}
+
+TEST_F(AudioManagerTest, WithTheRunFlagClearOneDoneIsFakedAndTheManagerWaitsForTheFlag) {
+    run([this](Guest& c) {
+        retrace(c);
+        log.push_back("done queue " + std::to_string(c.view<os::MessageQueue>(kAudioDoneQueue).valid_count()) +
+                      ", waits for the flag " + (manager_waits_on(kAudioRunFlagQueue) ? "yes" : "no") + ", built " +
+                      std::to_string(builds));
+        c.call(fn::audio_run_flag_set);
+        log.push_back("built " + std::to_string(builds) + ", waits for a retrace " +
+                      (manager_waits_on(kAudioRetraceQueue) ? "yes" : "no"));
+        c.call(fn::audio_run_flag_clear);
+        c.call(fn::audio_run_flag_clear);  // clearing a clear flag changes nothing
+        log.push_back("flag " + std::to_string(c.view<os::MessageQueue>(kAudioRunFlagQueue).valid_count()));
+    });
+    EXPECT_EQ(log, (Log{"gate token 0 from thread 9", "done queue 1, waits for the flag yes, built 0",
+                        "built 1, waits for a retrace yes", "flag 0"}));
+    EXPECT_TRUE(fx.end());
+}
+
+TEST_F(AudioManagerTest, NothingBuiltMeansNothingSubmittedAndNoWaitForTheScheduler) {
+    build_answer = 0;
+    run([this](Guest& c) {
+        c.call(fn::audio_run_flag_set);
+        for (int i = 0; i < 3; ++i) retrace(c);
+        log.push_back("built " + std::to_string(builds) + ", waits for a retrace " +
+                      (manager_waits_on(kAudioRetraceQueue) ? "yes" : "no"));
+    });
+    EXPECT_EQ(log, (Log{"gate token 0 from thread 9", "built 3, waits for a retrace yes"}));
+    EXPECT_TRUE(fx.end());
+}
+
+// The SP task start is a stand-in here: a graphics task stays running until
+// the test reports its SP and DP done; an audio task is done at once.
+TEST_F(AudioManagerTest, ARunningGraphicsTaskIsAskedToYieldAndStillFinishes) {
+    fx.fake_raw(os::fn::sp_task_start.vram, [this](Guest& c) {
+        const GuestAddr task = static_cast<GuestAddr>(c.ctx->r[kestro::kA0]);
+        log.push_back("start " + hex(task));
+        if (c.view<SchedTask>(task).type() == kTaskAudio)
+            tidewright::post_external_message(kSpDoneQueue, task, false, tidewright::MessageKind::SP);
+    });
+    run([this](Guest& c) {
+        c.call(fn::audio_run_flag_set);
+        retrace(c);
+        c.call(os::fn::create_message_queue, kReplyQueue, kReplyQueue + 24, 1);
+        const GuestAddr task = c.call(fn::gfx_task_take, kBuffer);
+        c.call(fn::gfx_task_prepare, task, 1u);
+        c.view<SchedTask>(task).set_reply_queue(kReplyQueue);
+        c.call(fn::gfx_task_submit_with, task, kDisplayList);
+        retrace(c);
+        log.push_back("graphics state " + std::to_string(c.view<SchedTask>(task).state()));
+        tidewright::post_external_message(kSpDoneQueue, task, false, tidewright::MessageKind::SP);
+        tidewright::post_external_message(kDpDoneQueue, task, false, tidewright::MessageKind::DP);
+        c.call(os::fn::recv_message, kReplyQueue, 0u, os::kBlock);
+        log.push_back("graphics done, state " + std::to_string(c.view<SchedTask>(task).state()));
+    });
+    EXPECT_EQ(log, (Log{"gate token 0 from thread 9", "start 8010A7E8", "yield asked", "graphics state 8",
+                        "sp done 8010A7E8", "dp done 8010A7E8", "gate token 8010A7E8 from thread 9",
+                        "start 8010A740", "sp done 8010A740", "graphics done, state 7"}));
     EXPECT_TRUE(fx.end());
 }
 

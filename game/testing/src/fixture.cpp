@@ -129,6 +129,17 @@ std::vector<u8> GuestFixture::bytes(GuestAddr addr, u32 count) {
     return out;
 }
 
+std::vector<u32> GuestFixture::queue_messages(GuestAddr queue) {
+    std::vector<u32> out;
+    const s32 count = kestro::read_s32(rdram_, queue + 0x08);
+    const s32 first = kestro::read_s32(rdram_, queue + 0x0C);
+    const s32 capacity = kestro::read_s32(rdram_, queue + 0x10);
+    const GuestAddr slots = kestro::read_u32(rdram_, queue + 0x14);
+    for (s32 i = 0; i < count && capacity > 0; ++i)
+        out.push_back(kestro::read_u32(rdram_, slots + 4 * static_cast<u32>((first + i) % capacity)));
+    return out;
+}
+
 void GuestFixture::enter(std::span<const kestro::SectionFunc> rows, GuestAddr section_vram) {
     for (const kestro::SectionFunc& row : rows) kestro::set_function_at_vram(section_vram + row.offset, row.func);
 }

@@ -17,6 +17,11 @@ struct NativeHooks {
     // The idle thread hands the base of guest memory to the crash handler,
     // which uses it to tell faults inside guest memory from other faults.
     NativeHook remember_rdram_base = nullptr;
+    // The display thread, once per shown frame just before the swap: runs the
+    // UI callbacks that game and mod code queued, then applies the active
+    // cheat codes.
+    NativeHook run_ui_callbacks = nullptr;
+    NativeHook apply_cheats = nullptr;
 };
 
 // Stores the port's hooks; call before any game code runs.

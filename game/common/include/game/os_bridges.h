@@ -48,8 +48,10 @@ GAME_CALLEE(8008B130, set_thread_priority, void(GuestAddr, s32))
 GAME_CALLEE(80090CC0, start_thread, void(GuestAddr))
 
 // --- message queues and events; send, jam and receive answer 0, or -1 when not blocking and full (empty)
+// (the interrupt mask is inert: the runtime runs one game thread at a time)
 GAME_CALLEE(80082210, send_message, s32(GuestAddr, u32, u32))
 GAME_CALLEE(800824B0, recv_message, s32(GuestAddr, GuestAddr, u32))
+GAME_CALLEE(800825F0, noop_interrupt_mask, u32(u32))
 GAME_CALLEE(80082BD4, sp_task_start, void(GuestAddr))
 GAME_CALLEE(80089D70, set_event_message, void(u32, GuestAddr, u32))
 GAME_CALLEE(8008AE20, create_message_queue, void(GuestAddr, GuestAddr, s32))
@@ -58,11 +60,17 @@ GAME_CALLEE(8008AFE0, jam_message, s32(GuestAddr, u32, u32))
 // --- video interface
 GAME_CALLEE(800867A0, vi_blank, void(u32))
 GAME_CALLEE(80087010, vi_set_mode, void(GuestAddr))
+GAME_CALLEE(8008B230, vi_swap_buffer, void(GuestAddr))
 GAME_CALLEE(8008D3F0, vi_set_special_features, void(u32))
+GAME_CALLEE(8008D5B0, vi_set_event, void(GuestAddr, u32, u32))
+GAME_CALLEE(800914F0, vi_get_current_framebuffer, GuestAddr())
 
-// --- time: the free-running count (46.875 MHz) and its 64-bit extension
+// --- time: the free-running count (46.875 MHz) and its 64-bit extension, and
+// timers (timer record, countdown and interval in timer ticks (interval 0:
+// one-shot), queue, message posted when the countdown has elapsed)
 GAME_CALLEE(800883C0, get_count, u32())
 GAME_CALLEE(8008B920, get_time, u64())
+GAME_CALLEE(8008F6D0, set_timer, s32(GuestAddr, u64, u64, GuestAddr, u32))
 
 // --- audio interface: the output rate in Hz (answers the rate in force), and
 // the bytes still to play beyond one frame
@@ -79,22 +87,20 @@ GAME_CALLEE(80085140, cont_init, s32(GuestAddr, GuestAddr, GuestAddr))
 GAME_CALLEE(80089DF0, cont_start_query, s32(GuestAddr))
 GAME_CALLEE(80089E74, cont_get_query, void(GuestAddr))
 
-// --- timers: (timer record, countdown and interval in timer ticks (interval
-// 0: one-shot), queue, message posted when the countdown has elapsed)
-GAME_CALLEE(8008F6D0, set_timer, s32(GuestAddr, u64, u64, GuestAddr, u32))
-
 // --- cartridge; cart_rom_init answers the cartridge ROM's PI handle
 GAME_CALLEE(800894A0, create_pi_manager, void(s32, GuestAddr, GuestAddr, s32))
 GAME_CALLEE(80089630, cart_rom_init, GuestAddr())
 
 // --- services that mean nothing here: cache maintenance of (address, length),
-// the console's start-up and VI manager, the task hooks; zero_result_stub_b
+// the console's start-up and VI manager, the task hooks (noop_stub_f asks a
+// running task to yield); zero_result_stub_b
 // answers whether the running task yielded (never)
 // The interrupt mask: answers the previous mask, which the caller restores.
 GAME_CALLEE(800825F0, noop_interrupt_mask, u32(u32))
 GAME_CALLEE(80082A6C, noop_stub_e, void(GuestAddr))
 GAME_CALLEE(80085FE0, noop_cache_range_c, void(GuestAddr, u32))
 GAME_CALLEE(80086060, noop_boot_init, void())
+GAME_CALLEE(80086860, noop_stub_f, void())
 GAME_CALLEE(8008AED0, noop_cache_range_a, void(GuestAddr, u32))
 GAME_CALLEE(8008B780, zero_result_stub_b, u32())
 // The interrupt mask pair: nothing to mask here, but callers keep the value.

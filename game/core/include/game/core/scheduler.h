@@ -119,10 +119,6 @@ inline constexpr s32 kCpuTaskThreadId = 14;
 inline constexpr s32 kTaskRunThreadId = 15;
 inline constexpr s32 kTaskGateThreadId = 16;
 
-// The audio manager's start-up and thread (written with the audio manager).
-GAME_CALLEE(80071D98, audio_manager_init, void(GuestAddr))
-GAME_CALLEE(80071E2C, audio_manager_thread, void(u32))
-
 #define GAME_CORE_SCHEDULER_FUNCTIONS(X)                                   \
     X(80071C60, 0x34, task_free, void(GuestAddr))                          \
     X(80071C94, 0xAC, task_gate_thread, void(u32))                         \

@@ -4,6 +4,9 @@
 
 namespace game::sound {
 
+// Initialises the audio engine and the sound handles.
+GAME_CALLEE(80010520, sound_system_init, void())
+
 // The per-frame sound update.
 GAME_CALLEE(80067AAC, sound_frame_update, void())
 // Lets the audio manager thread run (sends its run flag).

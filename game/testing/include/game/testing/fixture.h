@@ -126,6 +126,8 @@ public:
     // A NUL-terminated string, as the ROM holds them.
     void plant_string(GuestAddr addr, std::string_view text);
     std::vector<u8> bytes(GuestAddr addr, u32 count);
+    // The messages a console message queue holds, oldest first.
+    std::vector<u32> queue_messages(GuestAddr queue);
 
     // --- functions -----------------------------------------------------------
     // Enters the rows of a section's function table at section_vram + offset.
