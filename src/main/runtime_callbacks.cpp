@@ -89,11 +89,23 @@ void update_gfx(void*) {
     }
 }
 
+namespace {
+
+// The antialiasing level the renderer found on its device, for the graphics
+// settings: 0 none, 1 two, 2 four, 3 eight samples.
+std::atomic<std::uint32_t> g_max_msaa_level{0};
+
+void store_max_msaa_level(int level) { g_max_msaa_level.store(static_cast<std::uint32_t>(level)); }
+std::uint32_t load_max_msaa_level() { return g_max_msaa_level.load(); }
+
+} // namespace
+
 std::unique_ptr<tidewright::renderer::RendererContext> make_render_context(std::uint8_t* rdram,
                                                                            tidewright::renderer::WindowHandle window,
                                                                            bool developer_mode) {
     // The renderer reports what the device can do to the graphics settings.
-    kestroui::renderer::set_frontend_hooks({nullptr, kestroui::renderer::set_max_msaa_level,
+    kestroui::config::set_max_msaa_level_source(load_max_msaa_level);
+    kestroui::renderer::set_frontend_hooks({nullptr, store_max_msaa_level,
                                             kestroui::config::update_msaa_availability,
                                             kestroui::config::update_refresh_rate_descriptions});
     // Presentation mode 2: present early.

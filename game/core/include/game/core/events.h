@@ -64,10 +64,4 @@ inline constexpr Global<u64> kFirstRetraceAt{0x800A8508u};
     X(800756A8, 0x68, wait_event_type, void(GuestAddr, u32))
 GAME_CORE_EVENTS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-// The measured retrace period in CPU count ticks (64-bit, high word first),
-// 0 until measured; the performance meter scales by it.
-inline constexpr Global<u64> kRetracePeriod{0x800A84F0u};
-// The clock count of the first retrace.
-inline constexpr Global<u64> kFirstRetraceCount{0x800A8508u};
-
 } // namespace game::core
