@@ -47,6 +47,19 @@ bool wait_for_exit(pid_t pid, int& status, std::chrono::seconds limit) {
     return false;
 }
 
+// In a forked child: runs the program with its home, its data and its working
+// folder in `home`, never beside the executable, and without sound.
+[[noreturn]] void exec_program_in(const std::filesystem::path& home) {
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("APP_FOLDER_PATH", "1", 1);  // no portable.txt beside the executable
+    if (chdir(home.c_str()) != 0) _exit(126);
+    execl(program_path.c_str(), program_path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+}
+
 TEST(ProgramWindow, OpensAndClosesCleanly) {
     ASSERT_FALSE(program_path.empty());
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
@@ -57,15 +70,7 @@ TEST(ProgramWindow, OpensAndClosesCleanly) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        // Keeps the program's data in the test's folder, never beside the executable.
-        setenv("APP_FOLDER_PATH", "1", 1);
-        if (chdir(home.c_str()) != 0) _exit(126);
-        execl(program_path.c_str(), program_path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+        exec_program_in(home);
     }
 
     Display* display = XOpenDisplay(nullptr);
@@ -135,17 +140,11 @@ int run_without_display(const std::filesystem::path& home, std::string& printed)
     const std::filesystem::path log = home / "stderr.txt";
     const pid_t pid = fork();
     if (pid == 0) {
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-        setenv("APP_FOLDER_PATH", "1", 1);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
-        if (chdir(home.c_str()) != 0 || !freopen(log.c_str(), "w", stderr)) _exit(126);
-        execl(program_path.c_str(), program_path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+        if (!freopen(log.c_str(), "w", stderr)) _exit(126);
+        exec_program_in(home);
     }
     int status = 0;
     if (pid < 0 || !wait_for_exit(pid, status, std::chrono::seconds(60))) {
