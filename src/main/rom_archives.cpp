@@ -65,10 +65,18 @@ ReadResult read_entry(archive* a, std::size_t expected, Budget& budget, std::vec
         if (n == 0) break;
         const bool had_signature_bytes = used >= 4;
         used += static_cast<std::size_t>(n);
-        if (static_cast<std::uint64_t>(n) > budget.bytes_left) return ReadResult::OverBudget;
-        budget.bytes_left -= static_cast<std::uint64_t>(n);
-        if (!had_signature_bytes && used >= 4 && !starts_like_rom(out->data())) return ReadResult::NotARom;
-        if (used > kMaxEntrySize) return ReadResult::TooLarge;
+        ReadResult stop = ReadResult::Ok;
+        if (static_cast<std::uint64_t>(n) > budget.bytes_left) {
+            stop = ReadResult::OverBudget;
+        } else {
+            budget.bytes_left -= static_cast<std::uint64_t>(n);
+            if (!had_signature_bytes && used >= 4 && !starts_like_rom(out->data())) stop = ReadResult::NotARom;
+            else if (used > kMaxEntrySize) stop = ReadResult::TooLarge;
+        }
+        if (stop != ReadResult::Ok) {
+            out->resize(used);  // what was read, for the caller's accounting
+            return stop;
+        }
     }
     out->resize(used);
     return ReadResult::Ok;
