@@ -372,12 +372,21 @@ void set_hide_all_contexts_hook(void (*hook)()) {
 void destroy_all_contexts() {
     if (g_hide_all_contexts) g_hide_all_contexts();
     Registry& r = registry();
-    // Held throughout: destroying elements looks contexts up again.
-    std::lock_guard guard(r.mutex);
     std::vector<std::uint32_t> ids;
-    r.contexts.for_each([&](std::uint32_t id, ContextData&) { ids.push_back(id); });
+    {
+        std::lock_guard guard(r.mutex);
+        r.contexts.for_each([&](std::uint32_t id, ContextData&) { ids.push_back(id); });
+    }
+    // Each context is entered without the registry's lock held: a thread that
+    // has a context open takes the registry's lock for lookups, so waiting for
+    // its context while holding the registry's lock could deadlock.
     for (const std::uint32_t id : ids) {
-        ContextData* context = r.contexts.get(id);
+        ContextData* context;
+        {
+            std::lock_guard guard(r.mutex);
+            context = r.contexts.get(id);
+        }
+        if (!context) continue;
         context->mutex.lock();
         t_opened_context = context;
         t_opened_context_id = id;
@@ -388,6 +397,7 @@ void destroy_all_contexts() {
         t_opened_context_id = kNone;
         context->mutex.unlock();
     }
+    std::lock_guard guard(r.mutex);
     r.contexts.clear();
     r.document_contexts.clear();
 }
