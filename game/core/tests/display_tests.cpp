@@ -16,6 +16,11 @@
 #include "game/native_hooks.h"
 #include "game/os_bridges.h"
 #include "game/testing/threaded_fixture.h"
+#include "game/gfx/time.h"
+#include "platform/clock.h"
+#include "tidewright/testing/manual_clock.h"
+#include "tidewright/threads.h"
+#include "tidewright/timers.h"
 
 namespace game::core {
 namespace {
@@ -174,6 +179,53 @@ TEST_F(DisplayTest, DuringAResetFramesAreKeptBackAndTheScreenStaysBlack) {
                         "blank", "retraces 1", "blank", "retraces 1"}));
     EXPECT_EQ(free_records(), (std::vector<GuestAddr>{kFrameRecords, kFrameRecords + 32})) << "released a frame later";
     EXPECT_TRUE(fx.end());
+}
+
+// The reset button end to end: the runtime never delivers the pre-NMI event,
+// so the game's own thread sends its message; the reset timer runs on the
+// runtime's Timer Thread, on a clock that moves only when the test says so.
+TEST_F(DisplayTest, AfterTheResetButtonFramesAreKeptBackAndHalfASecondLaterTheManagerEnds) {
+    testclock::ScopedManualClock manual;
+    tidewright::start_timer_thread();
+    ASSERT_TRUE(manual.clock.wait_until_blocked(1));
+    constexpr GuestAddr kIdle = 0x80300400u, kIdleEntry = 0x80380010u, kResetQueue = 0x80340000u;
+    g.set(gfx::kClockRate, 46875000ull);
+    fx.fake(gfx::fn::stack_check);
+    fx.fake(os::fn::vi_set_event);
+    fx.fake_raw(kIdleEntry, [](Guest& c) {
+        c.call(os::fn::create_thread, kMain, 3, kMainEntry, 0u, kMainStack, 10);
+        c.call(os::fn::start_thread, kMain);
+        c.call(os::fn::set_thread_priority, 0u, 0);
+        os::run_idle_loop(c);
+    });
+    fx.fake_raw(kMainEntry, [this](Guest& c) {
+        c.call(os::fn::create_message_queue, kResetQueue, kResetQueue + 24, 2);
+        c.call(fn::start_event_manager, kEventManager, 0x801001D8u, 24, 1u);
+        c.call(fn::event_add_client, kEventManager, kResetQueue + 0x40, kResetQueue);
+        c.call(fn::start_display_thread, kEventManager);
+        c.call(fn::frame_pool_init, 3, kFrameRecords);
+        c.call(os::fn::send_message, c.view<EventManager>(kEventManager).queue_addr(), kPreNmiMessage, os::kBlock);
+        log.push_back("reset state " + std::to_string(c.get(kResetState)));
+        c.call(os::fn::send_message, kFramesToShowQueue, c.call(fn::take_free_frame), os::kBlock);
+        c.call(fn::wait_event_type, kResetQueue, u32{kEventReset});  // the test lets half a second pass
+        log.push_back("reset state " + std::to_string(c.get(kResetState)) + ", manager ended " +
+                      (tidewright::thread_context(c.rdram, kEventManager + 0x98) == nullptr ? "yes" : "no"));
+        fx.park();
+    });
+    fx.start_thread(kIdle, 1, kIdleEntry, 0, 0x80310000, 10);
+    // Once the game has armed its reset timer, the Timer Thread waits for it.
+    bool armed = false;
+    for (int tries = 0; tries < 10000 && !armed; ++tries) {
+        armed = manual.clock.wait_until_blocked(1) && manual.clock.advance_to_next_deadline();
+        if (!armed) platform::sleep_ms(1);
+    }
+    ASSERT_TRUE(armed);
+    EXPECT_GE(manual.clock.now_ns(), 500 * tidewright::kNsPerMs);
+    ASSERT_TRUE(fx.wait_parked());
+    EXPECT_EQ(log, (Log{"reset state 1", "blank", "reset state 2, manager ended yes"}));
+    EXPECT_TRUE(fx.end());
+    manual.clock.run_free();
+    tidewright::stop_timer_thread();
 }
 
 } // namespace
