@@ -9,9 +9,14 @@ function(velmoran_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} velmoran_warnings GTest::gtest GTest::gtest_main GTest::gmock)
   # Shared test helpers (velmoran_test/files.h).
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_support)
-  set(test_environment "TMPDIR=${VELMORAN_TEST_TMPDIR}" ${T_ENVIRONMENT})
+  # The test's own variables come through `cmake -E env` in front of the
+  # program: the discovery flattens a list given as ENVIRONMENT, so a second
+  # variable there would be read as a property name.
+  if(T_ENVIRONMENT)
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${T_ENVIRONMENT})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
-    ENVIRONMENT "${test_environment}" FIXTURES_REQUIRED test_temp_folder)
+    ENVIRONMENT "TMPDIR=${VELMORAN_TEST_TMPDIR}" FIXTURES_REQUIRED test_temp_folder)
 endfunction()
 
 # velmoran_test_environment(TEST...): tests added with add_test run with the

@@ -74,6 +74,7 @@ void enable_validation() {
     std::filesystem::create_directories(folder);
     log_folder() = folder.string();
     std::atexit(remove_log_folder);
+    std::at_quick_exit(remove_log_folder);
     log_path() = (folder / "messages.txt").string();
     std::remove(log_path().c_str());
     const std::string settings = (folder / "vk_layer_settings.txt").string();
