@@ -157,6 +157,11 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     swapDesc.usePresentWait = capabilities.presentWait;
     swapDesc.maxFrameLatency = capabilities.presentWait ? 2 : 0;
     swapChain = presentGraphicsWorker->commandQueue->create_swap_chain(swapDesc);
+    if (swapChain == nullptr) {
+        // Nothing could ever be shown: report it rather than run on without a picture.
+        std::fprintf(stderr, "Unable to create the swap chain for the window.\n");
+        return SetupResult::GraphicsAPIFailure;
+    }
 
     // 16. Multisampling the device can do for both target formats.
     const vorne::RenderFormat colorFormat =

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "kestro/guest_memory.h"
+
 namespace Vexa {
 
 Multisampling makeMultisampling(uint32_t sampleCount, bool sampleLocations) {
@@ -81,7 +83,9 @@ public:
 // Raises the interrupts a task would; draws nothing.
 class IdleInterpreterState final : public InterpreterState {
 public:
-    explicit IdleInterpreterState(uint32_t* interruptRegister) : interruptRegister_(interruptRegister) {}
+    IdleInterpreterState(uint8_t* guestMemory, uint32_t* interruptRegister) : interruptRegister_(interruptRegister) {
+        rdram = RDRAM(guestMemory, kestro::kGuestWindow);
+    }
     void setup(const InterpreterStateSetup&) override {}
     void resetRSP() override {}
     void rdpSetColorImage(uint8_t, uint8_t, uint16_t, uint32_t) override {}
@@ -101,23 +105,18 @@ private:
     uint32_t* interruptRegister_;
 };
 
-class IdleInterpreter final : public DisplayListInterpreter {
-public:
-    void setState(InterpreterState*) override {}
-    void selectMicrocode(uint32_t, uint32_t, bool) override {}
-    void processDisplayList(uint8_t*, uint32_t) override {}
-};
-
 class ProgramServiceFactory final : public ServiceFactory {
 public:
     std::unique_ptr<vorne::RenderInterface> createRenderInterface(uint32_t graphicsAPI) override {
         // The user configuration's coding: 0 D3D12, 1 Vulkan.
         return graphicsAPI == 0 ? vorne::create_d3d12_interface() : vorne::create_vulkan_interface();
     }
-    std::unique_ptr<DisplayListInterpreter> createInterpreter() override { return std::make_unique<IdleInterpreter>(); }
-    std::unique_ptr<InterpreterState> createInterpreterState(uint8_t*, uint32_t* interruptRegister,
+    std::unique_ptr<DisplayListInterpreter> createInterpreter() override {
+        return std::make_unique<DisplayListInterpreter>();
+    }
+    std::unique_ptr<InterpreterState> createInterpreterState(uint8_t* rdram, uint32_t* interruptRegister,
                                                              void (*)()) override {
-        return std::make_unique<IdleInterpreterState>(interruptRegister);
+        return std::make_unique<IdleInterpreterState>(rdram, interruptRegister);
     }
     std::unique_ptr<BufferUploader> createBufferUploader(vorne::RenderDevice*) override {
         return std::make_unique<IdleBufferUploader>();

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "display_list_interpreter.h"
+#include "interpreter_state.h"
 #include "vi.h"
 #include "vorne/render_interface.h"
 
@@ -146,8 +148,6 @@ public:
     std::unique_ptr<Inspector> inspector;
 };
 
-class DisplayListInterpreter;
-
 struct InterpreterStateSetup {
     Application* application;
     ApplicationWindow* window;
@@ -168,38 +168,6 @@ struct InterpreterStateSetup {
     ProfilingTimer* displayListTimer;
     ProfilingTimer* screenUpdateTimer;
     uint32_t graphicsAPI;
-};
-
-// The interpreter's working state with its geometry (RSP) and rasteriser (RDP) halves.
-class InterpreterState {
-public:
-    virtual ~InterpreterState() = default;
-    virtual void setup(const InterpreterStateSetup& setup) = 0;
-    virtual void resetRSP() = 0;
-    virtual void rdpSetColorImage(uint8_t format, uint8_t size, uint16_t width, uint32_t address) = 0;
-    virtual void rdpSetOtherMode(uint32_t high, uint32_t low) = 0;
-    virtual void rdpFillRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry) = 0;
-    virtual void beginTiming() = 0;
-    virtual void fullSync() = 0;
-    virtual void endTiming() = 0;
-    virtual void raiseSPInterrupt() = 0;
-    virtual void raiseDPInterrupt() = 0;
-    virtual void updateScreen(const VI& vi, bool paused) = 0;
-    virtual void updateMultisampling() = 0;
-    virtual uint64_t lastWorkloadId() const = 0;
-    virtual uint64_t lastPresentId() const = 0;
-    // Set by the inspector after it changed the persistent configuration.
-    bool saveConfiguration = false;
-    // The inspector's debugger has paused the game.
-    bool debuggerPaused = false;
-};
-
-class DisplayListInterpreter {
-public:
-    virtual ~DisplayListInterpreter() = default;
-    virtual void setState(InterpreterState* state) = 0;
-    virtual void selectMicrocode(uint32_t textAddress, uint32_t dataAddress, bool taskStart) = 0;
-    virtual void processDisplayList(uint8_t* rdram, uint32_t address) = 0;
 };
 
 // Makes the parts. Each creation returns an owned object (the render interface
@@ -223,8 +191,9 @@ public:
                                                        uint32_t graphicsAPI, SDL_Window* window) = 0;
 };
 
-// The program's factory: the Vulkan interface, and for the parts not built yet
-// stand-ins that keep the application running without drawing.
+// The program's factory: the Vulkan interface, the display-list interpreter,
+// and for the parts not built yet stand-ins that keep the application running
+// without drawing.
 ServiceFactory& defaultServiceFactory();
 
 } // namespace Vexa

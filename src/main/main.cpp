@@ -152,10 +152,10 @@ int main(int argc, char** argv) {
     config.thread_callbacks = {&velmoran::get_game_thread_name};
     config.message_requeue_flags = {1, 1, 1, 0, 0, 0, 1};
 
-    kestro::runtime_start(config);
+    const int status = kestro::runtime_start(config);
 
     velmoran::restart::restart_if_requested();
     std::fflush(stdout);
     std::fflush(stderr);
-    std::_Exit(0);
+    std::_Exit(status);
 }

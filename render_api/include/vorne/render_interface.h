@@ -233,6 +233,7 @@ class RenderCommandQueue {
 public:
     virtual ~RenderCommandQueue() = default;
     virtual std::unique_ptr<RenderCommandList> create_command_list() = 0;
+    // Null when the window cannot be presented to (the reason is printed).
     virtual std::unique_ptr<RenderSwapChain> create_swap_chain(const RenderSwapChainDesc& desc) = 0;
     // Submits the lists in order after the waits; signals the semaphores, then the fence.
     virtual void execute_command_lists(const RenderCommandList* const* commandLists, uint32_t commandListCount,

@@ -37,7 +37,11 @@ std::unique_ptr<RenderCommandList> VulkanCommandQueue::create_command_list() {
 }
 
 std::unique_ptr<RenderSwapChain> VulkanCommandQueue::create_swap_chain(const RenderSwapChainDesc& desc) {
-    return std::make_unique<VulkanSwapChain>(this, desc);
+    auto swapChain = std::make_unique<VulkanSwapChain>(this, desc);
+    // A window that cannot be presented to (no surface, no format or no present
+    // support) gives no swap chain at all; the constructor printed why.
+    if (swapChain->surfaceFormat.format == VK_FORMAT_UNDEFINED) return nullptr;
+    return swapChain;
 }
 
 void VulkanCommandQueue::execute_command_lists(const RenderCommandList* const* commandLists,

@@ -182,6 +182,24 @@ TEST(ProgramStart, AnAppFolderThatIsAFileEndsWithAMessageAndStatusOne) {
     std::filesystem::remove_all(home, error);
 }
 
+// Without a display server the window cannot be presented to: the program says
+// why and ends with status 1 instead of staying up without a picture.
+TEST(ProgramStart, AWindowThatCannotBePresentedToEndsWithAMessageAndStatusOne) {
+    ASSERT_FALSE(program_path.empty());
+    const std::filesystem::path home = std::filesystem::temp_directory_path() /
+                                       ("velmoran_no_display_" + std::to_string(getpid()));
+    std::filesystem::create_directories(home);
+    std::string printed;
+    const int status = run_without_display(home, printed);
+    ASSERT_NE(status, -1) << "the program did not end\n" << printed;
+    EXPECT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << printed;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << printed;
+    EXPECT_NE(printed.find("An error has been encountered on startup"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("UNHANDLED EXCEPTION"), std::string::npos) << printed;
+    std::error_code error;
+    std::filesystem::remove_all(home, error);
+}
+
 // A first start writes the settings files of the settings tabs into the app
 // folder, and none for the controls or the mods, whose files are not the
 // settings code's. --list-settings ends the program right after loading them.

@@ -2,6 +2,7 @@
 // Thread and the handling of `--game` and `--game-mode`.
 #include "kestro/runtime_start.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,10 @@ namespace kestro {
 
 namespace {
 
+// Set by the Game Start Thread when the service threads could not start; read
+// by the main thread after it joined that thread.
+std::atomic<bool> start_failed{false};
+
 void game_start_thread(std::uint8_t* rdram, tidewright::renderer::WindowHandle window) {
     tidewright::set_native_thread_name("Game Start Thread");
     try {
@@ -34,6 +39,7 @@ void game_start_thread(std::uint8_t* rdram, tidewright::renderer::WindowHandle w
         // The player has been told why (or is told here); nothing can run
         // without the service threads, so the runtime shuts down in order.
         std::fprintf(stderr, "%s\n", e.what());
+        start_failed = true;
         request_quit();
         return;
     }
@@ -185,8 +191,9 @@ void handle_game_arguments(int argc, char** argv) {
     print_game_mode_list(details);
 }
 
-void runtime_start(const RuntimeStartConfig& config) {
+int runtime_start(const RuntimeStartConfig& config) {
     RuntimeState& s = runtime_state();
+    start_failed = false;
 
     set_project_version(config.project_version);
     check_stored_roms();
@@ -226,6 +233,7 @@ void runtime_start(const RuntimeStartConfig& config) {
     tidewright::join_thread_cleaner();
     save_writer_join();
     if (!release_guest_memory()) std::printf("Failed to free rdram\n");
+    return start_failed ? 1 : 0;
 }
 
 } // namespace kestro

@@ -74,8 +74,10 @@ struct RuntimeStartConfig {
 // memory, starts the Game Start Thread, handles `--game`/`--game-mode`, pumps
 // the port's events until the player quits and then shuts down in order.
 // When guest memory cannot be reserved it reports "Failed to allocate memory!"
-// and ends the process with status 1.
-void runtime_start(const RuntimeStartConfig& config);
+// and ends the process with status 1. Returns the program's exit status: 0, or 1
+// when the service threads could not start (the renderer failed its set-up; the
+// player was told why) and the runtime shut down without running the game.
+int runtime_start(const RuntimeStartConfig& config);
 
 // Hands each callback group to the part of the runtime that owns it (all but
 // GfxCallbacks), and the microcode lookup to the RSP.
