@@ -3,11 +3,17 @@
 // unit's list joins here.
 #include <span>
 
+#include "game/objects/manager.h"
+#include "game/objects/membership.h"
 #include "game/objects/slot_list.h"
+#include "game/objects/walks.h"
 #include "kestro/sections.h"
 
-#define GAME_OBJECTS_FUNCTIONS(X) \
-    GAME_OBJECTS_SLOT_LIST_FUNCTIONS(X)
+#define GAME_OBJECTS_FUNCTIONS(X)        \
+    GAME_OBJECTS_MANAGER_FUNCTIONS(X)    \
+    GAME_OBJECTS_MEMBERSHIP_FUNCTIONS(X) \
+    GAME_OBJECTS_SLOT_LIST_FUNCTIONS(X)  \
+    GAME_OBJECTS_WALKS_FUNCTIONS(X)
 
 namespace game::objects {
 
