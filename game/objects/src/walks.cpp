@@ -16,6 +16,18 @@ constexpr u32 kKeyOffset = 0x18;
 
 constexpr u32 kNoId = 0xFFFFFFFFu;
 
+enum class KeyWidth { Word, Halfword };
+
+// Runs a key search over the whole forest (root 0) or below one object.
+GuestAddr search_by_key(Guest& g, bool whole_forest, GuestAddr root, u32 key, KeyWidth width, GuestAddr predicate) {
+    GuestFrame frame(g, kKeyFrameSize);
+    const GuestAddr at = frame.at(kKeyOffset);
+    if (width == KeyWidth::Word) g.write_u32(at, key);
+    else g.write_u16(at, static_cast<u16>(key));
+    if (whole_forest) return g.call(fn::object_find_first, predicate, at);
+    return g.call(fn::object_find_descendant, root, predicate, at);
+}
+
 } // namespace
 
 static void object_walk_pre_order(Guest& g, GuestAddr obj, GuestAddr function) {
@@ -87,17 +99,13 @@ GAME_ENTRY(80046DC8, match_id_word)
 
 static GuestAddr object_find_by_id_word(Guest& g, u32 id) {
     if (id == kNoId) return 0;
-    GuestFrame frame(g, kKeyFrameSize);
-    g.write_u32(frame.at(kKeyOffset), id);
-    return g.call(fn::object_find_first, fn::match_id_word.vram, frame.at(kKeyOffset));
+    return search_by_key(g, true, 0, id, KeyWidth::Word, fn::match_id_word.vram);
 }
 GAME_ENTRY(80046DEC, object_find_by_id_word)
 
 static GuestAddr object_find_descendant_by_id_word(Guest& g, GuestAddr obj, u32 id) {
     if (id == kNoId) return 0;
-    GuestFrame frame(g, kKeyFrameSize);
-    g.write_u32(frame.at(kKeyOffset), id);
-    return g.call(fn::object_find_descendant, obj, fn::match_id_word.vram, frame.at(kKeyOffset));
+    return search_by_key(g, false, obj, id, KeyWidth::Word, fn::match_id_word.vram);
 }
 GAME_ENTRY(80046E28, object_find_descendant_by_id_word)
 
@@ -107,17 +115,13 @@ static GuestAddr match_type(Guest& g, GuestAddr obj, GuestAddr key) {
 GAME_ENTRY(80046E64, match_type)
 
 static GuestAddr object_find_by_type(Guest& g, u16 type) {
-    GuestFrame frame(g, kKeyFrameSize);
-    g.write_u16(frame.at(kKeyOffset), type);
-    return g.call(fn::object_find_first, fn::match_type.vram, frame.at(kKeyOffset));
+    return search_by_key(g, true, 0, type, KeyWidth::Halfword, fn::match_type.vram);
 }
 GAME_ENTRY(80046E88, object_find_by_type)
 
 static GuestAddr object_find_descendant_by_type(Guest& g, GuestAddr obj, u32 type) {
     if (type == kNoId) return 0;
-    GuestFrame frame(g, kKeyFrameSize);
-    g.write_u16(frame.at(kKeyOffset), static_cast<u16>(type));
-    return g.call(fn::object_find_descendant, obj, fn::match_type.vram, frame.at(kKeyOffset));
+    return search_by_key(g, false, obj, type, KeyWidth::Halfword, fn::match_type.vram);
 }
 GAME_ENTRY(80046EB4, object_find_descendant_by_type)
 
@@ -128,17 +132,13 @@ static GuestAddr match_group(Guest& g, GuestAddr obj, GuestAddr key) {
 GAME_ENTRY(80046EF0, match_group)
 
 static GuestAddr object_find_by_group(Guest& g, u16 group) {
-    GuestFrame frame(g, kKeyFrameSize);
-    g.write_u16(frame.at(kKeyOffset), group);
-    return g.call(fn::object_find_first, fn::match_group.vram, frame.at(kKeyOffset));
+    return search_by_key(g, true, 0, group, KeyWidth::Halfword, fn::match_group.vram);
 }
 GAME_ENTRY(80046F18, object_find_by_group)
 
 static GuestAddr object_find_descendant_by_group(Guest& g, GuestAddr obj, u32 group) {
     if (group == kNoId) return 0;
-    GuestFrame frame(g, kKeyFrameSize);
-    g.write_u16(frame.at(kKeyOffset), static_cast<u16>(group));
-    return g.call(fn::object_find_descendant, obj, fn::match_group.vram, frame.at(kKeyOffset));
+    return search_by_key(g, false, obj, group, KeyWidth::Halfword, fn::match_group.vram);
 }
 GAME_ENTRY(80046F44, object_find_descendant_by_group)
 
@@ -151,9 +151,8 @@ static GuestAddr match_type_instance(Guest& g, GuestAddr obj, GuestAddr key) {
 GAME_ENTRY(80046F80, match_type_instance)
 
 static GuestAddr object_find_by_type_instance(Guest& g, u16 type, u32 instance) {
-    GuestFrame frame(g, kKeyFrameSize);
-    g.write_u32(frame.at(kKeyOffset), static_cast<u32>(type) << 16 | (instance & 0x3FF));
-    return g.call(fn::object_find_first, fn::match_type_instance.vram, frame.at(kKeyOffset));
+    return search_by_key(g, true, 0, static_cast<u32>(type) << 16 | (instance & 0x3FF), KeyWidth::Word,
+                         fn::match_type_instance.vram);
 }
 GAME_ENTRY(80046FBC, object_find_by_type_instance)
 
