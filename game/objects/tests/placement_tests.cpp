@@ -3,10 +3,10 @@
 // ABI, and every argument must travel where game/abi.h puts it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,17 +68,17 @@ struct Placed {
 Placed parse(const std::string& assembly) {
     Placed placed;
     std::map<int, long> last_value;  // register -> constant last loaded into it
-    const std::regex li(R"(^\s*li\s+\$(\d+),(-?\d+))"), sw(R"(^\s*sw\s+\$(\d+),(\d+)\(\$sp\))");
     std::istringstream in(assembly);
     for (std::string line; std::getline(in, line);) {
-        std::smatch m;
-        if (std::regex_search(line, m, li)) {
-            const int r = std::stoi(m[1]);
-            last_value[r] = std::stol(m[2]);
-            placed.reg[std::stol(m[2])] = r;
-        } else if (std::regex_search(line, m, sw)) {
-            const auto it = last_value.find(std::stoi(m[1]));
-            if (it != last_value.end()) placed.stack[it->second] = std::stoi(m[2]);
+        int r = 0, offset = 0;
+        long value = 0;
+        if (std::sscanf(line.c_str(), " li $%d,%ld", &r, &value) == 2) {
+            last_value[r] = value;
+            placed.reg[value] = r;
+        } else if (std::sscanf(line.c_str(), " sw $%d,%d($sp)", &r, &offset) == 2 &&
+                   line.find("($sp)") != std::string::npos) {
+            const auto it = last_value.find(r);
+            if (it != last_value.end()) placed.stack[it->second] = offset;
         }
     }
     return placed;
