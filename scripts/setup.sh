@@ -18,6 +18,9 @@ PACKAGES=(
   glslang-tools spirv-tools
   # headless windows, archive fixtures and ROM byte-order fixtures (objcopy) for tests
   xvfb xauth zip p7zip-full zstd binutils
+  # a MIPS cross compiler: checks of the game's calling convention against
+  # C prototypes, and loader, mod and translator test fixtures
+  gcc-mips-linux-gnu binutils-mips-linux-gnu
   # file dialogs of the developer windows
   zenity
   # layout reference for the UI core tests, and a font file it shares with them

@@ -8,6 +8,7 @@
 #include "game/core/functions.h"
 #include "game/gfx/functions.h"
 #include "game/memory_map.h"
+#include "game/objects/functions.h"
 #include "tidewright/os_bridges.h"
 
 namespace game {
@@ -19,6 +20,7 @@ std::span<const kestro::SectionFunc> (*const kSection0Parts[])() = {
     core::section0_functions,
     gfx::section0_functions,
     audio::section0_functions,
+    objects::section0_functions,
 };
 
 // The runtime's native replacements of console OS routines, at the vrams

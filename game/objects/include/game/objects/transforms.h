@@ -1,0 +1,13 @@
+#pragma once
+// World transforms and screen positions of objects.
+#include "game/entry.h"
+
+namespace game::objects {
+
+// Projects the object's world position onto the screen (a0 = object).
+GAME_CALLEE(800474B0, object_update_screen_position, void(GuestAddr))
+// Saves the previous world position and computes the world position, rotation
+// and scale afresh (a0 = object).
+GAME_CALLEE(80047C38, object_update_world_transform, void(GuestAddr))
+
+} // namespace game::objects
