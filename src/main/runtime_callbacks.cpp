@@ -25,6 +25,12 @@ namespace {
 std::atomic<bool> single_player_only{false};
 std::atomic<int> active_player_count{0};
 
+// The device's maximum MSAA level as the renderer context reports it; the
+// graphics settings read it through their level source.
+std::atomic<std::uint32_t> device_max_msaa_level{0};
+void remember_max_msaa_level(int level) { device_max_msaa_level.store(static_cast<std::uint32_t>(level)); }
+std::uint32_t max_msaa_level() { return device_max_msaa_level.load(); }
+
 constexpr int kIconSize = 64;
 
 // A small emblem drawn in code: a dark disc with a light ring, on transparency.
@@ -93,7 +99,8 @@ std::unique_ptr<tidewright::renderer::RendererContext> make_render_context(std::
                                                                            tidewright::renderer::WindowHandle window,
                                                                            bool developer_mode) {
     // The renderer reports what the device can do to the graphics settings.
-    kestroui::renderer::set_frontend_hooks({nullptr, kestroui::renderer::set_max_msaa_level,
+    kestroui::config::set_max_msaa_level_source(&max_msaa_level);
+    kestroui::renderer::set_frontend_hooks({nullptr, &remember_max_msaa_level,
                                             kestroui::config::update_msaa_availability,
                                             kestroui::config::update_refresh_rate_descriptions});
     // Presentation mode 2: present early.

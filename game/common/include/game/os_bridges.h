@@ -95,8 +95,6 @@ GAME_CALLEE(80089630, cart_rom_init, GuestAddr())
 // the console's start-up and VI manager, the task hooks (noop_stub_f asks a
 // running task to yield); zero_result_stub_b
 // answers whether the running task yielded (never)
-// The interrupt mask: answers the previous mask, which the caller restores.
-GAME_CALLEE(800825F0, noop_interrupt_mask, u32(u32))
 GAME_CALLEE(80082A6C, noop_stub_e, void(GuestAddr))
 GAME_CALLEE(80085FE0, noop_cache_range_c, void(GuestAddr, u32))
 GAME_CALLEE(80086060, noop_boot_init, void())

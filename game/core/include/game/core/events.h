@@ -44,7 +44,8 @@ inline constexpr u32 kResetTimerMessage = 670;
 inline constexpr u32 kEventPreNmiNumber = 14;  // the console event of the reset button
 
 // Game-wide words: the reset state (0 normal, 1 reset pending, 2 reset
-// imminent), when the button was pressed, the retrace period and count.
+// imminent), when the button was pressed, the retrace period in CPU count ticks
+// (0 until measured; the performance meter scales by it) and count.
 inline constexpr Global<u32> kResetState{0x800A84E0u};
 inline constexpr Global<u64> kResetPressedAt{0x800A84E8u};
 inline constexpr Global<u64> kRetracePeriod{0x800A84F0u};
@@ -64,10 +65,5 @@ inline constexpr Global<u64> kFirstRetraceAt{0x800A8508u};
     X(800756A8, 0x68, wait_event_type, void(GuestAddr, u32))
 GAME_CORE_EVENTS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-// The measured retrace period in CPU count ticks (64-bit, high word first),
-// 0 until measured; the performance meter scales by it.
-inline constexpr Global<u64> kRetracePeriod{0x800A84F0u};
-// The clock count of the first retrace.
-inline constexpr Global<u64> kFirstRetraceCount{0x800A8508u};
 
 } // namespace game::core
