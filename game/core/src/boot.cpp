@@ -77,7 +77,7 @@ static void boot_clear_ram(Guest& g) {
 GAME_ENTRY(80067400, boot_clear_ram)
 
 static void game_boot(Guest& g) {
-    register_stack(g, kBootStackRecord, kBootStackStart, kStackNotChecked, kBootStackName);
+    register_stack(g, kBootStackRecord, kBootStackStart, gfx::kStackNotChecked, kBootStackName);
     g.call(os::fn::noop_boot_init);
     g.call(fn::boot_clear_ram);
     register_stack(g, kIdleStackRecord, kIdleStackStart, kIdleStackWarning, kIdleStackName);
@@ -88,8 +88,8 @@ static void game_boot(Guest& g) {
 GAME_ENTRY(8006743C, game_boot)
 
 static void set_display_segments(Guest& g) {
-    g.set(kDisplaySegment0, 0u);
-    g.set(kDisplaySegment1, kHeapPhysicalStart);
+    g.get(gfx::kCpuSegmentTable).set_base(0, 0u);
+    g.get(gfx::kCpuSegmentTable).set_base(1, kHeapPhysicalStart);
 }
 GAME_ENTRY(80067508, set_display_segments)
 
@@ -111,8 +111,8 @@ static void system_start(Guest& g, GuestAddr state) {
     g.call(fn::start_system_threads, kEventManager);
     g.call(fn::start_gfx_thread);
     g.call(gfx::fn::gfx_init, state + game_state_block::kFrameDescriptor);
-    g.set(kGfxDrawBuffer, kDrawBuffer);
-    g.set(kGfxDrawBufferCount, kDrawBufferCount);
+    g.set(gfx::kDrawList, kDrawBuffer);
+    g.set(gfx::kDrawListCount, kDrawBufferCount);
 }
 GAME_ENTRY(800676F8, system_start)
 
@@ -120,23 +120,23 @@ GAME_ENTRY(800676F8, system_start)
 static void stack_register(Guest& g, GuestAddr record, GuestAddr start, GuestAddr end, u32 fill, s32 warning,
                            GuestAddr name) {
     if (record == 0) {
-        g.set(kStackListHead, 0u);
+        g.set(gfx::kStackListHead, 0u);
         return;
     }
-    const StackRecord r = g.view<StackRecord>(record);
+    const gfx::StackRecord r = g.view<gfx::StackRecord>(record);
     r.set_start(start);
     r.set_end(end);
     r.set_fill(fill);
     r.set_warning(warning);
     r.set_name(name);
-    const GuestAddr tail = g.get(kStackListTail);
+    const GuestAddr tail = g.get(gfx::kStackListTail);
     r.set_next(0);
     r.set_prev(tail);
-    if (tail != 0) g.view<StackRecord>(tail).set_next(record);
-    g.set(kStackListTail, record);
-    if (g.get(kStackListHead) == 0) g.set(kStackListHead, record);
+    if (tail != 0) g.view<gfx::StackRecord>(tail).set_next(record);
+    g.set(gfx::kStackListTail, record);
+    if (g.get(gfx::kStackListHead) == 0) g.set(gfx::kStackListHead, record);
 
-    if (warning == kStackNotChecked || start >= end) return;
+    if (warning == gfx::kStackNotChecked || start >= end) return;
     // Only the words inside the game's 8 MB are filled: a range reaching
     // outside it would write over memory no stack can live in.
     GuestAddr word = start;

@@ -33,7 +33,7 @@ static void gfx_thread(Guest& g, u32 /*argument*/) {
     const FrameTiming timing = g.get(kFrameTiming);
     for (;;) {
         g.call(os::fn::recv_message, kFrameRequestQueue, 0u, os::kBlock);
-        g.view<gfx::FrameDescriptor>(g.get(gfx::kCurrentFrameDescriptor)).set_framebuffer(0);
+        g.view<gfx::FrameDesc>(g.get(gfx::kFrameDesc)).set_color_image(0);
         timing.set_audio_sp_last(timing.audio_sp());
         timing.set_gfx_sp_last(timing.gfx_sp());
         timing.set_gfx_dp_last(timing.gfx_dp());
@@ -97,10 +97,10 @@ static s32 frames_not_held(Guest& g) { return g.get(kFramesRegistered) - g.get(k
 GAME_ENTRY(8007185C, frames_not_held)
 
 static void frame_pool_register(Guest& g, s32 count, GuestAddr records) {
-    const GuestAddr descriptor = g.get(gfx::kCurrentFrameDescriptor);
+    const GuestAddr descriptor = g.get(gfx::kFrameDesc);
     if (descriptor != 0) {
         const FrameRecord first = g.view<FrameRecord>(records);
-        const gfx::FrameDescriptor d = g.view<gfx::FrameDescriptor>(descriptor);
+        const gfx::FrameDesc d = g.view<gfx::FrameDesc>(descriptor);
         d.set_width(first.width());
         d.set_height(first.height());
     }
@@ -127,10 +127,10 @@ GAME_ENTRY(80071900, frame_pool_drain)
 // Switches to the other buffer, waiting while its last frame is still on its
 // way to the display.
 static void gfx_frame_begin(Guest& g, GuestAddr cursor) {
-    const u32 index = g.get(kGfxBufferIndex) ^ 1u;
-    g.set(kGfxBufferIndex, index);
-    const GfxBuffer in_use(g, kGfxBuffers + index * kGfxBufferSize);
-    g.set(kGfxBufferInUse, in_use.addr());
+    const u32 index = g.get(gfx::kBufferIndex) ^ 1u;
+    g.set(gfx::kBufferIndex, index);
+    const gfx::GfxBuffer in_use(g, gfx::kGfxBuffers + index * gfx::GfxBuffer::kSize);
+    g.set(gfx::kBufferInUse, in_use.addr());
     while (in_use.busy() != 0) {
         const u64 per_microsecond = g.call(os::fn::div_u64, g.get(gfx::kClockRate), kTicksPerMicrosecondDivisor);
         const u64 scaled = g.call(os::fn::mul_64, per_microsecond, kSleepMicroseconds);
@@ -138,9 +138,9 @@ static void gfx_frame_begin(Guest& g, GuestAddr cursor) {
     }
     in_use.set_busy(1);
     in_use.set_index(index);
-    const GuestAddr list = in_use.addr() + GfxBuffer::kSize;
+    const GuestAddr list = in_use.addr() + gfx::kListOffset;
     in_use.set_list_start(list);
-    in_use.set_list_limit(list + kGfxListSize);
+    in_use.set_data_top(in_use.addr() + gfx::GfxBuffer::kSize);
     g.write_u32(cursor, list);
 }
 GAME_ENTRY(80075710, gfx_frame_begin)

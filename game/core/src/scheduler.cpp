@@ -114,11 +114,11 @@ GAME_ENTRY(80071C94, task_gate_thread)
 static void cpu_task_thread(Guest& g, u32 /*argument*/) {
     for (;;) {
         const SchedTask task = task_at(g, receive(g, kCpuTaskQueue));
-        const GfxBuffer buffer = g.view<GfxBuffer>(task.gfx_buffer());
-        const u32 size = u32{buffer.image_width()} * buffer.image_height() * buffer.image_bytes_per_pixel();
-        g.call(os::fn::noop_cache_range_a, buffer.image(), size);
+        const gfx::GfxBuffer buffer = g.view<gfx::GfxBuffer>(task.gfx_buffer());
+        const u32 size = u32{buffer.width()} * buffer.height() * buffer.texel_size();
+        g.call(os::fn::noop_cache_range_a, buffer.color_image(), size);
         g.call_address<void(u32, GuestAddr)>(task.cpu_function(), task.cpu_argument(), buffer.addr());
-        g.call(os::fn::noop_cache_range_c, buffer.image(), size);
+        g.call(os::fn::noop_cache_range_c, buffer.color_image(), size);
         send(g, kDpDoneQueue, task.addr());
     }
 }
@@ -143,7 +143,7 @@ static void run_frame_end_task(Guest& g, GuestAddr task_addr) {
     task.set_sp_start(clock_now(g));
     g.set(kFrameState, 0u);
     send(g, kFrameSyncQueue, 0);
-    const GfxBuffer buffer = g.view<GfxBuffer>(task.gfx_buffer());
+    const gfx::GfxBuffer buffer = g.view<gfx::GfxBuffer>(task.gfx_buffer());
     send(g, kFramesToShowQueue, buffer.frame_record());
     buffer.set_busy(0);
     send(g, kDpDoneQueue, task_addr);
@@ -310,7 +310,7 @@ static void gfx_task_prepare(Guest& g, GuestAddr task_addr, u32 ucode_index) {
     task.set_reply_queue(0);
     task.set_state(kTaskTaken);
     guest_copy_ascending(g.rdram, task_addr, kGfxTaskTemplate, SchedTask::reply_queue_offset);
-    const UcodeEntry ucode = g.view<UcodeEntry>(kUcodeTable, ucode_index);
+    const gfx::MicrocodeEntry ucode = g.view<gfx::MicrocodeEntry>(gfx::kMicrocodeTable, ucode_index);
     task.set_ucode(ucode.text());
     task.set_ucode_data(ucode.data());
     task.set_output_buffer(kRdpOutput);

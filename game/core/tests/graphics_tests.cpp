@@ -24,7 +24,7 @@ using testing::ThreadedFixture;
 using Log = std::vector<std::string>;
 
 constexpr GuestAddr kDescriptor = 0x800F7F80u;  // the game state's frame descriptor
-constexpr GuestAddr kSecondBuffer = kGfxBuffers + kGfxBufferSize;
+constexpr GuestAddr kSecondBuffer = gfx::kGfxBuffers + gfx::GfxBuffer::kSize;
 constexpr GuestAddr kCursor = 0x80300000u;
 
 struct GraphicsTest : ::testing::Test {
@@ -34,7 +34,7 @@ struct GraphicsTest : ::testing::Test {
     GraphicsTest() {
         fx.enter(section0_functions());
         fx.enter_os_bridges();
-        g.set(gfx::kCurrentFrameDescriptor, kDescriptor);
+        g.set(gfx::kFrameDesc, kDescriptor);
         g.call(os::fn::create_message_queue, kFreeFrameQueue, kFreeFrameQueue + kQueueHeaderSize, 3);
         g.call(os::fn::create_message_queue, kFramesToShowQueue, kFramesToShowQueue + kQueueHeaderSize, 1);
         for (u32 k = 0; k < 3; ++k) {
@@ -50,31 +50,31 @@ struct GraphicsTest : ::testing::Test {
 
 TEST_F(GraphicsTest, FramesAlternateBetweenTheTwoBuffersAndOpenEach) {
     fx.call(fn::gfx_frame_begin, kCursor);
-    EXPECT_EQ(g.get(kGfxBufferIndex), 1u);
-    EXPECT_EQ(g.get(kGfxBufferInUse), kSecondBuffer);
-    const GfxBuffer second = g.view<GfxBuffer>(kSecondBuffer);
+    EXPECT_EQ(g.get(gfx::kBufferIndex), 1u);
+    EXPECT_EQ(g.get(gfx::kBufferInUse), kSecondBuffer);
+    const gfx::GfxBuffer second = g.view<gfx::GfxBuffer>(kSecondBuffer);
     EXPECT_EQ(second.busy(), 1u);
     EXPECT_EQ(second.index(), 1u);
     EXPECT_EQ(second.list_start(), kSecondBuffer + 480);
-    EXPECT_EQ(second.list_limit(), kSecondBuffer + 480 + 104856);
-    EXPECT_EQ(second.list_limit(), 0x801C77B0u) << "the second buffer's end";
+    EXPECT_EQ(second.data_top(), kSecondBuffer + 480 + 104856);
+    EXPECT_EQ(second.data_top(), 0x801C77B0u) << "the second buffer's end";
     EXPECT_EQ(g.read_u32(kCursor), kSecondBuffer + 480);
     fx.call(fn::gfx_frame_begin, kCursor);
-    EXPECT_EQ(g.get(kGfxBufferIndex), 0u);
-    EXPECT_EQ(g.read_u32(kCursor), kGfxBuffers + 480);
+    EXPECT_EQ(g.get(gfx::kBufferIndex), 0u);
+    EXPECT_EQ(g.read_u32(kCursor), gfx::kGfxBuffers + 480);
 }
 
 TEST_F(GraphicsTest, ABusyBufferIsWaitedForIn100MicrosecondSleeps) {
     g.set(gfx::kClockRate, 46875000ull);
-    g.view<GfxBuffer>(kSecondBuffer).set_busy(1);
+    g.view<gfx::GfxBuffer>(kSecondBuffer).set_busy(1);
     std::vector<u64> sleeps;
     fx.fake(gfx::fn::sleep_ticks).will([&](Guest& c, u64 ticks) {
         sleeps.push_back(ticks);
-        if (sleeps.size() == 3) c.view<GfxBuffer>(kSecondBuffer).set_busy(0);  // the frame-end task ran
+        if (sleeps.size() == 3) c.view<gfx::GfxBuffer>(kSecondBuffer).set_busy(0);  // the frame-end task ran
     });
     fx.call(fn::gfx_frame_begin, kCursor);
     EXPECT_EQ(sleeps, (std::vector<u64>{4687, 4687, 4687}));  // 46,875,000 / 15,625 x 100 / 64
-    EXPECT_EQ(g.view<GfxBuffer>(kSecondBuffer).busy(), 1u);
+    EXPECT_EQ(g.view<gfx::GfxBuffer>(kSecondBuffer).busy(), 1u);
 }
 
 TEST_F(GraphicsTest, RegisteringFramesFillsThePoolAndCopiesTheFirstSize) {
@@ -86,12 +86,12 @@ TEST_F(GraphicsTest, RegisteringFramesFillsThePoolAndCopiesTheFirstSize) {
         SCOPED_TRACE(c.count);
         g.call(os::fn::create_message_queue, kFreeFrameQueue, kFreeFrameQueue + kQueueHeaderSize, 3);
         g.set(kFramesRegistered, 0);
-        g.view<gfx::FrameDescriptor>(kDescriptor).set_width(0);
+        g.view<gfx::FrameDesc>(kDescriptor).set_width(0);
         fx.call(fn::frame_pool_init, c.count, kFrameRecords);
         EXPECT_EQ(free_records(), c.pool);
         EXPECT_EQ(g.get(kFramesRegistered), static_cast<s32>(c.pool.size()));
-        EXPECT_EQ(g.view<gfx::FrameDescriptor>(kDescriptor).width(), 320u) << "copied in every case";
-        EXPECT_EQ(g.view<gfx::FrameDescriptor>(kDescriptor).height(), 240u);
+        EXPECT_EQ(g.view<gfx::FrameDesc>(kDescriptor).width(), 320u) << "copied in every case";
+        EXPECT_EQ(g.view<gfx::FrameDesc>(kDescriptor).height(), 240u);
     }
 }
 
@@ -151,15 +151,15 @@ TEST(GraphicsThreadTest, ARequestedFrameIsBuiltWithFreshTimesAndAnswered) {
     Log log;
     fx.enter(section0_functions());
     fx.fake(gfx::fn::debug_register_queue);
-    g.set(gfx::kCurrentFrameDescriptor, kDescriptor);
-    g.view<gfx::FrameDescriptor>(kDescriptor).set_framebuffer(0x80380000);
+    g.set(gfx::kFrameDesc, kDescriptor);
+    g.view<gfx::FrameDesc>(kDescriptor).set_color_image(0x80380000);
     const FrameTiming timing = g.get(kFrameTiming);
     timing.set_audio_sp(0x100000001ull);
     timing.set_gfx_sp(2);
     timing.set_gfx_dp(3);
     fx.fake(gfx::fn::gfx_build_frame).will([&](Guest& c) {
         log.push_back("build, state " + hex(c.get(kFrameState)) + " framebuffer " +
-                      hex(c.view<gfx::FrameDescriptor>(kDescriptor).framebuffer()) + " times " +
+                      hex(c.view<gfx::FrameDesc>(kDescriptor).color_image()) + " times " +
                       hex(static_cast<u32>(timing.audio_sp_last() >> 32)) + hex(static_cast<u32>(timing.audio_sp_last())) +
                       " " + hex(static_cast<u32>(timing.gfx_sp_last())) + " " + hex(static_cast<u32>(timing.gfx_dp_last())) +
                       " now " + hex(static_cast<u32>(timing.audio_sp() + timing.gfx_sp() + timing.gfx_dp())));
@@ -177,7 +177,7 @@ TEST(GraphicsThreadTest, ARequestedFrameIsBuiltWithFreshTimesAndAnswered) {
     EXPECT_EQ(log, (Log{"started", "build, state 1 framebuffer 0 times 11 2 3 now 0", "answered, state 2"}));
     EXPECT_EQ(g.view<os::Thread>(kGfxThread).id(), 4);
     EXPECT_EQ(g.view<os::Thread>(kGfxThread).priority(), 12);
-    EXPECT_EQ(g.view<StackRecord>(kGfxStackRecord).warning(), 1024);
+    EXPECT_EQ(g.view<gfx::StackRecord>(kGfxStackRecord).warning(), 1024);
     EXPECT_TRUE(fx.end());
 }
 

@@ -108,9 +108,9 @@ struct SchedulerTest : ::testing::Test {
         });
         for (u32 i = 0; i < 16; ++i) g.write_u32(kGfxTaskTemplate + 4 * i, 0x7000u + i);
         g.write_u32(kGfxTaskTemplate, kTaskGraphics);  // the template makes graphics tasks
-        g.view<UcodeEntry>(kUcodeTable, 1).set_text(kUcodeText);
-        g.view<UcodeEntry>(kUcodeTable, 1).set_data(kUcodeData);
-        const GfxBuffer buffer = g.view<GfxBuffer>(kBuffer);
+        g.view<gfx::MicrocodeEntry>(gfx::kMicrocodeTable, 1).set_text(kUcodeText);
+        g.view<gfx::MicrocodeEntry>(gfx::kMicrocodeTable, 1).set_data(kUcodeData);
+        const gfx::GfxBuffer buffer = g.view<gfx::GfxBuffer>(kBuffer);
         buffer.set_busy(1);
         buffer.set_frame_record(kFrameRecord);
         // Each send notes the first record's state, and the gate tokens.
@@ -195,7 +195,7 @@ TEST_F(SchedulerTest, AFrameRunsItsGraphicsTaskThenItsFrameEndTaskAndFreesBoth) 
     const os::MessageQueue shown = g.view<os::MessageQueue>(kFramesToShowQueue);
     EXPECT_EQ(shown.valid_count(), 1);
     EXPECT_EQ(g.read_u32(shown.messages()), kFrameRecord);
-    EXPECT_EQ(g.view<GfxBuffer>(kBuffer).busy(), 0u);
+    EXPECT_EQ(g.view<gfx::GfxBuffer>(kBuffer).busy(), 0u);
     EXPECT_EQ(g.get(kFrameState), 0u);
     EXPECT_EQ(g.view<os::MessageQueue>(kFreeTaskQueue).valid_count(), 16);
     EXPECT_EQ(g.view<SchedTask>(kSecondTask).state(), kTaskFree);
@@ -218,11 +218,11 @@ void write_audio_task(const Guest& g) {
 
 TEST_F(SchedulerTest, ACpuTaskLeavesTheRspFreeSoAnAudioTaskJammedAheadRunsWhileTheCpuFunctionDoes) {
     const int ucode_before = g_audio_ucode_runs.load();
-    const GfxBuffer buffer = g.view<GfxBuffer>(kBuffer);
-    buffer.set_image(0x80280000);
-    buffer.set_image_width(320);
-    buffer.set_image_height(240);
-    buffer.set_image_bytes_per_pixel(2);
+    const gfx::GfxBuffer buffer = g.view<gfx::GfxBuffer>(kBuffer);
+    buffer.set_color_image(0x80280000);
+    buffer.set_width(320);
+    buffer.set_height(240);
+    buffer.set_texel_size(2);
     auto& invalidate = fx.fake(os::fn::noop_cache_range_a);
     auto& write_back = fx.fake(os::fn::noop_cache_range_c);
     fx.fake_raw(fn::run_audio_task.vram, [this](Guest& c) {
@@ -429,7 +429,7 @@ TEST_F(SchedulerCallTest, StartUpCreatesTheQueuesArmsTheEventsThenCreatesFreesAn
     });
     fx.fake(os::fn::create_thread).will([&](Guest& c, GuestAddr t, s32 id, GuestAddr entry, u32 arg, GuestAddr sp, s32 pri) {
         log.push_back("create " + std::to_string(id) + " " + hex(t) + " " + hex(entry) + " " + hex(arg) + " " + hex(sp) +
-                      " " + std::to_string(pri) + " stack at " + hex(c.get(kStackListTail)));
+                      " " + std::to_string(pri) + " stack at " + hex(c.get(gfx::kStackListTail)));
     });
     fx.fake(os::fn::send_message).will([&](Guest&, GuestAddr q, u32 m, u32 block) {
         if (q != kFreeTaskQueue || block != os::kBlock) log.push_back("unexpected send");
@@ -460,7 +460,7 @@ TEST_F(SchedulerCallTest, StartUpCreatesTheQueuesArmsTheEventsThenCreatesFreesAn
     EXPECT_EQ(names.calls()[11], std::make_tuple(16u, 0x800B1D0Cu));
     EXPECT_EQ(names.calls()[12], std::make_tuple(kDpDoneQueue, 0x800B1D18u));
     EXPECT_EQ(names.calls()[23], std::make_tuple(kFrameSyncQueue, 0x800B1DD8u));
-    const StackRecord cpu_stack = g.view<StackRecord>(0x8010CDD0);
+    const gfx::StackRecord cpu_stack = g.view<gfx::StackRecord>(0x8010CDD0);
     EXPECT_EQ(cpu_stack.start(), 0x8010C070u);
     EXPECT_EQ(cpu_stack.warning(), 1024);
     EXPECT_EQ(cpu_stack.name(), 0x800B1DFCu);
@@ -534,8 +534,8 @@ TEST_F(SchedulerCallTest, PreparingCopiesTheTemplateFirstAndSubmittingSetsTheTyp
     fx.enter_os_bridges();
     g.call(os::fn::create_message_queue, kTaskRequestQueue, kTaskRequestQueue + 24, 10);
     for (u32 i = 0; i < 16; ++i) g.write_u32(kGfxTaskTemplate + 4 * i, 0x7000u + i);
-    g.view<UcodeEntry>(kUcodeTable, 2).set_text(kUcodeText);
-    g.view<UcodeEntry>(kUcodeTable, 2).set_data(kUcodeData);
+    g.view<gfx::MicrocodeEntry>(gfx::kMicrocodeTable, 2).set_text(kUcodeText);
+    g.view<gfx::MicrocodeEntry>(gfx::kMicrocodeTable, 2).set_data(kUcodeData);
     const SchedTask task = g.view<SchedTask>(kTaskPool);
     task.set_reply_queue(0x1234);
     fx.call(fn::gfx_task_prepare, kTaskPool, 2u);

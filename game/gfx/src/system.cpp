@@ -14,7 +14,7 @@ namespace {
 
 // 2 when the stack is empty or its first word was overwritten, 1 when less
 // than the warning size is still untouched, else 0.
-u32 check_stack(const Guest& g, const StackCheckRecord r) {
+u32 check_stack(const Guest& g, const StackRecord r) {
     const GuestAddr start = r.start(), end = r.end();
     if (start >= end) return 2;
     const u32 fill = r.fill();
@@ -22,7 +22,7 @@ u32 check_stack(const Guest& g, const StackCheckRecord r) {
     while (p < end && g.read_u32(p) == fill) p += 4;
     const u32 untouched = p - start;
     if (untouched == 0) return 2;
-    if (untouched < static_cast<u32>(r.warning_size()) && r.warning_size() != -1) return 1;
+    if (untouched < static_cast<u32>(r.warning()) && r.warning() != -1) return 1;
     return 0;
 }
 
@@ -30,9 +30,9 @@ u32 check_stack(const Guest& g, const StackCheckRecord r) {
 
 // With 0, every registered stack: 1 when any of them reports anything.
 static u32 stack_check(Guest& g, GuestAddr record) {
-    if (record != 0) return check_stack(g, g.view<StackCheckRecord>(record));
+    if (record != 0) return check_stack(g, g.view<StackRecord>(record));
     u32 any = 0;
-    for (GuestAddr r = g.get(kStackListFirst); r != 0; r = g.view<StackCheckRecord>(r).next())
+    for (GuestAddr r = g.get(kStackListHead); r != 0; r = g.view<StackRecord>(r).next())
         if (g.call(fn::stack_check, r) != 0) any = 1;
     return any;
 }

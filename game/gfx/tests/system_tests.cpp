@@ -36,11 +36,11 @@ constexpr u32 kFill = 0xDEADBEEF;
 GuestAddr plant_stack(Guest& g, GuestAddr record, GuestAddr start, GuestAddr end, u32 untouched_words,
                       s32 warning) {
     for (GuestAddr p = start; p < end; p += 4) g.write_u32(p, p < start + 4 * untouched_words ? kFill : 0x12345678);
-    const StackCheckRecord r = g.view<StackCheckRecord>(record);
+    const StackRecord r = g.view<StackRecord>(record);
     r.set_start(start);
     r.set_end(end);
     r.set_fill(kFill);
-    r.set_warning_size(warning);
+    r.set_warning(warning);
     r.set_next(0);
     return record;
 }
@@ -71,12 +71,12 @@ TEST_F(SystemTest, StackCheckOfEveryStackWalksTheRegisteredList) {
     EXPECT_EQ(fx.call(fn::stack_check, 0u), 0u);  // empty list
     const GuestAddr a = plant_stack(g, 0x80220000, kStack, kStack + 0x100, 0x40, 16);
     const GuestAddr b = plant_stack(g, 0x80220040, kStack + 0x100, kStack + 0x200, 0x40, 16);
-    g.view<StackCheckRecord>(a).set_next(b);
-    g.set(kStackListFirst, a);
+    g.view<StackRecord>(a).set_next(b);
+    g.set(kStackListHead, a);
     EXPECT_EQ(fx.call(fn::stack_check, 0u), 0u);
     g.write_u32(kStack + 0x100, 0);  // the second stack overflowed
     EXPECT_EQ(fx.call(fn::stack_check, 0u), 1u);
-    g.view<StackCheckRecord>(a).set_next(0);  // the list ends where its links end
+    g.view<StackRecord>(a).set_next(0);  // the list ends where its links end
     EXPECT_EQ(fx.call(fn::stack_check, 0u), 0u);
 }
 

@@ -14,7 +14,7 @@ inline constexpr GuestAddr kMainSegmentVram = 0x80000400u;
 inline constexpr u32 kMainSegmentCodeSize = 0x00091170u;  // bytes of code
 inline constexpr GuestAddr kMainSegmentDataEnd = 0x800B4CB0u;  // end of code and data (exclusive)
 // Zeroed by the boot entry.
-inline constexpr GuestAddr kBssStart = 0x800B4CB0u;
+inline constexpr GuestAddr kBssStart = kMainSegmentDataEnd;
 inline constexpr GuestAddr kBssEnd = 0x80112CA0u;  // exclusive
 
 // Mods are loaded from here upward.

@@ -4,25 +4,14 @@
 // starts the main thread, the registry of thread stacks and the system
 // start-up that game init calls.
 #include "game/entry.h"
+#include "game/gfx/buffers.h"
+#include "game/gfx/system.h"
 #include "game/record.h"
 
 namespace game::core {
 
-// One registered thread stack, kept in a doubly linked list in registration
-// order. The record lies directly above the stack it describes.
-#define GAME_CORE_STACK_RECORD_FIELDS(FIELD, ARRAY) \
-    FIELD(next, GuestAddr, 0x00)                    \
-    FIELD(prev, GuestAddr, 0x04)                    \
-    FIELD(start, GuestAddr, 0x08) /* lowest address */ \
-    FIELD(end, GuestAddr, 0x0C)   /* one past the highest: the initial stack pointer */ \
-    FIELD(fill, u32, 0x10)                          \
-    FIELD(warning, s32, 0x14) /* bytes of untouched stack below which the check warns; -1 = never filled or checked */ \
-    FIELD(name, GuestAddr, 0x18)
-GAME_RECORD(StackRecord, 28, GAME_CORE_STACK_RECORD_FIELDS);
-
-inline constexpr Global<GuestAddr> kStackListHead{0x800AA3A0u};
-inline constexpr Global<GuestAddr> kStackListTail{0x800AA3A4u};
-inline constexpr s32 kStackNotChecked = -1;
+// The registry of thread stacks (its record and list words) is the stack
+// check's: `gfx::StackRecord`, `gfx::kStackListHead`, `gfx::kStackListTail`.
 
 // Boot variables the console leaves for the game.
 inline constexpr Global<u32> kTvType{0x80000300u};
@@ -78,15 +67,10 @@ inline constexpr GuestAddr kBootQueueAMessages = 0x801004E0u;
 inline constexpr GuestAddr kBootQueueB = 0x801004B0u;
 inline constexpr GuestAddr kBootQueueBMessages = 0x801004A8u;
 
-// The RSP segment table the graphics code sends at the start of every frame;
-// segment 1 is the heap.
-inline constexpr Global<u32> kDisplaySegment0{0x800FAFD8u};
-inline constexpr Global<u32> kDisplaySegment1{0x800FAFDCu};
+// Segment 1 of the segment table (`gfx::kCpuSegmentTable`) is the heap.
 inline constexpr u32 kHeapPhysicalStart = 0x002078B0u;
 
-// Words the graphics code reads, written at the end of the system start-up.
-inline constexpr Global<GuestAddr> kGfxDrawBuffer{0x800A8514u};
-inline constexpr Global<u32> kGfxDrawBufferCount{0x800A8518u};
+// The draw list (`gfx::kDrawList`, `gfx::kDrawListCount`) the system start-up sets.
 inline constexpr GuestAddr kDrawBuffer = 0x800FAB28u;
 inline constexpr u32 kDrawBufferCount = 150;
 

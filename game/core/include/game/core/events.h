@@ -44,7 +44,8 @@ inline constexpr u32 kResetTimerMessage = 670;
 inline constexpr u32 kEventPreNmiNumber = 14;  // the console event of the reset button
 
 // Game-wide words: the reset state (0 normal, 1 reset pending, 2 reset
-// imminent), when the button was pressed, the retrace period and count.
+// imminent), when the button was pressed, the retrace period in CPU count ticks
+// (0 until measured; the performance meter scales by it) and count.
 inline constexpr Global<u32> kResetState{0x800A84E0u};
 inline constexpr Global<u64> kResetPressedAt{0x800A84E8u};
 inline constexpr Global<u64> kRetracePeriod{0x800A84F0u};

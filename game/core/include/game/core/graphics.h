@@ -4,24 +4,10 @@
 // in turn. The images travel as frame records between the free-frame pool, the
 // frame builder and the display thread.
 #include "game/entry.h"
+#include "game/gfx/buffers.h"
 #include "game/record.h"
 
 namespace game::core {
-
-// The 480-byte header of each graphics buffer; the display list follows it.
-#define GAME_CORE_GFX_BUFFER_FIELDS(FIELD, ARRAY)                  \
-    FIELD(busy, u32, 0x00) /* 1 until the frame-end task is done */ \
-    FIELD(index, u32, 0x04)                                         \
-    FIELD(list_start, GuestAddr, 0x08)                              \
-    FIELD(list_limit, GuestAddr, 0x0C)                              \
-    FIELD(image_format, u8, 0x10)                                   \
-    FIELD(image_bytes_per_pixel, u8, 0x11)                          \
-    FIELD(image_width, u16, 0x12)                                   \
-    FIELD(image_height, u16, 0x14)                                  \
-    FIELD(image, GuestAddr, 0x18)                                   \
-    FIELD(image_extra, u32, 0x1C)                                   \
-    FIELD(frame_record, GuestAddr, 0x20)
-GAME_RECORD(GfxBuffer, 480, GAME_CORE_GFX_BUFFER_FIELDS);
 
 // The frame-state word: 1 while a frame is requested, 2 once it is built,
 // cleared by the frame-end task.
@@ -37,13 +23,6 @@ inline constexpr Global<u32> kFrameState{0x800A851Cu};
     FIELD(min_retraces, u8, 0x14)                   \
     FIELD(retraces, u8, 0x15)
 GAME_RECORD(FrameRecord, 32, GAME_CORE_FRAME_RECORD_FIELDS);
-
-// The two graphics buffers, used in turn, and which one is in use.
-inline constexpr GuestAddr kGfxBuffers = 0x801940C0u;
-inline constexpr u32 kGfxBufferSize = 105336;
-inline constexpr u32 kGfxListSize = 104856;  // the display list's room behind the header
-inline constexpr Global<u32> kGfxBufferIndex{0x800A852Cu};
-inline constexpr Global<GuestAddr> kGfxBufferInUse{0x8010D9F4u};
 
 // The frame-request handshake between the main thread and the graphics thread.
 inline constexpr GuestAddr kFrameRequestQueue = 0x80109CA0u;

@@ -4,6 +4,7 @@
 // SP-done and DP-done threads, all console threads talking through console
 // message queues. The system start-up creates them with the audio manager's.
 #include "game/entry.h"
+#include "game/gfx/buffers.h"
 #include "game/record.h"
 
 namespace game::core {
@@ -81,15 +82,10 @@ inline constexpr Global<GuestAddr> kCurrentSpTask{0x8010B268u};
 inline constexpr Global<GuestAddr> kCurrentDpTask{0x8010B26Cu};
 
 // The graphics task template (ROM data), whose boot microcode size is set at
-// start-up, and the microcode table (ROM data, 12-byte entries: +4 text, +8 data).
+// start-up; the microcode table is `gfx::kMicrocodeTable`.
 inline constexpr GuestAddr kGfxTaskTemplate = 0x800A8490u;
 inline constexpr Global<u32> kGfxTemplateBootUcodeSize{0x800A849Cu};
 inline constexpr u32 kBootUcodeSize = 0x80091640u - 0x80091570u;
-#define GAME_CORE_UCODE_ENTRY_FIELDS(FIELD, ARRAY) \
-    FIELD(text, GuestAddr, 0x04)                   \
-    FIELD(data, GuestAddr, 0x08)
-GAME_RECORD(UcodeEntry, 12, GAME_CORE_UCODE_ENTRY_FIELDS);
-inline constexpr GuestAddr kUcodeTable = 0x800A9A30u;
 // The RDP output buffer of graphics tasks.
 inline constexpr GuestAddr kRdpOutput = 0x801834C0u;
 inline constexpr GuestAddr kRdpOutputEnd = 0x801934C0u;

@@ -109,7 +109,8 @@ GAME_RECORD(ScreenMessage, 8, GAME_GFX_SCREEN_MESSAGE_FIELDS);
 
 // --- the library's words ---------------------------------------------------------
 
-inline constexpr Global<u32> kGfxHalt{0x800A84E0u};  // non-zero: no list is built
+// The system layer's reset state (0x800A84E0, named by the event manager)
+// halts list building while it is non-zero.
 inline constexpr Global<GuestAddr> kFrameDesc{0x800A8510u};
 inline constexpr Global<GuestAddr> kDrawList{0x800A8514u};
 inline constexpr Global<s32> kDrawListCount{0x800A8518u};

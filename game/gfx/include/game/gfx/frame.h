@@ -5,16 +5,6 @@
 
 namespace game::gfx {
 
-// The graphics library's descriptor of a frame: the fields other subsystems touch.
-#define GAME_GFX_FRAME_DESCRIPTOR_FIELDS(FIELD, ARRAY) \
-    FIELD(width, u16, 0x06)                            \
-    FIELD(height, u16, 0x08)                           \
-    FIELD(framebuffer, GuestAddr, 0x0C) /* of the frame record taken for the frame; 0 = take one */
-GAME_RECORD(FrameDescriptor, 0x64, GAME_GFX_FRAME_DESCRIPTOR_FIELDS);
-
-// The descriptor of the frame being built.
-inline constexpr Global<GuestAddr> kCurrentFrameDescriptor{0x800A8510u};
-
 // Blocks until the frame-sync message of the previous frame arrives.
 GAME_CALLEE(80072FF0, sync_frame_message, void())
 // Builds one frame: opens a graphics buffer, writes the display list, takes a

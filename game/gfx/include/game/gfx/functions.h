@@ -4,6 +4,7 @@
 #include <span>
 
 #include "game/gfx/banded.h"
+#include "game/gfx/kind8.h"
 #include "game/gfx/memory.h"
 #include "game/gfx/scaled.h"
 #include "game/gfx/sprites.h"
@@ -14,6 +15,7 @@
 
 #define GAME_GFX_FUNCTIONS(X)      \
     GAME_GFX_BANDED_FUNCTIONS(X)   \
+    GAME_GFX_KIND8_FUNCTIONS(X)    \
     GAME_GFX_MEMORY_FUNCTIONS(X)   \
     GAME_GFX_SCALED_FUNCTIONS(X)   \
     GAME_GFX_SPRITES_FUNCTIONS(X)  \

@@ -11,15 +11,16 @@ namespace game::gfx {
 // One registered thread stack, painted with its fill word at registration.
 #define GAME_GFX_STACK_RECORD_FIELDS(FIELD, ARRAY)                      \
     FIELD(next, GuestAddr, 0x00)                                        \
-    FIELD(previous, GuestAddr, 0x04)                                    \
+    FIELD(prev, GuestAddr, 0x04)                                        \
     FIELD(start, GuestAddr, 0x08) /* lowest address */                  \
     FIELD(end, GuestAddr, 0x0C)   /* first address above */             \
     FIELD(fill, u32, 0x10)                                              \
-    FIELD(warning_size, s32, 0x14) /* -1: no warning */                 \
+    FIELD(warning, s32, 0x14) /* -1: no warning */                      \
     FIELD(name, GuestAddr, 0x18)
-GAME_RECORD(StackCheckRecord, 0x1C, GAME_GFX_STACK_RECORD_FIELDS);
-inline constexpr Global<GuestAddr> kStackListFirst{0x800AA3A0u};
-inline constexpr Global<GuestAddr> kStackListLast{0x800AA3A4u};
+GAME_RECORD(StackRecord, 0x1C, GAME_GFX_STACK_RECORD_FIELDS);
+inline constexpr Global<GuestAddr> kStackListHead{0x800AA3A0u};
+inline constexpr Global<GuestAddr> kStackListTail{0x800AA3A4u};
+inline constexpr s32 kStackNotChecked = -1;
 
 // The status of one controller channel, as the controller bridges write it.
 #define GAME_GFX_CONT_STATUS_FIELDS(FIELD, ARRAY) \
