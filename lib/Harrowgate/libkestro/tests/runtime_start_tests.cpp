@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tidewright/testing/fake_renderer.h"
+#include "kestro/app_folder.h"
 #include "kestro/game_registry.h"
 #include "kestro/guest_memory.h"
 #include "kestro/mod_loader.h"
@@ -253,7 +254,9 @@ std::vector<std::string> runtime_threads_left() {
         if (task.path().filename() == self) continue;
         std::string name;
         std::getline(std::ifstream(task.path() / "comm"), name);
-        if (name.rfind("Game Thread", 0) != 0) names.push_back(name);
+        // The mod context's save thread lives until the process exits.
+        if (name.rfind("Game Thread", 0) != 0 && name != std::string(kestro::ModContext::kSaveThreadName).substr(0, 15))
+            names.push_back(name);
     }
     return names;
 }
@@ -296,6 +299,8 @@ void scenario_boot_and_quit() {
     check(o.create_window_calls == 1, "the runtime asked for a window");
     check_shut_down();
     check(kestro::get_save_file_path().filename() == std::string(kGameId) + ".bin", "the save system started for the game");
+    // The start stored its game mode; the shutdown writes it out before returning.
+    check(fs::exists(kestro::get_app_folder() / "mods.json"), "the shutdown wrote the mod list");
     finish();
 }
 
