@@ -1,15 +1,215 @@
 #include "kestro/mod_context.h"
 
+#include <future>
+#include <set>
+#include <thread>
+#include <utility>
+#include <variant>
+
+#include <concurrentqueue/blockingconcurrentqueue.h>
+#include <nlohmann/json.hpp>
+
+#include "kestro/mod_handle.h"
+#include "kestro/mod_list_file.h"
+#include "platform/threads.h"
+
 namespace kestro {
 
-void ModContext::set_mods_folder(const std::filesystem::path& mod_list_file) { mod_list_file_ = mod_list_file; }
+namespace mods {
 
-void ModContext::set_mod_config_folder(const std::filesystem::path& folder) { mod_config_folder_ = folder; }
+// Requests to the save thread.
+struct ModConfigQueueSaveMod {
+    std::string mod_id;
+};
+struct ModConfigQueueSave {};
+struct ModConfigQueueEnd {};
+struct ModConfigSetLatestGamemode {};
+// Write what was asked for at once and tell the sender when it is written.
+struct ModConfigQueueFlush {
+    std::shared_ptr<std::promise<void>> written;
+};
+using ModConfigQueueVariant = std::variant<ModConfigQueueSaveMod, ModConfigQueueSave, ModConfigQueueEnd,
+                                           ModConfigSetLatestGamemode, ModConfigQueueFlush>;
 
-// Nothing is opened yet, so there are no opened mods, order or enabled sets to
-// forget or to restore.
-void ModContext::reset() {}
-void ModContext::apply_mod_list_config() {}
+int compare_versions(const Version& a, const Version& b) {
+    if (a.major != b.major) return a.major < b.major ? -1 : 1;
+    if (a.minor != b.minor) return a.minor < b.minor ? -1 : 1;
+    if (a.patch != b.patch) return a.patch < b.patch ? -1 : 1;
+    return 0;
+}
+
+} // namespace mods
+
+namespace {
+
+bool means_every_version(const Version& v) {
+    return v.major == -1 && v.minor == -1 && v.patch == -1 && v.suffix.empty();
+}
+
+} // namespace
+
+bool ModHandle::is_for_game(std::size_t game_index) const {
+    for (std::size_t g : game_indices) {
+        if (g == game_index) return true;
+    }
+    return false;
+}
+
+mods::ModDetails ModHandle::get_details() const {
+    mods::ModDetails details;
+    details.mod_id = manifest.mod_id;
+    details.display_name = manifest.display_name;
+    details.description = manifest.description;
+    details.short_description = manifest.short_description;
+    details.version = manifest.version;
+    details.authors = manifest.authors;
+    details.dependencies = manifest.dependencies;
+    details.runtime_toggleable = runtime_toggleable;
+    details.enabled_by_default = manifest.enabled_by_default;
+    details.custom_gamemode = manifest.custom_gamemode;
+    return details;
+}
+
+// The save thread gathers requests until the quiet period passes without a new
+// one, then writes the mod config files asked for and the mod list file.
+struct ModContext::SaveThread {
+    explicit SaveThread(std::chrono::milliseconds quiet) : quiet_period(quiet) {}
+
+    void post(mods::ModConfigQueueVariant request) { queue.enqueue(std::move(request)); }
+
+    void run(ModContext& context);
+    void write_batch(ModContext& context);
+
+    moodycamel::BlockingConcurrentQueue<mods::ModConfigQueueVariant> queue;
+    std::chrono::milliseconds quiet_period;
+    std::thread thread;
+
+    // The thread's own state.
+    bool running = true;
+    bool save_list = false;
+    std::set<std::string> mods_to_save;
+    std::vector<std::shared_ptr<std::promise<void>>> waiting_senders;
+};
+
+void ModContext::SaveThread::run(ModContext& context) {
+    auto apply = [this](mods::ModConfigQueueVariant& request) {
+        std::visit(
+            [this](auto& r) {
+                using T = std::decay_t<decltype(r)>;
+                if constexpr (std::is_same_v<T, mods::ModConfigQueueSaveMod>) {
+                    mods_to_save.insert(r.mod_id);
+                } else if constexpr (std::is_same_v<T, mods::ModConfigQueueEnd>) {
+                    running = false;
+                } else if constexpr (std::is_same_v<T, mods::ModConfigQueueFlush>) {
+                    save_list = true;
+                    waiting_senders.push_back(std::move(r.written));
+                } else {
+                    save_list = true;
+                }
+            },
+            request);
+    };
+
+    while (running) {
+        mods::ModConfigQueueVariant request;
+        queue.wait_dequeue(request);
+        apply(request);
+        while (running && waiting_senders.empty()) {
+            if (!queue.wait_dequeue_timed(request, quiet_period)) break;
+            apply(request);
+        }
+        // Ended while gathering: the batch is dropped, since at process exit the
+        // objects a write needs may be gone.
+        if (!running) break;
+        write_batch(context);
+        for (auto& sender : waiting_senders) sender->set_value();
+        waiting_senders.clear();
+    }
+    for (auto& sender : waiting_senders) sender->set_value();
+}
+
+void ModContext::SaveThread::write_batch(ModContext& context) {
+    if (!mods_to_save.empty()) {
+        // Copies, so that a reset while the files are written frees nothing in use.
+        std::vector<std::pair<config::Config, nlohmann::json>> configs;
+        {
+            std::lock_guard list_lock(context.mod_list_mutex_);
+            for (const std::string& id : mods_to_save) {
+                auto it = context.mod_index_by_id_.find(id);
+                if (it == context.mod_index_by_id_.end()) continue;
+                std::lock_guard config_lock(context.config_mutex_);
+                const config::Config& config = context.opened_mods_[it->second]->config;
+                configs.emplace_back(config, config.to_json());
+            }
+        }
+        for (auto& [config, json] : configs) config.write_json_file(json);
+        mods_to_save.clear();
+    }
+    if (save_list) {
+        save_list = false;
+        std::unordered_set<std::string> enabled;
+        std::string latest_game_mode;
+        std::vector<std::string> order;
+        std::filesystem::path path;
+        {
+            std::lock_guard list_lock(context.mod_list_mutex_);
+            enabled = context.enabled_mods_;
+            latest_game_mode = context.latest_game_mode_;
+            order.reserve(context.mod_order_.size());
+            for (std::size_t index : context.mod_order_) order.push_back(context.opened_mods_[index]->manifest.mod_id);
+            path = context.mod_list_path_;
+        }
+        // A failed write keeps the old file; the next request writes it all again.
+        if (!path.empty()) mods::write_mod_list_config(path, latest_game_mode, enabled, order);
+    }
+}
+
+ModContext::ModContext(std::chrono::milliseconds quiet_period)
+    : empty_config_schema_(std::make_unique<config::ConfigSchema>()) {
+    ModContentType mod_syms;
+    mod_syms.content_filename = "mod_syms.bin";
+    // A loaded mod with symbols gets a code handle when the loader builds them.
+    mod_syms.on_enabled = [](ModContext& context, const ModHandle& mod) {
+        auto it = context.loaded_mod_indices_.find(mod.manifest.mod_id);
+        if (it != context.loaded_mod_indices_.end()) context.code_mod_indices_.push_back(it->second);
+    };
+    mod_syms_content_type_ = register_content_type(std::move(mod_syms));
+    ModContentType patch_bps;
+    patch_bps.content_filename = "patch.bps";
+    patch_bps_content_type_ = register_content_type(std::move(patch_bps));
+    register_container_type("nkm", {}, true);
+
+    save_thread_ = std::make_unique<SaveThread>(quiet_period);
+    save_thread_->thread = std::thread([this] {
+        platform::set_current_thread_name(kSaveThreadName);
+        save_thread_->run(*this);
+    });
+}
+
+ModContext::~ModContext() {
+    save_thread_->post(mods::ModConfigQueueEnd{});
+    save_thread_->thread.join();
+}
+
+std::size_t ModContext::register_content_type(ModContentType type) {
+    content_types_.push_back(std::move(type));
+    return content_types_.size() - 1;
+}
+
+bool ModContext::register_container_type(const std::string& extension, std::vector<std::size_t> content_types,
+                                         bool requires_manifest) {
+    if (extension.find('.') != std::string::npos) return false;
+    for (std::size_t index : content_types) {
+        if (index >= content_types_.size()) return false;
+    }
+    return container_types_.emplace("." + extension, ModContainerType{std::move(content_types), requires_manifest})
+        .second;
+}
+
+const ModContainerType* ModContext::find_container_type(const std::string& dot_extension) const {
+    auto it = container_types_.find(dot_extension);
+    return it == container_types_.end() ? nullptr : &it->second;
+}
 
 void ModContext::register_game_id(const std::string& mod_game_id) {
     game_indices_.emplace(mod_game_id, game_indices_.size());
@@ -21,38 +221,213 @@ std::optional<std::size_t> ModContext::get_game_index(const std::string& mod_gam
     return it->second;
 }
 
-void ModContext::enable_mod(const std::string&, bool, bool) {}
-bool ModContext::is_mod_enabled(const std::string&) const { return false; }
-bool ModContext::is_mod_auto_enabled(const std::string&) const { return false; }
-bool ModContext::has_mod_version(const std::string&, const Version&) const { return false; }
-bool ModContext::is_mod_installed(const std::string&) const { return false; }
+std::size_t ModContext::add_opened_mod(mods::ModManifest&& manifest, config::Config&& config,
+                                       std::vector<std::size_t> game_indices, std::vector<std::size_t> content_types,
+                                       std::vector<std::uint8_t> thumbnail) {
+    auto mod = std::make_unique<ModHandle>();
+    mod->manifest = std::move(manifest);
+    mod->config = std::move(config);
+    mod->game_indices = std::move(game_indices);
+    mod->content_type_indices = std::move(content_types);
+    mod->thumbnail = std::move(thumbnail);
+    for (std::size_t type : mod->content_type_indices) {
+        if (type < content_types_.size() && !content_types_[type].allow_runtime_toggle) mod->runtime_toggleable = false;
+    }
 
-std::string ModContext::get_mod_display_name(std::size_t) const { return {}; }
-std::filesystem::path ModContext::get_mod_path(std::size_t) const { return {}; }
-mods::UnmetImport ModContext::get_unmet_import(std::size_t, std::size_t) const { return {}; }
-std::uint32_t ModContext::get_dependency_status(std::size_t, const std::string&) const { return 1; }
-config::ConfigValue ModContext::get_config_value(std::size_t, const std::string&) const { return {}; }
-Version ModContext::get_mod_version(std::size_t) const { return {}; }
-std::string ModContext::get_mod_id(std::size_t) const { return {}; }
+    std::lock_guard lock(mod_list_mutex_);
+    const std::size_t index = opened_mods_.size();
+    mod_index_by_id_.emplace(mod->manifest.mod_id, index);
+    mod_index_by_filename_[mod->manifest.mod_root_path.filename().string()] = index;
+    opened_mods_.push_back(std::move(mod));
+    mod_order_.push_back(index);
+    return index;
+}
 
-const mods::ModEntryRecord* ModContext::get_mod_entry_record(const std::string&) const { return &default_entry_record_; }
-config::Config* ModContext::get_mod_config(const std::string&) const { return nullptr; }
-const std::vector<std::uint8_t>& ModContext::get_mod_thumbnail(const std::string&) const { return empty_thumbnail_; }
-std::filesystem::path ModContext::get_mod_path_for_id(const std::string&) const { return {}; }
-std::string ModContext::get_mod_id_for_path(const std::filesystem::path&) const { return {}; }
-std::int64_t ModContext::get_mod_order_index(const std::string&) const { return -1; }
-std::optional<mods::ModDetails> ModContext::get_mod_details(const std::string&) const { return std::nullopt; }
-std::vector<mods::ModDetails> ModContext::get_mod_details_for_game(const std::string&) const { return {}; }
-std::size_t ModContext::count_game_mode_mods(const std::string&, bool) const { return 0; }
-void ModContext::set_mod_order(const std::string&, const std::string&, std::size_t) {}
+void ModContext::reset() {
+    std::lock_guard lock(mod_list_mutex_);
+    mod_index_by_id_.clear();
+    mod_index_by_filename_.clear();
+    opened_mods_.clear();
+    mod_order_.clear();
+    mod_order_positions_.clear();
+    opened_mod_ids_.clear();
+    enabled_mods_.clear();
+    auto_enabled_mods_.clear();
+}
+
+void ModContext::apply_mod_list_config() {}
+
+void ModContext::set_mod_list_path(const std::filesystem::path& path) {
+    std::lock_guard lock(mod_list_mutex_);
+    mod_list_path_ = path;
+}
+
+void ModContext::set_mod_config_folder(const std::filesystem::path& folder) { mod_config_folder_ = folder; }
 
 std::string ModContext::get_latest_game_mode() const {
+    std::lock_guard lock(mod_list_mutex_);
     return latest_game_mode_;
 }
 
 void ModContext::set_latest_game_mode(const std::string& game_mode_id) {
-    latest_game_mode_ = game_mode_id;
+    {
+        std::lock_guard lock(mod_list_mutex_);
+        latest_game_mode_ = game_mode_id;
+    }
+    save_thread_->post(mods::ModConfigSetLatestGamemode{});
 }
+
+void ModContext::request_mod_list_save() { save_thread_->post(mods::ModConfigQueueSave{}); }
+
+void ModContext::request_mod_config_save(const std::string& mod_id) {
+    save_thread_->post(mods::ModConfigQueueSaveMod{mod_id});
+}
+
+void ModContext::save_and_wait() {
+    auto written = std::make_shared<std::promise<void>>();
+    std::future<void> done = written->get_future();
+    save_thread_->post(mods::ModConfigQueueFlush{std::move(written)});
+    done.wait();
+}
+
+std::optional<std::size_t> ModContext::find_mod_index(const std::string& mod_id) const {
+    auto it = mod_index_by_id_.find(mod_id);
+    if (it == mod_index_by_id_.end()) return std::nullopt;
+    return it->second;
+}
+
+void ModContext::enable_mod(const std::string&, bool, bool) {}
+
+bool ModContext::is_mod_enabled(const std::string& mod_id) const { return enabled_mods_.contains(mod_id); }
+
+bool ModContext::is_mod_auto_enabled(const std::string& mod_id) const { return auto_enabled_mods_.contains(mod_id); }
+
+bool ModContext::has_mod_version(const std::string& mod_id, const Version& version) const {
+    auto index = find_mod_index(mod_id);
+    return index && mods::compare_versions(opened_mods_[*index]->manifest.version, version) >= 0;
+}
+
+bool ModContext::is_mod_installed(const std::string& mod_id) const { return find_mod_index(mod_id).has_value(); }
+
+std::int32_t ModContext::get_known_issue(const std::string& mod_id) const {
+    auto it = known_issues_.find(mod_id);
+    return it == known_issues_.end() ? 0 : it->second.reason;
+}
+
+bool ModContext::has_known_issue(const std::string& mod_id, const Version& version) const {
+    auto it = known_issues_.find(mod_id);
+    if (it == known_issues_.end() || it->second.reason == 0) return false;
+    return means_every_version(it->second.version) || mods::compare_versions(version, it->second.version) <= 0;
+}
+
+void ModContext::set_known_issue(const std::string& mod_id, ModKnownIssue issue) {
+    known_issues_[mod_id] = std::move(issue);
+}
+
+const ModHandle* ModContext::get_mod_handle(std::size_t mod_index) const {
+    return mod_index < opened_mods_.size() ? opened_mods_[mod_index].get() : nullptr;
+}
+
+std::string ModContext::get_mod_display_name(std::size_t mod_index) const {
+    const ModHandle* mod = get_mod_handle(mod_index);
+    return mod ? mod->manifest.display_name : std::string();
+}
+
+std::filesystem::path ModContext::get_mod_path(std::size_t mod_index) const {
+    const ModHandle* mod = get_mod_handle(mod_index);
+    return mod ? mod->manifest.mod_root_path : std::filesystem::path();
+}
+
+std::string ModContext::get_mod_id(std::size_t mod_index) const {
+    const ModHandle* mod = get_mod_handle(mod_index);
+    return mod ? mod->manifest.mod_id : std::string();
+}
+
+Version ModContext::get_mod_version(std::size_t mod_index) const {
+    const ModHandle* mod = get_mod_handle(mod_index);
+    return mod ? mod->manifest.version : Version{};
+}
+
+std::int64_t ModContext::get_mod_order_position(std::size_t mod_index) const {
+    return mod_index < mod_order_positions_.size() ? mod_order_positions_[mod_index] : -1;
+}
+
+// The imports of a mod come with its symbols, which the loader reads.
+mods::UnmetImport ModContext::get_unmet_import(std::size_t, std::size_t) const { return {}; }
+
+std::uint32_t ModContext::get_dependency_status(std::size_t, const std::string&) const { return 1; }
+
+config::ConfigValue ModContext::get_config_value(std::size_t mod_index, const std::string& option_id) const {
+    const ModHandle* mod = get_mod_handle(mod_index);
+    if (mod == nullptr) return {};
+    std::lock_guard lock(config_mutex_);
+    return mod->config.get_option_value(option_id);
+}
+
+std::optional<mods::ModDetails> ModContext::get_mod_details(const std::string& mod_id) const {
+    auto index = find_mod_index(mod_id);
+    if (!index) return std::nullopt;
+    return opened_mods_[*index]->get_details();
+}
+
+std::filesystem::path ModContext::get_mod_path_for_id(const std::string& mod_id) const {
+    auto index = find_mod_index(mod_id);
+    return index ? opened_mods_[*index]->manifest.mod_root_path : std::filesystem::path();
+}
+
+std::string ModContext::get_mod_id_for_path(const std::filesystem::path& file_name) const {
+    auto it = mod_index_by_filename_.find(file_name.string());
+    return it == mod_index_by_filename_.end() ? std::string() : opened_mods_[it->second]->manifest.mod_id;
+}
+
+std::int64_t ModContext::get_mod_order_index(const std::string& mod_id) const {
+    auto index = find_mod_index(mod_id);
+    if (!index) return -1;
+    for (std::size_t i = 0; i < mod_order_.size(); ++i) {
+        if (mod_order_[i] == *index) return static_cast<std::int64_t>(i);
+    }
+    return -1;
+}
+
+config::Config* ModContext::get_mod_config(const std::string& mod_id) {
+    auto index = find_mod_index(mod_id);
+    return index ? &opened_mods_[*index]->config : nullptr;
+}
+
+const config::ConfigSchema& ModContext::get_mod_config_schema(const std::string& mod_id) const {
+    auto index = find_mod_index(mod_id);
+    return index ? opened_mods_[*index]->config.get_schema() : *empty_config_schema_;
+}
+
+const std::vector<std::uint8_t>& ModContext::get_mod_thumbnail(const std::string& mod_id) const {
+    auto index = find_mod_index(mod_id);
+    return index ? opened_mods_[*index]->thumbnail : empty_thumbnail_;
+}
+
+const mods::ModEntryRecord* ModContext::get_mod_entry_record(const std::string&) const {
+    return &default_entry_record_;
+}
+
+bool ModContext::mod_matches_game(const ModHandle& mod, const std::string& mod_game_id,
+                                  const std::optional<std::size_t>& game) const {
+    if (mod_game_id.empty()) return true;
+    return game && mod.is_for_game(*game);
+}
+
+std::vector<mods::ModDetails> ModContext::get_mod_details_for_game(const std::string& mod_game_id) const {
+    std::vector<mods::ModDetails> details;
+    std::optional<std::size_t> game = get_game_index(mod_game_id);
+    if (!mod_game_id.empty() && !game) return details;
+    for (std::size_t index : mod_order_) {
+        const ModHandle& mod = *opened_mods_[index];
+        if (mod_matches_game(mod, mod_game_id, game)) details.push_back(mod.get_details());
+    }
+    return details;
+}
+
+std::size_t ModContext::count_game_mode_mods(const std::string&, bool) const { return 0; }
+
+void ModContext::set_mod_order(const std::string&, const std::string&, std::size_t) {}
 
 std::vector<mods::ModOpenResult> scan_mods_folder(ModContext& context, const std::filesystem::path&) {
     context.reset();

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "kestro/game_registry.h"
+#include "kestro/mod_handle.h"
 #include "kestro/runtime_state.h"
 
 namespace kestro {
@@ -35,7 +36,7 @@ void configure_mod_folders() {
     const fs::path config_folder = app_folder / "mod_config";
     create_folder(config_folder);
     with_mod_context([&](ModContext& c) {
-        c.set_mods_folder(app_folder / "mods.json");
+        c.set_mod_list_path(app_folder / "mods.json");
         c.set_mod_config_folder(config_folder);
     });
 }
@@ -63,6 +64,12 @@ std::string mod_known_issue_text(std::int32_t code) {
     }
 }
 
+void save_mod_list_and_wait() {
+    // The save thread takes only the context's own locks, so the wait happens
+    // without the runtime's mod mutex.
+    runtime_state().mod_context.save_and_wait();
+}
+
 void mods_reset() {
     with_mod_context([](ModContext& c) { c.reset(); });
 }
@@ -85,6 +92,18 @@ bool mods_has_mod_version(const std::string& mod_id, const Version& version) {
 
 bool mods_is_mod_installed(const std::string& mod_id) {
     return with_mod_context([&](ModContext& c) { return c.is_mod_installed(mod_id); });
+}
+
+bool mods_has_known_issue(const std::string& mod_id, const Version& version) {
+    return with_mod_context([&](ModContext& c) { return c.has_known_issue(mod_id, version); });
+}
+
+std::int32_t mods_get_known_issue(const std::string& mod_id) {
+    return with_mod_context([&](ModContext& c) { return c.get_known_issue(mod_id); });
+}
+
+config::ConfigSchema mods_get_mod_config_schema(const std::string& mod_id) {
+    return with_mod_context([&](ModContext& c) { return c.get_mod_config_schema(mod_id); });
 }
 
 std::string mods_get_mod_display_name(std::size_t mod_index) {

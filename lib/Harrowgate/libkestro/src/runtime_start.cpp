@@ -232,6 +232,7 @@ int runtime_start(const RuntimeStartConfig& config) {
     tidewright::stop_timer_thread();
     tidewright::join_thread_cleaner();
     save_writer_join();
+    save_mod_list_and_wait();
     if (!release_guest_memory()) std::printf("Failed to free rdram\n");
     return start_failed ? 1 : 0;
 }

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "kestro/game_registry.h"
 #include "kestro/mod_context.h"
@@ -35,7 +37,7 @@ struct ModFoldersTest : testing::Test {
     static fs::path context_mod_list_file() {
         RuntimeState& s = runtime_state();
         std::lock_guard lock(s.mod_context_mutex);
-        return s.mod_context.mod_list_file();
+        return s.mod_context.mod_list_path();
     }
     static fs::path context_config_folder() {
         RuntimeState& s = runtime_state();
@@ -160,4 +162,30 @@ TEST(ModFacadeTest, OpenErrorTexts) {
     EXPECT_EQ(mods::describe_mod_open_error(ModOpenError::DuplicateEnumStrings),
               "Duplicate enum strings found in mod.json (enum strings are case insensitive)");
     EXPECT_EQ(mods::describe_mod_open_error(static_cast<ModOpenError>(21)), "Unknown mod opening error: 21");
+}
+
+TEST_F(ModFoldersTest, FacadeCallsFromSeveralThreadsWhileTheSaveThreadWrites) {
+    configure_mod_folders();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 200; ++i) {
+                if (t == 0) {
+                    RuntimeState& s = runtime_state();
+                    std::lock_guard lock(s.mod_context_mutex);
+                    s.mod_context.set_latest_game_mode("mode" + std::to_string(i));
+                }
+                mods_get_mod_details_for_game("");
+                mods_get_latest_game_mode();
+                mods_is_mod_enabled("a");
+                mods_get_config_value(0, "flag");
+                if (i % 50 == 0) save_mod_list_and_wait();
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    save_mod_list_and_wait();
+    std::ifstream file(app / "mods.json");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"latest_game_mode\": \"mode199\""), std::string::npos) << text;
 }

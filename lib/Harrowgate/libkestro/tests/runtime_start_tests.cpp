@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tidewright/testing/fake_renderer.h"
+#include "kestro/app_folder.h"
 #include "kestro/game_registry.h"
 #include "kestro/guest_memory.h"
 #include "kestro/mod_loader.h"
@@ -260,6 +261,8 @@ std::vector<std::string> runtime_threads_left() {
     std::vector<std::string> names;
     for (const auto& [id, name] : threads_now()) {
         if (threads_before_start().count(id) != 0 || name.rfind("Game Thread", 0) == 0) continue;
+        // The mod context's save thread lives until the process exits.
+        if (name == std::string(kestro::ModContext::kSaveThreadName).substr(0, 15)) continue;
         names.push_back(name);
     }
     return names;
@@ -316,6 +319,8 @@ void scenario_boot_and_quit() {
     check(o.create_window_calls == 1, "the runtime asked for a window");
     check_shut_down();
     check(kestro::get_save_file_path().filename() == std::string(kGameId) + ".bin", "the save system started for the game");
+    // The start stored its game mode; the shutdown writes it out before returning.
+    check(fs::exists(kestro::get_app_folder() / "mods.json"), "the shutdown wrote the mod list");
     finish();
 }
 

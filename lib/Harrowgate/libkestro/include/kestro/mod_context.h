@@ -1,17 +1,28 @@
 #pragma once
-// The mod system's single context. Every call is made with the runtime's
-// mod-context mutex held (see runtime_state.h), except the two folder setters.
+// The mod system's single context: every mod of the run (opened from the mods
+// folder), which of them the player enabled and which are switched on because
+// an enabled mod needs them, their order, the kinds of file a mod may contain
+// and the archive extensions that hold mods, and the game mode started last.
 //
-// Opening mods (archives, folders, manifests) belongs to the mod loader, which
-// fills this context when it scans. Until a mod has been opened the context
-// knows none: every question about a mod id or index gets the answer for an
-// unknown mod (empty, null, false, 0 or -1, as each operation says).
+// Callers outside the mod system reach it through the runtime's facade
+// (mods.h), which holds the runtime's mod mutex around one operation. Beside
+// them runs the context's save thread, which writes "mods.json" and mod config
+// files; every operation that changes what it reads holds mod_list_mutex_.
+// Lock order: the runtime's mod mutex, mod_list_mutex_, config_mutex_.
+//
+// Mod indices out of range and unknown ids get the empty answers (empty, null,
+// false, 0 or -1, as each operation says).
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kestro/config_value.h"
@@ -21,87 +32,193 @@
 
 namespace kestro::config {
 class Config;
+struct ConfigSchema;
+}
+
+namespace kestro::mods {
+struct ModManifest;
 }
 
 namespace kestro {
 
+class ModContext;
+struct ModHandle;
+
+// One kind of file that a mod may contain, named by its index in the
+// context's content types.
+struct ModContentType {
+    std::string content_filename;
+    // A mod containing this file may be switched while a game runs.
+    bool allow_runtime_toggle = false;
+    // Run when a mod with this content becomes enabled (or is loaded) while a
+    // game runs, and when it stops being enabled.
+    std::function<void(ModContext&, const ModHandle&)> on_enabled;
+    std::function<void(ModContext&, const ModHandle&)> on_disabled;
+    // Run when such a mod moves in the mod order.
+    std::function<void(ModContext&)> on_reordered;
+};
+
+// One archive extension that marks a mod.
+struct ModContainerType {
+    // The content types the opener looks for; empty means every one.
+    std::vector<std::size_t> supported_content_types;
+    bool requires_manifest = true;
+};
+
+// A known problem with some versions of a mod.
+struct ModKnownIssue {
+    // 0 none, 1 integrated into the game, 2 this version should be updated,
+    // 3 should be uninstalled.
+    std::int32_t reason = 0;
+    // The highest affected version; -1.-1.-1 without suffix means every version.
+    Version version{-1, -1, -1, {}};
+};
+
 class ModContext {
 public:
-    ModContext() = default;
+    static constexpr std::chrono::milliseconds kDefaultQuietPeriod{1000};
+    // The save thread's name; it runs for the life of the context, which the
+    // runtime keeps until the process exits.
+    static constexpr const char* kSaveThreadName = "Mod Config Save";
+
+    // Registers the "mod_syms.bin" (0) and "patch.bps" (1) content types and
+    // the ".nkm" container, and starts the save thread, which writes a batch
+    // of requests once `quiet_period` passes without a new one.
+    explicit ModContext(std::chrono::milliseconds quiet_period = kDefaultQuietPeriod);
+    // Stops the save thread (a batch still being gathered is dropped) and joins it.
+    ~ModContext();
     ModContext(const ModContext&) = delete;
     ModContext& operator=(const ModContext&) = delete;
 
-    // Where the mod list file lives and where per-mod config files go.
-    void set_mods_folder(const std::filesystem::path& mod_list_file);
-    void set_mod_config_folder(const std::filesystem::path& folder);
-    const std::filesystem::path& mod_list_file() const { return mod_list_file_; }
-    const std::filesystem::path& mod_config_folder() const { return mod_config_folder_; }
+    // Registration.
+    std::size_t register_content_type(ModContentType type);
+    // False, storing nothing, when the extension holds a ".", when a content
+    // type index is out of range or when the extension is registered already.
+    bool register_container_type(const std::string& extension, std::vector<std::size_t> content_types,
+                                 bool requires_manifest);
+    // An id registered again keeps its first index.
+    void register_game_id(const std::string& mod_game_id);
+    std::optional<std::size_t> get_game_index(const std::string& mod_game_id) const;
+    const std::vector<ModContentType>& content_types() const { return content_types_; }
+    // The container registered for an extension given with its dot, or null.
+    const ModContainerType* find_container_type(const std::string& dot_extension) const;
+    std::size_t mod_syms_content_type() const { return mod_syms_content_type_; }
+    std::size_t patch_bps_content_type() const { return patch_bps_content_type_; }
+    // The game index whose mods are loaded into the running game; -1 while none is.
+    std::int64_t loaded_game_index() const { return loaded_game_index_; }
 
-    // Forgets every opened mod, the order and the enabled sets before a new
-    // scan. Game ids, folders and the latest game mode stay.
+    // Records one mod that the opener read; returns its mod index.
+    std::size_t add_opened_mod(mods::ModManifest&& manifest, config::Config&& config,
+                               std::vector<std::size_t> game_indices, std::vector<std::size_t> content_types,
+                               std::vector<std::uint8_t> thumbnail);
+    // Ids the opener accepted since the last reset (it refuses duplicates).
+    std::unordered_set<std::string>& opened_mod_ids() { return opened_mod_ids_; }
+    std::size_t opened_mod_count() const { return opened_mods_.size(); }
+    // Forgets every opened mod, the order and the enabled sets. Game ids,
+    // registered types, known issues, paths and the latest game mode stay.
     void reset();
     // Applies the mod list file (enabled mods, order, latest game mode) to the opened mods.
     void apply_mod_list_config();
 
-    // Adds a game's mod id to the per-game map with the next free index; an id
-    // already present keeps its index.
-    void register_game_id(const std::string& mod_game_id);
-    // The index given to a game's mod id, or nothing when it was never registered.
-    std::optional<std::size_t> get_game_index(const std::string& mod_game_id) const;
+    // Paths.
+    void set_mod_list_path(const std::filesystem::path& path);
+    void set_mod_config_folder(const std::filesystem::path& folder);
+    const std::filesystem::path& mod_list_path() const { return mod_list_path_; }
+    const std::filesystem::path& mod_config_folder() const { return mod_config_folder_; }
 
-    // Switches the player's choice for a mod; an unknown id changes nothing.
+    // The game mode last started; storing it asks for the mod list file to be written.
+    std::string get_latest_game_mode() const;
+    void set_latest_game_mode(const std::string& game_mode_id);
+
+    // Enabling.
     void enable_mod(const std::string& mod_id, bool enabled, bool save);
     bool is_mod_enabled(const std::string& mod_id) const;
     // Enabled because an enabled mod depends on it.
     bool is_mod_auto_enabled(const std::string& mod_id) const;
-    // True when the mod is known and its version is at least the given one.
+    // True when the mod is opened and its version is at least the given one.
     bool has_mod_version(const std::string& mod_id, const Version& version) const;
     bool is_mod_installed(const std::string& mod_id) const;
+    // Known issues: 0 when the id has none.
+    std::int32_t get_known_issue(const std::string& mod_id) const;
+    bool has_known_issue(const std::string& mod_id, const Version& version) const;
+    void set_known_issue(const std::string& mod_id, ModKnownIssue issue);
 
-    // By mod index; an index that names no opened mod gives an empty answer.
+    // By mod index.
     std::string get_mod_display_name(std::size_t mod_index) const;
     std::filesystem::path get_mod_path(std::size_t mod_index) const;
+    std::string get_mod_id(std::size_t mod_index) const;
+    Version get_mod_version(std::size_t mod_index) const;
+    // The place in the mod order; -1 for none.
+    std::int64_t get_mod_order_position(std::size_t mod_index) const;
     mods::UnmetImport get_unmet_import(std::size_t mod_index, std::size_t stub_index) const;
     // 1 when the id is not among the mod's dependencies.
     std::uint32_t get_dependency_status(std::size_t mod_index, const std::string& dependency_id) const;
+    // The empty value for an index past the opened mods.
     config::ConfigValue get_config_value(std::size_t mod_index, const std::string& option_id) const;
-    Version get_mod_version(std::size_t mod_index) const;
-    std::string get_mod_id(std::size_t mod_index) const;
+    const ModHandle* get_mod_handle(std::size_t mod_index) const;
 
-    // By mod id.
-    // The mod's entry record, or a shared default record for an unknown id.
-    const mods::ModEntryRecord* get_mod_entry_record(const std::string& mod_id) const;
-    // Null for an unknown id.
-    config::Config* get_mod_config(const std::string& mod_id) const;
-    // Empty for an unknown id.
-    const std::vector<std::uint8_t>& get_mod_thumbnail(const std::string& mod_id) const;
-    std::filesystem::path get_mod_path_for_id(const std::string& mod_id) const;
-    // The id of the opened mod whose path ends in that file name; empty when none.
-    std::string get_mod_id_for_path(const std::filesystem::path& file_name) const;
-    // Position in the mod order; -1 for an unknown id.
-    std::int64_t get_mod_order_index(const std::string& mod_id) const;
-    // Nothing for an unknown id.
+    // By mod id (compared byte for byte).
     std::optional<mods::ModDetails> get_mod_details(const std::string& mod_id) const;
-    // The game's mods in mod order.
+    std::filesystem::path get_mod_path_for_id(const std::string& mod_id) const;
+    // The id of the opened mod whose path has that file name as its last
+    // component; a full path finds nothing.
+    std::string get_mod_id_for_path(const std::filesystem::path& file_name) const;
+    std::int64_t get_mod_order_index(const std::string& mod_id) const;
+    // Null for an unknown id.
+    config::Config* get_mod_config(const std::string& mod_id);
+    // References to empty objects, valid for the life of the context, for an unknown id.
+    const config::ConfigSchema& get_mod_config_schema(const std::string& mod_id) const;
+    const std::vector<std::uint8_t>& get_mod_thumbnail(const std::string& mod_id) const;
+    const mods::ModEntryRecord* get_mod_entry_record(const std::string& mod_id) const;
+
+    // By game id: every opened mod for an empty id, nothing for an unregistered one.
     std::vector<mods::ModDetails> get_mod_details_for_game(const std::string& mod_game_id) const;
-    // The game's mods that declare a custom game mode; unless count_all, only
-    // enabled or auto-enabled ones.
-    std::size_t count_game_mode_mods(const std::string& mod_game_id, bool count_all) const;
-    // Moves the mod within the game's order; an unknown id changes nothing.
+    std::size_t count_game_mode_mods(const std::string& mod_game_id, bool include_disabled) const;
     void set_mod_order(const std::string& mod_game_id, const std::string& mod_id, std::size_t position);
 
-    // The game mode last started. Kept for this run only until the mod list
-    // file is written.
-    std::string get_latest_game_mode() const;
-    void set_latest_game_mode(const std::string& game_mode_id);
+    // Save requests. Posting never blocks.
+    void request_mod_list_save();
+    void request_mod_config_save(const std::string& mod_id);
+    // Writes the mod list now (with the config files asked for so far) and
+    // returns once it is written: the runtime's shutdown calls it so that the
+    // last change before exit is not lost.
+    void save_and_wait();
 
 private:
-    std::filesystem::path mod_list_file_;
-    std::filesystem::path mod_config_folder_;
+    struct SaveThread;
+    friend struct SaveThread;
+
+    std::optional<std::size_t> find_mod_index(const std::string& mod_id) const;
+    // A mod of the game: every mod for "", none for an unregistered id.
+    bool mod_matches_game(const ModHandle& mod, const std::string& mod_game_id, const std::optional<std::size_t>& game) const;
+
+    std::vector<ModContentType> content_types_;
+    std::unordered_map<std::string, ModContainerType> container_types_;
     std::unordered_map<std::string, std::size_t> game_indices_;
-    std::string latest_game_mode_;
-    mods::ModEntryRecord default_entry_record_;
+    std::vector<std::unique_ptr<ModHandle>> opened_mods_;
+    std::unordered_map<std::string, std::size_t> mod_index_by_id_;
+    std::unordered_map<std::string, std::size_t> mod_index_by_filename_;
+    std::vector<std::size_t> mod_order_;
+    std::vector<std::int64_t> mod_order_positions_;
+    mutable std::mutex mod_list_mutex_;
+    std::unordered_set<std::string> opened_mod_ids_;
+    std::unordered_set<std::string> enabled_mods_;
+    std::unordered_set<std::string> auto_enabled_mods_;
+    std::unordered_map<std::string, ModKnownIssue> known_issues_;
+    std::unordered_map<std::string, std::size_t> loaded_mod_indices_;
+    std::filesystem::path mod_list_path_;
+    std::filesystem::path mod_config_folder_;
+    mutable std::mutex config_mutex_;
+    std::vector<std::size_t> code_mod_indices_;
+    std::unique_ptr<config::ConfigSchema> empty_config_schema_;
     std::vector<std::uint8_t> empty_thumbnail_;
+    mods::ModEntryRecord default_entry_record_;
+    std::size_t mod_syms_content_type_ = 0;
+    std::size_t patch_bps_content_type_ = 0;
+    std::int64_t loaded_game_index_ = -1;
+    std::string latest_game_mode_;
+    // Last: started after every other member is built, stopped first.
+    std::unique_ptr<SaveThread> save_thread_;
 };
 
 // Opens every mod in the folder into the context (after a reset) and returns

@@ -16,6 +16,7 @@
 
 namespace kestro::config {
 class Config;
+struct ConfigSchema;
 }
 
 namespace kestro {
@@ -37,6 +38,11 @@ std::filesystem::path get_mods_folder();
 // The text for a mod's known-issue code.
 std::string mod_known_issue_text(std::int32_t code);
 
+// Writes "mods.json" now, with every change made so far, and returns once it
+// is written. The runtime's shutdown calls it: the save thread drops a batch it
+// is still gathering when the process ends.
+void save_mod_list_and_wait();
+
 // Queries under the mod-context mutex. Ids of mods that do not exist give the
 // empty, null, false or -1 answers.
 void mods_reset();
@@ -45,6 +51,9 @@ bool mods_is_mod_enabled(const std::string& mod_id);
 bool mods_is_mod_auto_enabled(const std::string& mod_id);
 bool mods_has_mod_version(const std::string& mod_id, const Version& version);
 bool mods_is_mod_installed(const std::string& mod_id);
+bool mods_has_known_issue(const std::string& mod_id, const Version& version);
+std::int32_t mods_get_known_issue(const std::string& mod_id);  // 0 when none
+config::ConfigSchema mods_get_mod_config_schema(const std::string& mod_id);  // empty when unknown
 std::string mods_get_mod_display_name(std::size_t mod_index);
 std::filesystem::path mods_get_mod_path(std::size_t mod_index);
 mods::UnmetImport mods_get_unmet_import(std::size_t mod_index, std::size_t stub_index);

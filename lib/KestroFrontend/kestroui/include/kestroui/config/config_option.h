@@ -64,7 +64,19 @@ struct ConfigOption {
     ConfigOptionType type = ConfigOptionType::Bool;
     // The alternative's index is always type - 1.
     std::variant<ConfigOptionEnumData, ConfigOptionNumberData, ConfigOptionStringData, ConfigOptionBoolData> data;
+
+    // Whether this mod config option is the switch for the mod's texture pack:
+    // the id "_kestro_texture_pack_enabled" on a Bool, or on an Enum with
+    // exactly two choices. With `report`, that id on another kind of option is
+    // reported to the player through the config error reporter.
+    bool is_texture_pack_toggle(bool report) const;
 };
+
+// Shows a settings error to the player. The UI installs its error box; until
+// then (and after nullptr) the platform's error box is used.
+using ConfigErrorReporter = void (*)(const std::string& text);
+void set_config_error_reporter(ConfigErrorReporter reporter);
+void report_config_error(const std::string& text);
 
 // Declarations of one kind of dependency (disable or hide) between options,
 // by option index.

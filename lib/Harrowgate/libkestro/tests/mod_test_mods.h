@@ -1,0 +1,44 @@
+#pragma once
+// Opened mods for the mod-context tests, as the mod opener would record them.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kestro/mod_context.h"
+#include "kestro/mod_handle.h"
+
+namespace mod_test {
+
+struct ModSpec {
+    std::string id;
+    std::string path;  // the mod's file or folder
+    std::vector<std::string> games;  // mod game ids, registered if new
+    std::vector<kestro::mods::ModDependency> dependencies = {};
+    kestro::Version version{1, 0, 0, {}};
+    bool custom_gamemode = false;
+    std::vector<std::size_t> content_types = {};
+};
+
+inline std::size_t add_mod(kestro::ModContext& context, const ModSpec& spec) {
+    kestro::mods::ModManifest manifest;
+    manifest.mod_root_path = spec.path;
+    manifest.mod_id = spec.id;
+    manifest.display_name = spec.id + " display";
+    manifest.version = spec.version;
+    manifest.custom_gamemode = spec.custom_gamemode;
+    manifest.mod_game_ids = spec.games;
+    manifest.dependencies = spec.dependencies;
+    for (std::size_t i = 0; i < spec.dependencies.size(); ++i) manifest.dependencies_by_id[spec.dependencies[i].mod_id] = i;
+    std::vector<std::size_t> games;
+    for (const std::string& game : spec.games) {
+        context.register_game_id(game);
+        games.push_back(*context.get_game_index(game));
+    }
+    kestro::config::Config config;
+    config.set_id(spec.id);
+    config.add_bool_option("flag", "Flag", "", true, false);
+    return context.add_opened_mod(std::move(manifest), std::move(config), std::move(games), spec.content_types,
+                                  {0x89, 'P', 'N', 'G'});
+}
+
+} // namespace mod_test
