@@ -13,6 +13,11 @@ namespace velmoran {
 // supported one.
 inline constexpr std::uint64_t kSupportedRomHash = 0x0000000000000000ull;
 
+// The game's registry id (the stored ROM, saves, the --rom check) and the id
+// that mods and the runtime's --game name it by.
+inline constexpr const char* kGameId = "marrowind.n64.us";
+inline constexpr const char* kModGameId = "marrowind";
+
 extern const std::vector<kestro::GameEntry> game_table;
 
 } // namespace velmoran

@@ -57,36 +57,13 @@ void set_window_icon(SDL_Window* window) {
     SDL_FreeSurface(surface);
 }
 
-// Draws nothing: the window stays blank until the renderer exists.
-class BlankRenderContext final : public tidewright::renderer::RendererContext {
-public:
-    bool valid() override { return true; }
-    tidewright::renderer::SetupResult get_setup_result() const override {
-        return tidewright::renderer::SetupResult::Success;
-    }
-    tidewright::renderer::GraphicsApi get_chosen_graphics_api() const override {
-        return tidewright::renderer::GraphicsApi::Vulkan;
-    }
-    bool update_config(const tidewright::renderer::GraphicsConfig& old_config,
-                       const tidewright::renderer::GraphicsConfig& new_config) override {
-        return !(old_config == new_config);
-    }
-    void set_present_early() override {}
-    void send_dl(const tidewright::OSTask*) override {}
-    void send_dummy_workload(std::uint32_t) override {}
-    void update_screen() override {}
-    void shutdown() override {}
-    std::uint32_t get_display_framerate() const override { return 60; }
-    float get_resolution_scale() const override { return 1.0f; }
-};
-
 } // namespace
 
 void* create_gfx() {
     SDL_SetHint("SDL_MOUSE_FOCUS_CLICKTHROUGH", "1");
     SDL_SetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER) != 0) {
-        exit_error("Failed to initialize SDL2: %s", SDL_GetError());
+        VELMORAN_EXIT_ERROR("Failed to initialize SDL2: %s", SDL_GetError());
     }
     return nullptr;
 }
@@ -94,12 +71,12 @@ void* create_gfx() {
 tidewright::renderer::WindowHandle create_window(void*) {
     main_window = SDL_CreateWindow("Velmoran", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
                                    SDL_WINDOW_RESIZABLE);
-    if (main_window == nullptr) exit_error("Failed to create window: %s", SDL_GetError());
+    if (main_window == nullptr) VELMORAN_EXIT_ERROR("Failed to create window: %s", SDL_GetError());
     set_window_icon(main_window);
 
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(main_window, &info)) exit_error("Failed to get window info: %s", SDL_GetError());
+    if (!SDL_GetWindowWMInfo(main_window, &info)) VELMORAN_EXIT_ERROR("Failed to get window info: %s", SDL_GetError());
     void* native = nullptr;
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (info.subsystem == SDL_SYSWM_X11) native = reinterpret_cast<void*>(info.info.x11.window);
@@ -121,7 +98,7 @@ void update_gfx(void*) {
 std::unique_ptr<tidewright::renderer::RendererContext> make_render_context(std::uint8_t*,
                                                                            tidewright::renderer::WindowHandle,
                                                                            bool) {
-    return std::make_unique<BlankRenderContext>();
+    return std::make_unique<tidewright::renderer::BlankRendererContext>();
 }
 
 void vi_callback() {}
@@ -173,7 +150,7 @@ tidewright::RspUcodeFunc* get_rsp_microcode(const tidewright::OSTask* task) {
     return nullptr;
 }
 
-void exit_error(const char* format, const char* argument) {
+void exit_error_at(const char* file, int line, const char* function, const char* format, const char* argument) {
     char buffer[1024];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -181,7 +158,7 @@ void exit_error(const char* format, const char* argument) {
 #pragma GCC diagnostic pop
     std::fprintf(stderr, "%s\n", buffer);
     kestro::show_error_message(buffer);
-    kestro::fatal_exit("src/main/main", 84, "exit_error", 1);
+    kestro::fatal_exit(file, line, function, 1);
 }
 
 } // namespace velmoran

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../../tidewright/tests/fake_renderer.h"
+#include "fake_renderer.h"
 #include "kestro/game_registry.h"
 #include "kestro/guest_memory.h"
 #include "kestro/mod_loader.h"

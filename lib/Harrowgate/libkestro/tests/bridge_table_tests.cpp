@@ -5,9 +5,9 @@
 #include <set>
 #include <vector>
 
+#include "kestro/os_bridges.h"
 #include "kestro/sections.h"
 #include "tidewright/inert_bridges.h"
-#include "tidewright/os_bridges.h"
 
 using namespace kestro;
 using namespace tidewright;
