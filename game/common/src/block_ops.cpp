@@ -9,6 +9,9 @@ namespace game {
 
 namespace {
 
+// Eight words at a time: GCC turns the shifts below into vector code.
+using U32x8 = u32 __attribute__((vector_size(32)));
+
 // Host address of the guest byte at `off` (a guest offset) inside its word.
 inline std::uint8_t& byte_at(std::uint8_t* rdram, u32 off) { return rdram[off ^ 3u]; }
 
@@ -31,19 +34,29 @@ void copy_like_memmove(std::uint8_t* rdram, u32 dst_off, u32 src_off, u32 count)
     // each destination word is the four stream bytes that straddle two source
     // words: read as one big-endian 64-bit value, they are a shift away. Every
     // source word read holds at least one byte that is copied, so nothing
-    // outside the source's words is touched, and reading the next source word
-    // before writing keeps ascending-copy results when dst is below src.
+    // outside the source's words is touched, and reading a block's source words
+    // before writing it keeps ascending-copy results when dst is below src
+    // (every word written then was read already).
     for (; count && (dst_off & 3u); --count) byte_at(rdram, dst_off++) = byte_at(rdram, src_off++);
     const u32 phase = src_off & 3u;
-    const unsigned shift = 32 - 8 * phase;
+    const unsigned shift = 32 - 8 * phase;  // 8, 16 or 24
     const u32 words = count / 4;
-    auto* out = reinterpret_cast<u32*>(rdram + dst_off);
-    const auto* in = reinterpret_cast<const u32*>(rdram + (src_off - phase));
-    u32 high = in[0];
-    for (u32 i = 0; i < words; ++i) {
-        const u32 low = in[i + 1];
-        out[i] = static_cast<u32>(((static_cast<u64>(high) << 32) | low) >> shift);
-        high = low;
+    std::uint8_t* out = rdram + dst_off;
+    const std::uint8_t* in = rdram + (src_off - phase);
+    u32 i = 0;
+    for (; i + 8 <= words; i += 8) {
+        U32x8 high, low;
+        std::memcpy(&high, in + 4 * i, 32);
+        std::memcpy(&low, in + 4 * i + 4, 32);
+        const U32x8 merged = (high << (32 - shift)) | (low >> shift);
+        std::memcpy(out + 4 * i, &merged, 32);
+    }
+    for (; i < words; ++i) {
+        u32 high, low;
+        std::memcpy(&high, in + 4 * i, 4);
+        std::memcpy(&low, in + 4 * i + 4, 4);
+        const u32 merged = (high << (32 - shift)) | (low >> shift);
+        std::memcpy(out + 4 * i, &merged, 4);
     }
     dst_off += 4 * words;
     src_off += 4 * words;
