@@ -4,10 +4,12 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 GENERATOR := -G Ninja
 
-.PHONY: setup configure build run test asan tsan bench clean
+.PHONY: setup configure build run test asan tsan bench fuzz clean
 
 setup:
 	bash scripts/setup.sh
@@ -34,8 +36,16 @@ tsan: setup
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	bash scripts/test.sh $(TSAN_BUILD)
 
+# libFuzzer targets (clang), built apart from the other trees, each run for
+# FUZZ_SECONDS over a copy of its seed corpus.
+fuzz: setup
+	cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DVELMORAN_FUZZ=ON -DVELMORAN_TESTS=OFF -DVELMORAN_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target bench
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

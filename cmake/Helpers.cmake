@@ -1,14 +1,24 @@
-# velmoran_test(NAME SOURCES... LIBS ...): a GoogleTest executable registered with CTest.
+# velmoran_test(NAME SOURCES... LIBS ... [ENVIRONMENT VAR=value]): a GoogleTest
+# executable registered with CTest; each of its tests runs with the environment given.
 function(velmoran_test name)
   if(NOT VELMORAN_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "ENVIRONMENT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} velmoran_warnings GTest::gtest GTest::gtest_main GTest::gmock)
   # Shared test helpers (velmoran_test/files.h).
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_support)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  set(test_environment "TMPDIR=${VELMORAN_TEST_TMPDIR}" ${T_ENVIRONMENT})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
+    ENVIRONMENT "${test_environment}" FIXTURES_REQUIRED test_temp_folder)
+endfunction()
+
+# velmoran_test_environment(TEST...): tests added with add_test run with the
+# same temporary folder as those of velmoran_test.
+function(velmoran_test_environment)
+  set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT "TMPDIR=${VELMORAN_TEST_TMPDIR}")
+  set_property(TEST ${ARGN} APPEND PROPERTY FIXTURES_REQUIRED test_temp_folder)
 endfunction()
 
 # velmoran_bench(NAME SOURCES... LIBS ...): a Google Benchmark executable. The

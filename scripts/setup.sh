@@ -7,8 +7,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config
-  # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks; clang and its sanitizer and libFuzzer runtimes for `make fuzz`
+  googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # runtime libraries
   libsdl2-dev libconcurrentqueue-dev libxxhash-dev xxhash zlib1g-dev libzstd-dev
   nlohmann-json3-dev libfmt-dev libarchive-dev libzip-dev libstb-dev
@@ -18,8 +18,10 @@ PACKAGES=(
   glslang-tools spirv-tools
   # headless windows, archive fixtures and ROM byte-order fixtures (objcopy) for tests
   xvfb xauth zip p7zip-full zstd binutils
-  # layout reference for the UI core tests
-  chromium
+  # file dialogs of the developer windows
+  zenity
+  # layout reference for the UI core tests, and a font file it shares with them
+  chromium fonts-dejavu-core fontconfig
   # UI fonts: fetched from npm as WOFF2, turned into TrueType (scripts/fetch_fonts.sh)
   woff2 python3 python3-fonttools
 )

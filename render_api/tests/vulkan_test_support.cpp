@@ -16,6 +16,14 @@ namespace vorne::test {
 
 namespace {
 
+// The tests run on Mesa's software driver unless whoever runs them names another.
+[[maybe_unused]] const bool software_driver_chosen = [] {
+#ifdef VELMORAN_SOFTWARE_VULKAN_ICD
+    setenv("VK_ICD_FILENAMES", VELMORAN_SOFTWARE_VULKAN_ICD, 0);
+#endif
+    return true;
+}();
+
 std::string& log_path() {
     static std::string path;
     return path;

@@ -11,6 +11,7 @@
 #include "kestroui/config/config.h"
 #include "kestroui/config/config_registry.h"
 #include "platform/files.h"
+#include "kestroui/config/graphics_config.h"
 #include "platform/message_box.h"
 
 namespace fs = std::filesystem;
@@ -167,7 +168,11 @@ void apply_rom(const CommandLineOptions& options, const CommandLineServices& ser
             case kestro::RomCheckResult::NotARom: message = "--rom: " + path + " isn't an N64 ROM."; break;
             case kestro::RomCheckResult::WrongGame:
             case kestro::RomCheckResult::UnsupportedGame:
-            case kestro::RomCheckResult::WrongVersion: message = "--rom: " + path + " isn't Marrowind (USA)."; break;
+            case kestro::RomCheckResult::WrongVersion:
+                message = services.rom_hash_known
+                              ? "--rom: " + path + " isn't Marrowind (USA)."
+                              : "--rom: " + path + " can't be checked: this build was made without the supported ROM's hash.";
+                break;
             case kestro::RomCheckResult::StoreFailed:
                 message = "--rom: " + path + " is Marrowind (USA), but it couldn't be copied into the app folder " +
                           platform::path_to_utf8(kestro::get_app_folder()) + ".";
@@ -347,9 +352,11 @@ bool parse_command_line(int argc, const char* const* argv, CommandLineOptions& o
 CommandLineServices default_command_line_services() {
     CommandLineServices services;
     services.find_config = [](const std::string& config_id) { return kestroui::config::find_config(config_id); };
+    services.apply_graphics_config = [] { kestroui::config::apply_graphics_config(); };
     services.select_rom = [](const fs::path& rom, const std::string& game_id) {
         return kestro::select_rom_for_game(rom, game_id);
     };
+    services.rom_hash_known = kSupportedRomHashKnown;
     return services;
 }
 

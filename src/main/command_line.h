@@ -92,6 +92,8 @@ struct CommandLineServices {
     std::function<void()> apply_graphics_config;
     // Checks the --rom file and stores it as the game's ROM.
     std::function<kestro::RomCheckResult(const std::filesystem::path& rom, const std::string& game_id)> select_rom;
+    // Whether this build knows the supported ROM's hash; without it no ROM can match.
+    bool rom_hash_known = true;
     CommandLineOutput output;
 };
 

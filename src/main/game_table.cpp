@@ -5,16 +5,16 @@
 #include "kestro/runtime_state.h"
 #include "shell_ui.h"
 
-// Until the game's boot code is translated, starting the game tells the
-// player so and ends the run instead of leaving a blank window.
-void func_80000400(std::uint8_t*, kestro::GuestCpuContext*) {
+namespace velmoran {
+
+// Until every subsystem the game's boot reaches is translated, starting the
+// game tells the player so and ends the run instead of leaving a blank window.
+void game_code_missing_entry(std::uint8_t*, kestro::GuestCpuContext*) {
     const char* text = "Marrowind cannot start yet: this build does not contain the game's code.";
     std::fprintf(stderr, "%s\n", text);
     velmoran::message_box(text);
     kestro::request_quit();
 }
-
-namespace velmoran {
 
 namespace {
 std::vector<kestro::GameEntry> make_game_table() {
@@ -27,7 +27,7 @@ std::vector<kestro::GameEntry> make_game_table() {
     entry.save_type = 2;
     entry.is_enabled = 1;
     entry.entry_vram = 0xFFFFFFFF80000400ull;
-    entry.entry_func = &func_80000400;
+    entry.entry_func = &game_code_missing_entry;
     return {entry};
 }
 } // namespace

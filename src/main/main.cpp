@@ -13,6 +13,7 @@
 #include "audio_output.h"
 #include "command_line.h"
 #include "crash_handler.h"
+#include "game/native_hooks.h"
 #include "game/sections/section_table.h"
 #include "game_table.h"
 #include "kestro/game_registry.h"
@@ -21,7 +22,9 @@
 #include "kestro/sections.h"
 #include "kestro/version.h"
 #include "kestroui/config/config_registry.h"
+#include "kestroui/config/standard_tabs.h"
 #include "kestroui/program_config.h"
+#include "kestroui/ui/base_style_sheet.h"
 #include "portable_mode.h"
 #include "restart.h"
 #include "rom_archives.h"
@@ -111,7 +114,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Continuing without sound.\n");
     }
 
-    velmoran::register_primary_font("Exo2.ttf", "Exo 2");
+    kestroui::register_primary_font("Exo2.ttf", "Exo 2");
     kestro::set_app_folder(kestroui::get_app_folder_path());
     for (const kestro::GameEntry& entry : velmoran::game_table) kestro::register_game(entry);
     kestro::set_rom_loader_callback(&velmoran::load_rom_from_archive);
@@ -119,6 +122,7 @@ int main(int argc, char** argv) {
 
     velmoran::create_settings_tabs();
     kestroui::config::finalize();
+    velmoran::set_main_volume_source(&kestroui::config::get_main_volume);
 
     if (!velmoran::apply_command_line(*options)) {
         std::fflush(stdout);
@@ -127,6 +131,11 @@ int main(int argc, char** argv) {
 
     std::vector<const char*> runtime_args = velmoran::runtime_argument_vector(argv[0], *options);
     velmoran::restart::install(argc, argv);
+
+    // The port functions that game code calls directly.
+    game::NativeHooks hooks;
+    hooks.remember_rdram_base = &velmoran::remember_rdram_base;
+    game::set_native_hooks(hooks);
 
     kestro::RuntimeStartConfig config;
     config.argc = static_cast<int>(runtime_args.size());

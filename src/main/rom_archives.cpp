@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace velmoran {
@@ -30,19 +31,31 @@ bool starts_with(std::span<const std::uint8_t> data, const std::uint8_t* prefix,
     return data.size() >= n && std::memcmp(data.data(), prefix, n) == 0;
 }
 
-bool looks_like_rom(const std::vector<std::uint8_t>& data) {
-    if (data.size() < kMinRomSize) return false;
+bool starts_like_rom(const std::uint8_t* data) {
     return std::any_of(std::begin(kRomSignatures), std::end(kRomSignatures),
-                       [&](const std::uint8_t(&sig)[4]) { return std::memcmp(data.data(), sig, 4) == 0; });
+                       [&](const std::uint8_t(&sig)[4]) { return std::memcmp(data, sig, 4) == 0; });
 }
 
-enum class ReadResult { Ok, TooLarge, Error };
+bool looks_like_rom(const std::vector<std::uint8_t>& data) {
+    return data.size() >= kMinRomSize && starts_like_rom(data.data());
+}
+
+enum class ReadResult { Ok, NotARom, TooLarge, OverBudget, Error };
+
+// What one archive may cost in inflated bytes, skipped entries included, and
+// how many entries are looked at: a few times the largest ROM, so that an
+// archive of huge junk entries ends the search in a moment.
+struct Budget {
+    std::uint64_t bytes_left = 4 * std::uint64_t{kMaxEntrySize};
+    std::size_t entries_left = 0x10000;
+};
 
 // Reads the current entry's data, never more than the size limit, whatever
-// the entry claims about its own size.
-ReadResult read_entry(archive* a, std::size_t expected, std::vector<std::uint8_t>* out) {
+// the entry claims about its own size. Stops as soon as the first bytes show
+// the entry is no ROM.
+ReadResult read_entry(archive* a, std::size_t expected, Budget& budget, std::vector<std::uint8_t>* out) {
     out->clear();
-    out->reserve(expected);
+    out->reserve(std::min(expected, kReadChunk));
     std::size_t used = 0;
     for (;;) {
         const std::size_t room = std::min(kReadChunk, kMaxEntrySize + 1 - used);
@@ -50,11 +63,29 @@ ReadResult read_entry(archive* a, std::size_t expected, std::vector<std::uint8_t
         const la_ssize_t n = archive_read_data(a, out->data() + used, room);
         if (n < 0) return ReadResult::Error;
         if (n == 0) break;
+        const bool had_signature_bytes = used >= 4;
         used += static_cast<std::size_t>(n);
-        if (used > kMaxEntrySize) return ReadResult::TooLarge;
+        ReadResult stop = ReadResult::Ok;
+        if (static_cast<std::uint64_t>(n) > budget.bytes_left) {
+            stop = ReadResult::OverBudget;
+        } else {
+            budget.bytes_left -= static_cast<std::uint64_t>(n);
+            if (!had_signature_bytes && used >= 4 && !starts_like_rom(out->data())) stop = ReadResult::NotARom;
+            else if (used > kMaxEntrySize) stop = ReadResult::TooLarge;
+        }
+        if (stop != ReadResult::Ok) {
+            out->resize(used);  // what was read, for the caller's accounting
+            return stop;
+        }
     }
     out->resize(used);
     return ReadResult::Ok;
+}
+
+void report_budget_end(const Budget& budget) {
+    std::fprintf(stderr,
+                 "Stopped looking for a ROM in the archive: %s. A ROM further in is not found; unpack it first.\n",
+                 budget.entries_left == 0 ? "it holds too many entries" : "it inflates to too many bytes");
 }
 
 std::vector<std::uint8_t> first_rom_in(std::span<const std::uint8_t> data, ArchiveKind kind) {
@@ -71,9 +102,15 @@ std::vector<std::uint8_t> first_rom_in(std::span<const std::uint8_t> data, Archi
         return result;
     }
 
+    Budget budget;
     std::vector<std::uint8_t> entry_data;
     archive_entry* entry = nullptr;
     while (archive_read_next_header(a, &entry) >= ARCHIVE_WARN) {
+        if (budget.entries_left == 0) {
+            report_budget_end(budget);
+            break;
+        }
+        --budget.entries_left;
         if (archive_entry_filetype(entry) != AE_IFREG) continue;
         // Checked before anything is extracted; the read below keeps to the
         // limit as well, for entries that do not tell their size.
@@ -83,14 +120,23 @@ std::vector<std::uint8_t> first_rom_in(std::span<const std::uint8_t> data, Archi
             if (size < 0 || static_cast<std::uint64_t>(size) > kMaxEntrySize) continue;
             expected = static_cast<std::size_t>(size);
         }
-        const ReadResult r = read_entry(a, expected, &entry_data);
+        const ReadResult r = read_entry(a, expected, budget, &entry_data);
         if (r == ReadResult::Error) {
             // A damaged zip entry does not spoil the others; in a 7z the
             // entries share compressed blocks, so the walk ends.
             if (kind == ArchiveKind::SevenZip) break;
             continue;
         }
-        if (r == ReadResult::TooLarge || !looks_like_rom(entry_data)) continue;
+        if (kind == ArchiveKind::SevenZip && r != ReadResult::Ok && r != ReadResult::OverBudget) {
+            // Moving past the rest of a 7z entry inflates it all the same.
+            const std::uint64_t rest = expected > entry_data.size() ? expected - entry_data.size() : 0;
+            budget.bytes_left -= std::min(rest, budget.bytes_left);
+        }
+        if (r == ReadResult::OverBudget) {
+            report_budget_end(budget);
+            break;
+        }
+        if (r != ReadResult::Ok || !looks_like_rom(entry_data)) continue;
         result = std::move(entry_data);
         break;
     }

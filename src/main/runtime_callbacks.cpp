@@ -1,11 +1,6 @@
 #include "runtime_callbacks.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-// Xlib's macros would shadow the renderer's names.
-#undef Success
-#undef None
-#undef Status
 
 #include <atomic>
 #include <cstdarg>
@@ -16,11 +11,10 @@
 
 #include "kestro/errors.h"
 #include "kestro/runtime_state.h"
+#include "kestroui/config/graphics_config.h"
 #include "tidewright/graphics_actions.h"
 #include "tidewright/input_callbacks.h"
-
-// Until the audio microcode is translated, audio tasks end at once and the game hears silence.
-std::uint32_t aspMain(std::uint8_t*, std::uint32_t) { return tidewright::kRspExitBroke; }
+#include "vexa_context.h"
 
 namespace velmoran {
 
@@ -69,20 +63,20 @@ void* create_gfx() {
 }
 
 tidewright::renderer::WindowHandle create_window(void*) {
+    // The renderer presents through a Vulkan swap chain, which needs a window
+    // made for Vulkan; it is handed over as the SDL window itself.
+    constexpr Uint32 kFlags = SDL_WINDOW_RESIZABLE;
     main_window = SDL_CreateWindow("Velmoran", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
-                                   SDL_WINDOW_RESIZABLE);
+                                   kFlags | SDL_WINDOW_VULKAN);
+    if (main_window == nullptr) {
+        // Without a Vulkan loader the window still opens; the renderer then
+        // reports that it cannot start.
+        std::fprintf(stderr, "No window for Vulkan (%s); opening a plain one.\n", SDL_GetError());
+        main_window = SDL_CreateWindow("Velmoran", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720, kFlags);
+    }
     if (main_window == nullptr) VELMORAN_EXIT_ERROR("Failed to create window: %s", SDL_GetError());
     set_window_icon(main_window);
-
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(main_window, &info)) VELMORAN_EXIT_ERROR("Failed to get window info: %s", SDL_GetError());
-    void* native = nullptr;
-#if defined(SDL_VIDEO_DRIVER_X11)
-    if (info.subsystem == SDL_SYSWM_X11) native = reinterpret_cast<void*>(info.info.x11.window);
-#endif
-    if (native == nullptr) native = main_window;
-    return {native, static_cast<std::uint32_t>(SDL_ThreadID())};
+    return {main_window, static_cast<std::uint32_t>(SDL_ThreadID())};
 }
 
 void update_gfx(void*) {
@@ -95,10 +89,27 @@ void update_gfx(void*) {
     }
 }
 
-std::unique_ptr<tidewright::renderer::RendererContext> make_render_context(std::uint8_t*,
-                                                                           tidewright::renderer::WindowHandle,
-                                                                           bool) {
-    return std::make_unique<tidewright::renderer::BlankRendererContext>();
+namespace {
+
+// The antialiasing level the renderer found on its device, for the graphics
+// settings: 0 none, 1 two, 2 four, 3 eight samples.
+std::atomic<std::uint32_t> g_max_msaa_level{0};
+
+void store_max_msaa_level(int level) { g_max_msaa_level.store(static_cast<std::uint32_t>(level)); }
+std::uint32_t load_max_msaa_level() { return g_max_msaa_level.load(); }
+
+} // namespace
+
+std::unique_ptr<tidewright::renderer::RendererContext> make_render_context(std::uint8_t* rdram,
+                                                                           tidewright::renderer::WindowHandle window,
+                                                                           bool developer_mode) {
+    // The renderer reports what the device can do to the graphics settings.
+    kestroui::config::set_max_msaa_level_source(load_max_msaa_level);
+    kestroui::renderer::set_frontend_hooks({nullptr, store_max_msaa_level,
+                                            kestroui::config::update_msaa_availability,
+                                            kestroui::config::update_refresh_rate_descriptions});
+    // Presentation mode 2: present early.
+    return kestroui::renderer::create_render_context(rdram, window, 2, developer_mode);
 }
 
 void vi_callback() {}

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "rsp/asp_main.h"
 #include "tidewright/renderer.h"
 #include "tidewright/rsp.h"
 #include "tidewright/threads.h"
@@ -51,6 +52,3 @@ void set_active_player_count(int count);
 int get_active_player_count();
 
 } // namespace velmoran
-
-// The audio microcode as native code.
-std::uint32_t aspMain(std::uint8_t* rdram, std::uint32_t ucode_address);

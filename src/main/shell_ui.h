@@ -1,6 +1,6 @@
 #pragma once
-// The shell's thin layer over the UI: the error box, the UI font and the
-// settings tabs whose configs the settings files fill.
+// The shell's thin layer over the UI: the error box and the settings tabs
+// whose configs the settings files fill.
 #include <string>
 
 namespace velmoran {
@@ -8,15 +8,8 @@ namespace velmoran {
 // An error box titled with the program name (the runtime's error callback).
 void message_box(const char* text);
 
-struct PrimaryFont {
-    std::string file;
-    std::string family;
-};
-void register_primary_font(const std::string& file, const std::string& family);
-const PrimaryFont& primary_font();
-
-// Registers the settings configs in tab order: "general", "graphics",
-// "controls", "sound", "cheats", "hacks", "mods".
+// Builds the settings tabs that have configs, in tab order: "general",
+// "graphics", "sound", "cheats", "hacks".
 void create_settings_tabs();
 
 } // namespace velmoran

@@ -32,6 +32,26 @@ TEST(Arith, TruncationGoesTowardZeroAndSaturatesOutsideTheRange) {
     for (const auto& c : wide) EXPECT_EQ(trunc_to_s32(c.in), c.out) << c.in;
 }
 
+TEST(Arith, RoundedConversionGivesTheMinimumForNaNAndEveryValueOutOfRange) {
+    const struct {
+        double in;
+        s32 out;
+    } cases[] = {
+        {0.0, 0},
+        {-0.0, 0},
+        {-7.0, -7},
+        {2147483647.0, INT32_MAX},
+        {-2147483648.0, INT32_MIN},
+        {2147483648.0, INT32_MIN},
+        {-2147483649.0, INT32_MIN},
+        {1e300, INT32_MIN},
+        {std::numeric_limits<double>::infinity(), INT32_MIN},
+        {-std::numeric_limits<double>::infinity(), INT32_MIN},
+        {std::nan(""), INT32_MIN},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rounded_to_s32_or_min(c.in), c.out) << c.in;
+}
+
 TEST(Arith, UncheckedDivisionGivesTheDividersResults) {
     const struct {
         s32 a, b, quot, rem;

@@ -2,6 +2,7 @@
 // loops give, for every alignment, length and overlap.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -38,6 +39,20 @@ TEST_F(BlockOpsTest, CopyMatchesAnAscendingByteLoop) {
         for (u32 i = 0; i < count; ++i) model[dst + i] = model[src + i];
         guest_copy_ascending(fx.rdram(), kArea + dst, kArea + src, count);
         ASSERT_EQ(fx.bytes(kArea, kAreaSize), model) << "round " << round << ": copy " << count << " bytes from +"
+                                                     << src << " to +" << dst;
+    }
+}
+
+TEST_F(BlockOpsTest, MoveMatchesMemmoveForEveryOverlap) {
+    std::mt19937 rng(17);
+    for (int round = 0; round < 3000; ++round) {
+        const u32 count = rng() % (round % 10 == 0 ? 2048 : 64);
+        const u32 src = rng() % (kAreaSize - count);
+        u32 dst = src + (rng() % 80) - 40;
+        if (round % 3 == 0 || dst > kAreaSize - count) dst = rng() % (kAreaSize - count);
+        std::memmove(&model[dst], &model[src], count);
+        guest_move_bytes(fx.rdram(), kArea + dst, kArea + src, count);
+        ASSERT_EQ(fx.bytes(kArea, kAreaSize), model) << "round " << round << ": move " << count << " bytes from +"
                                                      << src << " to +" << dst;
     }
 }

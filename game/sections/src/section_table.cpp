@@ -4,8 +4,11 @@
 #include <span>
 #include <vector>
 
+#include "game/audio/functions.h"
 #include "game/core/functions.h"
+#include "game/gfx/functions.h"
 #include "game/memory_map.h"
+#include "kestro/os_bridges.h"
 
 namespace game {
 
@@ -14,7 +17,16 @@ namespace {
 // Each subsystem's rows of section 0, as their function lists give them.
 std::span<const kestro::SectionFunc> (*const kSection0Parts[])() = {
     core::section0_functions,
+    gfx::section0_functions,
+    audio::section0_functions,
 };
+
+// The runtime's native replacements of console OS routines, at the vrams
+// where the game calls them; size 0 marks them as replacements.
+void add_os_bridges(std::vector<kestro::SectionFunc>& rows) {
+    for (const kestro::OsBridge& bridge : kestro::os_bridges())
+        rows.push_back({bridge.func, bridge.vram - kMainSegmentVram, 0});
+}
 
 struct Table {
     std::vector<kestro::SectionFunc> main_segment;
@@ -25,6 +37,7 @@ struct Table {
             const auto rows = part();
             main_segment.insert(main_segment.end(), rows.begin(), rows.end());
         }
+        add_os_bridges(main_segment);
         std::sort(main_segment.begin(), main_segment.end(),
                   [](const kestro::SectionFunc& a, const kestro::SectionFunc& b) { return a.offset < b.offset; });
         sections.push_back({kMainSegmentRom, kMainSegmentVram, kMainSegmentCodeSize, main_segment.data(),

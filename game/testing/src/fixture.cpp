@@ -7,6 +7,8 @@
 #include "game/core/fault.h"
 #include "platform/access_guard.h"
 #include "platform/virtual_memory.h"
+#include "kestro/os_bridges.h"
+#include "tidewright/threads.h"
 
 namespace game::testing {
 
@@ -68,6 +70,12 @@ void PrintTo(const AssertCall& call, std::ostream* os) {
     *os << text;
 }
 
+std::string hex(u32 value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", value);
+    return text;
+}
+
 GuestFixture::GuestFixture() : rdram_(kestro::reserve_guest_memory()), guest_(rdram_, &ctx_) {
     kestro::init_context(ctx_);
     kestro::set_reg_u32(ctx_, kestro::kSp, kStackPointer);
@@ -121,8 +129,26 @@ std::vector<u8> GuestFixture::bytes(GuestAddr addr, u32 count) {
     return out;
 }
 
+std::vector<u32> GuestFixture::queue_messages(GuestAddr queue) {
+    std::vector<u32> out;
+    const s32 count = kestro::read_s32(rdram_, queue + 0x08);
+    const s32 first = kestro::read_s32(rdram_, queue + 0x0C);
+    const s32 capacity = kestro::read_s32(rdram_, queue + 0x10);
+    const GuestAddr slots = kestro::read_u32(rdram_, queue + 0x14);
+    for (s32 i = 0; i < count && capacity > 0; ++i)
+        out.push_back(kestro::read_u32(rdram_, slots + 4 * static_cast<u32>((first + i) % capacity)));
+    return out;
+}
+
 void GuestFixture::enter(std::span<const kestro::SectionFunc> rows, GuestAddr section_vram) {
     for (const kestro::SectionFunc& row : rows) kestro::set_function_at_vram(section_vram + row.offset, row.func);
+}
+
+void GuestFixture::enter_os_bridges() {
+    // The test's thread stands in for the runtime's Game Start Thread, which
+    // stores console messages directly instead of posting them.
+    tidewright::mark_game_thread();
+    for (const kestro::OsBridge& bridge : kestro::os_bridges()) kestro::set_function_at_vram(bridge.vram, bridge.func);
 }
 
 void GuestFixture::fake_raw(u32 vram, std::function<void(Guest&)> body) {

@@ -3,6 +3,9 @@
 #include "platform/crash.h"
 
 #include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -42,6 +45,29 @@ std::string native_thread_name() {
 unsigned hardware_thread_count() {
     unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : n;
+}
+
+ThreadPriority set_current_thread_priority(ThreadPriority priority) {
+    const pid_t self = gettid();
+    sched_param param{};
+    if (priority == ThreadPriority::Idle) {
+        if (sched_setscheduler(self, SCHED_IDLE, &param) == 0) return ThreadPriority::Idle;
+        priority = ThreadPriority::Lowest;
+    } else if (sched_getscheduler(self) != SCHED_OTHER) {
+        sched_setscheduler(self, SCHED_OTHER, &param);
+    }
+    int nice_value = 0;
+    switch (priority) {
+    case ThreadPriority::Lowest: nice_value = 10; break;
+    case ThreadPriority::BelowNormal: nice_value = 5; break;
+    case ThreadPriority::AboveNormal: nice_value = -5; break;
+    case ThreadPriority::Highest: nice_value = -10; break;
+    default: break;
+    }
+    // On Linux a thread id names one thread here, so only the caller changes.
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(self), nice_value) == 0) return priority;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(self), 0);
+    return ThreadPriority::Normal;
 }
 
 } // namespace platform

@@ -117,7 +117,7 @@ TEST(Clock, SleepWaitsAtLeastTheAskedTime) {
 
 TEST(Files, FlushSucceedsOnExistingEntriesOnly) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(testing::TempDir()) / "platform_flush";
+    const fs::path dir = fs::temp_directory_path() / "platform_flush";
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path file = dir / "data.bin";

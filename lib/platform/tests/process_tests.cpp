@@ -81,3 +81,19 @@ TEST(Process, ExitImmediatelySkipsExitHandlers) {
         },
         testing::ExitedWithCode(3), "^$");
 }
+
+TEST(Process, RunAndCaptureReturnsOutputAndStatus) {
+    const platform::CommandResult done = platform::run_and_capture({"sh", "-c", "printf 'a b\\n'; exit 3"});
+    EXPECT_TRUE(done.started);
+    EXPECT_EQ(done.exit_status, 3);
+    EXPECT_EQ(done.output, "a b\n");
+
+    const platform::CommandResult killed = platform::run_and_capture({"sh", "-c", "kill -9 $$"});
+    EXPECT_TRUE(killed.started);
+    EXPECT_EQ(killed.exit_status, -1);
+
+    const platform::CommandResult missing = platform::run_and_capture({"velmoran-no-such-program-here"});
+    EXPECT_FALSE(missing.started);
+    EXPECT_TRUE(missing.output.empty());
+    EXPECT_FALSE(platform::run_and_capture({}).started);
+}

@@ -10,12 +10,13 @@
 #include <chrono>
 #include <filesystem>
 
+#include "settings_page.h"
 #include "uicore/font_engine_freetype.h"
 #include "uicore/rml.h"
 
 namespace {
 
-const std::string kFont = std::string(UICORE_ASSETS_DIR) + "/Exo2.ttf";
+using uicore_bench::kFont;
 const std::string kGlyphs =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.,:;!?'\"()[]{}<>+-*/=_%&#@$";
 
@@ -88,43 +89,12 @@ BENCHMARK(BM_CachedStringGeneration);
 
 void BM_FullRepaintOfSettingsDocument(benchmark::State& state) {
   Rml::NullRenderInterface renderer;
-  Rml::SetRenderInterface(&renderer);
-  Rml::Initialise();
-  bool fonts = std::filesystem::exists(kFont) && Rml::LoadFontFace(kFont);
-  Rml::Context* context = Rml::CreateContext("bench", {1920, 1080});
-  Rml::ElementDocument* document = context->CreateDocument();
-  Rml::StreamMemory sheet(Rml::String(
-      "div { display: block; } body { font-family: 'Exo 2'; color: #f0f0f0; }"
-      ".page { display: flex; flex-direction: column; width: 100%; height: 100%; overflow-y: auto; padding: 16dp; }"
-      ".row { display: flex; flex-direction: row; align-items: center; justify-content: space-between;"
-      " padding: 8dp 16dp; margin-bottom: 4dp; border: 1.1dp #ffffff40; border-radius: 12dp; background-color: #20202080; }"
-      ".label { flex: 1 1 40%; font-size: 20dp; } .controls { display: flex; flex: 0 0 auto; column-gap: 8dp; }"
-      ".option { width: 60dp; height: 40dp; padding: 4dp; border-radius: 8dp; background-color: #3060c0; font-size: 16dp; }"));
-  auto container = std::make_shared<Rml::StyleSheetContainer>();
-  container->LoadStyleSheetContainer(&sheet);
-  document->SetStyleSheetContainer(container);
-  Rml::String rml = "<div class='page'>";
-  int elements = 1;
-  for (int r = 0; r < 35; ++r) {
-    rml += "<div class='row'><div class='label'>Option " + std::to_string(r) +
-           " with a longer description</div><div class='controls'>";
-    elements += 4;
-    for (int c = 0; c < 5; ++c) {
-      rml += "<div class='option'>On</div>";
-      elements += 2;
-    }
-    rml += "</div></div>";
-  }
-  rml += "</div>";
-  document->SetInnerRML(rml);
-  document->Show();
-  context->Update();
-  context->Render();  // glyphs are generated in the first frame
+  auto [context, page] = uicore_bench::PaintSettingsPage(&renderer);
   int calls_before = renderer.geometry_calls;
   for (auto _ : state) context->Render();
-  state.counters["elements"] = elements;
+  state.counters["elements"] = page.elements;
   state.counters["draw_calls"] = double(renderer.geometry_calls - calls_before) / double(state.iterations());
-  state.counters["text"] = fonts ? 1 : 0;
+  state.counters["text"] = page.fonts ? 1 : 0;
   Rml::Shutdown();
 }
 BENCHMARK(BM_FullRepaintOfSettingsDocument)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 #include "painting.h"
 
@@ -26,22 +25,35 @@ void Context::SetDensityIndependentPixelRatio(float ratio) {
 }
 
 void Context::DirtyAllDocuments() {
-  for (auto& d : documents_) d->DirtyStyle();
+  // The viewport and the pixel ratio reach every length and the initial containing block.
+  for (auto& d : documents_) {
+    d->DirtyStyle();
+    d->DirtyLayout();
+  }
 }
 
+namespace {
+// Element hooks first: they may change style and content, and even remove
+// elements (a removed element's subtree is left alone).
+void RunUpdateHooks(Element* e) {
+  ObserverPtr<Element> alive = e->GetObserverPtr();
+  e->OnUpdate();
+  if (!alive) return;
+  for (int i = 0; i < e->GetNumChildren(true); ++i) RunUpdateHooks(e->GetChild(i));
+}
+}  // namespace
+
 bool Context::Update() {
-  std::vector<ObserverPtr<Element>> docs;
-  for (auto& d : documents_) docs.push_back(d->GetObserverPtr());
-  // Element hooks first: they may change style and content.
-  std::function<void(Element*)> update = [&](Element* e) {
-    ObserverPtr<Element> alive = e->GetObserverPtr();
-    e->OnUpdate();
-    if (!alive) return;
-    for (int i = 0; i < e->GetNumChildren(true); ++i) update(e->GetChild(i));
-  };
-  for (auto& d : docs)
-    if (Element* e = d.get()) update(e);
-  for (auto& d : documents_) d->UpdateDocument();
+  // The documents open when the update starts, in their order then.
+  std::vector<ObserverPtr<Element>> documents;
+  documents.reserve(documents_.size());
+  for (auto& d : documents_) documents.push_back(d->GetObserverPtr());
+  for (auto& d : documents)
+    if (Element* e = d.get()) RunUpdateHooks(e);
+  // Only what was marked out of date is redone; the element under the pointer may
+  // change only when boxes moved.
+  bool moved = false;
+  for (auto& d : documents_) moved = d->UpdateDocument() || moved;
   closed_documents_.clear();
 
   // Smooth scrolling closes most of the remaining distance every 1/16 s.
@@ -64,9 +76,12 @@ bool Context::Update() {
     }
     smooth_scrolls_ = std::move(running);
     for (auto& d : documents_)
-      if (d->IsLayoutDirty()) d->UpdateLayout();
+      if (d->IsLayoutDirty()) {
+        d->UpdateLayout();
+        moved = true;
+      }
   }
-  if (mouse_active_) UpdateHover(0);
+  if (mouse_active_ && moved) UpdateHover(0);
   return true;
 }
 

@@ -373,7 +373,8 @@ const Style::ComputedValues& Element::GetComputedValues() {
 void Element::DirtyStyle() {
   style_dirty_ = true;
   for (ElementPtr& child : children_) child->DirtyStyle();
-  OnTreeChanged();
+  // The layout is redone only when a recomputed value moves boxes (EnsureStyle).
+  if (owner_document_) owner_document_->DirtyStyleOfSome();
 }
 
 // --- focus and interaction ---------------------------------------------------------

@@ -147,13 +147,30 @@ Element* ElementDocument::FindNextTabElement(Element* current, bool forward) {
   return order.back();
 }
 
-void ElementDocument::UpdateDocument() {
-  std::function<void(Element*)> style = [&](Element* e) {
-    e->GetComputedValues();
-    for (int i = 0; i < e->GetNumChildren(true); ++i) style(e->GetChild(i));
-  };
-  style(this);
+namespace {
+void ComputeStyles(Element* e) {
+  e->GetComputedValues();
+  for (int i = 0; i < e->GetNumChildren(true); ++i) ComputeStyles(e->GetChild(i));
+}
+}  // namespace
+
+void ElementDocument::UpdateStyles() {
+  if (!style_dirty_) return;
+  style_dirty_ = false;
+  ComputeStyles(this);
+}
+
+bool ElementDocument::IsLayoutDirty() {
+  UpdateStyles();
+  return layout_dirty_;
+}
+
+bool ElementDocument::UpdateDocument() {
+  // Style changes that move boxes mark the layout out of date as they are computed.
+  UpdateStyles();
+  if (!layout_dirty_) return false;
   UpdateLayout();
+  return true;
 }
 
 }  // namespace Rml

@@ -38,6 +38,24 @@ bool LoadFontFace(const String& file_path, bool fallback_face, Style::FontWeight
   return loaded;
 }
 
+FontFaceHandle FixedMetricFontEngine::GetFontFaceHandle(const String&, Style::FontStyle, Style::FontWeight, float size) {
+  // The handle carries the size in hundredths of a pixel.
+  return static_cast<FontFaceHandle>(std::max(0.0f, size) * 100.0f + 0.5f) + 1;
+}
+
+FontMetrics FixedMetricFontEngine::GetMetrics(FontFaceHandle handle) {
+  float size = static_cast<float>(handle - 1) / 100.0f;
+  return {size, size * 0.8f, size * 0.2f, size, size * 0.5f};
+}
+
+float FixedMetricFontEngine::GetStringWidth(FontFaceHandle handle, std::string_view text, float letter_spacing) {
+  float size = static_cast<float>(handle - 1) / 100.0f;
+  int characters = 0;
+  for (char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+  return static_cast<float>(characters) * (size * 0.5f + letter_spacing);
+}
+
 namespace detail {
 void ShutdownFonts() {
   freetype_engine.reset();

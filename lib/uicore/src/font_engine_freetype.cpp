@@ -318,7 +318,9 @@ struct FontEngineFreeType::Impl {
     if (size) {
       FT_Activate_Size(size);
       if (FT_Load_Glyph(ft, index, FT_LOAD_TARGET_LIGHT) == 0) {
-        g.advance = static_cast<float>(ft->glyph->advance.x) / 64.0f;
+        // The unhinted advance: hinted advances are rounded to whole pixels, and
+        // the rounding adds up along a line.
+        g.advance = static_cast<float>(ft->glyph->linearHoriAdvance) / 65536.0f;
         if (FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL) == 0) Store(g, ft->glyph->bitmap, ft->glyph->bitmap_left, ft->glyph->bitmap_top);
       }
     }

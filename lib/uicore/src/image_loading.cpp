@@ -6,9 +6,13 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 namespace Rml {
 
@@ -29,13 +33,48 @@ bool DecodeImage(const byte* data, size_t size, Image& out, String* error) {
   return true;
 }
 
+namespace {
+
+// Only regular files are opened: a folder cannot be read, a pipe would wait for a
+// writer and a device may never end. Larger pictures than this are refused.
+constexpr std::uintmax_t kMaxPictureFileSize = std::uintmax_t{256} << 20;
+
+bool IsReadablePicture(const String& path, String* error) {
+  std::error_code ec;
+  const std::filesystem::path file(path);
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    if (error) *error = "not a file";
+    return false;
+  }
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec || size > kMaxPictureFileSize) {
+    if (error) *error = ec ? "cannot read the file size" : "file too large";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool LoadImageFile(const String& path, Image& out, String* error) {
+  if (!IsReadablePicture(path, error)) return false;
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     if (error) *error = "cannot open the file";
     return false;
   }
-  std::vector<byte> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<byte> bytes;
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    // A read error surfaces from the stream buffer as an exception.
+    if (error) *error = "cannot read the file";
+    return false;
+  }
+  if (bytes.size() > kMaxPictureFileSize) {
+    if (error) *error = "file too large";
+    return false;
+  }
   return DecodeImage(bytes.data(), bytes.size(), out, error);
 }
 
@@ -73,6 +112,7 @@ UniquePtr<SvgDocument> SvgDocument::FromHandle(void* h, String* error) {
 }
 
 UniquePtr<SvgDocument> SvgDocument::Load(const String& path, String* error) {
+  if (!IsReadablePicture(path, error)) return nullptr;
   GError* e = nullptr;
   RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &e);
   if (!handle) {

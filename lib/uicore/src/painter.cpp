@@ -59,7 +59,7 @@ Rect SnappedArea(const ElementLayout& L, BoxArea area) {
 // The context-space bounding box of a rectangle under the element's transform.
 ClipRect BoundingClip(const ElementLayout& L, const Rect& r) {
   if (!L.has_transform)
-    return {int(r.x0), int(r.y0), int(r.x1), int(r.y1)};
+    return {detail::ToPixel(r.x0), detail::ToPixel(r.y0), detail::ToPixel(r.x1), detail::ToPixel(r.y1)};
   Vector2f corners[4] = {{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}};
   float l = INFINITY, t = INFINITY, rt = -INFINITY, b = -INFINITY;
   for (Vector2f c : corners) {
@@ -69,7 +69,8 @@ ClipRect BoundingClip(const ElementLayout& L, const Rect& r) {
     rt = std::max(rt, q.x);
     b = std::max(b, q.y);
   }
-  return {int(std::floor(l)), int(std::floor(t)), int(std::ceil(rt)), int(std::ceil(b))};
+  return {detail::ToPixel(std::floor(l)), detail::ToPixel(std::floor(t)), detail::ToPixel(std::ceil(rt)),
+          detail::ToPixel(std::ceil(b))};
 }
 
 ClipRect Intersect(const ClipRect& a, const ClipRect& b) {
@@ -109,7 +110,7 @@ class BoxGeometry {
     rungs_.clear();
     for (const CornerSpec& c : corners) {
       float r = std::max(c.outer.x, c.outer.y);
-      int segments = r > 0 ? std::clamp(int(std::ceil(r / 1.5f)), 2, 24) : 0;
+      int segments = r > 0 ? std::clamp(detail::ToPixel(std::ceil(r / 1.5f)), 2, 24) : 0;
       float split = c.start + std::atan2(widths[c.before], widths[c.after]);
       auto point = [&](Vector2f cs, int side) {
         rungs_.push_back({{c.outer_centre.x + c.outer.x * cs.x, c.outer_centre.y + c.outer.y * cs.y},
@@ -121,7 +122,7 @@ class BoxGeometry {
       bool split_done = false;
       if (segments > 0) {
         const std::vector<Vector2f>& arc = QuarterArc(segments);
-        int quarter = static_cast<int>(std::lround(c.start / (0.5f * pi))) & 3;
+        int quarter = detail::ToPixel(std::round(c.start / (0.5f * pi))) & 3;
         for (int i = 0; i <= segments; ++i) {
           float angle = c.start + 0.5f * pi * float(i) / float(segments);
           if (!split_done && angle >= split) {
@@ -316,7 +317,12 @@ class Painter {
 
   void PaintReplaced(ReplacedElement* e, const ElementLayout& L, const ComputedValues& v, float alpha, const ClipRect* clip) {
     Rect r = SnappedArea(L, BoxArea::Content);
-    Vector2i size{int(r.x1 - r.x0), int(r.y1 - r.y0)};
+    // The picture is drawn over the whole box, but its texture is never finer
+    // than twice the view: a box far larger than the screen cannot ask for a
+    // picture that could not be made.
+    const Vector2i view = context_->GetDimensions();
+    const int max_side = 2 * std::max({view.x, view.y, 1});
+    Vector2i size{std::min(detail::ToPixel(r.x1 - r.x0), max_side), std::min(detail::ToPixel(r.y1 - r.y0), max_side)};
     if (size.x <= 0 || size.y <= 0) return;
     Colourb colour = Fade(v.image_color(), alpha);
     if (colour.alpha == 0) return;

@@ -1,6 +1,8 @@
 // Internals shared by painting, textures, fonts and replaced elements (not installed).
 #pragma once
 
+#include <algorithm>
+
 #include "internal.h"
 #include "uicore/factory.h"
 #include "uicore/texture.h"
@@ -8,6 +10,16 @@
 namespace Rml {
 
 namespace detail {
+
+// A layout length or position as whole pixels. Lengths come from style sheets
+// and can be anything a float holds: huge and non-finite values are clamped to
+// a range far beyond any screen, in which sums and differences of two pixel
+// values still fit an int.
+inline int ToPixel(float v) {
+  constexpr float kLimit = float(1 << 28);
+  if (!(v == v)) return 0;  // NaN
+  return static_cast<int>(std::clamp(v, -kLimit, kLimit));
+}
 
 // The texture for an image source, loaded through the render interface on first
 // use; false (handle 0) when it could not be loaded.

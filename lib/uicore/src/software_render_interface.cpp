@@ -21,8 +21,10 @@ Colour4 Sample(const Image& image, float u, float v) {
   float x = u * float(w) - 0.5f, y = v * float(h) - 0.5f;
   float fx = std::floor(x), fy = std::floor(y);
   float tx = x - fx, ty = y - fy;
-  int x0 = std::clamp(int(fx), 0, w - 1), x1 = std::clamp(int(fx) + 1, 0, w - 1);
-  int y0 = std::clamp(int(fy), 0, h - 1), y1 = std::clamp(int(fy) + 1, 0, h - 1);
+  // Clamped as floats first: coordinates far outside the picture (or NaN) never reach int.
+  auto texel_index = [](float f, int size) { return f >= 0.0f ? int(std::min(f, float(size - 1))) : 0; };
+  int x0 = texel_index(fx, w), x1 = texel_index(fx + 1.0f, w);
+  int y0 = texel_index(fy, h), y1 = texel_index(fy + 1.0f, h);
   auto texel = [&](int tx_, int ty_, int c) { return image.pixels[(size_t(ty_) * size_t(w) + size_t(tx_)) * 4 + size_t(c)] / 255.0f; };
   float out[4];
   for (int c = 0; c < 4; ++c) {
@@ -139,10 +141,12 @@ void SoftwareRenderInterface::RenderGeometry(Vertex* vertices, int num_vertices,
     float min_x = std::min({p[0].x, p[1].x, p[2].x}), max_x = std::max({p[0].x, p[1].x, p[2].x});
     float min_y = std::min({p[0].y, p[1].y, p[2].y}), max_y = std::max({p[0].y, p[1].y, p[2].y});
     if (!std::isfinite(min_x) || !std::isfinite(max_x) || !std::isfinite(min_y) || !std::isfinite(max_y)) continue;
-    int x0 = std::max(clip[0], int(std::floor(std::max(min_x - 0.5f, -1e7f))));
-    int x1 = std::min(clip[2] - 1, int(std::ceil(std::min(max_x, 1e7f))));
-    int y0 = std::max(clip[1], int(std::floor(std::max(min_y - 0.5f, -1e7f))));
-    int y1 = std::min(clip[3] - 1, int(std::ceil(std::min(max_y, 1e7f))));
+    // Both ends clamped before the conversion: a triangle may lie wholly far off to either side.
+    auto pixel = [](float f) { return int(std::clamp(f, -1e7f, 1e7f)); };
+    int x0 = std::max(clip[0], pixel(std::floor(min_x - 0.5f)));
+    int x1 = std::min(clip[2] - 1, pixel(std::ceil(max_x)));
+    int y0 = std::max(clip[1], pixel(std::floor(min_y - 0.5f)));
+    int y1 = std::min(clip[3] - 1, pixel(std::ceil(max_y)));
     bool tl[3] = {TopLeft(p[1], p[2]), TopLeft(p[2], p[0]), TopLeft(p[0], p[1])};
     Colour4 c[3] = {ToFloat(v[0]->colour), ToFloat(v[1]->colour), ToFloat(v[2]->colour)};
     for (int y = y0; y <= y1; ++y) {

@@ -141,6 +141,21 @@ void FillComputed(const std::vector<Property>& s, Style::ComputedValues& v) {
   v.set_column_gap(ToLPA(at(P::ColumnGap)));
 }
 
+// Properties that change how a box is painted but neither its layout nor what is
+// hit at a point: changing them alone leaves the layout as it is.
+bool IsPaintOnly(PropertyId id) {
+  switch (id) {
+    case PropertyId::BorderTopColor: case PropertyId::BorderRightColor: case PropertyId::BorderBottomColor:
+    case PropertyId::BorderLeftColor: case PropertyId::BorderTopLeftRadius: case PropertyId::BorderTopRightRadius:
+    case PropertyId::BorderBottomRightRadius: case PropertyId::BorderBottomLeftRadius: case PropertyId::BackgroundColor:
+    case PropertyId::Color: case PropertyId::ImageColor: case PropertyId::Opacity: case PropertyId::Cursor:
+    case PropertyId::Drag: case PropertyId::TabIndex: case PropertyId::Focus: case PropertyId::NavUp:
+    case PropertyId::NavRight: case PropertyId::NavDown: case PropertyId::NavLeft:
+      return true;
+    default:
+      return false;
+  }
+}
 }  // namespace
 
 namespace detail {
@@ -219,7 +234,7 @@ void Element::EnsureStyle() {
   if (!changed.empty()) FillComputed(specified_, computed_);
 
   if (!changed.empty()) {
-    OnTreeChanged();
+    if (std::any_of(changed.begin(), changed.end(), [](PropertyId id) { return !IsPaintOnly(id); })) OnTreeChanged();
     OnPropertyChange(changed);
   }
 }

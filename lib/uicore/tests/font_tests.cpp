@@ -1,5 +1,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 
 #include <fstream>
 #include <random>
@@ -87,8 +88,18 @@ TEST_F(FreeTypeFonts, FallbackFaceSuppliesMissingCharacters) {
   ASSERT_TRUE(with_fallback.LoadFontFace(AssetPath("NotoEmoji-Regular.ttf"), true, Style::FontWeight::Auto));
   FontFaceHandle f = with_fallback.GetFontFaceHandle("Exo 2", Style::FontStyle::Normal, Style::FontWeight::Normal, 24);
   float found = with_fallback.GetStringWidth(f, emoji, 0);
-  EXPECT_GT(found, missing);  // the emoji is about one em wide; the missing-glyph box is narrower
-  EXPECT_NEAR(found, 24.0f, 6.0f);
+  EXPECT_GT(found, missing);  // the emoji is wider than the missing-glyph box
+  // It advances by the fallback face's own (unhinted) advance at 24 px.
+  FT_Library library;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face emoji_face;
+  ASSERT_EQ(FT_New_Face(library, AssetPath("NotoEmoji-Regular.ttf").c_str(), 0, &emoji_face), 0);
+  FT_Fixed advance = 0;
+  FT_Get_Advance(emoji_face, FT_Get_Char_Index(emoji_face, 0x1F600), FT_LOAD_NO_SCALE, &advance);
+  float expected = float(advance) * 24.0f / float(emoji_face->units_per_EM);
+  FT_Done_Face(emoji_face);
+  FT_Done_FreeType(library);
+  EXPECT_NEAR(found, expected, 0.01f);
   std::vector<TexturedMesh> meshes;
   with_fallback.GenerateString(f, std::string("a") + emoji, {0, 24}, Colourb(), 0, meshes);
   ASSERT_EQ(meshes.size(), 1u);

@@ -240,3 +240,57 @@ TEST_F(HitTest, MouseInputDrivesHoverClickAndDrag) {
 }
 
 }  // namespace
+
+namespace {
+
+// Update redoes only what is out of date: nothing when nothing changed, styles
+// without layout for changes that only repaint, layout for changes that move boxes.
+TEST_F(Layout, UpdateRedoesOnlyWhatChanged) {
+  LoadSheet("div { display: block; } .btn { width: 50px; height: 20px; } .btn:hover { background-color: #ff0000; }"
+            ".grow:hover { width: 80px; }");
+  document->SetInnerRML("<div id='a' class='btn'/><div id='b' class='btn grow'/><div id='c' class='btn'/>");
+  context->Update();
+  EXPECT_FALSE(document->UpdateDocument()) << "an idle update lays nothing out";
+  context->Update();
+  EXPECT_FALSE(document->UpdateDocument());
+
+  struct Case {
+    const char* property;
+    const char* value;
+    bool moves_boxes;
+  };
+  const Case cases[] = {
+      {"opacity", "0.5", false},       {"color", "#00ff00", false},      {"background-color", "#0000ff", false},
+      {"border-top-color", "#fff", false}, {"width", "60px", true},      {"margin-left", "4px", true},
+      {"visibility", "hidden", true},  {"pointer-events", "none", true}, {"font-size", "30px", true},
+      {"z-index", "3", true},
+  };
+  for (const Case& c : cases) {
+    Element* a = ById("a");
+    ASSERT_TRUE(a->SetProperty(c.property, c.value)) << c.property;
+    EXPECT_EQ(document->UpdateDocument(), c.moves_boxes) << c.property;
+    EXPECT_EQ(a->GetProperty(c.property)->ToString(), a->GetLocalProperty(c.property)->ToString()) << c.property;
+    a->RemoveProperty(c.property);
+    context->Update();
+  }
+
+  // Hovering a button that only changes colour restyles without layout; one that
+  // grows is laid out again.
+  Vector2f a_pos = ById("a")->GetAbsoluteOffset(BoxArea::Border);
+  context->ProcessMouseMove(int(a_pos.x) + 5, int(a_pos.y) + 5, 0);
+  EXPECT_TRUE(ById("a")->IsPseudoClassSet("hover"));
+  EXPECT_FALSE(document->UpdateDocument());
+  EXPECT_EQ(ById("a")->GetComputedValues().background_color(), Colourb(255, 0, 0, 255));
+  Vector2f b_pos = ById("b")->GetAbsoluteOffset(BoxArea::Border);
+  context->ProcessMouseMove(int(b_pos.x) + 5, int(b_pos.y) + 5, 0);
+  EXPECT_FALSE(ById("a")->IsPseudoClassSet("hover"));
+  EXPECT_TRUE(document->UpdateDocument());
+  EXPECT_FLOAT_EQ(ById("b")->GetOffsetWidth(), 80.0f);
+
+  // Boxes moving under a still pointer change what it hovers.
+  ById("b")->SetProperty("margin-left", "300px");
+  context->Update();
+  EXPECT_FALSE(ById("b")->IsPseudoClassSet("hover"));
+}
+
+}  // namespace

@@ -187,6 +187,35 @@ TEST_F(PaintTest, ImagesTakeTheirSizeFromThePictureAndShareOneTexture) {
   EXPECT_EQ(Str(renderer->GetPixel(1, 0)), "0,255,0,255");
 }
 
+// A source that names something unreadable (here a folder) takes the missing-picture
+// path like a file that does not exist: nothing escapes from the core.
+TEST_F(PaintTest, PicturesThatCannotBeReadAreMissingPictures) {
+  SetUpPainting({16, 16}, kSheet);
+  const std::string folder = std::filesystem::path(TestDataPath("pixels.png")).parent_path().string();
+  document->SetInnerRML("<img id='raster' src='" + folder + "'/><svg id='vector' src='" + folder +
+                        "' style='width: 8px; height: 8px'/>");
+  EXPECT_NO_THROW(Paint());
+  EXPECT_EQ(renderer->GetNumTextures(), 0u);
+  EXPECT_TRUE(system.Logged(folder));
+  Image image;
+  String error;
+  EXPECT_FALSE(LoadImageFile(folder, image, &error));
+  EXPECT_EQ(error, "not a file");
+}
+
+// Lengths far beyond any screen (and beyond int) are painted clamped: the
+// boxes still cover what they cover, and no conversion overflows.
+TEST_F(PaintTest, HugeLengthsArePaintedClamped) {
+  SetUpPainting({16, 16}, kSheet);
+  document->SetInnerRML(
+      "<div id='huge' style='position: absolute; left: -3e9px; top: -3e9px; width: 6e9px; height: 6e9px;"
+      " background-color: #00ff00; border: 3e9px #ff0000; border-radius: 3e9px'></div>"
+      "<svg src='" + TestDataPath("ring.svg") + "' style='position: absolute; left: 0px; top: 0px;"
+      " width: 3e9px; height: 3e9px'/>");
+  EXPECT_NO_THROW(Paint());
+  EXPECT_NE(renderer->GetPixel(8, 8).alpha, 0) << "the huge box still covers the view";
+}
+
 // Pictures held in memory under a name: the name reaches LoadTexture as it is,
 // without the document's folder, and releasing it by that name works.
 class NamedPictureRenderer : public SoftwareRenderInterface {

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -185,8 +186,9 @@ TEST_F(AudioOutputTest, WithoutADeviceSoundIsOffUntilANewRateOpensOne) {
     EXPECT_EQ(audio_device(), 7u);
 }
 
-// The real device on SDL's dummy driver (the test runner selects it).
+// The real device on SDL's dummy driver.
 TEST(SdlAudioOutput, OpensQueuesAndReportsOnTheDummyDriver) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
     ASSERT_TRUE(sdl_audio_open(48000)) << SDL_GetError();
     EXPECT_NE(audio_device(), 0u);

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,6 +18,7 @@
 
 #include "velmoran_test/files.h"
 #include "command_line.h"
+#include "game_table.h"
 #include "kestro/files.h"
 #include "kestro/game_registry.h"
 #include "kestro/rom.h"
@@ -536,6 +538,31 @@ INSTANTIATE_TEST_SUITE_P(
                     RomCase{RomCheckResult::StoreFailed,
                             "--rom: <path> is Marrowind (USA), but it couldn't be copied into the app folder <app>."}));
 
+// A build made without the supported ROM's hash cannot tell any ROM apart: it says so.
+TEST_F(ApplyCommandLine, WithoutTheRomHashAMismatchNamesTheBuildNotTheRom) {
+    TempFolder folder;
+    const fs::path rom = folder.path() / "Marrowind (USA).z64";
+    std::ofstream(rom) << "rom";
+    CommandLineOptions options;
+    options.rom = rom;
+    for (RomCheckResult result : {RomCheckResult::WrongGame, RomCheckResult::UnsupportedGame, RomCheckResult::WrongVersion}) {
+        g_boxes.clear();
+        FakeSettings settings;
+        settings.rom_result = result;
+        Capture out, err;
+        velmoran::CommandLineServices services = settings.services(out.file(), err.file());
+        services.rom_hash_known = false;
+        velmoran::apply_command_line(options, services);
+        const std::string message =
+            "--rom: " + rom.string() + " can't be checked: this build was made without the supported ROM's hash.";
+        EXPECT_EQ(err.text(), message + "\n");
+        ASSERT_EQ(g_boxes.size(), 1u);
+        EXPECT_EQ(g_boxes[0].second, message);
+    }
+    // The program's own services know whether the build was given the hash.
+    EXPECT_EQ(velmoran::default_command_line_services().rom_hash_known, velmoran::kSupportedRomHash != 0);
+}
+
 TEST_F(ApplyCommandLine, AMissingRomIsReportedWithoutCheckingIt) {
     TempFolder folder;
     FakeSettings settings;
@@ -593,6 +620,31 @@ TEST_F(ApplyCommandLine, TheRuntimesRomCheckStoresTheRightRom) {
     options = parse({"--rom", "notes.txt"}).options;
     velmoran::apply_command_line(options, services);
     EXPECT_EQ(err.text(), "--rom: " + (folder.path() / "notes.txt").string() + " isn't an N64 ROM.\n");
+}
+
+// Something that is not a regular file is never opened: no endless read, no wait for a writer.
+TEST_F(ApplyCommandLine, ARomThatIsNotARegularFileCannotBeOpened) {
+    TempFolder folder;
+    kestro::set_app_folder(folder.path() / "app");
+    kestro::GameEntry entry;
+    entry.internal_name = "MARROW VALE";
+    entry.display_name = "Marrowind";
+    entry.game_id = "marrowind.n64.us";
+    entry.mod_game_id = "marrowind";
+    kestro::register_game(entry);
+    const fs::path fifo = folder.path() / "pipe.z64";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& rom : {fifo, fs::path("/dev/zero")}) {
+        g_boxes.clear();
+        Capture out, err;
+        velmoran::CommandLineServices services = velmoran::default_command_line_services();
+        services.output = {out.file(), err.file()};
+        CommandLineOptions options;
+        options.rom = rom;
+        velmoran::apply_command_line(options, services);
+        EXPECT_EQ(err.text(), "--rom: couldn't open " + rom.string() + ".\n");
+        EXPECT_EQ(g_boxes.size(), 1u);
+    }
 }
 
 TEST_F(ApplyCommandLine, ListSettingsShowsEveryVisibleSettingAndStops) {

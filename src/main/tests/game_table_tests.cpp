@@ -13,7 +13,7 @@ TEST(GameTable, HoldsTheOneSupportedGame) {
     EXPECT_EQ(e.save_type, 2u);
     EXPECT_EQ(e.is_enabled, 1u);
     EXPECT_EQ(e.entry_vram, 0xFFFFFFFF80000400ull);
-    EXPECT_EQ(e.entry_func, &func_80000400);
+    EXPECT_EQ(e.entry_func, &velmoran::game_code_missing_entry);
     EXPECT_EQ(e.thread_start_callback, nullptr);
     EXPECT_EQ(e.pre_boot_callback, nullptr);
 }

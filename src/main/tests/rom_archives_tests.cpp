@@ -134,6 +134,35 @@ TEST_P(ArchiveTest, EntryOverSixtyFourMebibytesIsSkipped) {
     EXPECT_EQ(load_rom_from_archive(archive), image);
 }
 
+// Entries of zeros that each stay under the size limit but add up to far
+// more than any ROM: the search ends within a bounded amount of inflating,
+// and says why.
+TEST(SevenZipArchive, InflatingStopsAtTheArchivesBudgetAndSaysSo) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < 5; ++i) entries.push_back({"junk" + std::to_string(i) + ".bin", Bytes(60u << 20, 0)});
+    entries.push_back({"game.z64", rom(256)});
+    const Bytes archive = make_archive(Format::SevenZip, entries, "7zip:compression=deflate");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(load_rom_from_archive(archive).empty());
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("Stopped looking for a ROM in the archive: it inflates to too many bytes."),
+              std::string::npos)
+        << printed;
+}
+
+// A zip entry is judged by its first bytes: junk entries are passed over
+// without being inflated, so a ROM after many of them is still found.
+TEST(ZipArchive, JunkEntriesAreRejectedOnTheirFirstBytes) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < 6; ++i) entries.push_back({"junk" + std::to_string(i) + ".bin", Bytes(60u << 20, 0)});
+    const Bytes image = rom(256);
+    entries.push_back({"game.z64", image});
+    const Bytes archive = make_archive(Format::Zip, entries, "zip:compression=deflate");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load_rom_from_archive(archive), image);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(ZipArchive, EntryOfExactlySixtyFourMebibytesIsTaken) {
     Bytes largest = rom(0x4000000);
     std::fill(largest.begin() + 4, largest.end(), 0);

@@ -24,6 +24,16 @@ inline s32 trunc_to_s32(f64 x) {
     return x < 0.0 ? INT32_MIN : INT32_MAX;
 }
 
+// floor.w, ceil.w, round.w and trunc.w where the game keeps the FPU's default
+// result for an invalid operation: a value already rounded to an integer
+// converts exactly; NaN and every value outside the s32 range give INT32_MIN.
+// Use it for the SDK's rounding routines, whose callers may see that value;
+// elsewhere `trunc_to_s32` stands in for a conversion the console would trap.
+inline s32 rounded_to_s32_or_min(f64 integral) {
+    if (integral >= -2147483648.0 && integral <= 2147483647.0) return static_cast<s32>(integral);
+    return INT32_MIN;
+}
+
 // Division where the game does not check the divisor: the values the console's
 // divider leaves in LO (quotient) and HI (remainder), never a host trap.
 // x / 0 gives -1 for x >= 0 and 1 for x < 0 (0xFFFFFFFF unsigned) with remainder

@@ -19,4 +19,9 @@ void guest_fill_halfwords(std::uint8_t* rdram, GuestAddr dst, u32 count, u16 val
 // destination; any other overlap behaves like memmove.
 void guest_copy_ascending(std::uint8_t* rdram, GuestAddr dst, GuestAddr src, u32 count);
 
+// Copies `count` bytes from src to dst so that the destination receives the
+// source as it was before the copy, however the two overlap (memmove): upward
+// when dst is below src, downward when dst lies inside the source.
+void guest_move_bytes(std::uint8_t* rdram, GuestAddr dst, GuestAddr src, u32 count);
+
 } // namespace game

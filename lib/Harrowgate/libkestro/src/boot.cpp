@@ -33,6 +33,12 @@ constexpr std::uint32_t kRomBase = 0xB0000000u;
 constexpr std::uint32_t kResetTypeCold = 0;
 constexpr std::uint32_t kMemSize = 0x00800000u;
 
+// Playing on could never be kept: the start goes back to the launcher and no
+// existing save is touched.
+const char* const kSaveFolderMessage =
+    "Failed to create the save folder. Check your file permissions and whether the save folder has been moved to "
+    "Dropbox or similar, as this can cause issues. The game was not started, so that no progress is lost.";
+
 // FR clear: each odd floating-point register is the high half of the even
 // slot before it (the layout init_context sets up).
 void set_fr_clear(GuestCpuContext* ctx) {
@@ -54,11 +60,19 @@ std::string current_game_mode() {
     return s.current_game_mode_id;
 }
 
-// Gives the start back to the launcher after a start that cannot go on.
+bool quit_requested() {
+    // Sequentially consistent, paired with request_quit: a quit that came
+    // before the start state went back to waiting is seen here, and one that
+    // comes after finds the state waiting and releases the thread itself.
+    return (runtime_state().exit_flag.load() & 1u) != 0;
+}
+
+// Gives the start back to the launcher after a start that cannot go on; a quit
+// meanwhile (even from the message box) ends the thread as a quit before a start.
 bool abandon_start(const char* message) {
     show_error_message(message);
     reset_start_state();
-    return false;
+    return quit_requested();
 }
 
 } // namespace
@@ -124,6 +138,7 @@ bool run_game_when_started(std::uint8_t* rdram, GuestCpuContext* ctx) {
     write_u32(rdram, kMemSizeAddress, kMemSize);
 
     if (entry.pre_boot_callback) entry.pre_boot_callback(rdram, ctx);
+    if (quit_requested()) return true;
 
     std::uint32_t mod_heap = kModLoadAddress;
     if (!entry.mod_game_id.empty()) {
@@ -143,7 +158,15 @@ bool run_game_when_started(std::uint8_t* rdram, GuestCpuContext* ctx) {
     init_mod_heap(rdram, mod_heap);
 
     set_save_type(entry.save_type);
-    saves_start(rdram);
+    switch (saves_start(rdram)) {
+    case SavesStart::Started:
+        break;
+    case SavesStart::NoGame:
+        return true;  // a quit cleared the game
+    case SavesStart::FolderFailed:
+        return abandon_start(kSaveFolderMessage);
+    }
+    if (quit_requested()) return true;
 
     try {
         entry.entry_func(rdram, ctx);

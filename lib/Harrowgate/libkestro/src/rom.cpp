@@ -52,7 +52,7 @@ void remove_stored_rom(const fs::path& path) {
 // file is deleted and the result is empty.
 std::vector<std::uint8_t> read_valid_stored_rom(const GameEntry& entry) {
     const fs::path path = get_stored_rom_path(entry.game_id);
-    std::vector<std::uint8_t> data = read_file_bytes(path);
+    std::vector<std::uint8_t> data = read_file_bytes(path, kMaxRomFileSize);
     if (!data.empty() && hash_rom_image(data) == entry.rom_hash) return data;
     remove_stored_rom(path);
     return {};
@@ -140,7 +140,7 @@ RomCheckResult select_rom_for_game(const fs::path& rom_file, const std::string& 
     if (const std::uintmax_t size = fs::file_size(rom_file, ec); !ec && size > kMaxRomFileSize) {
         return RomCheckResult::NotARom;
     }
-    std::vector<std::uint8_t> data = read_file_bytes(rom_file);
+    std::vector<std::uint8_t> data = read_file_bytes(rom_file, kMaxRomFileSize);
     if (data.empty()) return RomCheckResult::FileUnreadable;
 
     if (RomLoaderCallback loader = g_rom_loader.load();

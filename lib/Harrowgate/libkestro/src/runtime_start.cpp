@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -39,6 +40,28 @@ void game_start_thread(std::uint8_t* rdram, tidewright::renderer::WindowHandle w
     GuestCpuContext ctx;
     std::memset(&ctx, 0, sizeof ctx);
     while (!run_game_when_started(rdram, &ctx)) {
+    }
+}
+
+// Ends the program before anything of the runtime runs, once the player knows why.
+[[noreturn]] void exit_before_start(const char* text) {
+    show_error_message(text);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// The mod folders live in the app folder beside the settings and the saves: an
+// app folder that cannot hold them cannot keep anything the player does, so the
+// program ends with the reason instead of running without it.
+void prepare_mod_folders() {
+    try {
+        configure_mod_folders();
+        scan_mods();
+    } catch (const std::filesystem::filesystem_error& e) {
+        const std::string text = "Failed to prepare the app folder: couldn't create \"" + e.path1().string() + "\" (" +
+                                 e.code().message() + "). Check that the app folder can be written to.";
+        exit_before_start(text.c_str());
     }
 }
 
@@ -179,17 +202,11 @@ void runtime_start(const RuntimeStartConfig& config) {
 
     tidewright::set_message_requeue_flags(config.message_requeue_flags);
 
-    configure_mod_folders();
-    scan_mods();
+    prepare_mod_folders();
 
     std::uint8_t* rdram = reserve_guest_memory();
-    if (rdram == nullptr) {
-        show_error_message("Failed to allocate memory!");
-        // Nothing of the runtime runs yet; the program cannot go on.
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(1);
-    }
+    // Nothing of the runtime runs yet; the program cannot go on.
+    if (rdram == nullptr) exit_before_start("Failed to allocate memory!");
 
     register_mod_exports();
 
@@ -205,6 +222,7 @@ void runtime_start(const RuntimeStartConfig& config) {
     s.exit_semaphore.signal();
     game_start.join();
     tidewright::stop_event_threads();
+    tidewright::stop_timer_thread();
     tidewright::join_thread_cleaner();
     save_writer_join();
     if (!release_guest_memory()) std::printf("Failed to free rdram\n");

@@ -189,16 +189,29 @@ std::uint32_t get_save_type() { return state().save_type.load(); }
 bool save_type_uses_eeprom() { return save_type_info(get_save_type()).eeprom; }
 bool save_type_uses_sram() { return save_type_info(get_save_type()).sram; }
 
-void saves_start(std::uint8_t*) {
+SavesStart saves_start(std::uint8_t*) {
     SaveState& s = state();
     flush_pending_writes();
-    set_save_file_path("", get_current_game_id());
+    std::optional<std::string> game_id;
+    {
+        RuntimeState& runtime = runtime_state();
+        std::lock_guard lock(runtime.current_game_mutex);
+        game_id = runtime.current_game_id;
+    }
+    if (!game_id) return SavesStart::NoGame;
+    set_save_file_path("", *game_id);
     {
         std::lock_guard lock(s.save_mutex);
         s.buffer.resize(save_buffer_size_for_type(get_save_type()));
     }
-    save_file_load();
+    try {
+        save_file_load();
+    } catch (const fs::filesystem_error& e) {
+        std::fprintf(stderr, "[WARN] %s\n", e.what());
+        return SavesStart::FolderFailed;
+    }
     start_save_writer();
+    return SavesStart::Started;
 }
 
 void start_save_writer() {

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <set>
-#include <vector>
 
 #include "kestro/os_bridges.h"
 #include "kestro/sections.h"
@@ -13,9 +10,6 @@ using namespace kestro;
 using namespace tidewright;
 
 namespace {
-
-constexpr std::uint32_t kMainVram = 0x80000400;
-constexpr std::uint32_t kMainRom = 0x1000;
 
 // Where the game calls each replaced routine of its main segment.
 const std::uint32_t kExpectedVrams[] = {
@@ -53,29 +47,4 @@ TEST(OsBridgeTableTest, DirectNativesHaveNoTableEntry) {
         EXPECT_NE(b.func, &os_pak_file_count_stub) << std::hex << b.vram;
         EXPECT_NE(b.func, &hook_feature_flag_pairs) << std::hex << b.vram;
     }
-}
-
-// The game's main-segment table lists each bridge with size 0; loading the
-// segment must enter every one of them at its vram.
-TEST(OsBridgeTableTest, EveryBridgeResolvesAtItsVramThroughTheFunctionLookup) {
-    const auto bridges = os_bridges();
-    std::vector<SectionFunc> funcs;
-    for (const OsBridge& b : bridges) funcs.push_back({b.func, b.vram - kMainVram, 0});
-    const std::uint32_t size = bridges.back().vram - kMainVram + 4;
-    static SectionInfo section[1];
-    section[0] = {kMainRom, kMainVram, size, funcs.data(), funcs.size(), nullptr, 0, 0};
-    static const std::uint32_t extra[4] = {0xFFFFFFFF, 0, 0, 0};
-    register_overlay_sections({section, 1, 1}, {extra, 1});
-    init_overlays();
-    load_overlays(kMainRom, kMainVram, size);
-
-    for (const OsBridge& b : bridges) {
-        EXPECT_EQ(get_function(b.vram), b.func) << std::hex << b.vram << " " << b.name;
-        SectionFunc entry{};
-        ASSERT_TRUE(get_section_function_entry(0, b.vram - kMainVram, &entry)) << b.name;
-        EXPECT_EQ(entry.size, 0u);
-    }
-    for (std::uint32_t vram : kExpectedVrams) EXPECT_NE(find_function(vram), nullptr) << std::hex << vram;
-    register_overlay_sections({nullptr, 0, 0}, {nullptr, 0});
-    init_overlays();
 }

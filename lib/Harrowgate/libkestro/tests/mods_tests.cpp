@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "kestro/game_registry.h"
 #include "kestro/mod_context.h"
@@ -19,12 +21,16 @@ struct ModFoldersTest : testing::Test {
 
     void SetUp() override {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        app = fs::path(testing::TempDir()) / "kestro_mods" / info->name();
+        app = fs::temp_directory_path() / ("kestro_mods_" + std::to_string(::getpid())) / info->name();
         fs::remove_all(app);
         fs::create_directories(app);
         set_app_folder(app);
     }
-    void TearDown() override { fs::remove_all(app); }
+    void TearDown() override {
+        fs::remove_all(app);
+        std::error_code ec;
+        fs::remove(app.parent_path(), ec);  // this process's folder, once its last test is done
+    }
 
     static fs::path context_mod_list_file() {
         RuntimeState& s = runtime_state();

@@ -12,7 +12,7 @@
 #include "kestro/rom.h"
 #include "kestro/saves.h"
 #include "kestro/sections.h"
-#include "test_game.h"
+#include "tidewright/testing/test_game.h"
 #include "tidewright/external_messages.h"
 #include "tidewright/message_queue.h"
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "kestro/files.h"
@@ -82,7 +84,7 @@ struct RomTest : testing::Test {
 
     void SetUp() override {
         const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        dir = fs::path(testing::TempDir()) / "kestro_rom" / name;
+        dir = fs::temp_directory_path() / ("kestro_rom_" + std::to_string(::getpid())) / name;
         fs::remove_all(dir);
         app = dir / "app";
         fs::create_directories(app);
@@ -94,6 +96,8 @@ struct RomTest : testing::Test {
     void TearDown() override {
         set_rom_loader_callback(nullptr);
         fs::remove_all(dir);
+        std::error_code ec;
+        fs::remove(dir.parent_path(), ec);  // this process's folder, once its last test is done
     }
 
     GameEntry register_test_game(const std::string& id, std::uint64_t hash, const std::string& internal_name) {

@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "fake_renderer.h"
+#include "tidewright/testing/fake_renderer.h"
 #include "kestro/game_registry.h"
 #include "kestro/guest_memory.h"
 #include "kestro/mod_loader.h"
@@ -81,6 +83,18 @@ Observed& observed() {
     return *o;
 }
 
+// Where a quit arrives during a start, for the scenarios that quit from inside the boot.
+enum class QuitFrom { Nowhere, ErrorBox, PreBootCallback, EntryFunction, RightAfterStart };
+QuitFrom g_quit_from = QuitFrom::Nowhere;
+
+void quit_if_from(QuitFrom where) {
+    if (g_quit_from == where) kestro::request_quit();
+}
+
+void quitting_message_box(const char*) { quit_if_from(QuitFrom::ErrorBox); }
+
+void test_pre_boot(std::uint8_t*, GuestCpuContext*) { quit_if_from(QuitFrom::PreBootCallback); }
+
 // The first console thread: it asks the runtime to quit, as the player would,
 // and parks in the idle loop, where a game's idle thread spends its life.
 void test_thread_entry(std::uint8_t* rdram, GuestCpuContext*) {
@@ -101,6 +115,10 @@ void test_entry(std::uint8_t* rdram, GuestCpuContext*) {
     o.first_word = kestro::read_u32(rdram, kEntryVram);
     o.last_word = kestro::read_u32(rdram, kEntryVram + 0x100000 - 4);
     o.mod_heap = kestro::mod_heap_start();
+    if (g_quit_from == QuitFrom::EntryFunction) {
+        kestro::request_quit();
+        return;
+    }
     tidewright::create_thread(rdram, kThreadRecord, 1, kThreadEntryVram, 0, kThreadStack, 10);
     tidewright::start_thread(rdram, kThreadRecord);
 }
@@ -128,7 +146,7 @@ tidewright::renderer::WindowHandle fake_create_window(void*) {
 }
 
 // How the fake launcher behaves on each pump of the main loop.
-enum class Launcher { Idle, QuitAtOnce, StartThenQuitWhenWaiting };
+enum class Launcher { Idle, QuitAtOnce, StartThenQuitWhenWaiting, StartOnce };
 Launcher g_launcher = Launcher::Idle;
 
 void fake_update_gfx(void*) {
@@ -149,10 +167,21 @@ void fake_update_gfx(void*) {
             kestro::request_quit();
         }
         break;
+    case Launcher::StartOnce:
+        if (calls == 1) {
+            kestro::start_game(kGameId, "");
+            quit_if_from(QuitFrom::RightAfterStart);
+        }
+        break;
     }
 }
 
 tidewright::RspUcodeFunc* no_microcode(const tidewright::OSTask*) { return nullptr; }
+
+// Where the children of one test process keep their app folders.
+fs::path runs_folder(pid_t test_process) {
+    return fs::temp_directory_path() / ("velmoran-runtime-" + std::to_string(test_process));
+}
 
 struct Port {
     std::vector<std::string> args{"velmoran"};
@@ -165,8 +194,12 @@ struct Port {
 Port& make_port(bool store_rom) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    char pattern[] = "/tmp/velmoran-runtime-XXXXXX";
-    check(mkdtemp(pattern) != nullptr, "a temporary app folder");
+    // Inside the folder of the test process that started this child, which
+    // removes it however the child ends.
+    const fs::path parent_folder = runs_folder(getppid());
+    fs::create_directories(parent_folder);
+    std::string pattern = (parent_folder / "app-XXXXXX").string();
+    check(mkdtemp(pattern.data()) != nullptr, "a temporary app folder");
     const fs::path app = pattern;
     kestro::set_app_folder(app);
 
@@ -181,6 +214,7 @@ Port& make_port(bool store_rom) {
     entry.is_enabled = 1;
     entry.entry_vram = 0xFFFFFFFF80000400ull;
     entry.entry_func = test_entry;
+    entry.pre_boot_callback = test_pre_boot;
     kestro::register_game(entry);
     if (store_rom) {
         const fs::path picked = app / "picked.z64";
@@ -197,8 +231,38 @@ Port& make_port(bool store_rom) {
     p.config.rsp_microcode_lookup = no_microcode;
     p.config.renderer_callbacks = {fakegfx::create, nullptr};
     p.config.gfx_callbacks = {fake_create_gfx, fake_create_window, fake_update_gfx};
+    p.config.error_callbacks = {quitting_message_box};
     p.config.message_requeue_flags = {1, 1, 1, 0, 0, 0, 1};
     return p;
+}
+
+// The threads of this process by id, with their names.
+std::map<std::string, std::string> threads_now() {
+    std::map<std::string, std::string> threads;
+    for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        threads[task.path().filename().string()] = name;
+    }
+    return threads;
+}
+
+// The threads there were before the runtime started (a sanitizer's own among them).
+std::map<std::string, std::string>& threads_before_start() {
+    static auto* threads = new std::map<std::string, std::string>();
+    return *threads;
+}
+
+// Names of the runtime's threads still in this process: every thread it
+// started except the game's own console threads, which stay parked until the
+// process ends.
+std::vector<std::string> runtime_threads_left() {
+    std::vector<std::string> names;
+    for (const auto& [id, name] : threads_now()) {
+        if (threads_before_start().count(id) != 0 || name.rfind("Game Thread", 0) == 0) continue;
+        names.push_back(name);
+    }
+    return names;
 }
 
 void run(Port& p) {
@@ -207,11 +271,18 @@ void run(Port& p) {
     p.argv.push_back(nullptr);
     p.config.argc = static_cast<int>(p.args.size());
     p.config.argv = p.argv.data();
+    // A sanitizer may start a helper thread of its own with the first thread
+    // of the process: let that happen before the snapshot.
+    std::thread([] {}).join();
+    threads_before_start() = threads_now();
     kestro::runtime_start(p.config);
 }
 
 // After runtime_start: everything the runtime started has ended.
 void check_shut_down() {
+    const std::vector<std::string> left = runtime_threads_left();
+    if (!left.empty()) std::fprintf(stderr, "still running: %s ...\n", left.front().c_str());
+    check(left.empty(), "every runtime thread (event threads, Timer, VI, cleaner, save writer, game) has ended");
     check(tidewright::running_event_threads() == 0, "the Gfx, VI and SP Task Threads are joined");
     check(kestro::guest_memory() == nullptr, "guest memory is released");
     const std::vector<std::string> calls = fakegfx::record().calls();
@@ -276,6 +347,30 @@ void scenario_missing_stored_rom() {
     finish();
 }
 
+// A quit that arrives anywhere in a start ends the program as a quit before a
+// start does: nothing more of the game runs and shutdown completes.
+void scenario_quit_during_start(QuitFrom where, bool store_rom) {
+    Port& p = make_port(store_rom);
+    g_launcher = Launcher::StartOnce;
+    g_quit_from = where;
+    run(p);
+    const Observed& o = observed();
+    check(o.thread_runs == 0, "no console thread ran after the quit");
+    check(o.entry_runs == (where == QuitFrom::EntryFunction ? 1 : 0), "the entry ran only if it was the one that quit");
+    check_shut_down();
+    finish();
+}
+
+void scenario_app_folder_is_a_file() {
+    Port& p = make_port(true);
+    g_launcher = Launcher::QuitAtOnce;
+    const fs::path file = kestro::get_app_folder() / "app-folder";
+    std::ofstream(file) << "a file where the app folder should be";
+    kestro::set_app_folder(file);
+    run(p);
+    check(false, "runtime_start returned without its mod folders");
+}
+
 void scenario_no_guest_memory() {
     Port& p = make_port(true);
     g_launcher = Launcher::QuitAtOnce;
@@ -293,6 +388,10 @@ void scenario_no_guest_memory() {
 class RuntimeStartTest : public ::testing::Test {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(runs_folder(getpid()), ec);
+    }
 };
 
 TEST_F(RuntimeStartTest, GameArgumentBootsTheGameAndQuitShutsDownInOrder) {
@@ -310,6 +409,28 @@ TEST_F(RuntimeStartTest, PortWindowIsUsedWithoutCreatingOne) {
 TEST_F(RuntimeStartTest, MissingStoredRomShowsErrorAndGivesTheStartBack) {
     EXPECT_EXIT(scenario_missing_stored_rom(), ::testing::ExitedWithCode(0),
                 "Error opening stored ROM! Please restart this program.");
+}
+
+TEST_F(RuntimeStartTest, AQuitFromAnyCallbackOfTheBootEndsCleanly) {
+    const struct {
+        QuitFrom where;
+        bool store_rom;
+        const char* name;
+    } cases[] = {
+        {QuitFrom::ErrorBox, false, "the error box of a failed start"},
+        {QuitFrom::PreBootCallback, true, "the pre-boot callback"},
+        {QuitFrom::EntryFunction, true, "the entry function"},
+        {QuitFrom::RightAfterStart, true, "the launcher, right after the start"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(scenario_quit_during_start(c.where, c.store_rom), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+TEST_F(RuntimeStartTest, AnAppFolderThatIsAFileEndsWithAMessageAndStatusOne) {
+    EXPECT_EXIT(scenario_app_folder_is_a_file(), ::testing::ExitedWithCode(1),
+                "Failed to prepare the app folder: couldn't create .*Check that the app folder can be written to");
 }
 
 TEST_F(RuntimeStartTest, GuestMemoryFailureEndsWithStatusOne) {

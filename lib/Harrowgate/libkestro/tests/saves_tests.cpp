@@ -127,7 +127,7 @@ protected:
         set_app_folder(app);
         set_save_type(save_type);
         start_game(kGameId, "");
-        saves_start(rdram);
+        ASSERT_EQ(saves_start(rdram), SavesStart::Started);
         init_context(ctx);
     }
 
@@ -346,6 +346,38 @@ TEST_F(Saves, BlocksPastASmallEepromAreIgnored) {
     ASSERT_EQ(file.size(), 512u);
     const Block last = block_data(63);
     EXPECT_EQ(Bytes(file.begin() + 504, file.end()), Bytes(last.begin(), last.end()));
+}
+
+TEST_F(Saves, WithoutACurrentGameNothingStartsAndTheFileStays) {
+    eeprom_write(0, block_data(1));
+    save_writer_join();
+    {
+        // What a quit during the boot leaves behind.
+        RuntimeState& runtime = runtime_state();
+        std::lock_guard lock(runtime.current_game_mutex);
+        runtime.current_game_id.reset();
+    }
+    EXPECT_EQ(saves_start(rdram), SavesStart::NoGame);
+    EXPECT_EQ(get_save_file_path(), game_file());
+    EXPECT_EQ(read_file_bytes(game_file())[0], block_data(1)[0]);
+    start_game(kGameId, "");
+}
+
+TEST_F(Saves, ASaveFolderThatCannotBeMadeStartsNothingAndLosesNoSave) {
+    eeprom_write(3, block_data(3));
+    save_writer_join();
+    const Bytes kept = read_file_bytes(game_file());
+    // The app folder moves to one whose "saves" is a file in the way.
+    const fs::path other = app / "other";
+    fs::create_directories(other);
+    std::ofstream(other / "saves") << "not a folder";
+    set_app_folder(other);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(saves_start(rdram), SavesStart::FolderFailed);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[WARN] "), std::string::npos);
+    set_app_folder(app);
+    EXPECT_EQ(read_file_bytes(game_file()), kept);
+    EXPECT_EQ(read_file_bytes(other / "saves"), Bytes({'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'l', 'd', 'e', 'r'}));
 }
 
 class SramSaves : public Saves {

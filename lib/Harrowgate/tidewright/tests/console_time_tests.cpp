@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "kestro/cpu_context.h"
-#include "manual_clock.h"
+#include "tidewright/testing/manual_clock.h"
 #include "tidewright/console_time.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "fake_renderer.h"
+#include "tidewright/testing/fake_renderer.h"
 #include "kestro/errors.h"
 #include "kestro/guest_memory.h"
 #include "platform/clock.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "kestro/runtime_state.h"
-#include "manual_clock.h"
-#include "test_game.h"
+#include "tidewright/testing/manual_clock.h"
+#include "tidewright/testing/test_game.h"
 #include "tidewright/console_time.h"
 #include "tidewright/events.h"
 #include "tidewright/timers.h"

@@ -12,14 +12,14 @@
 #include <mutex>
 #include <thread>
 
-#include "fake_renderer.h"
+#include "tidewright/testing/fake_renderer.h"
 #include "kestro/guest_memory.h"
 #include "kestro/runtime_state.h"
 #include "kestro/sections.h"
 #include "platform/clock.h"
 #include "platform/semaphore.h"
 #include "platform/threads.h"
-#include "test_game.h"
+#include "tidewright/testing/test_game.h"
 #include "tidewright/events.h"
 #include "tidewright/external_messages.h"
 #include "tidewright/rsp.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "kestro/guest_memory.h"
-#include "manual_clock.h"
+#include "tidewright/testing/manual_clock.h"
 #include "posted_messages.h"
 #include "tidewright/console_time.h"
 #include "tidewright/timers.h"

@@ -5,7 +5,7 @@
 
 #include "kestro/guest_memory.h"
 #include "kestro/runtime_state.h"
-#include "manual_clock.h"
+#include "tidewright/testing/manual_clock.h"
 #include "posted_messages.h"
 #include "tidewright/console_time.h"
 #include "tidewright/events.h"

@@ -1,8 +1,10 @@
 #include "kestroui/program_config.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "platform/folders.h"
+#include "platform/message_box.h"
 
 namespace kestroui::programconfig {
 
@@ -45,6 +47,12 @@ std::filesystem::path get_app_folder_path() {
     const std::filesystem::path local_data = platform::local_app_data_folder();
     if (local_data.empty()) return {};
     return local_data / programconfig::get_program_id();
+}
+
+void message_box(const char* text) {
+    platform::show_error_box(programconfig::get_program_name().c_str(), text);
+    std::printf("[ERROR] %s\n", text);
+    std::fflush(stdout);
 }
 
 } // namespace kestroui

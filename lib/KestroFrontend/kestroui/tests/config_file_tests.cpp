@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "velmoran_test/files.h"
-#include "kestro/game_registry.h"
+#include "kestro/app_folder.h"
 #include "kestroui/config/config.h"
 
 namespace fs = std::filesystem;
@@ -197,4 +198,206 @@ TEST_F(ConfigFile, AFailedWriteIsReportedAndStillRunsTheSaveCallback) {
     config.save_callback = [&] { ++saves; };
     EXPECT_FALSE(config.save_config());
     EXPECT_EQ(saves, 1);
+}
+
+namespace {
+
+// Options of every kind and JSON form: a whole and a fractional number, an
+// Enum value that names no choice, a hooked option and a non-ASCII string.
+void add_every_form(Config& config) {
+    config.add_number_option("count", "Count", "", 0, 100, 1, 0, false, 55.9, false);
+    config.add_number_option("scale", "Scale", "", 0, 10, 0.05, 2, false, 1.25, false);
+    config.add_number_option("tiny", "Tiny", "", 0, 1, 0.00001, 5, false, 0.00001, false);
+    config.add_enum_option("mode", "Mode", "", {{0, "Off", "Off"}, {1, "On", "On"}}, 7, false);
+    config.add_enum_option("ds_option", "Downsampling", "", {{0, "Off", "Off"}, {4, "4x", "4x"}}, 4, false);
+    config.set_option_serializer("ds_option", [](const ConfigValue& v) { return nlohmann::json(std::get<std::uint32_t>(v)); });
+    config.add_string_option("greeting", "Greeting", "", "Grüße, 世界 \"q\" \\ /\n\t\x01", false);
+    config.add_bool_option("debug_mode", "Debug", "", true, true);
+}
+
+} // namespace
+
+// The expected texts are python3's json.dumps(json.load(f), indent=4,
+// sort_keys=True, ensure_ascii=False) of the written files.
+TEST_F(ConfigFile, WrittenFilesMatchTheCanonicalJsonTextByteForByte) {
+    Config ordinary("Misc", "misc", false);
+    add_every_form(ordinary);
+    ASSERT_TRUE(ordinary.save_config());
+    EXPECT_EQ(read_file(dir_ / "misc.json"), R"({
+    "count": 55,
+    "debug_mode": true,
+    "ds_option": 4,
+    "greeting": "Grüße, 世界 \"q\" \\ /\n\t\u0001",
+    "scale": 1.25,
+    "tiny": 1e-05
+})");
+
+    kestro::set_project_version(kestro::Version{0, 1, 9, "-rc1"});
+    Config mod;
+    mod.set_id("betterfog");
+    mod.set_mod_version("2.0.0");
+    add_every_form(mod);
+    fs::create_directories(dir_ / "mod_config");
+    ASSERT_TRUE(mod.save_config());
+    EXPECT_EQ(read_file(dir_ / "mod_config" / "betterfog.json"), R"({
+    "kestro_version": "0.1.9-rc1",
+    "mod_id": "betterfog",
+    "mod_version": "2.0.0",
+    "storage": {
+        "count": 55,
+        "debug_mode": true,
+        "ds_option": 4,
+        "greeting": "Grüße, 世界 \"q\" \\ /\n\t\u0001",
+        "scale": 1.25,
+        "tiny": 1e-05
+    }
+})");
+    EXPECT_FALSE(fs::exists(dir_ / "betterfog.json"));
+}
+
+TEST_F(ConfigFile, AStringThatIsNotUtf8IsWrittenWithReplacementCharacters) {
+    Config config("Misc", "misc", false);
+    config.add_string_option("name", "Name", "", "a\xff" "b", false);
+    ASSERT_TRUE(config.save_config());
+    EXPECT_EQ(read_file(dir_ / "misc.json"), "{\n    \"name\": \"a\xEF\xBF\xBD" "b\"\n}");
+}
+
+TEST_F(ConfigFile, OptionHooksReplaceTheJsonFormOfTheirOptionOnly) {
+    write_file(dir_ / "graphics.json", R"({"api_option": "Vulkan", "developer_mode": "yes please"})");
+    Config config = make_graphics();
+    std::vector<std::string> seen;
+    config.set_option_deserializer("developer_mode", [&](const nlohmann::json& member) {
+        seen.push_back(member.dump());
+        return ConfigValue(member.is_string());
+    });
+    config.set_option_serializer("developer_mode", [](const ConfigValue& v) {
+        return nlohmann::json(std::get<bool>(v) ? "yes please" : "no");
+    });
+    ASSERT_TRUE(config.load_config());
+    EXPECT_EQ(config.get_option_value("developer_mode"), ConfigValue(true));
+    EXPECT_EQ(config.get_option_value("api_option"), ConfigValue(2u));
+    // A missing member reaches the reader as null.
+    config.set_option_deserializer("note", [&](const nlohmann::json& member) {
+        seen.push_back(member.dump());
+        return ConfigValue(std::string("from hook"));
+    });
+    ASSERT_TRUE(config.load_config());
+    EXPECT_EQ(seen, (std::vector<std::string>{R"("yes please")", R"("yes please")", "null"}));
+    EXPECT_EQ(config.get_option_value("note"), ConfigValue(std::string("from hook")));
+
+    ASSERT_TRUE(config.save_config());
+    const auto saved = nlohmann::json::parse(read_file(dir_ / "graphics.json"));
+    EXPECT_EQ(saved["developer_mode"], "yes please");
+    EXPECT_EQ(saved["note"], "from hook");
+}
+
+TEST_F(ConfigFile, AModConfigReadsItsStorageThroughTheModsValidator) {
+    fs::create_directories(dir_ / "mod_config");
+    const struct {
+        const char* what;
+        const char* file;
+        bool accepted;
+        double count;
+    } cases[] = {
+        {"its own file", R"({"mod_id": "betterfog", "mod_version": "1.0.0", "storage": {"count": 12}})", true, 12},
+        {"no storage values", R"({"mod_id": "betterfog", "storage": {}})", true, 55.9},
+        {"another mod's id", R"({"mod_id": "otherfog", "storage": {"count": 12}})", false, 3},
+        {"storage not an object", R"({"mod_id": "betterfog", "storage": [12]})", false, 3},
+        {"no storage", R"({"mod_id": "betterfog", "count": 12})", false, 3},
+        {"mod_id not a string", R"({"mod_id": 5, "storage": {"count": 12}})", false, 3},
+    };
+    for (const auto& c : cases) {
+        write_file(dir_ / "mod_config" / "betterfog.json", c.file);
+        Config mod;
+        mod.set_id("betterfog");
+        add_every_form(mod);
+        mod.set_option_value("count", 3.0);
+        int loads = 0;
+        mod.load_callback = [&] { ++loads; };
+        EXPECT_EQ(mod.load_config(kestro::config::make_mod_config_validator("betterfog")), c.accepted) << c.what;
+        EXPECT_EQ(mod.get_option_value("count"), ConfigValue(c.count)) << c.what;
+        EXPECT_EQ(loads, c.accepted ? 1 : 0) << c.what;
+    }
+}
+
+TEST_F(ConfigFile, AnUnreadableModConfigKeepsItsValuesAndWritesNothing) {
+    Config mod;
+    mod.set_id("betterfog");
+    add_every_form(mod);
+    int saves = 0;
+    mod.save_callback = [&] { ++saves; };
+    EXPECT_TRUE(mod.load_config(kestro::config::make_mod_config_validator("betterfog")));
+    EXPECT_EQ(saves, 0);
+    EXPECT_FALSE(fs::exists(dir_ / "mod_config"));
+}
+
+TEST_F(ConfigFile, FileNamesThatAreNotOnePlainNameReadAndWriteNothing) {
+    // The names outside the config folder a hostile manifest id could reach.
+    fs::create_directories(dir_ / "app" / "mod_config");
+    write_file(dir_ / "app" / "x.json", R"({"mod_id": "../x", "storage": {"count": 12}})");
+    kestro::set_app_folder(dir_ / "app");
+    const std::string ids[] = {"../x", "a/b", "..\\x", std::string("a\0b", 3), "a\nb"};
+    for (const std::string& id : ids) {
+        Config mod;
+        mod.set_id(id);
+        add_every_form(mod);
+        int saves = 0;
+        mod.save_callback = [&] { ++saves; };
+        EXPECT_TRUE(mod.load_config(kestro::config::make_mod_config_validator(id)));
+        EXPECT_EQ(mod.get_option_value("count"), ConfigValue(55.9));
+        EXPECT_FALSE(mod.write_json_file(mod.to_json()));
+        EXPECT_FALSE(mod.save_config());
+        EXPECT_EQ(saves, 2);
+    }
+    // The default config has no file name at all.
+    Config unnamed;
+    EXPECT_FALSE(unnamed.save_config());
+
+    // Ids that are odd but plain stay inside the folder.
+    for (const char* id : {"", ".."}) {
+        Config mod;
+        mod.set_id(id);
+        add_every_form(mod);
+        EXPECT_TRUE(mod.save_config()) << id;
+    }
+    std::vector<std::string> inside, outside;
+    for (const auto& entry : fs::directory_iterator(dir_ / "app" / "mod_config")) inside.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir_ / "app")) outside.push_back(entry.path().filename());
+    std::sort(inside.begin(), inside.end());
+    std::sort(outside.begin(), outside.end());
+    EXPECT_EQ(inside, (std::vector<std::string>{"...json", ".json"}));
+    EXPECT_EQ(outside, (std::vector<std::string>{"mod_config", "x.json"}));
+    EXPECT_EQ(read_file(dir_ / "app" / "x.json"), R"({"mod_id": "../x", "storage": {"count": 12}})");
+    EXPECT_FALSE(fs::exists(dir_ / "a"));
+}
+
+TEST(ConfigFileNames, OnlyOnePlainNameIsAccepted) {
+    const std::pair<std::string, bool> cases[] = {
+        {"graphics.json", true}, {"...json", true},  {".json", true},     {"Grüße.json", true},
+        {"", false},             {".", false},       {"..", false},       {"a/b.json", false},
+        {"/abs.json", false},    {"a\\b.json", false}, {std::string("a\0.json", 7), false},
+        {"a\x1f.json", false},   {"a\x7f.json", false},
+    };
+    for (const auto& [name, plain] : cases) EXPECT_EQ(kestro::config::is_plain_file_name(name), plain) << name;
+}
+
+TEST_F(ConfigFile, AFailedWriteTellsThePlayerWhichFile) {
+    write_file(dir_ / "blocked", "");
+    kestro::set_app_folder(dir_ / "blocked");
+    Config config = make_graphics();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(config.save_config());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Failed to write to the settings file \"graphics.json\". Check your file permissions and whether the "
+              "app folder has been moved to Dropbox or similar, as this can cause issues.\n");
+}
+
+TEST_F(ConfigFile, ALeftoverTempFileOfAnInterruptedWriteIsGoneAfterTheNextWrite) {
+    write_file(dir_ / "graphics.json.temp", "{\"gam");
+    Config config = make_graphics();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(config.save_config());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(fs::exists(dir_ / "graphics.json.temp"));
+    EXPECT_NE(read_file(dir_ / "graphics.json").find("\"gamma\": 1.0"), std::string::npos);
 }

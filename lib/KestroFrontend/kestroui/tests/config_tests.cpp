@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 #include "kestroui/config/config.h"
@@ -173,4 +174,93 @@ TEST(ConfigValues, ApplyingOnAConfigWithoutConfirmationChangesNothing) {
     config.apply_option("missing");
     EXPECT_EQ(config.get_option_value("main_volume"), ConfigValue(30.0));
     EXPECT_EQ(config.get_temp_option_value("main_volume"), ConfigValue(100.0));  // no temporary values: the default
+}
+
+TEST(ConfigSchema, EnumOptionIsNewOnlyWhenNeitherKeyNorValueIsTaken) {
+    const std::vector<ConfigOptionEnumOption> off_only = {{0, "Off", "Off"}};
+    const struct {
+        std::vector<ConfigOptionEnumOption> list;
+        const char* key;
+        std::uint32_t value;
+        bool is_new;
+    } cases[] = {
+        {{}, "Off", 0, true},          // an empty list takes anything
+        {{}, "", 7, true},
+        {off_only, "off", 7, false},   // the key matches ignoring case
+        {off_only, "On", 0, false},    // the value is taken
+        {off_only, "On", 1, true},
+        {off_only, "Off ", 1, true},   // no trimming
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kestro::config::enum_option_is_new(c.list, c.key, c.value), c.is_new) << c.key << " " << c.value;
+    }
+}
+
+TEST(ConfigSchema, DependencyDeclarationsAreRecordedByIndexAndReplaceTheTriggerList) {
+    Config config("Graphics", "graphics", false);
+    config.add_enum_option("a", "A", "", {}, 0, false);
+    config.add_enum_option("b", "B", "", {}, 0, false);
+    config.add_bool_option("x", "X", "", false, false);
+
+    config.add_option_disable_dependency("x", "a", 1u);
+    config.add_option_disable_dependency("x", "b", std::vector<ConfigValue>{2u});
+    config.add_option_hidden_dependency("x", "b", 0u, 1u);
+
+    const auto& schema = config.get_schema();
+    EXPECT_EQ(schema.disable_dependencies.dependents_by_source.at(0), (std::unordered_set<std::size_t>{2}));
+    EXPECT_EQ(schema.disable_dependencies.dependents_by_source.at(1), (std::unordered_set<std::size_t>{2}));
+    EXPECT_EQ(schema.disable_dependencies.trigger_values.at(2), (std::vector<ConfigValue>{2u}));
+    EXPECT_EQ(schema.hidden_dependencies.trigger_values.at(2), (std::vector<ConfigValue>{0u, 1u}));
+    // Nothing is evaluated at declaration time.
+    EXPECT_FALSE(config.is_option_hidden(2));
+
+    // A change of the earlier source is tested against the newer list.
+    config.set_option_value("a", 1u);
+    EXPECT_FALSE(config.is_option_disabled(2));
+    config.set_option_value("a", 2u);
+    EXPECT_TRUE(config.is_option_disabled(2));
+
+    EXPECT_THROW(config.add_option_disable_dependency("x", "missing", 1u), std::out_of_range);
+    EXPECT_THROW(config.add_option_hidden_dependency("missing", "a", 1u), std::out_of_range);
+}
+
+TEST(ConfigSchema, CopiesAndMovesCarryEverythingAndStayIndependent) {
+    Config original("Graphics", "graphics", true);
+    original.add_enum_option("res_option", "Resolution", "", {}, 2, false);
+    original.add_bool_option("ds_option", "Downsampling", "", false, false);
+    original.add_option_disable_dependency("ds_option", "res_option", 2u);
+    original.set_option_value("res_option", 2u);
+    original.set_option_status_text("ds_option", "text");
+
+    Config copy = original;
+    EXPECT_EQ(copy.id, "graphics");
+    EXPECT_EQ(copy.file_name, "graphics.json");
+    EXPECT_EQ(copy.get_option_status_text(1), "text");
+    EXPECT_TRUE(copy.is_option_disabled(1));
+    copy.set_option_value("res_option", 0u);  // the copy's dependency works on the copy
+    EXPECT_FALSE(copy.is_option_disabled(1));
+    EXPECT_TRUE(original.is_option_disabled(1));
+
+    Config moved = std::move(copy);
+    EXPECT_EQ(moved.get_temp_option_value("res_option"), ConfigValue(0u));
+    Config assigned("Other", "other", false);
+    assigned = original;
+    EXPECT_EQ(assigned.id, "graphics");
+    EXPECT_TRUE(assigned.is_option_disabled(1));
+    assigned = std::move(moved);
+    EXPECT_FALSE(assigned.is_option_disabled(1));
+}
+
+TEST(ConfigSchema, AModConfigStartsWithoutAnIdentity) {
+    Config config;
+    EXPECT_EQ(config.name, "Mod Config");
+    EXPECT_TRUE(config.is_mod_config);
+    EXPECT_FALSE(config.requires_confirmation);
+    EXPECT_EQ(config.id, "");
+    EXPECT_EQ(config.file_name, "");
+    config.set_id("betterfog");
+    config.set_mod_version("1.0.2");
+    EXPECT_EQ(config.file_name, "betterfog.json");
+    EXPECT_EQ(config.mod_version, "1.0.2");
+    EXPECT_FALSE(Config("Sound", "sound", false).is_mod_config);
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "kestroui/program_config.h"
+#include "velmoran_test/errors.h"
 
 namespace fs = std::filesystem;
 namespace pc = kestroui::programconfig;
@@ -38,24 +39,16 @@ protected:
     std::string old_xdg_;
 };
 
-template <typename F>
-std::string error_of(F&& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
-}
+using velmoran_test::runtime_error_of;
 
 } // namespace
 
 TEST(ProgramConfig, NameAndIdMustBeSetBeforeUse) {
     pc::set_program_name("");
-    EXPECT_EQ(error_of([] { pc::get_program_name(); }),
+    EXPECT_EQ(runtime_error_of([] { pc::get_program_name(); }),
               "Program name has not been set. Run kestroui::programconfig::set_program_name(...) first.");
     pc::set_program_id("");
-    EXPECT_EQ(error_of([] { pc::get_program_id(); }),
+    EXPECT_EQ(runtime_error_of([] { pc::get_program_id(); }),
               "Program ID has not been set. Run kestroui::programconfig::set_program_id(...) first.");
     pc::set_program_name("Velmoran");
     pc::set_program_id("velmoran");
@@ -69,7 +62,7 @@ TEST_F(AppFolder, IsTheLocalDataFolderPlusTheProgramId) {
     EXPECT_FALSE(fs::exists(dir_ / "data" / "velmoran"));  // nothing is created
 
     pc::set_program_id("");
-    EXPECT_EQ(error_of([] { kestroui::get_app_folder_path(); }),
+    EXPECT_EQ(runtime_error_of([] { kestroui::get_app_folder_path(); }),
               "Program ID has not been set. Run kestroui::programconfig::set_program_id(...) first.");
 }
 

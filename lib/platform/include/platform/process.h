@@ -42,6 +42,18 @@ private:
 // Prepares and starts in one go. Returns 0, or the error number.
 int spawn_detached(const std::string& path, const std::vector<std::string>& args);
 
+// What a program that ran to its end left behind.
+struct CommandResult {
+    bool started = false;  // false when the program could not be run (not found, no rights)
+    int exit_status = -1;  // its exit status; -1 when it ended through a signal
+    std::string output;    // everything it wrote to standard output
+};
+
+// Runs `args[0]` (searched on PATH when it holds no slash) with `args`, no shell
+// between, waits for it and returns its standard output. Standard input and
+// error are the caller's.
+CommandResult run_and_capture(const std::vector<std::string>& args);
+
 // Ends the process at once with `status`: no exit handlers, no destructors.
 [[noreturn]] void exit_immediately(int status);
 

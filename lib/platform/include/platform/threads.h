@@ -21,4 +21,13 @@ std::string native_thread_name();
 
 unsigned hardware_thread_count();
 
+// Scheduling levels of a thread, named as the renderer's threads ask for them.
+enum class ThreadPriority { Idle, Lowest, BelowNormal, Normal, AboveNormal, Highest };
+
+// Sets the calling thread's scheduling: Idle runs only when nothing else wants
+// the processor, the two lower levels are positive nice values, the two higher
+// ones negative nice values. A raise the system refuses (no privilege) leaves
+// the thread at Normal. Returns the level the thread ended up with.
+ThreadPriority set_current_thread_priority(ThreadPriority priority);
+
 } // namespace platform

@@ -40,10 +40,15 @@ struct ElementLayout {
   // Scroll position and the size of the content that can be scrolled (padding box based).
   Vector2f scroll_offset;
   Vector2f scrollable_size;
+  // Far corner of the border box and of everything inside it that it does not
+  // clip, relative to the border box (what it adds to a scrolling ancestor).
+  Vector2f overflow_far;
   // Whether the element takes part in the current layout (display not none, in a shown document).
   bool laid_out = false;
-  // First baseline from the border-box top, for baseline alignment; < 0 when none.
+  // First and last baselines from the border-box top (flex items align by the first,
+  // inline blocks sit on their last); < 0 when none.
   float baseline = -1;
+  float last_baseline = -1;
   // Accumulated transform from element space to context space (identity when none).
   Matrix4f transform;
   bool has_transform = false;

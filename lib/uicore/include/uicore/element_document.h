@@ -49,21 +49,28 @@ class ElementDocument : public Element {
   // visible); wraps around. Null when there is none.
   Element* FindNextTabElement(Element* current, bool forward);
 
-  // Brings style and layout up to date (the context calls this in Update).
-  void UpdateDocument();
+  // Brings style and layout up to date (the context calls this in Update); only
+  // what was marked out of date is redone. True when the layout was redone.
+  bool UpdateDocument();
   // Layout must be redone before geometry is read again.
   void DirtyLayout() { layout_dirty_ = true; }
-  bool IsLayoutDirty() const { return layout_dirty_; }
+  // Whether the layout is out of date; pending style changes are computed first,
+  // since they decide whether boxes moved.
+  bool IsLayoutDirty();
   void UpdateLayout();
+  // Some element's style must be computed again (Element::DirtyStyle marks it).
+  void DirtyStyleOfSome() { style_dirty_ = true; }
 
  private:
   friend class Context;
+  void UpdateStyles();
   Context* context_ = nullptr;
   String source_url_;
   String title_;
   SharedPtr<StyleSheetContainer> style_sheets_;
   bool modal_ = false;
   bool layout_dirty_ = true;
+  bool style_dirty_ = true;
 };
 
 }  // namespace Rml

@@ -3,12 +3,26 @@
 // and core library), for the section tables. Each unit's list joins here.
 #include <span>
 
+#include "game/core/audio_manager.h"
+#include "game/core/boot.h"
+#include "game/core/display.h"
+#include "game/core/events.h"
+#include "game/core/graphics.h"
 #include "game/core/heap.h"
+#include "game/core/main_loop.h"
 #include "game/core/memory.h"
+#include "game/core/scheduler.h"
 #include "kestro/sections.h"
 
-#define GAME_CORE_FUNCTIONS(X)     \
-    GAME_CORE_HEAP_FUNCTIONS(X)    \
+#define GAME_CORE_FUNCTIONS(X)       \
+    GAME_CORE_BOOT_FUNCTIONS(X)      \
+    GAME_CORE_MAIN_LOOP_FUNCTIONS(X) \
+    GAME_CORE_SCHEDULER_FUNCTIONS(X) \
+    GAME_CORE_GRAPHICS_FUNCTIONS(X)  \
+    GAME_CORE_DISPLAY_FUNCTIONS(X)   \
+    GAME_CORE_EVENTS_FUNCTIONS(X)    \
+    GAME_CORE_AUDIO_MANAGER_FUNCTIONS(X) \
+    GAME_CORE_HEAP_FUNCTIONS(X)      \
     GAME_CORE_MEMORY_FUNCTIONS(X)
 
 namespace game::core {

@@ -8,5 +8,7 @@ namespace game::core {
 GAME_CALLEE(8006758C, rom_read_segmented, void(GuestAddr, u32, u32))
 // Calls the function at the guest address in a3 with a0-a2 and returns its v0.
 GAME_CALLEE(800675D0, call_indirect3, u32(u32, u32, u32, GuestAddr))
+// Starts the loader thread (id 18).
+GAME_CALLEE(8007DF74, start_loader_thread, void())
 
 } // namespace game::core

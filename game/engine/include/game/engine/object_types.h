@@ -14,5 +14,7 @@ GAME_RECORD(ObjectTypeEntry, 12, GAME_ENGINE_OBJECT_TYPE_ENTRY_FIELDS);
 // Searches the table for a type id and returns its entry's address; an unknown
 // id stops the game through its fatal assertion.
 GAME_CALLEE(80050C8C, object_type_table_find, GuestAddr(u16))
+// Clears the registry block (a0) and points the registry at the current player slot's.
+GAME_CALLEE(80051C24, type_registry_init, void(GuestAddr))
 
 } // namespace game::engine

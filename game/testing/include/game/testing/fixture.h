@@ -49,6 +49,10 @@ struct AssertCall {
 };
 void PrintTo(const AssertCall& call, std::ostream* os);
 
+// A guest word in upper-case hex without a prefix ("800F7EA0"), for the logs
+// that tests compare.
+std::string hex(u32 value);
+
 class FakeBase {
 public:
     virtual ~FakeBase() = default;
@@ -122,10 +126,15 @@ public:
     // A NUL-terminated string, as the ROM holds them.
     void plant_string(GuestAddr addr, std::string_view text);
     std::vector<u8> bytes(GuestAddr addr, u32 count);
+    // The messages a console message queue holds, oldest first.
+    std::vector<u32> queue_messages(GuestAddr queue);
 
     // --- functions -----------------------------------------------------------
     // Enters the rows of a section's function table at section_vram + offset.
     void enter(std::span<const kestro::SectionFunc> rows, GuestAddr section_vram = kMainSegmentVram);
+    // Enters the runtime's console OS bridges at their vrams; the test's thread
+    // then sends messages as the runtime's Game Start Thread does.
+    void enter_os_bridges();
 
     // Replaces the function at the callee's vram with a recording fake.
     template <u32 V, class R, class... A>
@@ -174,8 +183,10 @@ public:
     // stand-in returns, and game code returns at once after calling it.
     std::vector<AssertCall> take_asserts();
 
-private:
+protected:
     void install(u32 vram, std::unique_ptr<FakeBase> fake);
+
+private:
     void run_checked(u32 vram, const std::function<void(kestro::TranslatedFunc*)>& body, bool fail_on_fault);
 
     std::uint8_t* rdram_;

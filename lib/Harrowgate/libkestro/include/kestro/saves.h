@@ -42,7 +42,10 @@ bool save_type_uses_sram();
 // in the "saves" folder, the buffer takes the save type's size (bytes kept when
 // it shrinks, zeros when it grows), the file is loaded and the writer thread
 // is started. Writes still pending for an earlier save file are flushed to it first.
-void saves_start(std::uint8_t* rdram);
+// Without a current game (a quit cleared it) nothing starts; a save folder that
+// cannot be created starts nothing either (the reason goes to stderr).
+enum class SavesStart { Started, NoGame, FolderFailed };
+SavesStart saves_start(std::uint8_t* rdram);
 
 // Starts the writer thread unless it runs already.
 void start_save_writer();

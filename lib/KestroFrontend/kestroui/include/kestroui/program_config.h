@@ -28,4 +28,8 @@ namespace kestroui {
 // when the marker cannot be tested for another reason than its absence.
 std::filesystem::path get_app_folder_path();
 
+// Shows the text in an error box titled with the program name (blocking until
+// it is dismissed), then prints "[ERROR] <text>" to standard output.
+void message_box(const char* text);
+
 } // namespace kestroui

@@ -2,13 +2,14 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
-#include <iomanip>
 #include <limits>
 #include <optional>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "kestro/app_folder.h"
+#include "kestro/errors.h"
 #include "kestro/files.h"
 #include "kestroui/config/config.h"
 
@@ -47,11 +48,50 @@ std::int32_t to_stored_integer(double value) {
 
 } // namespace
 
+std::filesystem::path get_config_folder(bool mod_config) {
+    std::filesystem::path folder = kestro::get_app_folder();
+    if (mod_config) folder /= "mod_config";
+    return folder;
+}
+
+bool is_plain_file_name(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        // Both separators: a name from a manifest must not climb out on any system.
+        if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) return false;
+    }
+    return true;
+}
+
+ConfigValidator make_mod_config_validator(const std::string& mod_id) {
+    return [mod_id](json& document) {
+        if (!document.is_object()) return false;
+        const auto found_id = document.find("mod_id");
+        if (found_id == document.end() || !found_id->is_string() || found_id->get<std::string>() != mod_id) return false;
+        const auto storage = document.find("storage");
+        return storage != document.end() && storage->is_object();
+    };
+}
+
 std::filesystem::path Config::get_file_path() const {
-    return get_config_folder() / file_name;
+    std::lock_guard guard(mutex_);
+    return get_config_folder(is_mod_config) / file_name;
+}
+
+void Config::set_option_deserializer(const std::string& option_id, OptionDeserializer deserializer) {
+    std::lock_guard guard(mutex_);
+    option_deserializers[option_id] = std::move(deserializer);
+}
+
+void Config::set_option_serializer(const std::string& option_id, OptionSerializer serializer) {
+    std::lock_guard guard(mutex_);
+    option_serializers[option_id] = std::move(serializer);
 }
 
 ConfigValue Config::value_from_json(const ConfigOption& option, const json& member) const {
+    const auto hook = option_deserializers.find(option.id);
+    if (hook != option_deserializers.end() && hook->second) return hook->second(member);
     switch (option.type) {
         case ConfigOptionType::Number:
             if (member.is_number()) return member.get<double>();
@@ -76,33 +116,48 @@ ConfigValue Config::value_from_json(const ConfigOption& option, const json& memb
 }
 
 bool Config::load_config(ConfigValidator validator) {
-    const std::filesystem::path path = get_file_path();
+    std::lock_guard guard(mutex_);
     std::optional<json> document;
-    {
-        std::ifstream stream(path, std::ios::in);
-        document = read_json(stream);
-    }
-    if (!document) {
-        std::ifstream backup = kestro::open_backup_input(path, std::ios::in);
-        document = read_json(backup);
+    // A file name that is not one plain name (a mod id such as "../x") would
+    // lead outside the config folder: such a config reads no file.
+    if (is_plain_file_name(file_name)) {
+        const std::filesystem::path path = get_file_path();
+        {
+            std::ifstream stream(path, std::ios::in);
+            document = read_json(stream);
+        }
+        if (!document) {
+            std::ifstream backup = kestro::open_backup_input(path, std::ios::in);
+            document = read_json(backup);
+        }
     }
 
     if (!document) {
         // First start (or both copies lost): keep the values in memory and
         // write them, so the player has a file to edit.
         revert_pending_values();
-        save_config();
+        if (!is_mod_config) save_config();
+        evaluate_all_dependencies();
+        pending_option_updates.clear();
         return true;
     }
 
     if (validator && !validator(*document)) return false;
 
     static const json kNull;
+    const json* values = &*document;
+    if (is_mod_config) {
+        values = &kNull;
+        if (document->is_object()) {
+            const auto storage = document->find("storage");
+            if (storage != document->end()) values = &*storage;
+        }
+    }
     for (const ConfigOption& option : schema.options) {
         const json* member = &kNull;
-        if (document->is_object()) {
-            const auto it = document->find(option.id);
-            if (it != document->end()) member = &*it;
+        if (values->is_object()) {
+            const auto it = values->find(option.id);
+            if (it != values->end()) member = &*it;
         }
         const ConfigValue value = value_from_json(option, *member);
         option_values[option.id] = value;
@@ -110,12 +165,16 @@ bool Config::load_config(ConfigValidator validator) {
         report_change(option.id, value, value, OptionChangeContext::Load);
     }
     modified_options.clear();
+    evaluate_all_dependencies();
+    // What loading changed never reaches a settings page.
+    pending_option_updates.clear();
 
     if (load_callback) load_callback();
     return true;
 }
 
 bool Config::save_config() {
+    std::lock_guard guard(mutex_);
     if (requires_confirmation) {
         for (const ConfigOption& option : schema.options) apply_temp_value(option.id);
         modified_options.clear();
@@ -124,13 +183,26 @@ bool Config::save_config() {
 }
 
 json Config::to_json() const {
-    return values_to_json();
+    std::lock_guard guard(mutex_);
+    if (!is_mod_config) return values_to_json();
+    json document = json::object();
+    document["mod_id"] = id;
+    document["mod_version"] = mod_version;
+    document["kestro_version"] = kestro::to_string(kestro::get_project_version());
+    document["storage"] = values_to_json();
+    return document;
 }
 
 json Config::values_to_json() const {
+    std::lock_guard guard(mutex_);
     json values = json::object();
     for (const ConfigOption& option : schema.options) {
         const ConfigValue value = get_option_value(option.id);
+        const auto hook = option_serializers.find(option.id);
+        if (hook != option_serializers.end() && hook->second) {
+            values[option.id] = hook->second(value);
+            continue;
+        }
         switch (option.type) {
             case ConfigOptionType::Enum: {
                 const auto* choice_value = std::get_if<std::uint32_t>(&value);
@@ -161,18 +233,33 @@ json Config::values_to_json() const {
 }
 
 bool Config::write_json_file(const json& document) {
-    const std::filesystem::path path = get_file_path();
-    // On a first start outside portable mode the app folder may not exist yet.
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-
+    std::lock_guard guard(mutex_);
     bool written = false;
-    std::ofstream stream;
-    kestro::open_temp_output(stream, path, std::ios::out);
-    if (stream.good()) {
-        stream << std::setw(4) << document;
-        stream.close();
-        written = !stream.fail() && kestro::commit_temp_output(path);
+    if (is_plain_file_name(file_name)) {
+        const std::filesystem::path path = get_file_path();
+        // On a first start outside portable mode the app folder may not exist yet.
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+
+        // A string that is not valid UTF-8 (a mod's text, say) is written
+        // with replacement characters rather than failing the whole file.
+        const std::string text = document.dump(4, ' ', false, json::error_handler_t::replace);
+        std::ofstream stream;
+        kestro::open_temp_output(stream, path, std::ios::out);
+        if (stream.good()) {
+            stream << text;
+            stream.close();
+            written = !stream.fail() && kestro::commit_temp_output(path);
+        }
+    }
+    if (!written) {
+        // Told like a failed save: the player's changes would otherwise vanish
+        // without a word when the program ends.
+        const std::u8string name = get_file_path().filename().u8string();
+        const std::string text = "Failed to write to the settings file \"" + std::string(name.begin(), name.end()) +
+                                 "\". Check your file permissions and whether the app folder has been moved to "
+                                 "Dropbox or similar, as this can cause issues.";
+        kestro::show_error_message(text.c_str());
     }
     if (save_callback) save_callback();
     return written;

@@ -27,4 +27,10 @@ EnumOptionList::const_iterator find_enum_option_by_value(const EnumOptionList& o
                         [&](const ConfigOptionEnumOption& o) { return o.value == value; });
 }
 
+bool enum_option_is_new(const EnumOptionList& options, const std::string& key, std::uint32_t value) {
+    return options.empty() ||
+           (find_enum_option_by_key(options, key) == options.end() &&
+            find_enum_option_by_value(options, value) == options.end());
+}
+
 } // namespace kestro::config

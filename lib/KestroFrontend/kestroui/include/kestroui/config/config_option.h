@@ -5,14 +5,13 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
-namespace kestro::config {
+#include "kestro/config_value.h"
 
-// A setting's value. The alternative's index matters (code switches on it):
-// 0 no value, 1 an Enum choice's value, 2 a Number, 3 a String, 4 a Bool.
-using ConfigValue = std::variant<std::monostate, std::uint32_t, double, std::string, bool>;
+namespace kestro::config {
 
 enum class ConfigOptionType : std::uint32_t {
     Enum = 1,
@@ -67,11 +66,24 @@ struct ConfigOption {
     std::variant<ConfigOptionEnumData, ConfigOptionNumberData, ConfigOptionStringData, ConfigOptionBoolData> data;
 };
 
+// Declarations of one kind of dependency (disable or hide) between options,
+// by option index.
+struct ConfigOptionDependencies {
+    // The options that depend on each source option.
+    std::unordered_map<std::size_t, std::unordered_set<std::size_t>> dependents_by_source;
+    // Per dependent: the values of its source for which the dependency holds.
+    // One list per dependent: a later declaration replaces it, while the
+    // earlier source keeps listing the dependent.
+    std::unordered_map<std::size_t, std::vector<ConfigValue>> trigger_values;
+};
+
 struct ConfigSchema {
     // In the order the options were added; a position here is the option's
     // index, which stays valid for the life of the config.
     std::vector<ConfigOption> options;
     std::unordered_map<std::string, std::size_t> options_by_id;
+    ConfigOptionDependencies disable_dependencies;
+    ConfigOptionDependencies hidden_dependencies;
 };
 
 using EnumOptionList = std::vector<ConfigOptionEnumOption>;
@@ -84,5 +96,9 @@ EnumOptionList::const_iterator find_enum_option_by_key(const EnumOptionList& opt
 
 // The first choice with that value, or end.
 EnumOptionList::const_iterator find_enum_option_by_value(const EnumOptionList& options, std::uint32_t value);
+
+// True when the list is empty, or when no choice matches the key (ignoring
+// ASCII letter case) and no choice has the value.
+bool enum_option_is_new(const EnumOptionList& options, const std::string& key, std::uint32_t value);
 
 } // namespace kestro::config

@@ -1,17 +1,61 @@
 #pragma once
-// The settings groups of the program, registered at start-up in tab order
-// (General, Graphics, Controls, Sound, Cheats and Hacks, Mods) and read from
-// their files once by finalize.
+// The settings groups and settings tabs of the program, registered at
+// start-up in tab order (General, Graphics, Controls, Sound, Cheats and Hacks,
+// Mods) and read from their files once by finalize. The settings modal shows
+// one tab per registered tab entry.
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "kestroui/config/config.h"
 
+namespace kestroui {
+
+struct ContextId;
+class Element;
+class TabbedModal;
+
+// Why a settings tab is being left.
+enum class TabCloseContext : std::uint32_t {
+    TabSwitch = 0,   // another tab is chosen (or the tab is checked as the modal opens)
+    ModalClose = 1,  // the whole modal is closing
+};
+
+} // namespace kestroui
+
 namespace kestroui::config {
 
-// Creates a config and appends it to the registry; the reference stays valid
-// for the life of the process. Throws std::runtime_error for an id that is
-// already registered.
-kestro::config::Config& register_config(const std::string& name, const std::string& id, bool requires_confirmation);
+// One tab of the settings modal.
+struct TabEntry {
+    std::string name;
+    std::string id;
+    // Builds the tab's page under the parent, inside the open context.
+    std::function<void(ContextId context, Element* parent)> create_contents;
+    // May the tab be left; empty means always.
+    std::function<bool(TabCloseContext context)> can_close;
+    // The tab was left; may be empty.
+    std::function<void(TabCloseContext context)> on_close;
+};
+
+// An extra button shown beside an option on the settings page.
+struct OptionButton {
+    std::string label;
+    std::function<void()> callback;
+};
+
+// Creates a config and its tab and appends both to the registry. The
+// reference stays valid for the life of the process. Throws
+// std::runtime_error for an id that is already registered.
+kestro::config::Config& create_config_tab(const std::string& name, const std::string& id, bool requires_confirmation);
+
+// Appends a tab (with or without a config of its own).
+void register_tab(const std::string& name, const std::string& id,
+                  std::function<void(ContextId context, Element* parent)> create_contents,
+                  std::function<bool(TabCloseContext context)> can_close,
+                  std::function<void(TabCloseContext context)> on_close);
+
+// The registered tabs, in registration order.
+const std::vector<TabEntry>& get_tabs();
 
 // The config registered under the id, or nullptr.
 kestro::config::Config* find_config(const std::string& id);
@@ -20,12 +64,32 @@ kestro::config::Config* find_config(const std::string& id);
 // "Could not find config with ID '<id>'." when there is none.
 kestro::config::Config& get_config(const std::string& id);
 
-// Reads every registered config from its file, in registration order. A
-// second call throws std::runtime_error "Configurations have already been
-// loaded." and reads nothing.
+// Stores the button for the option id (across all configs), replacing an
+// earlier one.
+void add_option_button(const std::string& option_id, const std::string& label, std::function<void()> callback);
+// The button stored for the option id, or nullptr.
+const OptionButton* find_option_button(const std::string& option_id);
+
+// The input code's reader of the controller mappings ("controls.json").
+// finalize reads nothing of them until it is set.
+using LoadControlsCallback = void (*)(const std::filesystem::path& controls_file);
+void set_load_controls_callback(LoadControlsCallback callback);
+
+// Reads every registered config from its file, in registration order, then
+// the controller mappings. A second call throws std::runtime_error
+// "Configurations have already been loaded." and reads nothing.
 void finalize();
 
 // finalize has run.
 bool configs_loaded();
+
+// The settings modal. Each throws std::runtime_error "Config modal has not
+// been initialized." while the modal does not exist.
+void open_modal();
+ContextId get_modal_context_id();
+TabbedModal& get_modal();
+// Throws std::runtime_error "No tab with ID '<id>' has been added to the
+// config modal." while the modal does not exist.
+void set_tab(const std::string& tab_id);
 
 } // namespace kestroui::config

@@ -1,0 +1,54 @@
+#pragma once
+// The audio frame build: once per tick of the game's audio manager thread it
+// decides whether the tick produces audio, hands the buffer finished two
+// frames earlier to the audio interface, advances loads, resets and engine
+// commands, runs the synthesis and fills the console task that makes the audio
+// microcode run the frame's command list.
+#include "game/entry.h"
+#include "game/record.h"
+
+namespace game::audio {
+
+// The console's task record followed by what the audio manager thread copies
+// with it.
+#define GAME_AUDIO_TASK_FIELDS(FIELD, ARRAY)  \
+    FIELD(type, u32, 0x00)                    \
+    FIELD(flags, u32, 0x04)                   \
+    FIELD(boot_ucode, GuestAddr, 0x08)        \
+    FIELD(boot_ucode_size, u32, 0x0C)         \
+    FIELD(ucode, GuestAddr, 0x10)             \
+    FIELD(ucode_size, u32, 0x14)              \
+    FIELD(ucode_data, GuestAddr, 0x18)        \
+    FIELD(ucode_data_size, u32, 0x1C)         \
+    FIELD(dram_stack, GuestAddr, 0x20)        \
+    FIELD(dram_stack_size, u32, 0x24)         \
+    FIELD(output_buffer, GuestAddr, 0x28)     \
+    FIELD(output_buffer_size, u32, 0x2C)      \
+    FIELD(data, GuestAddr, 0x30)              \
+    FIELD(data_size, u32, 0x34)               \
+    FIELD(yield_data, GuestAddr, 0x38)        \
+    FIELD(yield_data_size, u32, 0x3C)         \
+    FIELD(done_queue, GuestAddr, 0x40)        \
+    FIELD(done_message, u32, 0x44)            \
+    FIELD(word48, u32, 0x48)
+GAME_RECORD(AudioTask, 80, GAME_AUDIO_TASK_FIELDS);
+
+inline constexpr GuestAddr kAudioTasks = 0x800B6AE8u;  // two, one per task index
+inline constexpr u32 kTaskTypeAudio = 2;
+inline constexpr GuestAddr kAudioUcode = 0x80094260u;
+inline constexpr u32 kAudioUcodeSize = 0x1000;
+inline constexpr GuestAddr kAudioUcodeData = 0x800B4080u;
+inline constexpr u32 kAudioUcodeDataSize = 0x2DF;  // the size of 0x800B4080..0x800B4360, minus one
+
+// Largest command count seen (statistics), the task that waits for the last
+// tick of a task's frames, and the read pointer of the noise voices' source.
+inline constexpr Global<u32> kMaxCommandCount{0x80098650u};
+inline constexpr Global<GuestAddr> kPendingTask{0x80098654u};
+inline constexpr Global<GuestAddr> kNoisePointer{0x800961D0u};
+
+#define GAME_AUDIO_FRAME_FUNCTIONS(X)                              \
+    X(80009930, 0x57C, build_audio_frame, GuestAddr())             \
+    X(8000AD10, 0x90, audio_ai_set_next_buffer, void(GuestAddr, u32))
+GAME_AUDIO_FRAME_FUNCTIONS(GAME_DECLARE_FUNCTION)
+
+} // namespace game::audio

@@ -1,0 +1,37 @@
+#pragma once
+// Every written function of the game's audio engine, for the section tables.
+// Each unit's list joins here.
+#include <span>
+
+#include "game/audio/caches.h"
+#include "game/audio/command_ring.h"
+#include "game/audio/config.h"
+#include "game/audio/driver.h"
+#include "game/audio/frame.h"
+#include "game/audio/pools.h"
+#include "game/audio/reset.h"
+#include "game/audio/reverb.h"
+#include "game/audio/synthesis.h"
+#include "game/audio/tables.h"
+#include "game/audio/writers.h"
+#include "kestro/sections.h"
+
+#define GAME_AUDIO_FUNCTIONS(X)           \
+    GAME_AUDIO_SYNTHESIS_FUNCTIONS(X)     \
+    GAME_AUDIO_WRITERS_FUNCTIONS(X)       \
+    GAME_AUDIO_CACHES_FUNCTIONS(X)        \
+    GAME_AUDIO_POOLS_FUNCTIONS(X)         \
+    GAME_AUDIO_RESET_FUNCTIONS(X)         \
+    GAME_AUDIO_CONFIG_FUNCTIONS(X)        \
+    GAME_AUDIO_TABLES_FUNCTIONS(X)        \
+    GAME_AUDIO_DRIVER_FUNCTIONS(X)        \
+    GAME_AUDIO_FRAME_FUNCTIONS(X)         \
+    GAME_AUDIO_COMMAND_RING_FUNCTIONS(X)  \
+    GAME_AUDIO_REVERB_FUNCTIONS(X)
+
+namespace game::audio {
+
+// The audio engine's rows of section 0's function table.
+std::span<const kestro::SectionFunc> section0_functions();
+
+} // namespace game::audio

@@ -1,0 +1,36 @@
+#pragma once
+// Notes: the engine's voices, their records and pools.
+#include "game/entry.h"
+#include "game/record.h"
+
+namespace game::audio {
+
+// What the note code publishes for the synthesis of one voice: one inside each
+// note, and one per note and update tick of the frame (see note_tick_record).
+#define GAME_AUDIO_NOTE_SUB_RECORD_FIELDS(FIELD, ARRAY) \
+    FIELD(word, u32, 0x00)                              \
+    FIELD(ratio_index, u8, 0x06)
+GAME_RECORD(NoteSubRecord, 32, GAME_AUDIO_NOTE_SUB_RECORD_FIELDS);
+
+inline constexpr u32 kSubRecordEnabled = 0x80000000u;
+inline constexpr u32 kSubRecordNeedsInit = 0x40000000u;
+// The reverb a voice feeds, bits 23-21 of the word.
+inline constexpr u32 sub_record_reverb(u32 word) { return (word >> 21) & 7u; }
+
+// The fields of a note that code outside the note routines reads and writes.
+#define GAME_AUDIO_NOTE_FIELDS(FIELD, ARRAY)                                                   \
+    FIELD(envelope_flags, u8, 0x60) /* bits 0-3 envelope state (0 disabled), bit 4 release */ \
+    FIELD(fade_velocity, f32, 0x6C)                                                            \
+    FIELD(sub_record, NoteSubRecord, 0xB0) /* word bit 31: in use */
+GAME_RECORD(AudioNote, 208, GAME_AUDIO_NOTE_FIELDS);
+
+// The note's synthesis state (position, volumes, buffers) starts here.
+inline constexpr u32 kNoteSynthesisState = 0x10;
+
+inline constexpr u8 kEnvelopeStateMask = 0x0F;
+inline constexpr u8 kEnvelopeRelease = 0x10;
+
+GAME_CALLEE(8000BDF0, audio_note_pool_init, void())
+GAME_CALLEE(8000C7E0, audio_notes_init, void())
+
+} // namespace game::audio

@@ -1,0 +1,36 @@
+#pragma once
+// The port's native functions that game code calls directly, in place of a
+// piece of the game's own code. The game code does not link the port: the port
+// fills this registry once, before the runtime starts, and game code calls
+// each hook through its slot. An empty slot is skipped, so game code runs the
+// same without a port (in tests, for instance).
+#include <cstdint>
+
+#include "game/guest.h"
+
+namespace game {
+
+// A hook that works on guest memory and the caller's registers.
+using NativeHook = void (*)(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
+
+struct NativeHooks {
+    // The idle thread hands the base of guest memory to the crash handler,
+    // which uses it to tell faults inside guest memory from other faults.
+    NativeHook remember_rdram_base = nullptr;
+    // The display thread, once per shown frame just before the swap: runs the
+    // UI callbacks that game and mod code queued, then applies the active
+    // cheat codes.
+    NativeHook run_ui_callbacks = nullptr;
+    NativeHook apply_cheats = nullptr;
+};
+
+// Stores the port's hooks; call before any game code runs.
+void set_native_hooks(const NativeHooks& hooks);
+const NativeHooks& native_hooks();
+
+// Runs a hook with the caller's memory and registers, when the port gave one.
+inline void call_native_hook(NativeHook hook, const Guest& g) {
+    if (hook) hook(g.rdram, g.ctx);
+}
+
+} // namespace game

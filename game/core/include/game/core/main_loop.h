@@ -1,0 +1,108 @@
+#pragma once
+// The main thread: game init against the one game-wide state record, and the
+// per-frame main loop (state function, rumble, frame counter, sound, frame
+// callback), with its deferred calls and frame slots.
+#include "game/entry.h"
+#include "game/os_bridges.h"
+#include "game/record.h"
+
+namespace game::core {
+
+// A call queued for the start of the next frame.
+#define GAME_CORE_DEFERRED_CALL_FIELDS(FIELD, ARRAY) \
+    FIELD(argument, u32, 0x00)                       \
+    FIELD(function, GuestAddr, 0x04)
+GAME_RECORD(DeferredCall, 8, GAME_CORE_DEFERRED_CALL_FIELDS);
+
+// The game-wide state record, with the fields of the main thread and the
+// scene switch. The blocks inside it that other parts of the game own are
+// named by their offsets below.
+#define GAME_CORE_GAME_STATE_FIELDS(FIELD, ARRAY)                                          \
+    FIELD(save_pending, u8, 0x00)                                                          \
+    FIELD(requested_play_mode, u8, 0x01)                                                   \
+    FIELD(play_mode, u8, 0x02)                                                             \
+    FIELD(scene_switching, u8, 0x03)                                                       \
+    FIELD(reset_latch, u8, 0x04)                                                           \
+    FIELD(input_lock, u8, 0x05) /* 2 also keeps the rumble motors off */                   \
+    FIELD(view_update_off_a, u8, 0x06)                                                     \
+    FIELD(view_update_off_b, u8, 0x07)                                                     \
+    FIELD(player1_pad, GuestAddr, 0x08)                                                    \
+    FIELD(player2_pad, GuestAddr, 0x0C)                                                    \
+    FIELD(poll_function, GuestAddr, 0x10)                                                  \
+    FIELD(scene_frame_function, GuestAddr, 0x18)                                           \
+    FIELD(state_function, GuestAddr, 0x1C)                                                 \
+    FIELD(keep_picture, u8, 0x20)                                                          \
+    FIELD(frame_callback, GuestAddr, 0x24)                                                 \
+    FIELD(deferred_count, s16, 0x28)                                                       \
+    ARRAY(deferred_call, DeferredCall, 0x2C, 20)                                             \
+    FIELD(release_hook, GuestAddr, 0xCC)                                                   \
+    FIELD(prepare_hook, GuestAddr, 0xD0)                                                   \
+    FIELD(start_hook, GuestAddr, 0xD4)                                                     \
+    FIELD(frame_counter, u32, 0xD8)                                                        \
+    FIELD(frame_image, GuestAddr, 0xF0)                                                    \
+    FIELD(screen_image, GuestAddr, 0x158)                                                  \
+    FIELD(frame_slot, u8, 0x15C)                                                           \
+    ARRAY(slot_pending, u8, 0x15D, 10)                                                     \
+    ARRAY(slot_queue, os::MessageQueue, 0x168, 10)                                         \
+    ARRAY(slot_messages, u32, 0x258, 100) /* 10 per slot */                                \
+    FIELD(player_slot, u32, 0x3F0)                                                         \
+    FIELD(pview, GuestAddr, 0x3F4)                                                         \
+    FIELD(frame_parity, u8, 0xA80)                                                         \
+    ARRAY(save_area, u8, 0xFB8, 1024)                                                      \
+    FIELD(countdown, u32, 0x14E8)                                                          \
+    FIELD(countdown_flag, u32, 0x14EC)
+GAME_RECORD(GameState, 5360, GAME_CORE_GAME_STATE_FIELDS);
+
+inline constexpr Global<GameState> kGameState{0x800F7EA0u};
+
+// Offsets of the blocks of the game state that other parts of the game own.
+namespace game_state_block {
+inline constexpr u32 kFrameDescriptor = 0xE0;  // the graphics library's frame descriptor
+inline constexpr u32 kView = 0x478;            // the engine's view record
+inline constexpr u32 kStage = 0x57C;           // the stage block
+inline constexpr u32 kTypeRegistry = 0x634;    // the engine's object-type registry
+inline constexpr u32 kHoldingQueue = 0x8D0;    // the object holding-queue word
+inline constexpr u32 kObjectManager = 0x958;
+inline constexpr u32 kKindTable = 0xA68;       // the engine's object kind table
+inline constexpr u32 kEngineBlock = 0xAA0;
+} // namespace game_state_block
+inline constexpr u32 kDeferredCallCapacity = 20;
+inline constexpr u32 kFrameSlotCount = 10;
+inline constexpr s32 kFrameSlotCapacity = 10;
+
+// File-name string (ROM data) and line of the assertion on a deferred call to 0.
+inline constexpr GuestAddr kDeferredCallFile = 0x800B0E18u;
+inline constexpr s32 kDeferredCallLine = 424;
+
+// Four bytes, one per controller port.
+#define GAME_CORE_PORT_BYTES_FIELDS(FIELD, ARRAY) ARRAY(port, u8, 0x00, 4)
+GAME_RECORD(PortBytes, 4, GAME_CORE_PORT_BYTES_FIELDS);
+
+// Rumble requests, set by other code: strength in percent (above 100 counts
+// as 100), frames to hold it, and the fall per frame once the hold is over.
+inline constexpr Global<PortBytes> kRumbleLevel{0x800FAAF8u};
+inline constexpr Global<PortBytes> kRumbleHold{0x800FAB1Cu};
+inline constexpr Global<PortBytes> kRumbleDecay{0x800FAB20u};
+// The pulse-width accumulator (0 to 99) and this frame's motor bits.
+inline constexpr Global<PortBytes> kRumblePhase{0x800F95A4u};
+inline constexpr Global<PortBytes> kRumbleMotor{0x800F95A8u};
+inline constexpr u8 kRumbleFull = 100;
+
+// Seed of both random generators after game init.
+inline constexpr u32 kRandomSeed = 1;
+
+#define GAME_CORE_MAIN_LOOP_FUNCTIONS(X)                                 \
+    X(800675F0, 0x8C, frame_slots_wait, void(GuestAddr))                 \
+    X(8006767C, 0x7C, frame_slots_init, void(GuestAddr))                 \
+    X(80068470, 0x78, game_add_deferred_call, u32(GuestAddr, u32))       \
+    X(800684E8, 0x78, run_deferred_calls, void(GuestAddr))               \
+    X(80068560, 0x4C, frame_callback, void(GuestAddr))                   \
+    X(800685AC, 0x44, frame_callback_first, void(GuestAddr))             \
+    X(80068E24, 0xB0, main_loop, void())                                 \
+    X(80068ED4, 0x3C, game_state_reset, GuestAddr())                     \
+    X(80068F10, 0xF0, game_init, void())                                 \
+    X(80069000, 0x30, main_thread, void(u32))                            \
+    X(80069030, 0x12C, rumble_update, void(u32))
+GAME_CORE_MAIN_LOOP_FUNCTIONS(GAME_DECLARE_FUNCTION)
+
+} // namespace game::core

@@ -1,0 +1,29 @@
+#pragma once
+// Every written function of the graphics library and the SDK routines, for the
+// section tables. Each unit's list joins here.
+#include <span>
+
+#include "game/gfx/banded.h"
+#include "game/gfx/memory.h"
+#include "game/gfx/scaled.h"
+#include "game/gfx/sprites.h"
+#include "game/gfx/system.h"
+#include "game/gfx/textures.h"
+#include "game/gfx/trig.h"
+#include "kestro/sections.h"
+
+#define GAME_GFX_FUNCTIONS(X)      \
+    GAME_GFX_BANDED_FUNCTIONS(X)   \
+    GAME_GFX_MEMORY_FUNCTIONS(X)   \
+    GAME_GFX_SCALED_FUNCTIONS(X)   \
+    GAME_GFX_SPRITES_FUNCTIONS(X)  \
+    GAME_GFX_SYSTEM_FUNCTIONS(X)   \
+    GAME_GFX_TEXTURES_FUNCTIONS(X) \
+    GAME_GFX_TRIG_FUNCTIONS(X)
+
+namespace game::gfx {
+
+// The graphics library's rows of section 0's function table.
+std::span<const kestro::SectionFunc> section0_functions();
+
+} // namespace game::gfx

@@ -1,0 +1,48 @@
+#pragma once
+// Checking what a drawing routine appended: the commands between two cursor
+// values against a table of (word0, word1).
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "game/guest.h"
+#include "game/testing/fixture.h"
+
+namespace game::gfx::testing {
+
+struct Command {
+    u32 w0, w1;
+    bool operator==(const Command&) const = default;
+};
+
+// The name of a command's opcode (word0's top byte) as the game's two
+// microcodes and the RDP use it; "?" for one the game does not use.
+const char* opcode_name(u8 opcode);
+
+// The commands from `from` up to `to` (exclusive).
+std::vector<Command> commands_between(const Guest& g, GuestAddr from, GuestAddr to);
+
+// Success when the commands from `from` to `to` are exactly `expected`; else a
+// message naming each mismatch with its index and opcode names.
+::testing::AssertionResult commands_are(const Guest& g, GuestAddr from, GuestAddr to,
+                                        const std::vector<Command>& expected);
+
+// Where the drawing tests keep the cursor word, the list it starts at, an
+// image and a palette.
+inline constexpr GuestAddr kCursor = 0x80300000;
+inline constexpr GuestAddr kList = 0x80310000;
+inline constexpr GuestAddr kImage = 0x80200000;
+inline constexpr GuestAddr kPalette = 0x80208000;
+
+// A guest world with the library's functions entered, the cursor word
+// pointing at kList and the game's dxt table planted as the console computes
+// it ((words + 2047) / words).
+struct DrawingTest : ::testing::Test {
+    game::testing::GuestFixture fx;
+    Guest& g = fx.guest();
+    DrawingTest();
+    GuestAddr cursor() const { return g.read_u32(kCursor); }
+};
+
+} // namespace game::gfx::testing

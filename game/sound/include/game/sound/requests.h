@@ -1,0 +1,15 @@
+#pragma once
+// The sound requests, as the rest of the game calls them.
+#include "game/entry.h"
+
+namespace game::sound {
+
+// Initialises the audio engine and the sound handles.
+GAME_CALLEE(80010520, sound_system_init, void())
+
+// The per-frame sound update.
+GAME_CALLEE(80067AAC, sound_frame_update, void())
+// Lets the audio manager thread run (sends its run flag).
+GAME_CALLEE(80067B1C, sound_start_audio_thread, void())
+
+} // namespace game::sound

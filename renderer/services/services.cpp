@@ -1,0 +1,153 @@
+#include "services.h"
+
+#include <cstring>
+
+namespace Vexa {
+
+Multisampling makeMultisampling(uint32_t sampleCount, bool sampleLocations) {
+    // The standard sample patterns, in sixteenths of a pixel.
+    static constexpr int8_t k2[2][2] = {{4, 4}, {-4, -4}};
+    static constexpr int8_t k4[4][2] = {{-2, -6}, {6, -2}, {-6, 2}, {2, 6}};
+    static constexpr int8_t k8[8][2] = {{1, -3}, {-1, 3}, {5, 1}, {-3, -5}, {-5, 5}, {-7, -1}, {3, 7}, {7, -7}};
+    Multisampling result;
+    if (!sampleLocations) return result;
+    switch (sampleCount) {
+    case 2: std::memcpy(result.samplePositions, k2, sizeof k2); break;
+    case 4: std::memcpy(result.samplePositions, k4, sizeof k4); break;
+    case 8: std::memcpy(result.samplePositions, k8, sizeof k8); break;
+    default: return result;
+    }
+    result.sampleCount = sampleCount;
+    result.customPositions = true;
+    return result;
+}
+
+namespace {
+
+// Stand-ins for the parts that are not built yet: they accept every call and
+// draw nothing, so the program runs with an empty picture.
+class IdleShaderLibrary final : public ShaderLibrary {
+public:
+    void setupCommonPipelines(vorne::RenderInterface*, vorne::RenderDevice*) override {}
+    void setupMultisamplingPipelines(vorne::RenderInterface*, vorne::RenderDevice*, const Multisampling&) override {}
+};
+
+class IdleShaderCache final : public ShaderCache {
+public:
+    void setup(vorne::RenderDevice*, vorne::RenderShaderFormat, ShaderLibrary*, const Multisampling&) override {}
+    void waitForCompilations() override {}
+    void clearShaders() override {}
+    void stopUbershaderThreads() override {}
+};
+
+class IdleTextureCache final : public TextureCache {
+public:
+    void setMemoryBudget(uint64_t) override {}
+    void loadReplacementDirectories(const std::vector<ReplacementDirectory>&) override {}
+    void clearReplacements() override {}
+};
+
+class IdleBufferUploader final : public BufferUploader {};
+
+class IdleRenderTargetManager final : public RenderTargetManager {
+public:
+    void setMultisampling(const Multisampling&) override {}
+    void setUsesHDR(bool) override {}
+    void destroyAll() override {}
+};
+
+class IdleInspector final : public Inspector {
+public:
+    void setIniPath(const std::filesystem::path&) override {}
+    bool wantsEvent(const SDL_Event&) override { return false; }
+    bool handleWindowMessage(uint32_t, uint64_t, int64_t) override { return false; }
+};
+
+class IdleWorkloadQueue final : public WorkloadQueue {
+public:
+    void setup(const WorkloadQueueSetup&) override {}
+    void waitForWorkloadId(uint64_t) override {}
+    void waitForIdle() override {}
+    void resetRenderTargets() override {}
+};
+
+class IdlePresentQueue final : public PresentQueue {
+public:
+    void setup(const PresentQueueSetup&) override {}
+    void waitForPresentId(uint64_t) override {}
+    void waitForIdle() override {}
+};
+
+// Raises the interrupts a task would; draws nothing.
+class IdleInterpreterState final : public InterpreterState {
+public:
+    explicit IdleInterpreterState(uint32_t* interruptRegister) : interruptRegister_(interruptRegister) {}
+    void setup(const InterpreterStateSetup&) override {}
+    void resetRSP() override {}
+    void rdpSetColorImage(uint8_t, uint8_t, uint16_t, uint32_t) override {}
+    void rdpSetOtherMode(uint32_t, uint32_t) override {}
+    void rdpFillRect(int32_t, int32_t, int32_t, int32_t) override {}
+    void beginTiming() override {}
+    void fullSync() override { raiseDPInterrupt(); }
+    void endTiming() override {}
+    void raiseSPInterrupt() override { *interruptRegister_ |= 0x01; }
+    void raiseDPInterrupt() override { *interruptRegister_ |= 0x20; }
+    void updateScreen(const VI&, bool) override {}
+    void updateMultisampling() override {}
+    uint64_t lastWorkloadId() const override { return 0; }
+    uint64_t lastPresentId() const override { return 0; }
+
+private:
+    uint32_t* interruptRegister_;
+};
+
+class IdleInterpreter final : public DisplayListInterpreter {
+public:
+    void setState(InterpreterState*) override {}
+    void selectMicrocode(uint32_t, uint32_t, bool) override {}
+    void processDisplayList(uint8_t*, uint32_t) override {}
+};
+
+class ProgramServiceFactory final : public ServiceFactory {
+public:
+    std::unique_ptr<vorne::RenderInterface> createRenderInterface(uint32_t graphicsAPI) override {
+        // The user configuration's coding: 0 D3D12, 1 Vulkan.
+        return graphicsAPI == 0 ? vorne::create_d3d12_interface() : vorne::create_vulkan_interface();
+    }
+    std::unique_ptr<DisplayListInterpreter> createInterpreter() override { return std::make_unique<IdleInterpreter>(); }
+    std::unique_ptr<InterpreterState> createInterpreterState(uint8_t*, uint32_t* interruptRegister,
+                                                             void (*)()) override {
+        return std::make_unique<IdleInterpreterState>(interruptRegister);
+    }
+    std::unique_ptr<BufferUploader> createBufferUploader(vorne::RenderDevice*) override {
+        return std::make_unique<IdleBufferUploader>();
+    }
+    std::unique_ptr<ShaderLibrary> createShaderLibrary(bool, bool) override {
+        return std::make_unique<IdleShaderLibrary>();
+    }
+    std::unique_ptr<ShaderCache> createShaderCache(uint32_t, uint32_t) override {
+        return std::make_unique<IdleShaderCache>();
+    }
+    std::unique_ptr<TextureCache> createTextureCache(CommandWorker*, CommandWorker*, uint32_t,
+                                                     ShaderLibrary*) override {
+        return std::make_unique<IdleTextureCache>();
+    }
+    std::unique_ptr<WorkloadQueue> createWorkloadQueue() override { return std::make_unique<IdleWorkloadQueue>(); }
+    std::unique_ptr<PresentQueue> createPresentQueue() override { return std::make_unique<IdlePresentQueue>(); }
+    std::unique_ptr<RenderTargetManager> createRenderTargetManager() override {
+        return std::make_unique<IdleRenderTargetManager>();
+    }
+    std::unique_ptr<Inspector> createInspector(vorne::RenderDevice*, vorne::RenderSwapChain*, uint32_t,
+                                               SDL_Window*) override {
+        return std::make_unique<IdleInspector>();
+    }
+};
+
+} // namespace
+
+ServiceFactory& defaultServiceFactory() {
+    static ProgramServiceFactory factory;
+    return factory;
+}
+
+} // namespace Vexa

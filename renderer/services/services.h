@@ -1,0 +1,230 @@
+#pragma once
+// The parts of the renderer that the application builds and drives but that
+// live in other subsystems (framebuffers and shaders, the texture cache, the
+// frame threads, the display-list interpreter, the inspector). The application
+// reaches each through the interface here and makes them through one factory,
+// so that tests can put recording stand-ins in their place.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "vi.h"
+#include "vorne/render_interface.h"
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace Vexa {
+
+class Application;
+class ApplicationWindow;
+class CommandWorker;
+class ProfilingTimer;
+struct SharedFrameState;
+struct UserConfiguration;
+struct EmulatorConfiguration;
+struct EnhancementConfiguration;
+
+// How render targets are sampled: 1, 2, 4 or 8 samples, with the sample
+// positions used when the device can place them.
+struct Multisampling {
+    uint32_t sampleCount = 1;
+    int8_t samplePositions[16][2] = {};
+    bool customPositions = false;
+};
+
+// A description for `sampleCount` samples; one sample when multisampling is off
+// or the device cannot place samples.
+Multisampling makeMultisampling(uint32_t sampleCount, bool sampleLocations);
+
+// A texture pack to load: the pack's folder or archive and a name.
+struct ReplacementDirectory {
+    std::filesystem::path path;
+    std::string name;
+};
+
+class ShaderLibrary {
+public:
+    virtual ~ShaderLibrary() = default;
+    virtual void setupCommonPipelines(vorne::RenderInterface* renderInterface, vorne::RenderDevice* device) = 0;
+    virtual void setupMultisamplingPipelines(vorne::RenderInterface* renderInterface, vorne::RenderDevice* device,
+                                             const Multisampling& multisampling) = 0;
+};
+
+class ShaderCache {
+public:
+    virtual ~ShaderCache() = default;
+    virtual void setup(vorne::RenderDevice* device, vorne::RenderShaderFormat shaderFormat, ShaderLibrary* library,
+                       const Multisampling& multisampling) = 0;
+    // Empties the queue of pending compilations and waits until none runs.
+    virtual void waitForCompilations() = 0;
+    // Drops the compiled shaders and the record of submitted ones.
+    virtual void clearShaders() = 0;
+    // Joins the pipeline-creation threads of the generic raster shader.
+    virtual void stopUbershaderThreads() = 0;
+};
+
+class TextureCache {
+public:
+    virtual ~TextureCache() = default;
+    virtual void setMemoryBudget(uint64_t bytes) = 0;
+    virtual void loadReplacementDirectories(const std::vector<ReplacementDirectory>& directories) = 0;
+    virtual void clearReplacements() = 0;
+    std::atomic<bool> debugSwitch{false};
+};
+
+class BufferUploader {
+public:
+    virtual ~BufferUploader() = default;
+};
+
+class RenderTargetManager {
+public:
+    virtual ~RenderTargetManager() = default;
+    virtual void setMultisampling(const Multisampling& multisampling) = 0;
+    virtual void setUsesHDR(bool usesHDR) = 0;
+    virtual void destroyAll() = 0;
+};
+
+// The developer inspector (Dear ImGui windows over the picture).
+class Inspector {
+public:
+    virtual ~Inspector() = default;
+    virtual void setIniPath(const std::filesystem::path& path) = 0;
+    virtual bool wantsEvent(const SDL_Event& event) = 0;
+    virtual bool handleWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) = 0;
+};
+
+struct WorkloadQueueSetup {
+    vorne::RenderDevice* device;
+    CommandWorker* worker;
+    BufferUploader* const* uploaders;  // three
+    class PresentQueue* presentQueue;
+    SharedFrameState* shared;
+    ShaderCache* shaderCache;
+    TextureCache* textureCache;
+    ShaderLibrary* shaderLibrary;
+    uint32_t graphicsAPI;
+};
+
+class WorkloadQueue {
+public:
+    virtual ~WorkloadQueue() = default;
+    // Starts "Vexa Workload" and "Vexa Idle"; the destructor joins them.
+    virtual void setup(const WorkloadQueueSetup& setup) = 0;
+    virtual void waitForWorkloadId(uint64_t id) = 0;
+    virtual void waitForIdle() = 0;
+    virtual void resetRenderTargets() = 0;
+    std::atomic<bool> debugSwitch{false};
+};
+
+struct PresentQueueSetup {
+    ApplicationWindow* window;
+    vorne::RenderDevice* device;
+    vorne::RenderSwapChain* swapChain;
+    CommandWorker* worker;
+    WorkloadQueue* workloadQueue;
+    SharedFrameState* shared;
+    ShaderLibrary* shaderLibrary;
+    uint32_t graphicsAPI;
+};
+
+class PresentQueue {
+public:
+    virtual ~PresentQueue() = default;
+    // Starts "Vexa Present"; the destructor joins it.
+    virtual void setup(const PresentQueueSetup& setup) = 0;
+    virtual void waitForPresentId(uint64_t id) = 0;
+    virtual void waitForIdle() = 0;
+    std::atomic<bool> debugSwitch{false};
+    // The inspector slot, drawn by the present thread under this lock.
+    std::mutex inspectorMutex;
+    std::unique_ptr<Inspector> inspector;
+};
+
+class DisplayListInterpreter;
+
+struct InterpreterStateSetup {
+    Application* application;
+    ApplicationWindow* window;
+    DisplayListInterpreter* interpreter;
+    vorne::RenderDevice* device;
+    vorne::RenderSwapChain* swapChain;
+    CommandWorker* worker;
+    ShaderLibrary* shaderLibrary;
+    BufferUploader* const* uploaders;  // three
+    WorkloadQueue* workloadQueue;
+    PresentQueue* presentQueue;
+    SharedFrameState* shared;
+    ShaderCache* shaderCache;
+    TextureCache* textureCache;
+    EmulatorConfiguration* emulatorConfig;
+    EnhancementConfiguration* enhancementConfig;
+    UserConfiguration* userConfig;
+    ProfilingTimer* displayListTimer;
+    ProfilingTimer* screenUpdateTimer;
+    uint32_t graphicsAPI;
+};
+
+// The interpreter's working state with its geometry (RSP) and rasteriser (RDP) halves.
+class InterpreterState {
+public:
+    virtual ~InterpreterState() = default;
+    virtual void setup(const InterpreterStateSetup& setup) = 0;
+    virtual void resetRSP() = 0;
+    virtual void rdpSetColorImage(uint8_t format, uint8_t size, uint16_t width, uint32_t address) = 0;
+    virtual void rdpSetOtherMode(uint32_t high, uint32_t low) = 0;
+    virtual void rdpFillRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry) = 0;
+    virtual void beginTiming() = 0;
+    virtual void fullSync() = 0;
+    virtual void endTiming() = 0;
+    virtual void raiseSPInterrupt() = 0;
+    virtual void raiseDPInterrupt() = 0;
+    virtual void updateScreen(const VI& vi, bool paused) = 0;
+    virtual void updateMultisampling() = 0;
+    virtual uint64_t lastWorkloadId() const = 0;
+    virtual uint64_t lastPresentId() const = 0;
+    // Set by the inspector after it changed the persistent configuration.
+    bool saveConfiguration = false;
+    // The inspector's debugger has paused the game.
+    bool debuggerPaused = false;
+};
+
+class DisplayListInterpreter {
+public:
+    virtual ~DisplayListInterpreter() = default;
+    virtual void setState(InterpreterState* state) = 0;
+    virtual void selectMicrocode(uint32_t textAddress, uint32_t dataAddress, bool taskStart) = 0;
+    virtual void processDisplayList(uint8_t* rdram, uint32_t address) = 0;
+};
+
+// Makes the parts. Each creation returns an owned object (the render interface
+// may be null: no API).
+class ServiceFactory {
+public:
+    virtual ~ServiceFactory() = default;
+    virtual std::unique_ptr<vorne::RenderInterface> createRenderInterface(uint32_t graphicsAPI) = 0;
+    virtual std::unique_ptr<DisplayListInterpreter> createInterpreter() = 0;
+    virtual std::unique_ptr<InterpreterState> createInterpreterState(uint8_t* rdram, uint32_t* interruptRegister,
+                                                                     void (*checkInterrupts)()) = 0;
+    virtual std::unique_ptr<BufferUploader> createBufferUploader(vorne::RenderDevice* device) = 0;
+    virtual std::unique_ptr<ShaderLibrary> createShaderLibrary(bool highPrecision, bool hardwareResolve) = 0;
+    virtual std::unique_ptr<ShaderCache> createShaderCache(uint32_t compilerThreads, uint32_t pipelineThreads) = 0;
+    virtual std::unique_ptr<TextureCache> createTextureCache(CommandWorker* directWorker, CommandWorker* copyWorker,
+                                                             uint32_t streamWorkers, ShaderLibrary* library) = 0;
+    virtual std::unique_ptr<WorkloadQueue> createWorkloadQueue() = 0;
+    virtual std::unique_ptr<PresentQueue> createPresentQueue() = 0;
+    virtual std::unique_ptr<RenderTargetManager> createRenderTargetManager() = 0;
+    virtual std::unique_ptr<Inspector> createInspector(vorne::RenderDevice* device, vorne::RenderSwapChain* swapChain,
+                                                       uint32_t graphicsAPI, SDL_Window* window) = 0;
+};
+
+// The program's factory: the Vulkan interface, and for the parts not built yet
+// stand-ins that keep the application running without drawing.
+ServiceFactory& defaultServiceFactory();
+
+} // namespace Vexa

@@ -1,0 +1,100 @@
+#pragma once
+// The microcode's machine as the handlers see it: data memory with the
+// console's byte order and wrap-around, the two DMA directions, the scalar
+// registers that carry the frame's state from one command to the next, and
+// the handlers the command entry table selects.
+#include <array>
+#include <cstdint>
+
+namespace rsp {
+
+using u8 = std::uint8_t;
+using u16 = std::uint16_t;
+using u32 = std::uint32_t;
+using s16 = std::int16_t;
+using s32 = std::int32_t;
+
+inline constexpr u32 kDmemSize = 0x1000;
+inline constexpr u32 kDmemMask = kDmemSize - 1;
+// DMA takes physical RDRAM addresses of 24 bits, aligned down to 8 bytes.
+inline constexpr u32 kRdramAddressMask = 0x00FFFFF8;
+inline constexpr u32 kRdramSpaceMask = 0x00FFFFFF;
+
+// DMEM layout.
+inline constexpr u32 kEntryTable = 0x010;
+inline constexpr u32 kBufferInput = 0x2E0;
+inline constexpr u32 kBufferOutput = 0x2E2;
+inline constexpr u32 kBufferCount = 0x2E4;
+inline constexpr u32 kLoopState = 0x2F0;
+inline constexpr u32 kChunkBuffer = 0x300;
+inline constexpr u32 kChunkBytes = 64;
+inline constexpr u32 kCodebook = 0x340;
+inline constexpr u32 kTaskRecord = 0xFC0;
+inline constexpr u32 kTaskUcodeData = kTaskRecord + 0x18;
+inline constexpr u32 kTaskUcodeDataSize = kTaskRecord + 0x1C;
+inline constexpr u32 kTaskData = kTaskRecord + 0x30;
+inline constexpr u32 kTaskDataSize = kTaskRecord + 0x34;
+
+// Scalar registers with a role in the frame.
+enum Reg : u32 {
+    kRegDispatch = 1,    // the DMA address; on entry to a handler (opcode x 2) & 0xFF
+    kRegTaskBase = 10,
+    kRegTask = 23,       // 0xFC0
+    kRegBuffers = 24,    // 0x2E0
+    kRegListLeft = 27,   // bytes of the list not yet executed
+    kRegListNext = 28,   // RDRAM address of the next command not yet fetched
+    kRegChunkNext = 29,  // DMEM address of the next command in the chunk buffer
+    kRegChunkLeft = 30,  // bytes of the chunk not yet executed
+    kRegReturn = 31,
+};
+
+class Machine {
+public:
+    Machine(std::uint8_t* rdram, std::uint8_t* dmem) : rdram_(rdram), dmem_(dmem) {}
+
+    // Big-endian values at any DMEM address, wrapping at 4096.
+    u8 read_u8(u32 a) const { return dmem_[(a & kDmemMask) ^ 3u]; }
+    void write_u8(u32 a, u8 v) { dmem_[(a & kDmemMask) ^ 3u] = v; }
+    u16 read_u16(u32 a) const { return static_cast<u16>(read_u8(a) << 8 | read_u8(a + 1)); }
+    void write_u16(u32 a, u16 v) {
+        write_u8(a, static_cast<u8>(v >> 8));
+        write_u8(a + 1, static_cast<u8>(v));
+    }
+    u32 read_u32(u32 a) const { return u32{read_u16(a)} << 16 | read_u16(a + 2); }
+    void write_u32(u32 a, u32 v) {
+        write_u16(a, static_cast<u16>(v >> 16));
+        write_u16(a + 2, static_cast<u16>(v));
+    }
+
+    // The DMA engine: length + 1 bytes (a length of 0xFFFFFFFF moves nothing)
+    // between RDRAM (the address aligned down to 8 and kept within the 24-bit
+    // physical space) and DMEM (wrapping at 4096).
+    void dma_read(u32 dmem, u32 rdram, u32 length);
+    void dma_write(u32 dmem, u32 rdram, u32 length);
+
+    std::array<u32, 32> r{};
+
+private:
+    std::uint8_t* rdram_;
+    std::uint8_t* dmem_;
+};
+
+// The big-endian word at (base + offset) & 0xFFF, byte by byte with wrap-around.
+inline u32 dmem_read_word_unaligned(const Machine& m, u32 offset, u32 base) { return m.read_u32(base + offset); }
+
+// A command as the dispatch hands it over.
+struct Command {
+    u32 w0, w1;
+    u32 low() const { return w0 & 0xFFFFu; }                 // w0[15:0]
+    u32 byte2() const { return (w0 >> 16) & 0xFFu; }         // w0[23:16]
+    u32 count() const { return byte2() << 4; }               // the count field in bytes
+    u32 high1() const { return w1 >> 16; }                   // w1[31:16]
+    u32 low1() const { return w1 & 0xFFFFu; }                // w1[15:0]
+};
+
+using Handler = void (*)(Machine&, const Command&);
+
+// The handler that an entry value selects ((value & 0xFFF) | 0x1000), or nullptr.
+Handler handler_for(u32 entry);
+
+} // namespace rsp
