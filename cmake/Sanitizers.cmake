@@ -6,8 +6,6 @@ if(VELMORAN_ASAN)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(VELMORAN_TSAN)
-  # -Wno-tsan: moodycamel's queues use standalone fences, which the sanitizer
-  # does not model (see lib/platform/src/tsan_suppressions.cpp).
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()

@@ -1,7 +1,6 @@
 #include "texture_pack_actions.h"
 
-// The platform layer's header brings the multi-producer queue.
-#include "platform/semaphore.h"
+#include <concurrentqueue/concurrentqueue.h>
 
 namespace kestroui::renderer {
 

@@ -10,6 +10,7 @@
 #include "kestro/game_registry.h"
 #include "kestroui/config/config.h"
 #include "kestroui/config/config_registry.h"
+#include "platform/files.h"
 #include "kestroui/config/graphics_config.h"
 #include "platform/message_box.h"
 
@@ -24,10 +25,6 @@ namespace velmoran {
 namespace {
 
 constexpr const char* kProgramName = "Velmoran";
-// The game this program runs: its registry id (the --rom check) and the id
-// that mods and the runtime's --game use.
-constexpr const char* kGameId = "marrowind.n64.us";
-constexpr const char* kModGameId = "marrowind";
 
 std::string ascii_lower(std::string_view text) {
     std::string lower(text);
@@ -148,13 +145,13 @@ void apply_settings(const CommandLineOptions& options, const CommandLineServices
     for (Config* config : touched) {
         if (config->id == "graphics" && services.apply_graphics_config) services.apply_graphics_config();
         if (options.save_settings && !config->save_config()) {
-            std::fprintf(err, "--save-settings: couldn't write %s.\n", path_to_utf8(config->get_file_path()).c_str());
+            std::fprintf(err, "--save-settings: couldn't write %s.\n", platform::path_to_utf8(config->get_file_path()).c_str());
         }
     }
 }
 
 void apply_rom(const CommandLineOptions& options, const CommandLineServices& services) {
-    const std::string path = path_to_utf8(options.rom);
+    const std::string path = platform::path_to_utf8(options.rom);
     std::string message;
     std::error_code ec;
     const fs::file_status status = fs::status(options.rom, ec);
@@ -178,7 +175,7 @@ void apply_rom(const CommandLineOptions& options, const CommandLineServices& ser
                 break;
             case kestro::RomCheckResult::StoreFailed:
                 message = "--rom: " + path + " is Marrowind (USA), but it couldn't be copied into the app folder " +
-                          path_to_utf8(kestro::get_app_folder()) + ".";
+                          platform::path_to_utf8(kestro::get_app_folder()) + ".";
                 break;
             default: message = "--rom: couldn't use " + path + "."; break;
         }
@@ -372,11 +369,6 @@ bool apply_command_line(const CommandLineOptions& options, const CommandLineServ
 
 bool apply_command_line(const CommandLineOptions& options) {
     return apply_command_line(options, default_command_line_services());
-}
-
-std::string path_to_utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
 }
 
 std::vector<const char*> runtime_argument_vector(const char* program_path, const CommandLineOptions& options) {

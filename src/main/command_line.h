@@ -107,9 +107,6 @@ CommandLineServices default_command_line_services();
 bool apply_command_line(const CommandLineOptions& options, const CommandLineServices& services);
 bool apply_command_line(const CommandLineOptions& options);
 
-// The path as UTF-8 text, for messages.
-std::string path_to_utf8(const std::filesystem::path& path);
-
 // What main hands to the runtime: the program path, then the runtime
 // arguments. The strings stay owned by `options`.
 std::vector<const char*> runtime_argument_vector(const char* program_path, const CommandLineOptions& options);

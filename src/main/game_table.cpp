@@ -22,8 +22,8 @@ std::vector<kestro::GameEntry> make_game_table() {
     entry.rom_hash = kSupportedRomHash;
     entry.internal_name = "MARROW VALE";
     entry.display_name = "Marrowind";
-    entry.game_id = "marrowind.n64.us";
-    entry.mod_game_id = "marrowind";
+    entry.game_id = kGameId;
+    entry.mod_game_id = kModGameId;
     entry.save_type = 2;
     entry.is_enabled = 1;
     entry.entry_vram = 0xFFFFFFFF80000400ull;

@@ -14,6 +14,11 @@ namespace velmoran {
 inline constexpr std::uint64_t kSupportedRomHash = VELMORAN_SUPPORTED_ROM_HASH;
 inline constexpr bool kSupportedRomHashKnown = kSupportedRomHash != 0;
 
+// The game's registry id (the stored ROM, saves, the --rom check) and the id
+// that mods and the runtime's --game name it by.
+inline constexpr const char* kGameId = "marrowind.n64.us";
+inline constexpr const char* kModGameId = "marrowind";
+
 extern const std::vector<kestro::GameEntry> game_table;
 
 // The entry the game table names for now, at the game's entry vram: it tells

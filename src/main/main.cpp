@@ -33,7 +33,8 @@
 
 namespace {
 
-constexpr const char* kProgramVersion = "0.1.9";
+// The project version CMake is given (project(... VERSION ...)).
+constexpr const char* kProgramVersion = VELMORAN_VERSION;
 
 [[noreturn]] void on_terminate() {
     if (std::exception_ptr current = std::current_exception()) {

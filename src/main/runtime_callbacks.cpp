@@ -57,7 +57,7 @@ void* create_gfx() {
     SDL_SetHint("SDL_MOUSE_FOCUS_CLICKTHROUGH", "1");
     SDL_SetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER) != 0) {
-        exit_error("Failed to initialize SDL2: %s", SDL_GetError());
+        VELMORAN_EXIT_ERROR("Failed to initialize SDL2: %s", SDL_GetError());
     }
     return nullptr;
 }
@@ -74,7 +74,7 @@ tidewright::renderer::WindowHandle create_window(void*) {
         std::fprintf(stderr, "No window for Vulkan (%s); opening a plain one.\n", SDL_GetError());
         main_window = SDL_CreateWindow("Velmoran", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720, kFlags);
     }
-    if (main_window == nullptr) exit_error("Failed to create window: %s", SDL_GetError());
+    if (main_window == nullptr) VELMORAN_EXIT_ERROR("Failed to create window: %s", SDL_GetError());
     set_window_icon(main_window);
     return {main_window, static_cast<std::uint32_t>(SDL_ThreadID())};
 }
@@ -161,7 +161,7 @@ tidewright::RspUcodeFunc* get_rsp_microcode(const tidewright::OSTask* task) {
     return nullptr;
 }
 
-void exit_error(const char* format, const char* argument) {
+void exit_error_at(const char* file, int line, const char* function, const char* format, const char* argument) {
     char buffer[1024];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -169,7 +169,7 @@ void exit_error(const char* format, const char* argument) {
 #pragma GCC diagnostic pop
     std::fprintf(stderr, "%s\n", buffer);
     kestro::show_error_message(buffer);
-    kestro::fatal_exit("src/main/main", 84, "exit_error", 1);
+    kestro::fatal_exit(file, line, function, 1);
 }
 
 } // namespace velmoran

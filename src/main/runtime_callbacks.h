@@ -38,8 +38,12 @@ std::uint64_t get_connected_device_info(std::uint32_t controller);
 // (type, microcode address) pair is reported once on stderr.
 tidewright::RspUcodeFunc* get_rsp_microcode(const tidewright::OSTask* task);
 
-// Formats with one string, reports on stderr and in a message box, ends with status 1.
-[[noreturn]] void exit_error(const char* format, const char* argument);
+// Formats with one string, reports on stderr and in a message box, ends with
+// status 1 through fatal_exit with the caller's location: use VELMORAN_EXIT_ERROR.
+[[noreturn]] void exit_error_at(const char* file, int line, const char* function, const char* format,
+                                const char* argument);
+#define VELMORAN_EXIT_ERROR(format, argument) \
+    ::velmoran::exit_error_at(__FILE__, __LINE__, __func__, (format), (argument))
 
 // Player state the controller presence is drawn from (the input layer's).
 void set_single_player_only(bool on);

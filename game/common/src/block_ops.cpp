@@ -110,8 +110,9 @@ void copy_like_memmove(std::uint8_t* rdram, u32 dst_off, u32 src_off, u32 count)
     // each destination word is the four stream bytes that straddle two source
     // words (Straddle), eight words at a time where the processor allows. Every
     // source word read holds at least one byte that is copied, so nothing
-    // outside the source's words is touched, and reading the next source word
-    // before writing keeps ascending-copy results when dst is below src.
+    // outside the source's words is touched, and reading a block's source words
+    // before writing it keeps ascending-copy results when dst is below src
+    // (every word written then was read already).
     for (; count && (dst_off & 3u); --count) byte_at(rdram, dst_off++) = byte_at(rdram, src_off++);
     const u32 phase = src_off & 3u;
     const u32 words = count / 4;

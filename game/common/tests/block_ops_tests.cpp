@@ -80,3 +80,25 @@ TEST_F(BlockOpsTest, FillsStoreOnlyTheirRange) {
 }
 
 } // namespace
+
+// The word-at-a-time and vector paths: every skew of source and destination
+// within a word, lengths around the vector block (32 bytes), overlaps both ways
+// and at several distances, against the ascending byte loop.
+TEST_F(BlockOpsTest, CopyMatchesAnAscendingByteLoopAtEverySkewAndLength) {
+    const u32 lengths[] = {1, 3, 4, 7, 31, 32, 33, 35, 36, 63, 64, 65, 67, 68, 100, 255, 256, 257};
+    const s32 distances[] = {-300, -37, -33, -32, -5, -4, -1, 1, 3, 4, 5, 31, 32, 33, 300};
+    for (u32 src_skew = 0; src_skew < 4; ++src_skew) {
+        for (u32 dst_skew = 0; dst_skew < 4; ++dst_skew) {
+            for (u32 count : lengths) {
+                for (s32 distance : distances) {
+                    const u32 src = 1024 + src_skew;
+                    const u32 to = (static_cast<u32>(1024 + distance) & ~3u) + dst_skew;
+                    for (u32 i = 0; i < count; ++i) model[to + i] = model[src + i];
+                    guest_copy_ascending(fx.rdram(), kArea + to, kArea + src, count);
+                    ASSERT_EQ(fx.bytes(kArea, kAreaSize), model)
+                        << "copy " << count << " bytes from +" << src << " to +" << to;
+                }
+            }
+        }
+    }
+}

@@ -1,6 +1,8 @@
 // The game's fill and copy routines over 64 KiB against host memset and
-// memmove on the same memory. The routines must stay within a small factor of
-// the host ones: they are called from about a hundred places every frame.
+// memmove of the same bytes at the same skew, timed in turns in one run. The
+// routines must stay within a small factor of the host ones: they are called
+// from about a hundred places every frame. Source and destination sit 1 MiB
+// plus 2 KiB apart, so neither side pays for 4 KiB aliasing.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -8,6 +10,7 @@
 #include "game/core/functions.h"
 #include "game/memory_map.h"
 #include "kestro/guest_memory.h"
+#include "velmoran_bench/goal.h"
 
 namespace {
 
@@ -16,7 +19,7 @@ using namespace game::core;
 
 constexpr u32 kBytes = 64 * 1024;
 constexpr GuestAddr kSrc = 0x80200000;
-constexpr GuestAddr kDst = 0x80300000;
+constexpr GuestAddr kDst = 0x80300800;
 
 struct World {
     std::uint8_t* rdram = kestro::reserve_guest_memory();
@@ -27,62 +30,71 @@ struct World {
         kestro::set_reg_u32(ctx, kestro::kSp, 0x807FFF00);
         for (const kestro::SectionFunc& row : section0_functions())
             kestro::set_function_at_vram(kMainSegmentVram + row.offset, row.func);
-        std::memset(rdram + kestro::guest_offset(kSrc), 0x5A, kBytes);
-        std::memset(rdram + kestro::guest_offset(kDst), 0, kBytes);
+        std::memset(rdram + kestro::guest_offset(kSrc), 0x5A, kBytes + 16);
+        std::memset(rdram + kestro::guest_offset(kDst), 0, kBytes + 16);
     }
     std::uint8_t* host(GuestAddr a) const { return rdram + kestro::guest_offset(a); }
 };
 
 void set_bytes(benchmark::State& state) { state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBytes); }
 
+// Copies whose destination sits `dst_skew` bytes into its word: skews 1-3 move
+// every byte to another place within its word.
 void BM_CopyBytes(benchmark::State& state) {
     World w;
     const u32 skew = static_cast<u32>(state.range(0));
-    for (auto _ : state) w.g.call(fn::copy_bytes, kDst + skew, kSrc, kBytes);
+    velmoran_bench::measure_against(
+        state, 1.5, [&] { w.g.call(fn::copy_bytes, kDst + skew, kSrc, kBytes); },
+        [&] {
+            std::memmove(w.host(kDst) + skew, w.host(kSrc), kBytes);
+            benchmark::ClobberMemory();
+        },
+        4);
     set_bytes(state);
 }
-BENCHMARK(BM_CopyBytes)->Arg(0)->Arg(1)->ArgName("dst_skew");
+VELMORAN_GOAL_BENCHMARK(BM_CopyBytes)->DenseRange(0, 3)->ArgName("dst_skew");
 
+// Halfword copies, at even and odd destinations.
 void BM_CopyU16(benchmark::State& state) {
     World w;
     const u32 skew = static_cast<u32>(state.range(0));
-    for (auto _ : state) w.g.call(fn::copy_u16, kDst + skew, kSrc, kBytes);
+    velmoran_bench::measure_against(
+        state, 1.5, [&] { w.g.call(fn::copy_u16, kDst + skew, kSrc, kBytes); },
+        [&] {
+            std::memmove(w.host(kDst) + skew, w.host(kSrc), kBytes);
+            benchmark::ClobberMemory();
+        },
+        4);
     set_bytes(state);
 }
-BENCHMARK(BM_CopyU16)->Arg(0)->Arg(2)->ArgName("dst_skew");
-
-void BM_HostMemmove(benchmark::State& state) {
-    World w;
-    for (auto _ : state) {
-        std::memmove(w.host(kDst), w.host(kSrc), kBytes);
-        benchmark::ClobberMemory();
-    }
-    set_bytes(state);
-}
-BENCHMARK(BM_HostMemmove);
+VELMORAN_GOAL_BENCHMARK(BM_CopyU16)->Arg(0)->Arg(1)->Arg(2)->ArgName("dst_skew");
 
 void BM_FillBytes(benchmark::State& state) {
     World w;
-    for (auto _ : state) w.g.call(fn::fill_bytes, kDst, kBytes, 0x33u);
+    velmoran_bench::measure_against(
+        state, 1.5, [&] { w.g.call(fn::fill_bytes, kDst, kBytes, 0x33u); },
+        [&] {
+            std::memset(w.host(kDst), 0x33, kBytes);
+            benchmark::ClobberMemory();
+        },
+        4);
     set_bytes(state);
 }
-BENCHMARK(BM_FillBytes);
+VELMORAN_GOAL_BENCHMARK(BM_FillBytes);
 
+// Halfword fills, at an even and at an odd destination.
 void BM_FillU16(benchmark::State& state) {
     World w;
-    for (auto _ : state) w.g.call(fn::fill_u16, kDst, kBytes, 0x1234u);
+    const u32 skew = static_cast<u32>(state.range(0));
+    velmoran_bench::measure_against(
+        state, 2.0, [&] { w.g.call(fn::fill_u16, kDst + skew, kBytes, 0x1234u); },
+        [&] {
+            std::memset(w.host(kDst) + skew, 0x12, kBytes);
+            benchmark::ClobberMemory();
+        },
+        4);
     set_bytes(state);
 }
-BENCHMARK(BM_FillU16);
-
-void BM_HostMemset(benchmark::State& state) {
-    World w;
-    for (auto _ : state) {
-        std::memset(w.host(kDst), 0x33, kBytes);
-        benchmark::ClobberMemory();
-    }
-    set_bytes(state);
-}
-BENCHMARK(BM_HostMemset);
+VELMORAN_GOAL_BENCHMARK(BM_FillU16)->Arg(0)->Arg(1)->ArgName("dst_skew");
 
 } // namespace

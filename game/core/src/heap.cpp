@@ -31,10 +31,10 @@ bool outside_heap_segment(GuestAddr p) { return p == 0 || (p & 0x0FFFFFFFu) >= 0
 } // namespace
 
 static void heap_init(Guest& g) {
-    g.set(kHeapStart, kHeapRegionStart);
-    g.set(kHeapEnd, kHeapRegionEnd);
+    g.set(var::heap_start, kHeapRegionStart);
+    g.set(var::heap_end, kHeapRegionEnd);
 
-    const HeapBlock sentinel = g.get(kHeapSentinel);
+    const HeapBlock sentinel = g.get(var::heap_sentinel);
     sentinel.set_magic(kHeapMagic);
     sentinel.set_in_use(1);
     sentinel.set_prev(kHeapRegionStart);
@@ -96,7 +96,7 @@ GAME_ENTRY(80064CB8, heap_take_back)
 
 static GuestAddr heap_alloc_low(Guest& g, u32 n) {
     const u32 size = block_size_for(n);
-    const GuestAddr sentinel = kHeapSentinel.addr;
+    const GuestAddr sentinel = var::heap_sentinel.addr;
     GuestAddr best = 0;
     u32 best_size = 0;
     // Forward: among equal sizes the lowest block wins.
@@ -114,7 +114,7 @@ GAME_ENTRY(80064D1C, heap_alloc_low)
 
 static GuestAddr heap_alloc_high(Guest& g, u32 n) {
     const u32 size = block_size_for(n);
-    const GuestAddr sentinel = kHeapSentinel.addr;
+    const GuestAddr sentinel = var::heap_sentinel.addr;
     GuestAddr best = 0;
     u32 best_size = 0;
     // Backward: among equal sizes the highest block wins.
@@ -177,7 +177,7 @@ GAME_ENTRY(800648A4, free_and_clear)
 // inside the larger new block. An odd n or a failed allocation stops the game
 // inside copy_u16.
 static GuestAddr heap_realloc(Guest& g, GuestAddr old, u32 n) {
-    const u32 old_size = g.read_u32(old - 4);
+    const u32 old_size = block(g, old - kHeaderSize).size();
     const u32 count = n < old_size ? n : old_size;
     const GuestAddr moved = g.call(fn::heap_alloc_low, n);
     g.call(fn::copy_u16, moved, old, count);
@@ -189,13 +189,13 @@ GAME_ENTRY(80064F38, heap_realloc)
 // 1 when p looks like a heap user pointer; the in-use flag is not looked at.
 static u32 heap_is_block(Guest& g, GuestAddr p) {
     if (outside_heap_segment(p)) return 0;
-    if (p < g.get(kHeapStart) || p >= g.get(kHeapEnd) - 1) return 0;
+    if (p < g.get(var::heap_start) || p >= g.get(var::heap_end) - 1) return 0;
     return block(g, p - kHeaderSize).magic() == kHeapMagic ? 1 : 0;
 }
 GAME_ENTRY(80064F94, heap_is_block)
 
 static u32 heap_used_bytes(Guest& g) {
-    const GuestAddr sentinel = kHeapSentinel.addr;
+    const GuestAddr sentinel = var::heap_sentinel.addr;
     u32 used = 0;
     for (GuestAddr at = block(g, sentinel).next(); at != sentinel; at = block(g, at).next())
         if (block(g, at).in_use() != 0) used += block(g, at).size();
@@ -204,11 +204,11 @@ static u32 heap_used_bytes(Guest& g) {
 GAME_ENTRY(80064FEC, heap_used_bytes)
 
 // Free headers count as free bytes.
-static u32 heap_free_bytes(Guest& g) { return (g.get(kHeapEnd) - g.get(kHeapStart)) - g.call(fn::heap_used_bytes); }
+static u32 heap_free_bytes(Guest& g) { return (g.get(var::heap_end) - g.get(var::heap_start)) - g.call(fn::heap_used_bytes); }
 GAME_ENTRY(8006502C, heap_free_bytes)
 
 static u32 heap_free_block_count(Guest& g) {
-    const GuestAddr sentinel = kHeapSentinel.addr;
+    const GuestAddr sentinel = var::heap_sentinel.addr;
     u32 count = 0;
     for (GuestAddr at = block(g, sentinel).next(); at != sentinel; at = block(g, at).next())
         if (block(g, at).in_use() == 0) ++count;
@@ -216,13 +216,13 @@ static u32 heap_free_block_count(Guest& g) {
 }
 GAME_ENTRY(80065060, heap_free_block_count)
 
-static void heap_stats_clear(Guest& g) { g.call(fn::fill_u16, kHeapStats.addr, HeapStats::kSize, 0); }
+static void heap_stats_clear(Guest& g) { g.call(fn::fill_u16, var::heap_stats.addr, HeapStats::kSize, 0); }
 GAME_ENTRY(80064B38, heap_stats_clear)
 
 // Describes the heap for a failure report; the overlay manager calls it with
 // (0, bytes needed) before it stops the game for want of memory.
 static void heap_record_stats(Guest& g, u32 pointer, u32 requested) {
-    const HeapStats stats = g.get(kHeapStats);
+    const HeapStats stats = g.get(var::heap_stats);
     stats.set_pointer(pointer);
     stats.set_requested(requested);
     stats.set_free_bytes(g.call(fn::heap_free_bytes));
@@ -237,7 +237,8 @@ static GuestAddr load_rom_record_by_id(Guest& g, u16 id) {
     const GuestAddr entry = g.call(engine::fn::object_type_table_find, id);
     const GuestAddr record = g.call(fn::heap_alloc_high, kRomRecordSize);
     if (record == 0) return 0;
-    g.call(fn::call_indirect3, record, g.read_u32(entry + 4), kRomRecordSize, fn::rom_read_segmented.vram);
+    g.call(fn::call_indirect3, record, g.view<engine::ObjectTypeEntry>(entry).descriptor_rom(), kRomRecordSize,
+           fn::rom_read_segmented.vram);
     return record;
 }
 GAME_ENTRY(80064850, load_rom_record_by_id)

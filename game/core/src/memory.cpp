@@ -59,7 +59,11 @@ static void fill_u16(Guest& g, GuestAddr dst, u32 count, u32 value) {
     }
     const u32 halfwords = count / 2;
     if (dst & 1u) {
-        for (u32 i = 0; i < halfwords; ++i) write_half(g, dst + 2 * i, static_cast<u16>(value));
+        // The first halfword byte by byte; copying it upward onto the rest
+        // repeats it, as the halfword stores would.
+        if (halfwords == 0) return;
+        write_half(g, dst, static_cast<u16>(value));
+        guest_copy_ascending(g.rdram, dst + 2, dst, 2 * (halfwords - 1));
         return;
     }
     guest_fill_halfwords(g.rdram, dst, halfwords, static_cast<u16>(value));
@@ -86,11 +90,16 @@ static void copy_u16(Guest& g, GuestAddr dst, GuestAddr src, u32 count) {
         g.call(fn::game_assert_fail, kCopyU16File, kCopyU16Line);
         return;
     }
-    if ((dst | src) & 1u) {
+    const u32 bytes = count & ~1u;
+    if (((dst | src) & 1u) && dst - src < bytes) {
+        // An odd destination above an overlapping source: the halfword steps
+        // repeat differently from a byte copy, so they are taken one by one.
         for (u32 i = 0; i < count / 2; ++i) write_half(g, dst + 2 * i, read_half(g, src + 2 * i));
         return;
     }
-    guest_copy_ascending(g.rdram, dst, src, count);
+    // Otherwise every halfword is read before anything overwrites it, which is
+    // what the ascending byte copy gives at any alignment.
+    guest_copy_ascending(g.rdram, dst, src, bytes);
 }
 GAME_ENTRY(80065528, copy_u16)
 
@@ -182,31 +191,31 @@ static u32 return_zero(Guest& g) { return 0; }
 GAME_ENTRY(80065284, return_zero)
 
 static void aux_pair_set(Guest& g, u32 first, u32 second) {
-    g.set(kAuxPairFirst, first);
-    g.set(kAuxPairSecond, second);
+    g.set(var::aux_pair_first, first);
+    g.set(var::aux_pair_second, second);
 }
 GAME_ENTRY(8006509C, aux_pair_set)
 
 // --- random numbers (fixed seeds at every boot, so the sequences repeat) --------
 
-static void game_rand_seed(Guest& g, u32 state) { g.set(kRandState, state); }
+static void game_rand_seed(Guest& g, u32 state) { g.set(var::rand_state, state); }
 GAME_ENTRY(800653CC, game_rand_seed)
 
 // 0..32767 from bits 16-30 of a 32-bit linear congruential generator.
 static u32 game_rand(Guest& g) {
-    const u32 state = g.get(kRandState) * 1103515245u + 12345u;
-    g.set(kRandState, state);
+    const u32 state = g.get(var::rand_state) * 1103515245u + 12345u;
+    g.set(var::rand_state, state);
     return (state >> 16) & 0x7FFFu;
 }
 GAME_ENTRY(800653D8, game_rand)
 
-static void rand_unit_seed(Guest& g, u32 state) { g.set(kRandUnitState, state); }
+static void rand_unit_seed(Guest& g, u32 state) { g.set(var::rand_unit_state, state); }
 GAME_ENTRY(80065408, rand_unit_seed)
 
 // [0, 1): the new state as an unsigned number times 2^-32.
 static f64 rand_unit_double(Guest& g) {
-    const u32 state = g.get(kRandUnitState) * 1566083941u + 1u;
-    g.set(kRandUnitState, state);
+    const u32 state = g.get(var::rand_unit_state) * 1566083941u + 1u;
+    g.set(var::rand_unit_state, state);
     return static_cast<f64>(state) * 0x1p-32;
 }
 GAME_ENTRY(80065414, rand_unit_double)

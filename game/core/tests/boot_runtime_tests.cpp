@@ -30,7 +30,7 @@
 #include "kestro/sections.h"
 #include "tidewright/events.h"
 #include "tidewright/message_queue.h"
-#include "tidewright/os_bridges.h"
+#include "kestro/os_bridges.h"
 #include "tidewright/testing/fake_renderer.h"
 #include "tidewright/threads.h"
 
@@ -197,7 +197,7 @@ std::vector<kestro::SectionFunc>& main_segment() {
         };
         for (const kestro::SectionFunc& row : game::core::section0_functions())
             if (!stood_in(0x80000400u + row.offset)) out.push_back(row);
-        for (const tidewright::OsBridge& b : tidewright::os_bridges()) out.push_back({b.func, b.vram - 0x80000400u, 0});
+        for (const kestro::OsBridge& b : kestro::os_bridges()) out.push_back({b.func, b.vram - 0x80000400u, 0});
         for (const StandIn& s : kStandIns) out.push_back({s.func, s.vram - 0x80000400u, 4});
         std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.offset < b.offset; });
         return out;

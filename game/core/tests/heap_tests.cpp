@@ -40,7 +40,7 @@ struct HeapTest : ::testing::Test {
     // agree both ways, the blocks tile the region and carry the magic.
     std::vector<Block> blocks() {
         std::vector<Block> out;
-        const GuestAddr sentinel = kHeapSentinel.addr;
+        const GuestAddr sentinel = var::heap_sentinel.addr;
         GuestAddr expected = kHeapRegionStart;
         GuestAddr prev = sentinel;
         for (GuestAddr at = g.view<HeapBlock>(sentinel).next(); at != sentinel;) {
@@ -68,9 +68,9 @@ struct HeapTest : ::testing::Test {
 };
 
 TEST_F(HeapTest, InitCoversTheWholeRegionWithOneFreeBlock) {
-    EXPECT_EQ(g.get(kHeapStart), 0x802078B0u);
-    EXPECT_EQ(g.get(kHeapEnd), 0x80400000u);
-    const HeapBlock sentinel = g.get(kHeapSentinel);
+    EXPECT_EQ(g.get(var::heap_start), 0x802078B0u);
+    EXPECT_EQ(g.get(var::heap_end), 0x80400000u);
+    const HeapBlock sentinel = g.get(var::heap_sentinel);
     EXPECT_EQ(sentinel.magic(), 2323);
     EXPECT_EQ(sentinel.in_use(), 1);
     EXPECT_EQ(sentinel.size(), 16u);
@@ -234,13 +234,13 @@ TEST_F(HeapTest, ReallocOfAnOddSizeOrWithoutMemoryStopsTheGameInCopyU16) {
 }
 
 TEST_F(HeapTest, StatsDescribeTheHeapForAFailureReport) {
-    fx.plant_bytes(kHeapStats.addr, std::vector<u8>(20, 0xFF));  // stale contents
+    fx.plant_bytes(var::heap_stats.addr, std::vector<u8>(20, 0xFF));  // stale contents
     fx.call(fn::heap_stats_clear);
-    EXPECT_EQ(fx.bytes(kHeapStats.addr, 20), std::vector<u8>(20, 0));
+    EXPECT_EQ(fx.bytes(var::heap_stats.addr, 20), std::vector<u8>(20, 0));
     low(100);
     high(100);
     fx.call(fn::heap_record_stats, 0u, 5000u);
-    const HeapStats stats = g.get(kHeapStats);
+    const HeapStats stats = g.get(var::heap_stats);
     EXPECT_EQ(stats.pointer(), 0u);
     EXPECT_EQ(stats.requested(), 5000u);
     EXPECT_EQ(stats.used_bytes(), 128u + 144u);

@@ -160,6 +160,19 @@ TEST_F(MemoryTest, HalfwordRoutinesWorkByteByByteAtOddAddresses) {
     EXPECT_TRUE(fx.take_asserts().empty());
 }
 
+// Odd destinations of every length around the word and vector widths get the
+// halfword's bytes in turn, and nothing past the last halfword.
+TEST_F(MemoryTest, FillU16AtAnOddAddressRepeatsTheHalfwordsBytes) {
+    for (u32 start : {1u, 3u, 5u}) {
+        for (u32 length : kLengths) {
+            if (length % 2) continue;
+            for (u32 i = 0; i < length; ++i) mirror[start + i] = i % 2 ? 0xCD : 0xAB;
+            fx.call(fn::fill_u16, kArea + start, length, 0xABCDu);
+            ASSERT_TRUE(area_matches_mirror()) << "fill_u16 of " << length << " bytes at +" << start;
+        }
+    }
+}
+
 TEST_F(MemoryTest, CheckFillAssertsOnceForEveryHalfwordThatDiffers) {
     fx.plant_bytes(kArea, {0x00, 0x05, 0x00, 0x05, 0x00, 0x07, 0xFF, 0xFB, 0x00, 0x09});
     fx.call(fn::check_fill_u16, kArea, 9u, 5u);  // four halfwords
@@ -245,16 +258,16 @@ TEST_F(MemoryTest, GameRandFromSeedOneRepeatsTheBootSequence) {
     EXPECT_EQ(fx.call(fn::game_rand), 16838u);
     EXPECT_EQ(fx.call(fn::game_rand), 5758u);
     EXPECT_EQ(fx.call(fn::game_rand), 10113u);
-    EXPECT_EQ(g.get(kRandState), ((1u * 1103515245u + 12345u) * 1103515245u + 12345u) * 1103515245u + 12345u);
+    EXPECT_EQ(g.get(var::rand_state), ((1u * 1103515245u + 12345u) * 1103515245u + 12345u) * 1103515245u + 12345u);
 }
 
 TEST_F(MemoryTest, RandUnitDoubleStaysBelowOne) {
     fx.call(fn::rand_unit_seed, 1u);
     EXPECT_EQ(fx.call(fn::rand_unit_double), 0.36463233223184943);
-    EXPECT_EQ(g.get(kRandUnitState), 1566083942u);
+    EXPECT_EQ(g.get(var::rand_unit_state), 1566083942u);
     fx.call(fn::rand_unit_seed, 0x2B12A326u);  // the next state is 0xFFFFFFFF
     EXPECT_EQ(fx.call(fn::rand_unit_double), 0.99999999976716935634613037109375);
-    EXPECT_EQ(g.get(kRandState), 0u);  // the other generator is untouched
+    EXPECT_EQ(g.get(var::rand_state), 0u);  // the other generator is untouched
 }
 
 // --- float helpers --------------------------------------------------------------
@@ -301,8 +314,8 @@ TEST_F(MemoryTest, SmallHelpers) {
     EXPECT_EQ(fx.call(fn::abs_int, INT32_MIN), INT32_MIN);
     EXPECT_EQ(fx.call(fn::return_zero), 0u);
     fx.call(fn::aux_pair_set, 7u, 0xFFFFFFFFu);
-    EXPECT_EQ(g.get(kAuxPairFirst), 7u);
-    EXPECT_EQ(g.get(kAuxPairSecond), 0xFFFFFFFFu);
+    EXPECT_EQ(g.get(var::aux_pair_first), 7u);
+    EXPECT_EQ(g.get(var::aux_pair_second), 0xFFFFFFFFu);
 }
 
 } // namespace

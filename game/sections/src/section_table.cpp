@@ -9,7 +9,7 @@
 #include "game/gfx/functions.h"
 #include "game/memory_map.h"
 #include "game/objects/functions.h"
-#include "tidewright/os_bridges.h"
+#include "kestro/os_bridges.h"
 
 namespace game {
 
@@ -26,7 +26,7 @@ std::span<const kestro::SectionFunc> (*const kSection0Parts[])() = {
 // The runtime's native replacements of console OS routines, at the vrams
 // where the game calls them; size 0 marks them as replacements.
 void add_os_bridges(std::vector<kestro::SectionFunc>& rows) {
-    for (const tidewright::OsBridge& bridge : tidewright::os_bridges())
+    for (const kestro::OsBridge& bridge : kestro::os_bridges())
         rows.push_back({bridge.func, bridge.vram - kMainSegmentVram, 0});
 }
 

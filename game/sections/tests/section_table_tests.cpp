@@ -9,7 +9,7 @@
 #include "game/gfx/functions.h"
 #include "game/memory_map.h"
 #include "game/sections/section_table.h"
-#include "tidewright/os_bridges.h"
+#include "kestro/os_bridges.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST(SectionTable, RowsAreOrderedInsideTheSegmentAndSized) {
     const kestro::SectionInfo& main = game::section_table().table[0];
     ASSERT_GT(main.num_funcs, 0u);
     std::set<std::uint32_t> bridge_offsets;
-    for (const tidewright::OsBridge& bridge : tidewright::os_bridges())
+    for (const kestro::OsBridge& bridge : kestro::os_bridges())
         bridge_offsets.insert(bridge.vram - game::kMainSegmentVram);
     std::set<kestro::TranslatedFunc*> seen;
     std::size_t native_rows = 0;
@@ -70,9 +70,9 @@ TEST(SectionTable, EveryOsBridgeResolvesThroughTheLoadedMainSegment) {
     kestro::register_overlay_sections(game::section_table(), {extra, 1});
     kestro::init_overlays();
     kestro::load_overlays(game::kMainSegmentRom, game::kMainSegmentVram, 0x100000);
-    const auto bridges = tidewright::os_bridges();
+    const auto bridges = kestro::os_bridges();
     EXPECT_EQ(bridges.size(), 68u);
-    for (const tidewright::OsBridge& bridge : bridges) {
+    for (const kestro::OsBridge& bridge : bridges) {
         EXPECT_EQ(kestro::find_function(bridge.vram), bridge.func) << std::hex << bridge.vram << " " << bridge.name;
         kestro::SectionFunc entry{};
         ASSERT_TRUE(kestro::get_section_function_entry(0, bridge.vram - game::kMainSegmentVram, &entry)) << bridge.name;

@@ -7,7 +7,7 @@
 #include "game/core/fault.h"
 #include "platform/access_guard.h"
 #include "platform/virtual_memory.h"
-#include "tidewright/os_bridges.h"
+#include "kestro/os_bridges.h"
 #include "tidewright/threads.h"
 
 namespace game::testing {
@@ -148,7 +148,7 @@ void GuestFixture::enter_os_bridges() {
     // The test's thread stands in for the runtime's Game Start Thread, which
     // stores console messages directly instead of posting them.
     tidewright::mark_game_thread();
-    for (const tidewright::OsBridge& bridge : tidewright::os_bridges()) kestro::set_function_at_vram(bridge.vram, bridge.func);
+    for (const kestro::OsBridge& bridge : kestro::os_bridges()) kestro::set_function_at_vram(bridge.vram, bridge.func);
 }
 
 void GuestFixture::fake_raw(u32 vram, std::function<void(Guest&)> body) {

@@ -132,3 +132,10 @@ TEST(Files, FlushSucceedsOnExistingEntriesOnly) {
     EXPECT_FALSE(platform::flush_folder_to_disk(file));  // a file is not a folder
     fs::remove_all(dir);
 }
+
+TEST(PathText, NonAsciiNamesRoundTripAsUtf8) {
+    const std::string text = "/roms/Marrowind \xc3\xa9" "dition.z64";
+    EXPECT_EQ(platform::path_to_utf8(std::filesystem::path(u8"/roms/Marrowind \u00e9dition.z64")), text);
+    EXPECT_EQ(platform::utf8_to_path(text), std::filesystem::path(u8"/roms/Marrowind \u00e9dition.z64"));
+    EXPECT_EQ(platform::path_to_utf8(platform::utf8_to_path(text)), text);
+}

@@ -71,12 +71,14 @@ void Context::GenerateMouseEventParameters(Dictionary& p, int button, int modifi
 
 // --- keyboard ----------------------------------------------------------------------
 
+ElementDocument* Context::GetKeyboardDocument() const {
+  ElementDocument* modal = GetTopModalDocument();
+  return modal ? modal : (documents_.empty() ? nullptr : documents_.back().get());
+}
+
 bool Context::ProcessKeyDown(Input::KeyIdentifier key, int modifiers) {
   Element* target = focus_.get();
-  if (!target) {
-    ElementDocument* modal = GetTopModalDocument();
-    target = modal ? modal : (documents_.empty() ? nullptr : documents_.back().get());
-  }
+  if (!target) target = GetKeyboardDocument();
   if (!target) return true;
   Dictionary p;
   GenerateKeyEventParameters(p, key, modifiers);
@@ -86,10 +88,7 @@ bool Context::ProcessKeyDown(Input::KeyIdentifier key, int modifiers) {
   // is read again: a listener may have moved it.
   Element* focus = focus_.get();
   ElementDocument* document = focus ? focus->GetOwnerDocument() : nullptr;
-  if (!document) {
-    ElementDocument* modal = GetTopModalDocument();
-    document = modal ? modal : (documents_.empty() ? nullptr : documents_.back().get());
-  }
+  if (!document) document = GetKeyboardDocument();
   if (!document) return true;
   if (key == Input::KI_TAB) {
     Element* next = document->FindNextTabElement(focus, !(modifiers & Input::KM_SHIFT));
@@ -115,10 +114,7 @@ bool Context::ProcessKeyDown(Input::KeyIdentifier key, int modifiers) {
 
 bool Context::ProcessKeyUp(Input::KeyIdentifier key, int modifiers) {
   Element* target = focus_.get();
-  if (!target) {
-    ElementDocument* modal = GetTopModalDocument();
-    target = modal ? modal : (documents_.empty() ? nullptr : documents_.back().get());
-  }
+  if (!target) target = GetKeyboardDocument();
   if (!target) return true;
   Dictionary p;
   GenerateKeyEventParameters(p, key, modifiers);

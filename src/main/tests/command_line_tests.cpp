@@ -683,7 +683,3 @@ TEST_F(ApplyCommandLine, WithoutListSettingsStartUpGoesOn) {
     EXPECT_EQ(a.out, "");
     EXPECT_EQ(a.err, "");
 }
-
-TEST(PathToUtf8, KeepsNonAsciiNames) {
-    EXPECT_EQ(velmoran::path_to_utf8(fs::path(u8"/roms/Marrowind \u00e9dition.z64")), "/roms/Marrowind \xc3\xa9" "dition.z64");
-}

@@ -87,8 +87,15 @@ TEST(GameThreadName, IsGameAndTheSignedId) {
 }
 
 TEST(ExitError, ReportsTheMessageAndEndsWithStatusOne) {
-    EXPECT_EXIT(velmoran::exit_error("Failed to create window: %s", "no display"), testing::ExitedWithCode(1),
+    EXPECT_EXIT(VELMORAN_EXIT_ERROR("Failed to create window: %s", "no display"), testing::ExitedWithCode(1),
                 "Failed to create window: no display");
+}
+
+// The exit names the place of the failure, not a fixed one.
+TEST(ExitError, NamesTheCallersFileAndLine) {
+    const int line = __LINE__ + 1;
+    EXPECT_EXIT(VELMORAN_EXIT_ERROR("Failed to create window: %s", "no display"), testing::ExitedWithCode(1),
+                "runtime_callbacks_tests\\.cpp:" + std::to_string(line));
 }
 
 } // namespace

@@ -17,25 +17,13 @@ class RecordView;
 
 // --- calling other game functions -------------------------------------------
 
-// The native function last looked up for a vram, and the function-map
-// generation it was looked up in. Plain words: game code runs on one game
-// thread at a time (the runtime hands the turn over through semaphores), and
-// the map changes only on game threads or before the game starts.
-struct FuncSlot {
-    kestro::TranslatedFunc* func;
-    u64 generation;
-};
-
-// Looks the vram up again (a missing function ends the program, as every call
-// to an absent vram does) and refills the slot.
-kestro::TranslatedFunc* refresh_slot(FuncSlot& slot, u32 vram);
-
 // A game function as its callers name it: its vram and its signature (without
 // the leading `Guest&`). Declared once per function, by its unit's function
 // list (GAME_DECLARE_FUNCTION) or, before the function is written, by
-// GAME_CALLEE. Calls go through the function lookup, so a mod or a test fake
-// that replaces the function is called instead; the slot keeps the last lookup
-// until the function map changes.
+// GAME_CALLEE. Every call looks the vram up, so a mod or a test fake that
+// replaces the function is called instead from the next call on. With the vram
+// a constant, the lookup of a game function is a single load from the flat
+// table over RDRAM: cheaper than any cache of it would be.
 template <u32 Vram, class Sig>
 struct Callee;
 
@@ -45,12 +33,8 @@ struct Callee<Vram, R(A...)> {
     using Signature = R(A...);
     using Typed = R(Guest&, A...);
 
-    FuncSlot slot{nullptr, 0};
-
-    kestro::TranslatedFunc* resolve() {
-        if (slot.generation == kestro::function_map_generation()) [[likely]] return slot.func;
-        return refresh_slot(slot, Vram);
-    }
+    // A missing function ends the program, as every call to an absent vram does.
+    static kestro::TranslatedFunc* resolve() { return kestro::get_function(Vram); }
 };
 
 namespace abi {
@@ -173,8 +157,8 @@ public:
 
     // Calls a game function through the lookup: g.call(fn::heap_free, p).
     template <u32 V, class Sig, class... P>
-    typename abi::CallAs<Sig>::Result call(Callee<V, Sig>& callee, P... args) const {
-        return abi::CallAs<Sig>::run(callee.resolve(), rdram, ctx, args...);
+    typename abi::CallAs<Sig>::Result call(const Callee<V, Sig>&, P... args) const {
+        return abi::CallAs<Sig>::run(Callee<V, Sig>::resolve(), rdram, ctx, args...);
     }
 
     // Calls the game function whose address the game keeps in data (a callback,

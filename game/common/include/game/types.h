@@ -21,8 +21,8 @@ using GuestAddr = std::uint32_t;
 
 // A global word, record or table at a fixed guest address. The type is written
 // once, where the address is named, and every access goes through it:
-//   inline constexpr Global<u32> kHeapStart{0x800F93F0};
-//   g.get(kHeapStart), g.set(kHeapStart, v)
+//   namespace var { inline constexpr Global<u32> heap_start{0x800F93F0}; }
+//   g.get(var::heap_start), g.set(var::heap_start, v)
 template <class T>
 struct Global {
     GuestAddr addr;

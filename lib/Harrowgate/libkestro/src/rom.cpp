@@ -16,7 +16,9 @@
 
 #include "kestro/files.h"
 #include "kestro/game_registry.h"
+#include "kestro/guest_memory.h"
 #include "kestro/runtime_state.h"
+#include "platform/files.h"
 
 namespace kestro {
 
@@ -37,16 +39,11 @@ std::vector<std::uint8_t>& rom_image() {
     return *image;
 }
 
-std::string describe(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 void remove_stored_rom(const fs::path& path) {
     std::error_code ec;
     fs::remove(path, ec);
     if (ec) {
-        std::fprintf(stderr, "[Error] Could not remove the stored ROM %s: %s\n", describe(path).c_str(),
+        std::fprintf(stderr, "[Error] Could not remove the stored ROM %s: %s\n", platform::path_to_utf8(path).c_str(),
                      ec.message().c_str());
     }
 }
@@ -65,10 +62,9 @@ struct HashStateDeleter {
     void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
 };
 
-// 16-byte vectors: GCC turns the shifts below into SSE2 on x86-64 and into
+// 16-byte vectors: GCC turns the shift below into SSE2 on x86-64 and into
 // plain integer code where there is no vector unit.
 using U16x8 = std::uint16_t __attribute__((vector_size(16)));
-using U32x4 = std::uint32_t __attribute__((vector_size(16)));
 
 // Swaps the two bytes of every 16-bit pair.
 void swap_halfword_bytes(std::uint8_t* p, std::size_t size) {
@@ -80,27 +76,6 @@ void swap_halfword_bytes(std::uint8_t* p, std::size_t size) {
         std::memcpy(p + i, &v, 16);
     }
     for (; i + 2 <= size; i += 2) std::swap(p[i], p[i + 1]);
-}
-
-// Reverses the four bytes of every 32-bit word.
-void reverse_word_bytes(std::uint8_t* p, std::size_t size) {
-    std::size_t i = 0;
-    for (; i + 16 <= size; i += 16) {
-        // Swap the halves of each word, then the bytes of each half.
-        U32x4 w;
-        std::memcpy(&w, p + i, 16);
-        w = (w << 16) | (w >> 16);
-        U16x8 v;
-        std::memcpy(&v, &w, 16);
-        v = (v << 8) | (v >> 8);
-        std::memcpy(p + i, &v, 16);
-    }
-    for (; i + 4 <= size; i += 4) {
-        std::uint32_t w;
-        std::memcpy(&w, p + i, 4);
-        w = __builtin_bswap32(w);
-        std::memcpy(p + i, &w, 4);
-    }
 }
 
 } // namespace
@@ -117,7 +92,7 @@ RomByteOrder detect_rom_byte_order(std::span<const std::uint8_t> data) {
 void convert_rom_to_big_endian(std::span<std::uint8_t> data, RomByteOrder order) {
     switch (order) {
     case RomByteOrder::ByteSwapped: swap_halfword_bytes(data.data(), data.size()); break;
-    case RomByteOrder::LittleEndian: reverse_word_bytes(data.data(), data.size()); break;
+    case RomByteOrder::LittleEndian: reverse_word_bytes(data.data(), data.data(), data.size()); break;
     case RomByteOrder::BigEndian:
     case RomByteOrder::Unknown: break;
     }
@@ -154,7 +129,7 @@ void set_rom_loader_callback(RomLoaderCallback callback) {
 }
 
 fs::path get_stored_rom_path(const std::string& game_id) {
-    return append_path_suffix(get_app_folder() / fs::path(std::u8string(game_id.begin(), game_id.end())), ".z64");
+    return append_path_suffix(get_app_folder() / platform::utf8_to_path(game_id), ".z64");
 }
 
 RomCheckResult select_rom_for_game(const fs::path& rom_file, const std::string& game_id) {

@@ -17,6 +17,7 @@
 #include "kestro/game_registry.h"
 #include "kestro/guest_memory.h"
 #include "kestro/runtime_state.h"
+#include "platform/files.h"
 #include "platform/semaphore.h"
 
 namespace kestro {
@@ -144,7 +145,6 @@ bool is_plain_name(const std::string& name) {
     return name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
 }
 
-fs::path utf8_path(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
 // app folder / "saves" / [subfolder /] name + ".bin", or nothing (after a
 // "[WARN] " line) when a name is not a plain one.
@@ -155,8 +155,8 @@ std::optional<fs::path> save_file_path_for(const std::string& subfolder, const s
         return std::nullopt;
     }
     fs::path path = get_app_folder() / "saves";
-    if (!subfolder.empty()) path /= utf8_path(subfolder);
-    return append_path_suffix(path / utf8_path(name), ".bin");
+    if (!subfolder.empty()) path /= platform::utf8_to_path(subfolder);
+    return append_path_suffix(path / platform::utf8_to_path(name), ".bin");
 }
 
 bool copy_range_ok(std::size_t buffer_size, std::uint32_t guest_address, std::uint32_t offset, std::uint32_t count,

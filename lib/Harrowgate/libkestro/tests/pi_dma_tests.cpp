@@ -7,14 +7,14 @@
 
 #include "kestro/cpu_context.h"
 #include "kestro/guest_memory.h"
+#include "kestro/os_bridges.h"
 #include "kestro/pi_dma.h"
 #include "kestro/rom.h"
 #include "kestro/saves.h"
 #include "kestro/sections.h"
-#include "test_game.h"
+#include "tidewright/testing/test_game.h"
 #include "tidewright/external_messages.h"
 #include "tidewright/message_queue.h"
-#include "tidewright/os_bridges.h"
 
 using namespace kestro;
 
@@ -241,7 +241,7 @@ TEST(CartridgeBridges, SitAtTheirVramsInTheBridgeList) {
     };
     for (const Case& c : cases) {
         int found = 0;
-        for (const tidewright::OsBridge& b : tidewright::os_bridges()) {
+        for (const kestro::OsBridge& b : kestro::os_bridges()) {
             if (b.vram != c.vram) continue;
             ++found;
             EXPECT_EQ(b.func, c.func) << std::hex << c.vram;

@@ -39,25 +39,9 @@ BENCHMARK(BM_RunAudioTask);
 platform::LightweightSemaphore g_listed{0, platform::kSemaphoreSpins};
 
 // Takes each display list by signalling, and does nothing else.
-class SignallingRenderer final : public tidewright::renderer::RendererContext {
+class SignallingRenderer final : public tidewright::renderer::BlankRendererContext {
 public:
-    bool valid() override { return true; }
-    tidewright::renderer::SetupResult get_setup_result() const override {
-        return tidewright::renderer::SetupResult::Success;
-    }
-    tidewright::renderer::GraphicsApi get_chosen_graphics_api() const override {
-        return tidewright::renderer::GraphicsApi::Vulkan;
-    }
-    bool update_config(const tidewright::renderer::GraphicsConfig&, const tidewright::renderer::GraphicsConfig&) override {
-        return false;
-    }
-    void set_present_early() override {}
     void send_dl(const tidewright::OSTask*) override { g_listed.signal(); }
-    void send_dummy_workload(std::uint32_t) override {}
-    void update_screen() override {}
-    void shutdown() override {}
-    std::uint32_t get_display_framerate() const override { return 60; }
-    float get_resolution_scale() const override { return 1.0f; }
 };
 
 std::unique_ptr<tidewright::renderer::RendererContext> make_renderer(std::uint8_t*, tidewright::renderer::WindowHandle,

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "../tests/test_game.h"
+#include "tidewright/testing/test_game.h"
 #include "platform/clock.h"
 #include "tidewright/external_messages.h"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "../tests/test_game.h"
+#include "tidewright/testing/test_game.h"
 #include "platform/clock.h"
 
 namespace {

@@ -1,8 +1,6 @@
 // Console events, the SP task bridge, the SP Task Thread and the Gfx Thread.
 #include "tidewright/events.h"
 
-#include <concurrentqueue/blockingconcurrentqueue.h>
-
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -13,6 +11,7 @@
 #include "kestro/errors.h"
 #include "kestro/guest_memory.h"
 #include "kestro/runtime_state.h"
+#include "platform/blocking_queue.h"
 #include "platform/semaphore.h"
 #include "tidewright/external_messages.h"
 #include "tidewright/rsp.h"
@@ -47,7 +46,7 @@ struct EventsState {
     std::atomic<void (*)()> start_vi{start_vi_thread};
     std::atomic<void (*)()> stop_vi{stop_vi_thread};
 
-    moodycamel::BlockingConcurrentQueue<const OSTask*> sp_tasks{kInitialCapacity};
+    platform::BlockingQueue<const OSTask*> sp_tasks{kInitialCapacity};
 
     // Written and read by the Gfx Thread alone (the renderer reads them inside
     // update_screen).

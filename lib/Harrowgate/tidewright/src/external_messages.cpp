@@ -1,10 +1,9 @@
 #include "tidewright/external_messages.h"
 
-#include <concurrentqueue/blockingconcurrentqueue.h>
-
 #include <atomic>
 
 #include "message_internal.h"
+#include "platform/blocking_queue.h"
 
 namespace tidewright {
 
@@ -13,7 +12,7 @@ namespace {
 constexpr std::size_t kInitialCapacity = 192;
 
 struct ExternalQueue {
-    moodycamel::BlockingConcurrentQueue<QueuedMessage> queue{kInitialCapacity};
+    platform::BlockingQueue<QueuedMessage> queue{kInitialCapacity};
     std::atomic<std::uint8_t> requeue_mask{0};
 };
 

@@ -1,14 +1,12 @@
 #include "tidewright/graphics_actions.h"
 
-#include "platform/semaphore.h"
-
-#include <concurrentqueue/blockingconcurrentqueue.h>
+#include "platform/blocking_queue.h"
 
 namespace tidewright {
 
 namespace {
-moodycamel::BlockingConcurrentQueue<GraphicsAction>& queue() {
-    static auto* q = new moodycamel::BlockingConcurrentQueue<GraphicsAction>(192);
+platform::BlockingQueue<GraphicsAction>& queue() {
+    static auto* q = new platform::BlockingQueue<GraphicsAction>(192);
     return *q;
 }
 } // namespace
@@ -20,7 +18,7 @@ void post_graphics_action(GraphicsAction action) {
 void queue_config_update() { post_graphics_action(UpdateConfigAction{}); }
 
 bool wait_graphics_action(GraphicsAction& out, std::chrono::microseconds timeout) {
-    return queue().wait_dequeue_timed(out, timeout);
+    return queue().wait_dequeue_timed(out, timeout.count());
 }
 
 } // namespace tidewright

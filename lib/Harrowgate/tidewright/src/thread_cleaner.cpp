@@ -1,11 +1,11 @@
 // The thread cleaner: joins the native threads of ended console threads and
 // frees their contexts.
-#include <concurrentqueue/blockingconcurrentqueue.h>
 
 #include <atomic>
 #include <thread>
 
 #include "kestro/runtime_state.h"
+#include "platform/blocking_queue.h"
 #include "thread_internal.h"
 
 namespace tidewright {
@@ -16,7 +16,7 @@ constexpr std::size_t kInitialCapacity = 192;
 constexpr std::int64_t kPollMicros = 10'000;
 
 struct CleanerState {
-    moodycamel::BlockingConcurrentQueue<TideThreadContext*> queue{kInitialCapacity};
+    platform::BlockingQueue<TideThreadContext*> queue{kInitialCapacity};
     std::thread thread;
     std::atomic<std::size_t> native_threads{0};
 };

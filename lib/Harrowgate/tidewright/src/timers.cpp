@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "kestro/guest_memory.h"
+#include "platform/blocking_queue.h"
 #include "platform/semaphore.h"
 #include "tidewright/console_time.h"
 #include "tidewright/external_messages.h"
@@ -57,7 +58,7 @@ private:
 
 struct TimerService {
     // Timers set by game threads, one semaphore count each.
-    moodycamel::ConcurrentQueue<ArmedTimer> added{kInitialCapacity};
+    platform::BlockingQueue<ArmedTimer> added{kInitialCapacity};
     platform::LightweightSemaphore signal{0, platform::kSemaphoreSpins};
     std::atomic<bool> stop{false};
     std::mutex control;  // guards starting and joining

@@ -41,7 +41,7 @@ ViThread& vi_thread() {
 
 bool should_stop() { return kestro::exit_requested() || vi_thread().stop.load(std::memory_order_acquire); }
 
-// Steps 5 to 7 of a retrace: the pending state (the placeholder before a game
+// A retrace's presentation: the pending state (the placeholder before a game
 // starts) becomes current, and the registers computed at the previous retrace
 // go to the Gfx Thread.
 void present(ViThreadState& vi) {
@@ -63,7 +63,7 @@ void present(ViThreadState& vi) {
     }
 }
 
-// Step 8: the retrace and audio interrupts, once a game runs.
+// Then the retrace and audio interrupts, once a game runs.
 void post_interrupts(ViThreadState& vi) {
     if (!kestro::is_game_started()) return;
     std::lock_guard lock(events_mutex());

@@ -6,7 +6,7 @@
 #include "tidewright/testing/fake_input.h"
 #include "kestro/guest_memory.h"
 #include "kestro/sections.h"
-#include "test_game.h"
+#include "tidewright/testing/test_game.h"
 #include "tidewright/controllers.h"
 #include "tidewright/events.h"
 #include "tidewright/external_messages.h"

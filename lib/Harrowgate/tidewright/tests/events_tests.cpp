@@ -18,7 +18,6 @@
 #include "tidewright/events.h"
 #include "tidewright/external_messages.h"
 #include "tidewright/message_queue.h"
-#include "tidewright/os_bridges.h"
 #include "tidewright/rsp.h"
 
 using tidewright::renderer::GraphicsApi;
@@ -353,19 +352,4 @@ TEST_F(EventThreadsDeathTest, StartingTwiceIsRefused) {
         },
         testing::ExitedWithCode(3),
         "The event threads are already running\\. Call tidewright::stop_event_threads\\(\\) first\\.");
-}
-
-TEST(OsBridgeList, HoldsTheEventAndTaskBridgesAtTheirVrams) {
-    const struct {
-        std::uint32_t vram;
-        kestro::TranslatedFunc* func;
-    } expected[] = {{0x80089D70, tidewright::os_set_event_message_bridge},
-                    {0x80082BD4, tidewright::os_sp_task_start_bridge}};
-    for (const auto& e : expected) {
-        const auto bridges = tidewright::os_bridges();
-        const auto it = std::find_if(bridges.begin(), bridges.end(),
-                                     [&](const tidewright::OsBridge& b) { return b.vram == e.vram; });
-        ASSERT_NE(it, bridges.end()) << std::hex << e.vram;
-        EXPECT_EQ(it->func, e.func);
-    }
 }

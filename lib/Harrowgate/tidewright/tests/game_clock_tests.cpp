@@ -6,7 +6,7 @@
 
 #include "kestro/runtime_state.h"
 #include "tidewright/testing/manual_clock.h"
-#include "test_game.h"
+#include "tidewright/testing/test_game.h"
 #include "tidewright/console_time.h"
 #include "tidewright/events.h"
 #include "tidewright/timers.h"

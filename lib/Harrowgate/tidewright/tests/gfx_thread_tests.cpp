@@ -19,7 +19,7 @@
 #include "platform/clock.h"
 #include "platform/semaphore.h"
 #include "platform/threads.h"
-#include "test_game.h"
+#include "tidewright/testing/test_game.h"
 #include "tidewright/events.h"
 #include "tidewright/external_messages.h"
 #include "tidewright/rsp.h"

@@ -5,7 +5,7 @@
 #include "kestro/guest_memory.h"
 #include "kestro/sections.h"
 #include "platform/clock.h"
-#include "test_game.h"
+#include "tidewright/testing/test_game.h"
 #include "tidewright/external_messages.h"
 #include "tidewright/message_queue.h"
 #include "tidewright/run_queue.h"

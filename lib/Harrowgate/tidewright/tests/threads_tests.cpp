@@ -6,7 +6,7 @@
 #include "kestro/guest_memory.h"
 #include "kestro/runtime_state.h"
 #include "platform/threads.h"
-#include "test_game.h"
+#include "tidewright/testing/test_game.h"
 #include "tidewright/run_queue.h"
 #include "tidewright/thread_entry.h"
 #include "tidewright/threads.h"

@@ -75,6 +75,8 @@ class Context {
 
   // Focus bookkeeping called by Element::Focus and Blur.
   bool SetFocus(Element* element);
+  // Where keys go without a focus: the top modal document, else the front one.
+  ElementDocument* GetKeyboardDocument() const;
   // Clears any input state that points into a subtree being removed.
   void OnElementDetach(Element* element);
   void UpdateHover(int key_modifier_state);

@@ -28,10 +28,12 @@ inline constexpr u16 kHeapMagic = 2323;
 inline constexpr GuestAddr kHeapRegionStart = 0x802078B0u;
 inline constexpr GuestAddr kHeapRegionEnd = 0x80400000u;  // exclusive
 
-inline constexpr Global<GuestAddr> kHeapStart{0x800F93F0u};
-inline constexpr Global<GuestAddr> kHeapEnd{0x800F93F4u};
-inline constexpr Global<HeapBlock> kHeapSentinel{0x800F93F8u};
-inline constexpr Global<HeapStats> kHeapStats{0x800A65ACu};
+namespace var {
+inline constexpr Global<GuestAddr> heap_start{0x800F93F0u};
+inline constexpr Global<GuestAddr> heap_end{0x800F93F4u};
+inline constexpr Global<HeapBlock> heap_sentinel{0x800F93F8u};
+inline constexpr Global<HeapStats> heap_stats{0x800A65ACu};
+} // namespace var
 
 // A type's ROM record, as the heap's loader reads it.
 inline constexpr u32 kRomRecordSize = 24;

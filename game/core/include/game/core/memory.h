@@ -5,10 +5,12 @@
 
 namespace game::core {
 
-inline constexpr Global<u32> kRandState{0x800A65C8u};      // game_rand
-inline constexpr Global<u32> kRandUnitState{0x800A65CCu};  // rand_unit_double
-inline constexpr Global<u32> kAuxPairFirst{0x800A65C0u};
-inline constexpr Global<u32> kAuxPairSecond{0x800A65C4u};
+namespace var {
+inline constexpr Global<u32> rand_state{0x800A65C8u};       // game_rand
+inline constexpr Global<u32> rand_unit_state{0x800A65CCu};  // rand_unit_double
+inline constexpr Global<u32> aux_pair_first{0x800A65C0u};
+inline constexpr Global<u32> aux_pair_second{0x800A65C4u};
+} // namespace var
 
 // Offsets that round_to_int_rodata adds to positive and subtracts from negative values (ROM data).
 inline constexpr Global<f32> kRoundOffsetPositive{0x800B0ECCu};

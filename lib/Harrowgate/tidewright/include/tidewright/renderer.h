@@ -92,6 +92,25 @@ public:
     virtual float get_resolution_scale() const = 0;
 };
 
+// A renderer that draws nothing: the window stays blank. What the port uses
+// until it has a renderer, and a base for stand-ins that override one entry.
+class BlankRendererContext : public RendererContext {
+public:
+    bool valid() override { return true; }
+    SetupResult get_setup_result() const override { return SetupResult::Success; }
+    GraphicsApi get_chosen_graphics_api() const override { return GraphicsApi::Vulkan; }
+    bool update_config(const GraphicsConfig& old_config, const GraphicsConfig& new_config) override {
+        return !(old_config == new_config);
+    }
+    void set_present_early() override {}
+    void send_dl(const OSTask*) override {}
+    void send_dummy_workload(std::uint32_t) override {}
+    void update_screen() override {}
+    void shutdown() override {}
+    std::uint32_t get_display_framerate() const override { return 60; }
+    float get_resolution_scale() const override { return 1.0f; }
+};
+
 // The port's renderer entries.
 struct RendererCallbacks {
     // Required: makes the renderer (it may come back not valid).

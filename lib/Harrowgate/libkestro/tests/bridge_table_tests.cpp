@@ -2,8 +2,9 @@
 
 #include <set>
 
+#include "kestro/os_bridges.h"
+#include "kestro/sections.h"
 #include "tidewright/inert_bridges.h"
-#include "tidewright/os_bridges.h"
 
 using namespace kestro;
 using namespace tidewright;

@@ -61,3 +61,25 @@ TEST(FunctionMap, GenerationChangesWithEveryChangeOfTheMap) {
     map.clear();
     EXPECT_TRUE(changed());
 }
+
+// RDRAM has a flat table and everything else pages: keys on both sides of each
+// edge, unaligned ones beside them, and a clear() that empties every storage.
+TEST(FunctionMap, KeysAtTheEdgesOfTheFlatRangeKeepTheirOwnSlots) {
+    const std::uint32_t keys[] = {0x00000000u, 0x7FFFFFFCu, 0x7FFFFFFEu, 0x80000000u, 0x80000002u, 0x80000004u,
+                                  0x807FFFFCu, 0x807FFFFEu, 0x80800000u, 0x81000000u, 0xFFFFFFFCu};
+    FunctionMap map;
+    for (std::size_t i = 0; i < std::size(keys); ++i) map.set(keys[i], i % 2 ? fa : fb);
+    EXPECT_EQ(map.size(), std::size(keys));
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        EXPECT_EQ(map.find(keys[i]), i % 2 ? fa : fb) << std::hex << keys[i];
+        EXPECT_EQ(map.find(keys[i] + 1), nullptr) << std::hex << keys[i] + 1;
+    }
+    EXPECT_TRUE(map.erase(0x807FFFFCu));
+    EXPECT_EQ(map.find(0x807FFFFCu), nullptr);
+    EXPECT_FALSE(map.erase(0x807FFFFCu));
+    map.clear();
+    EXPECT_EQ(map.size(), 0u);
+    for (std::uint32_t key : keys) EXPECT_EQ(map.find(key), nullptr) << std::hex << key;
+    map.set(0x80000400u, fa);  // usable again after the clear
+    EXPECT_EQ(map.find(0x80000400u), fa);
+}

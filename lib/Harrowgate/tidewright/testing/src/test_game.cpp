@@ -1,4 +1,4 @@
-#include "test_game.h"
+#include "tidewright/testing/test_game.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -85,3 +85,23 @@ TEST(GuestMemoryDeathTest, LastWordOfTheWindowWorksAndTheNextByteFaults) {
     EXPECT_EQ(read_u32(rdram(), 0x9FFFFFFC), 0xCAFEF00Du);
     EXPECT_DEATH({ volatile std::uint8_t v = read_u8(rdram(), 0xA0000000); (void)v; }, "");
 }
+
+// Word reversal in place and into another buffer, for lengths around the
+// vector block (32 bytes) and with a partial word at the end.
+TEST(GuestMemory, ReverseWordBytesReversesEveryWholeWordOnly) {
+    for (std::size_t size : {0u, 3u, 4u, 28u, 31u, 32u, 33u, 36u, 63u, 64u, 68u, 101u}) {
+        std::vector<std::uint8_t> in(size), expected(size);
+        for (std::size_t i = 0; i < size; ++i) in[i] = static_cast<std::uint8_t>(i * 7 + 1);
+        expected = in;
+        for (std::size_t i = 0; i + 4 <= size; i += 4) {
+            std::swap(expected[i], expected[i + 3]);
+            std::swap(expected[i + 1], expected[i + 2]);
+        }
+        std::vector<std::uint8_t> out(size, 0xEE);
+        reverse_word_bytes(out.data(), in.data(), size);
+        for (std::size_t i = 0; i < size - size % 4; ++i) EXPECT_EQ(out[i], expected[i]) << size << " " << i;
+        for (std::size_t i = size - size % 4; i < size; ++i) EXPECT_EQ(out[i], 0xEE) << size << " " << i;
+        reverse_word_bytes(in.data(), in.data(), size);
+        EXPECT_EQ(in, expected) << size;
+    }
+}

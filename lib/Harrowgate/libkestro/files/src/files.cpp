@@ -17,11 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string describe(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 // Size of a regular file, or nothing when the path is missing, not a regular
 // file, or cannot be inspected.
 std::optional<std::uintmax_t> regular_file_size(const fs::path& path) {
@@ -41,7 +36,7 @@ bool is_folder(const fs::path& path) {
 
 fs::path append_path_suffix(const fs::path& path, std::string_view utf8_suffix) {
     fs::path result = path;
-    result += fs::path(std::u8string(utf8_suffix.begin(), utf8_suffix.end()));
+    result += platform::utf8_to_path(utf8_suffix);
     return result;
 }
 
@@ -148,7 +143,7 @@ bool write_file_replacing(const fs::path& path, std::span<const std::uint8_t> da
     if (path.has_parent_path()) {
         fs::create_directories(path.parent_path(), ec);
         if (ec) {
-            std::fprintf(stderr, "[Error] Could not create the folder %s: %s\n", describe(path.parent_path()).c_str(),
+            std::fprintf(stderr, "[Error] Could not create the folder %s: %s\n", platform::path_to_utf8(path.parent_path()).c_str(),
                          ec.message().c_str());
             return false;
         }
@@ -162,14 +157,14 @@ bool write_file_replacing(const fs::path& path, std::span<const std::uint8_t> da
         written = static_cast<bool>(out);
     }
     if (!written || !platform::flush_file_to_disk(temp)) {
-        std::fprintf(stderr, "[Error] Could not write %s: %s\n", describe(temp).c_str(), std::strerror(errno));
+        std::fprintf(stderr, "[Error] Could not write %s: %s\n", platform::path_to_utf8(temp).c_str(), std::strerror(errno));
         fs::remove(temp, ec);
         return false;
     }
 
     fs::rename(temp, path, ec);
     if (ec) {
-        std::fprintf(stderr, "[Error] Could not replace %s: %s\n", describe(path).c_str(), ec.message().c_str());
+        std::fprintf(stderr, "[Error] Could not replace %s: %s\n", platform::path_to_utf8(path).c_str(), ec.message().c_str());
         fs::remove(temp, ec);
         return false;
     }

@@ -1,11 +1,13 @@
 // The function lookup sits on every indirect call of the translated code; it is
-// measured here against the ideal, a flat array indexed by the word offset.
+// measured against the ideal, a flat array indexed by the word offset, with the
+// same queries in the same run. Goal: within 2x.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
 #include "kestro/sections.h"
+#include "velmoran_bench/goal.h"
 
 using namespace kestro;
 
@@ -42,22 +44,23 @@ Fixture& fixture() {
     return f;
 }
 
+// Throughput of dependent lookups: each query's index comes from the previous
+// result, as when one call's target decides the next.
 void BM_GetFunction(benchmark::State& state) {
     Fixture& f = fixture();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(get_function(f.queries[i++ & 4095]));
-    }
+    std::size_t i = 0, j = 0;
+    velmoran_bench::measure_against(
+        state, 2.0,
+        [&] {
+            TranslatedFunc* fn = get_function(f.queries[i & 4095]);
+            i += 1 + (reinterpret_cast<std::uintptr_t>(fn) & 1);
+        },
+        [&] {
+            TranslatedFunc* fn = f.flat[(f.queries[j & 4095] - kBase) >> 2];
+            j += 1 + (reinterpret_cast<std::uintptr_t>(fn) & 1);
+        },
+        256);
 }
-BENCHMARK(BM_GetFunction);
-
-void BM_FlatArray(benchmark::State& state) {
-    Fixture& f = fixture();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(f.flat[(f.queries[i++ & 4095] - kBase) >> 2]);
-    }
-}
-BENCHMARK(BM_FlatArray);
+VELMORAN_GOAL_BENCHMARK(BM_GetFunction);
 
 } // namespace

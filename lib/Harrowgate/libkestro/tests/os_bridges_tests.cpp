@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
+#include "kestro/os_bridges.h"
 #include "tidewright/audio.h"
 #include "tidewright/console_time.h"
-#include "tidewright/os_bridges.h"
+#include "tidewright/events.h"
 #include "tidewright/timers.h"
 #include "tidewright/video.h"
 
 namespace {
 
+using namespace kestro;
 using namespace tidewright;
 
 TEST(OsBridges, AscendingWithoutDuplicates) {
@@ -55,6 +58,21 @@ TEST(OsBridges, TimeVideoAndAudioBridgesSitAtTheirVrams) {
         EXPECT_EQ(found, 1) << std::hex << c.vram;
     }
     for (const OsBridge& b : os_bridges()) EXPECT_NE(b.func, os_ai_set_next_buffer_bridge) << "called directly, no vram";
+}
+
+TEST(OsBridgeList, HoldsTheEventAndTaskBridgesAtTheirVrams) {
+    const struct {
+        std::uint32_t vram;
+        TranslatedFunc* func;
+    } expected[] = {{0x80089D70, os_set_event_message_bridge},
+                    {0x80082BD4, os_sp_task_start_bridge}};
+    for (const auto& e : expected) {
+        const auto bridges = os_bridges();
+        const auto it = std::find_if(bridges.begin(), bridges.end(),
+                                     [&](const OsBridge& b) { return b.vram == e.vram; });
+        ASSERT_NE(it, bridges.end()) << std::hex << e.vram;
+        EXPECT_EQ(it->func, e.func);
+    }
 }
 
 } // namespace

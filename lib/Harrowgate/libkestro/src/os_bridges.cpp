@@ -1,12 +1,12 @@
-#include "tidewright/os_bridges.h"
+#include "kestro/os_bridges.h"
 
 #include <algorithm>
 #include <array>
 
-#include "tidewright/audio.h"
-#include "tidewright/console_time.h"
 #include "kestro/pi_dma.h"
 #include "kestro/saves.h"
+#include "tidewright/audio.h"
+#include "tidewright/console_time.h"
 #include "tidewright/arith_bridges.h"
 #include "tidewright/controllers.h"
 #include "tidewright/events.h"
@@ -16,7 +16,9 @@
 #include "tidewright/timers.h"
 #include "tidewright/video.h"
 
-namespace tidewright {
+namespace kestro {
+
+using namespace tidewright;
 
 namespace {
 
@@ -43,14 +45,14 @@ std::array kBridges = {
     OsBridge{kOsSetTimerVram, os_set_timer_bridge, "osSetTimer"},
     OsBridge{kOsAiSetFrequencyVram, os_ai_set_frequency_bridge, "osAiSetFrequency"},
     OsBridge{kOsAiGetLengthVram, os_ai_get_length_bridge, "osAiGetLength"},
-    OsBridge{kestro::kOsPiStartDmaVram, kestro::osPiStartDma_kestro, "osPiStartDma"},
-    OsBridge{kestro::kOsEPiStartDmaVram, kestro::osEPiStartDma_kestro, "osEPiStartDma"},
-    OsBridge{kestro::kOsCartRomInitVram, kestro::osCartRomInit_kestro, "osCartRomInit"},
-    OsBridge{kestro::kOsCreatePiManagerVram, kestro::osCreatePiManager_kestro, "osCreatePiManager"},
-    OsBridge{kestro::kOsEPiRawStartDmaVram, kestro::osEPiRawStartDma_kestro, "osEPiRawStartDma"},
-    OsBridge{kestro::kOsEepromProbeVram, kestro::os_eeprom_probe_bridge, "osEepromProbe"},
-    OsBridge{kestro::kOsEepromWriteVram, kestro::osEepromWrite_kestro, "osEepromWrite"},
-    OsBridge{kestro::kOsEepromReadVram, kestro::osEepromRead_kestro, "osEepromRead"},
+    OsBridge{kOsPiStartDmaVram, osPiStartDma_kestro, "osPiStartDma"},
+    OsBridge{kOsEPiStartDmaVram, osEPiStartDma_kestro, "osEPiStartDma"},
+    OsBridge{kOsCartRomInitVram, osCartRomInit_kestro, "osCartRomInit"},
+    OsBridge{kOsCreatePiManagerVram, osCreatePiManager_kestro, "osCreatePiManager"},
+    OsBridge{kOsEPiRawStartDmaVram, osEPiRawStartDma_kestro, "osEPiRawStartDma"},
+    OsBridge{kOsEepromProbeVram, os_eeprom_probe_bridge, "osEepromProbe"},
+    OsBridge{kOsEepromWriteVram, osEepromWrite_kestro, "osEepromWrite"},
+    OsBridge{kOsEepromReadVram, osEepromRead_kestro, "osEepromRead"},
     OsBridge{kOsContInitVram, os_cont_init_bridge, "osContInit"},
     OsBridge{kOsContStartQueryVram, os_cont_start_query_bridge, "osContStartQuery"},
     OsBridge{kOsContGetQueryVram, os_cont_get_query_bridge, "osContGetQuery"},
@@ -104,4 +106,4 @@ std::span<const OsBridge> os_bridges() {
     return kBridges;
 }
 
-} // namespace tidewright
+} // namespace kestro

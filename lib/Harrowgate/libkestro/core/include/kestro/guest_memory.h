@@ -105,4 +105,9 @@ bool copy_from_guest(std::uint8_t* rdram, std::uint32_t addr, void* dst, std::si
 // Fills guest bytes with one value (same range rules).
 bool fill_guest(std::uint8_t* rdram, std::uint32_t addr, std::uint8_t value, std::size_t size);
 
+// Reverses the four bytes of every whole 32-bit word of `in` into `out`, which
+// may be `in` itself: big-endian console words become host words and back. The
+// last size % 4 bytes are left alone.
+void reverse_word_bytes(std::uint8_t* out, const std::uint8_t* in, std::size_t size);
+
 } // namespace kestro

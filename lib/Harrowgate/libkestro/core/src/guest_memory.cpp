@@ -53,16 +53,23 @@ ReverseWordsFunc pick_reverse_words() {
 ReverseWordsFunc pick_reverse_words() { return reverse_words_baseline; }
 #endif
 
-std::size_t copy_reversing_words(std::uint8_t* out, const std::uint8_t* in, std::size_t size) {
-    static const ReverseWordsFunc func = pick_reverse_words();
-    return func(out, in, size);
-}
 
 bool refuse(const char* what, std::uint32_t addr, std::size_t size) {
     std::fprintf(stderr, "[WARN] %s refused: guest range 0x%08X + 0x%zX leaves guest memory\n", what, addr, size);
     return false;
 }
 } // namespace
+
+void reverse_word_bytes(std::uint8_t* out, const std::uint8_t* in, std::size_t size) {
+    static const ReverseWordsFunc blocks = pick_reverse_words();
+    std::size_t i = blocks(out, in, size);
+    for (; i + 4 <= size; i += 4) {
+        std::uint32_t w;
+        std::memcpy(&w, in + i, 4);
+        w = __builtin_bswap32(w);
+        std::memcpy(out + i, &w, 4);
+    }
+}
 
 std::uint8_t* reserve_guest_memory() {
     if (g_rdram) return g_rdram;
@@ -91,13 +98,9 @@ bool copy_to_guest(std::uint8_t* rdram, std::uint32_t addr, const void* src, std
     // Unaligned head, whole words (byte-swapped), tail.
     for (; i < size && ((addr + i) & 3u) != 0; ++i) write_u8(rdram, addr + static_cast<std::uint32_t>(i), in[i]);
     // From here guest words are host words at consecutive host offsets.
-    std::uint8_t* out = rdram + guest_offset(addr + static_cast<std::uint32_t>(i));
-    i += copy_reversing_words(out, in + i, size - i);
-    for (; i + 4 <= size; i += 4) {
-        std::uint32_t w = (std::uint32_t{in[i]} << 24) | (std::uint32_t{in[i + 1]} << 16) |
-                          (std::uint32_t{in[i + 2]} << 8) | std::uint32_t{in[i + 3]};
-        write_u32(rdram, addr + static_cast<std::uint32_t>(i), w);
-    }
+    const std::size_t words = (size - i) & ~std::size_t{3};
+    reverse_word_bytes(rdram + guest_offset(addr + static_cast<std::uint32_t>(i)), in + i, words);
+    i += words;
     for (; i < size; ++i) write_u8(rdram, addr + static_cast<std::uint32_t>(i), in[i]);
     return true;
 }

@@ -1,11 +1,13 @@
 #pragma once
 // Map from guest vram to translated function. It sits on the path of every
-// indirect call of the translated code, so it is a two-level page table over
-// the 32-bit address space: the top 16 bits pick a page, the word offset inside
-// the page picks the slot. A lookup is two dependent loads with no hashing, no
-// probing, no lock and no allocation. Pages are made on first use; code lives
-// in a few dozen of them. Keys that are not word aligned (never code, but the
-// map accepts any key) live in a side table.
+// indirect call of the translated code. The game's 8 MB of RDRAM, where the
+// main segment and every overlay live, is one flat table with a slot per word:
+// a lookup there is one range test and one load. Everything else (mods above
+// RDRAM) goes to a two-level page table over the 32-bit address space: the top
+// 16 bits pick a page, the word offset inside the page picks the slot; pages
+// are made on first use. Keys that are not word aligned (never code, but the
+// map accepts any key) live in a side table. No hashing, probing, lock or
+// allocation on a lookup.
 #include <cstddef>
 #include <cstdint>
 
@@ -21,9 +23,9 @@ public:
     FunctionMap& operator=(const FunctionMap&) = delete;
 
     TranslatedFunc* find(std::uint32_t vram) const {
-        if (vram & 3u) [[unlikely]] return find_unaligned(vram);
-        TranslatedFunc* const* page = pages_[vram >> kPageBits];
-        return page ? page[(vram & kPageMask) >> 2] : nullptr;
+        const std::uint32_t offset = vram - kFlatBase;
+        if (offset < kFlatBytes && (offset & 3u) == 0) [[likely]] return flat_[offset >> 2];
+        return find_outside_flat(vram);
     }
 
     // Inserts or replaces.
@@ -42,12 +44,23 @@ private:
     static constexpr std::size_t kPageCount = std::size_t{1} << (32 - kPageBits);
     static constexpr std::size_t kSlotsPerPage = std::size_t{1} << (kPageBits - 2);
 
+    // The flat range: the game's RDRAM.
+    static constexpr std::uint32_t kFlatBase = 0x80000000u;
+    static constexpr std::uint32_t kFlatBytes = 0x00800000u;
+    static constexpr std::size_t kFlatSlots = kFlatBytes / 4;
+
+    TranslatedFunc* find_outside_flat(std::uint32_t vram) const;
     TranslatedFunc* find_unaligned(std::uint32_t vram) const;
+    TranslatedFunc** slot_for(std::uint32_t vram, bool make);
 
     // The side table of unaligned keys, made on first use. Kept out of this
     // header so that translated code, which includes it everywhere, stays light.
     struct UnalignedTable;
 
+    // Zeroed memory the system commits only where slots are written.
+    TranslatedFunc** flat_ = nullptr;
+    // Slots of flat_ ever written, [low, high): what clear() has to zero.
+    std::size_t flat_low_ = kFlatSlots, flat_high_ = 0;
     // Held inline (512 KiB) so the first level sits at a fixed address.
     TranslatedFunc** pages_[kPageCount] = {};
     std::size_t count_ = 0;
