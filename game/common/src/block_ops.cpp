@@ -9,8 +9,62 @@ namespace game {
 
 namespace {
 
-// Eight words at a time: GCC turns the shifts below into vector code.
+// Eight words at a time: GCC turns the shifts below into AVX2 or SSE2 code on
+// x86-64 and into plain integer code where there is no vector unit.
 using U32x8 = u32 __attribute__((vector_size(32)));
+
+// Whole destination words from a source `32 - Shift` bits further on: each is
+// the low part of one source word joined to the high part of the next. Returns
+// the words done (a multiple of eight); a constant shift keeps the loop in
+// vector registers.
+template <unsigned Shift>
+[[gnu::always_inline]] inline u32 merge_words_body(std::uint8_t* out, const std::uint8_t* in, u32 words) {
+    u32 i = 0;
+    for (; i + 8 <= words; i += 8) {
+        U32x8 high, low;
+        std::memcpy(&high, in + 4 * i, 32);
+        std::memcpy(&low, in + 4 * i + 4, 32);
+        const U32x8 merged = (high << (32 - Shift)) | (low >> Shift);
+        std::memcpy(out + 4 * i, &merged, 32);
+    }
+    return i;
+}
+
+using MergeWords = u32 (*)(std::uint8_t*, const std::uint8_t*, u32);
+
+template <unsigned Shift>
+u32 merge_words_baseline(std::uint8_t* out, const std::uint8_t* in, u32 words) {
+    return merge_words_body<Shift>(out, in, words);
+}
+
+struct MergeTable {
+    MergeWords by_shift[3];  // shifts 8, 16, 24
+};
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Twice the width where the processor has AVX2, as memmove itself does. Chosen
+// at the first call rather than through an ifunc, which the sanitizers'
+// start-up cannot run.
+template <unsigned Shift>
+[[gnu::target("avx2")]] u32 merge_words_avx2(std::uint8_t* out, const std::uint8_t* in, u32 words) {
+    return merge_words_body<Shift>(out, in, words);
+}
+
+MergeTable pick_merge_words() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return {{merge_words_avx2<8>, merge_words_avx2<16>, merge_words_avx2<24>}};
+    return {{merge_words_baseline<8>, merge_words_baseline<16>, merge_words_baseline<24>}};
+}
+#else
+MergeTable pick_merge_words() {
+    return {{merge_words_baseline<8>, merge_words_baseline<16>, merge_words_baseline<24>}};
+}
+#endif
+
+u32 merge_words(unsigned shift, std::uint8_t* out, const std::uint8_t* in, u32 words) {
+    static const MergeTable table = pick_merge_words();
+    return table.by_shift[shift / 8 - 1](out, in, words);
+}
 
 // Host address of the guest byte at `off` (a guest offset) inside its word.
 inline std::uint8_t& byte_at(std::uint8_t* rdram, u32 off) { return rdram[off ^ 3u]; }
@@ -43,14 +97,7 @@ void copy_like_memmove(std::uint8_t* rdram, u32 dst_off, u32 src_off, u32 count)
     const u32 words = count / 4;
     std::uint8_t* out = rdram + dst_off;
     const std::uint8_t* in = rdram + (src_off - phase);
-    u32 i = 0;
-    for (; i + 8 <= words; i += 8) {
-        U32x8 high, low;
-        std::memcpy(&high, in + 4 * i, 32);
-        std::memcpy(&low, in + 4 * i + 4, 32);
-        const U32x8 merged = (high << (32 - shift)) | (low >> shift);
-        std::memcpy(out + 4 * i, &merged, 32);
-    }
+    u32 i = words >= 8 ? merge_words(shift, out, in, words) : 0;
     for (; i < words; ++i) {
         u32 high, low;
         std::memcpy(&high, in + 4 * i, 4);
