@@ -14,7 +14,8 @@
 namespace velmoran_bench {
 
 // Runs `path()` and `reference()` `batch` times each per iteration, in turns.
-// The benchmark's time is the path's; the counters say how it compares.
+// The benchmark's time is the path's for one batch (items per second counts
+// single runs); the counters say how it compares.
 template <class Path, class Reference>
 void measure_against(benchmark::State& state, double goal, Path&& path, Reference&& reference,
                      std::int64_t batch = 64) {
@@ -29,8 +30,9 @@ void measure_against(benchmark::State& state, double goal, Path&& path, Referenc
         const double p = std::chrono::duration<double>(t1 - t0).count();
         path_seconds += p;
         reference_seconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(p / static_cast<double>(batch));
+        state.SetIterationTime(p);
     }
+    state.SetItemsProcessed(state.iterations() * batch);
     state.counters["ratio"] = reference_seconds > 0 ? path_seconds / reference_seconds : 0.0;
     state.counters["goal"] = goal;
 }

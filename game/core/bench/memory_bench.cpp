@@ -38,13 +38,15 @@ struct World {
 
 void set_bytes(benchmark::State& state) { state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBytes); }
 
-// Copies whose destination sits `dst_skew` bytes into its word: skews 1-3 move
-// every byte to another place within its word.
-void BM_CopyBytes(benchmark::State& state) {
+// A copy routine to a destination `dst_skew` bytes into its word (skews 1-3
+// move every byte to another place within its word) against memmove of the
+// same bytes to the same place.
+template <class Routine>
+void copy_against_memmove(benchmark::State& state, Routine& routine) {
     World w;
     const u32 skew = static_cast<u32>(state.range(0));
     velmoran_bench::measure_against(
-        state, 1.5, [&] { w.g.call(fn::copy_bytes, kDst + skew, kSrc, kBytes); },
+        state, 1.5, [&] { w.g.call(routine, kDst + skew, kSrc, kBytes); },
         [&] {
             std::memmove(w.host(kDst) + skew, w.host(kSrc), kBytes);
             benchmark::ClobberMemory();
@@ -52,21 +54,12 @@ void BM_CopyBytes(benchmark::State& state) {
         4);
     set_bytes(state);
 }
+
+void BM_CopyBytes(benchmark::State& state) { copy_against_memmove(state, fn::copy_bytes); }
 VELMORAN_GOAL_BENCHMARK(BM_CopyBytes)->DenseRange(0, 3)->ArgName("dst_skew");
 
 // Halfword copies, at even and odd destinations.
-void BM_CopyU16(benchmark::State& state) {
-    World w;
-    const u32 skew = static_cast<u32>(state.range(0));
-    velmoran_bench::measure_against(
-        state, 1.5, [&] { w.g.call(fn::copy_u16, kDst + skew, kSrc, kBytes); },
-        [&] {
-            std::memmove(w.host(kDst) + skew, w.host(kSrc), kBytes);
-            benchmark::ClobberMemory();
-        },
-        4);
-    set_bytes(state);
-}
+void BM_CopyU16(benchmark::State& state) { copy_against_memmove(state, fn::copy_u16); }
 VELMORAN_GOAL_BENCHMARK(BM_CopyU16)->Arg(0)->Arg(1)->Arg(2)->ArgName("dst_skew");
 
 void BM_FillBytes(benchmark::State& state) {

@@ -14,7 +14,8 @@ namespace platform {
 template <class T>
 class BlockingQueue {
 public:
-    explicit BlockingQueue(std::size_t = 0) {}
+    // The capacity is a hint of the expected load; the queue grows as needed.
+    explicit BlockingQueue(std::size_t /*initial_capacity*/ = 0) {}
     BlockingQueue(const BlockingQueue&) = delete;
     BlockingQueue& operator=(const BlockingQueue&) = delete;
 
