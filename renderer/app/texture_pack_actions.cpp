@@ -1,13 +1,13 @@
 #include "texture_pack_actions.h"
 
-#include <concurrentqueue/concurrentqueue.h>
+#include "platform/blocking_queue.h"
 
 namespace kestroui::renderer {
 
 namespace {
 
-moodycamel::ConcurrentQueue<TexturePackAction>& texture_pack_action_queue() {
-    static moodycamel::ConcurrentQueue<TexturePackAction> queue;
+platform::BlockingQueue<TexturePackAction>& texture_pack_action_queue() {
+    static platform::BlockingQueue<TexturePackAction> queue;
     return queue;
 }
 

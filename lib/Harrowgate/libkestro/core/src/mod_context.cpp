@@ -6,11 +6,11 @@
 #include <utility>
 #include <variant>
 
-#include <concurrentqueue/blockingconcurrentqueue.h>
 #include <nlohmann/json.hpp>
 
 #include "kestro/mod_handle.h"
 #include "kestro/mod_list_file.h"
+#include "platform/blocking_queue.h"
 #include "platform/threads.h"
 
 namespace kestro {
@@ -80,7 +80,7 @@ struct ModContext::SaveThread {
     void run(ModContext& context);
     void write_batch(ModContext& context);
 
-    moodycamel::BlockingConcurrentQueue<mods::ModConfigQueueVariant> queue;
+    platform::BlockingQueue<mods::ModConfigQueueVariant> queue;
     std::chrono::milliseconds quiet_period;
     std::thread thread;
 
@@ -115,7 +115,9 @@ void ModContext::SaveThread::run(ModContext& context) {
         queue.wait_dequeue(request);
         apply(request);
         while (running && waiting_senders.empty()) {
-            if (!queue.wait_dequeue_timed(request, quiet_period)) break;
+            const std::int64_t quiet_micros =
+                std::chrono::duration_cast<std::chrono::microseconds>(quiet_period).count();
+            if (!queue.wait_dequeue_timed(request, quiet_micros)) break;
             apply(request);
         }
         // Ended while gathering: the batch is dropped, since at process exit the
