@@ -6,6 +6,18 @@
 
 using namespace kestro;
 
+namespace {
+
+// The runtime state's mod context runs its save thread from the start, so a
+// child must be a fresh start of the program, not a fork of a threaded one.
+class ThreadsafeDeathTests : public testing::Environment {
+public:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+const testing::Environment* const kThreadsafeDeathTests = testing::AddGlobalTestEnvironment(new ThreadsafeDeathTests);
+
+} // namespace
+
 // Each test runs in a child process because the state is process-wide and one-way.
 TEST(RuntimeStateDeathTest, QuitBeforeStartReleasesTheWaiter) {
     EXPECT_EXIT(
