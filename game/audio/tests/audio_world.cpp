@@ -131,9 +131,9 @@ void AudioWorld::plant_preset(u32 index, const Preset& p) {
     r.set_temporary_sample_cache(p.temporary_sample_cache);
 }
 
-void AudioWorld::plant_reverbs(const std::vector<ReverbSpec>& reverbs) {
+void AudioWorld::plant_reverbs(const std::vector<ReverbSetup>& reverbs) {
     for (u32 j = 0; j < reverbs.size(); ++j) {
-        const ReverbSpec& s = reverbs[j];
+        const ReverbSetup& s = reverbs[j];
         const ReverbPreset p = g.view<ReverbPreset>(kTestReverbPresets + ReverbPreset::kSize * j);
         p.set_downsample(s.downsample);
         p.set_window(s.window);

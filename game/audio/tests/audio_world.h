@@ -27,7 +27,7 @@ struct Preset {
     u32 temporary_sample_cache = 0x800;
 };
 
-struct ReverbSpec {
+struct ReverbSetup {
     u8 downsample = 1;
     u8 window = 16;
     u16 decay = 0x3000;
@@ -65,7 +65,7 @@ public:
     // Writes preset `index` of the game's table.
     void plant_preset(u32 index, const Preset& p);
     // Writes reverb presets at kTestReverbPresets.
-    void plant_reverbs(const std::vector<ReverbSpec>& reverbs);
+    void plant_reverbs(const std::vector<ReverbSetup>& reverbs);
     // The sizes, tempo words and three asset tables start-up reads; preset 0
     // as given.
     void plant_startup_data(const Preset& preset0 = Preset{});

@@ -13,7 +13,7 @@ using namespace game::audio;
 namespace fn = game::audio::fn;  // the engine's callees, not the OS routines of game::fn
 using game::audio::testing::AudioWorld;
 using game::audio::testing::Preset;
-using game::audio::testing::ReverbSpec;
+using game::audio::testing::ReverbSetup;
 
 struct ConfigTest : ::testing::Test {
     AudioWorld w;
@@ -89,7 +89,7 @@ TEST_F(ConfigTest, AtMostThreePlayersAreSetUp) {
 }
 
 TEST_F(ConfigTest, CommandCapacityUsesTheMultipliedUpdateCount) {
-    w.plant_reverbs({ReverbSpec{}, ReverbSpec{}});
+    w.plant_reverbs({ReverbSetup{}, ReverbSetup{}});
     Preset p;
     p.frames_per_task = 2;
     p.reverbs = 2;
@@ -112,11 +112,11 @@ TEST_F(ConfigTest, ReverbSetUpCases) {
         bool captures;
     } cases[] = {{1, 16, 1024, false}, {2, 16, 512, true}, {3, 5, 106, true}};  // full rate first: a record keeps what it held
     for (const auto& c : cases) {
-        ReverbSpec spec;
-        spec.downsample = c.downsample;
-        spec.window = c.window;
-        spec.feed_gain = 0x1111;
-        w.plant_reverbs({spec});
+        ReverbSetup setup;
+        setup.downsample = c.downsample;
+        setup.window = c.window;
+        setup.feed_gain = 0x1111;
+        w.plant_reverbs({setup});
         g.view<SynthesisReverb>(kReverb0).set_pitch(0x1234);
         g.view<SynthesisReverb>(kReverb0).set_sample_word(0x0FFFFFFF);
         Preset p;
@@ -150,9 +150,9 @@ TEST_F(ConfigTest, ReverbSetUpCases) {
 }
 
 TEST_F(ConfigTest, FiltersComeFromTheLowpassRowsThePresetNames) {
-    ReverbSpec spec;
-    spec.left_lowpass_row = 3;
-    w.plant_reverbs({spec});
+    ReverbSetup setup;
+    setup.left_lowpass_row = 3;
+    w.plant_reverbs({setup});
     g.view<SynthesisReverb>(kReverb0).set_right_filter(0x80123450);
     Preset p;
     p.reverbs = 1;
@@ -177,7 +177,7 @@ TEST_F(ConfigTest, ASecondReverbLivesOutsideTheDriverRecord) {
     std::vector<u8> used_samples(0x200);
     for (u32 i = 0; i < used_samples.size(); ++i) used_samples[i] = static_cast<u8>(i * 7);
     w.fx.plant_bytes(kUsedSamples, used_samples);
-    ReverbSpec first, second;
+    ReverbSetup first, second;
     second.downsample = 2;
     second.window = 8;
     second.feed_gain = 0x2222;
@@ -199,9 +199,9 @@ TEST_F(ConfigTest, ASecondReverbLivesOutsideTheDriverRecord) {
 }
 
 TEST_F(ConfigTest, SixTicksKeepTheirRingItemsApart) {
-    ReverbSpec spec;
-    spec.downsample = 2;
-    w.plant_reverbs({spec, spec});
+    ReverbSetup setup;
+    setup.downsample = 2;
+    w.plant_reverbs({setup, setup});
     Preset p;
     p.frames_per_task = 2;  // 6 ticks
     p.reverbs = 2;
@@ -230,9 +230,9 @@ TEST_F(ConfigTest, SixTicksKeepTheirRingItemsApart) {
 }
 
 TEST_F(ConfigTest, APresetThatFitsTheRecordAllocatesNothingMore) {
-    ReverbSpec spec;
-    spec.downsample = 2;
-    w.plant_reverbs({spec});
+    ReverbSetup setup;
+    setup.downsample = 2;
+    w.plant_reverbs({setup});
     Preset p;
     p.reverbs = 1;
     apply(p);

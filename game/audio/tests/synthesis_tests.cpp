@@ -17,7 +17,7 @@ using namespace game::audio;
 namespace fn = game::audio::fn;  // the engine's callees, not the OS routines of game::fn
 using game::audio::testing::AudioWorld;
 using game::audio::testing::Preset;
-using game::audio::testing::ReverbSpec;
+using game::audio::testing::ReverbSetup;
 
 constexpr GuestAddr kOutput = 0x80300000u;
 constexpr GuestAddr kCount = 0x80310000u;
@@ -42,7 +42,7 @@ struct SynthesisTest : ::testing::Test {
     std::vector<s32> player_ticks;
     std::vector<std::tuple<s32, s32, s32>> ring_items;  // (n, t, j)
 
-    explicit SynthesisTest(const Preset& p = Preset{}, std::vector<ReverbSpec> reverbs = {}) {
+    explicit SynthesisTest(const Preset& p = Preset{}, std::vector<ReverbSetup> reverbs = {}) {
         w.plant_reverbs(reverbs);
         w.plant_startup_data(p);
         w.start();
@@ -166,11 +166,11 @@ struct TwoReverbTest : SynthesisTest {
         p.reverbs = 2;
         return p;
     }
-    static std::vector<ReverbSpec> reverbs() {
-        ReverbSpec feeding;
+    static std::vector<ReverbSetup> reverbs() {
+        ReverbSetup feeding;
         feeding.left_lowpass_row = 1;
         feeding.feed_target = 1;
-        return {feeding, ReverbSpec{}};
+        return {feeding, ReverbSetup{}};
     }
     TwoReverbTest() : SynthesisTest(preset(), reverbs()) {}
 };
