@@ -27,6 +27,17 @@ void divide(Guest& g, GuestAddr parent, GuestAddr child, u32 size) {
     g.call(fn::audio_pool_init, child, block, size);
 }
 
+// Gives up what the common pool held, gives each table kind its area (in kind
+// order) and then empties the three areas.
+template <class AreaPool, class Clear>
+void divide_into_areas(Guest& g, Global<AudioPool> common_pool, GuestAddr sizes, AreaPool area_pool, Clear clear) {
+    const KindSizes s = g.view<KindSizes>(sizes);
+    const AudioPool common = g.get(common_pool);
+    common.set_current(common.start());
+    for (u32 kind = 0; kind < kKindCount; ++kind) divide(g, common.addr(), area_pool(table_cache(g, kind)), s.kind(kind));
+    for (u32 kind = 0; kind < kKindCount; ++kind) clear(table_cache(g, kind));
+}
+
 } // namespace
 
 void report_heap_shortfall(s32 preset, u64 shortfall) {
@@ -131,22 +142,16 @@ static void audio_cache_pools_init(Guest& g, GuestAddr sizes) {
 GAME_ENTRY(80003850, audio_cache_pools_init)
 
 static void audio_persistent_areas_init(Guest& g, GuestAddr sizes) {
-    const KindSizes s = g.view<KindSizes>(sizes);
-    const AudioPool common = g.get(kPersistentCommonPool);
-    common.set_current(common.start());
-    for (u32 kind = 0; kind < kKindCount; ++kind)
-        divide(g, common.addr(), table_cache(g, kind).persistent_addr(), s.kind(kind));
-    for (u32 kind = 0; kind < kKindCount; ++kind) g.call(fn::audio_persistent_area_clear, table_cache(g, kind).addr());
+    divide_into_areas(
+        g, kPersistentCommonPool, sizes, [](const TableCache c) { return c.persistent_addr(); },
+        [&g](const TableCache c) { g.call(fn::audio_persistent_area_clear, c.addr()); });
 }
 GAME_ENTRY(800038D4, audio_persistent_areas_init)
 
 static void audio_two_sided_areas_init(Guest& g, GuestAddr sizes) {
-    const KindSizes s = g.view<KindSizes>(sizes);
-    const AudioPool common = g.get(kTemporaryCommonPool);
-    common.set_current(common.start());
-    for (u32 kind = 0; kind < kKindCount; ++kind)
-        divide(g, common.addr(), table_cache(g, kind).two_sided().pool_addr(), s.kind(kind));
-    for (u32 kind = 0; kind < kKindCount; ++kind) g.call(fn::audio_two_sided_area_clear, table_cache(g, kind).two_sided_addr());
+    divide_into_areas(
+        g, kTemporaryCommonPool, sizes, [](const TableCache c) { return c.two_sided().pool_addr(); },
+        [&g](const TableCache c) { g.call(fn::audio_two_sided_area_clear, c.two_sided_addr()); });
 }
 GAME_ENTRY(80003998, audio_two_sided_areas_init)
 

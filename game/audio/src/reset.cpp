@@ -33,6 +33,14 @@ void release_notes(Guest& g) {
     }
 }
 
+// One frame of a wait while the reverbs die away; true once the wait is over.
+bool wait_with_decay(Guest& g) {
+    if (g.get(kResetWait) == 0) return true;
+    g.set(kResetWait, g.get(kResetWait) - 1);
+    g.call(fn::audio_reverb_decay);
+    return false;
+}
+
 } // namespace
 
 static void audio_ai_buffer_clear(Guest& g) {
@@ -51,20 +59,14 @@ static s32 audio_reset_step(Guest& g) {
         g.set(kResetState, kResetRelease);
         break;
     case kResetRelease:
-        if (g.get(kResetWait) != 0) {
-            g.set(kResetWait, g.get(kResetWait) - 1);
-            g.call(fn::audio_reverb_decay);
-        } else {
+        if (wait_with_decay(g)) {
             release_notes(g);
             g.set(kResetWait, div_s32_checked(16, m, kResetStepVram));
             g.set(kResetState, kResetFade);
         }
         break;
     case kResetFade:
-        if (g.get(kResetWait) != 0) {
-            g.set(kResetWait, g.get(kResetWait) - 1);
-            g.call(fn::audio_reverb_decay);
-        } else {
+        if (wait_with_decay(g)) {
             g.set(kResetWait, div_s32_checked(4, m, kResetStepVram));
             g.set(kResetState, kResetSilence);
         }
