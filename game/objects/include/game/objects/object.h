@@ -21,6 +21,7 @@ namespace game::objects {
     FIELD(offscreen_callback, GuestAddr, 0x024)       \
     FIELD(delete_countdown, u8, 0x028)                \
     FIELD(release, GuestAddr, 0x02C)                  \
+    FIELD(state_index, u8, 0x030) /* table-driven types */ \
     FIELD(draw_late, u8, 0x031)                       \
     FIELD(screen_x, s32, 0x034)                       \
     FIELD(screen_y, s32, 0x038)                       \
@@ -30,6 +31,7 @@ namespace game::objects {
     ARRAY(world_pos, f32, 0x084, 3)                   \
     ARRAY(vel, f32, 0x0C4, 3)                         \
     FIELD(move, GuestAddr, 0x130)                     \
+    FIELD(edge_line, s16, 0x13E) /* screen line offset of the edge tests */ \
     FIELD(render_kind, u8, 0x164)                     \
     FIELD(init_mark, u8, 0x165)                       \
     FIELD(descriptor, GuestAddr, 0x168)               \
