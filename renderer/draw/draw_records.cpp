@@ -73,6 +73,16 @@ void Workload::addFramebufferPair(uint32_t colorAddress, uint8_t format, uint8_t
     pair.depthAddress = depthAddress;
 }
 
+void DrawData::clear() {
+    const auto clearAll = [](auto&... lists) { (lists.clear(), ...); };
+    clearAll(positions, positionDeltas, texcoords, texcoordDeltas, colors, viewProjIndices, worldIndices, fogIndices,
+             lightIndices, lightCounts, lookAtIndices, transformedPositions, screenPositions, faceIndices,
+             modifyOverrides, worldTransforms, worldGroupIndices, worldSegmentedAddresses, worldPhysicalAddresses,
+             worldFirstVertices, fogs, lights, lookAts, viewTransforms, projectionTransforms, viewProjTransforms,
+             projectionGroupIndices, viewports, viewportOrigins, clipRatios, rectPositions, rectColors,
+             rectTexcoords);
+}
+
 void Workload::resetForFrame(uint64_t frame) {
     framebufferPairs.clear();
     submittedPairCount = 0;
@@ -84,7 +94,7 @@ void Workload::resetForFrame(uint64_t frame) {
     messages.clear();
     lastLoadOperationCount = 0;
     vertexTestIndexCount = 0;
-    drawData = DrawData();
+    drawData.clear();
     transformGroups.clear();
     transformAddressMap.clear();
     frameNumber = frame;

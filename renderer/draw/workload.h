@@ -101,6 +101,8 @@ struct DrawData {
     std::vector<std::array<float, 2>> rectTexcoords;
 
     size_t vertexCount() const { return positions.size(); }
+    // Empties every list and keeps its storage for the next frame.
+    void clear();
 };
 
 struct Workload {
