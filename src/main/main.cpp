@@ -16,6 +16,7 @@
 #include "game/native_hooks.h"
 #include "game/sections/section_table.h"
 #include "game_table.h"
+#include "input/players.h"
 #include "kestro/game_registry.h"
 #include "kestro/rom.h"
 #include "kestro/runtime_start.h"
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
     kestro::set_app_folder(kestroui::get_app_folder_path());
     for (const kestro::GameEntry& entry : velmoran::game_table) kestro::register_game(entry);
     kestro::set_rom_loader_callback(&velmoran::load_rom_from_archive);
-    velmoran::set_single_player_only(true);
+    kestroinput::set_single_player_only(true);
 
     velmoran::create_settings_tabs();
     kestroui::config::finalize();
