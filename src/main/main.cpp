@@ -26,6 +26,7 @@
 #include "kestroui/config/standard_tabs.h"
 #include "kestroui/program_config.h"
 #include "kestroui/ui/base_style_sheet.h"
+#include "kestroui/ui/core/ui_callbacks.h"
 #include "portable_mode.h"
 #include "restart.h"
 #include "rom_archives.h"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
     // The port functions that game code calls directly.
     game::NativeHooks hooks;
     hooks.remember_rdram_base = &velmoran::remember_rdram_base;
+    hooks.run_ui_callbacks = &kestroui::run_queued_callbacks;
     game::set_native_hooks(hooks);
 
     kestro::RuntimeStartConfig config;
