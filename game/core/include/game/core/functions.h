@@ -5,13 +5,17 @@
 
 #include "game/core/audio_manager.h"
 #include "game/core/boot.h"
+#include "game/core/controller.h"
 #include "game/core/display.h"
 #include "game/core/events.h"
+#include "game/core/fault.h"
 #include "game/core/graphics.h"
 #include "game/core/heap.h"
+#include "game/core/input.h"
 #include "game/core/main_loop.h"
 #include "game/core/memory.h"
 #include "game/core/scheduler.h"
+#include "game/core/serial.h"
 #include "kestro/sections.h"
 
 #define GAME_CORE_FUNCTIONS(X)       \
@@ -22,6 +26,10 @@
     GAME_CORE_DISPLAY_FUNCTIONS(X)   \
     GAME_CORE_EVENTS_FUNCTIONS(X)    \
     GAME_CORE_AUDIO_MANAGER_FUNCTIONS(X) \
+    GAME_CORE_FAULT_FUNCTIONS(X)     \
+    GAME_CORE_CONTROLLER_FUNCTIONS(X) \
+    GAME_CORE_SERIAL_FUNCTIONS(X)    \
+    GAME_CORE_INPUT_FUNCTIONS(X)     \
     GAME_CORE_HEAP_FUNCTIONS(X)      \
     GAME_CORE_MEMORY_FUNCTIONS(X)
 
