@@ -99,7 +99,10 @@ GAME_CALLEE(800873B0, motor_stop, s32(GuestAddr))
 GAME_CALLEE(80087550, motor_start, s32(GuestAddr))
 GAME_CALLEE(8008786C, motor_init, s32(GuestAddr, GuestAddr, u32))
 
-// --- cartridge; cart_rom_init answers the cartridge ROM's PI handle
+// --- cartridge: PI DMA (I/O message, priority, direction 0 = read, ROM
+// offset, RAM address, length, queue told when done); cart_rom_init answers
+// the cartridge ROM's PI handle
+GAME_CALLEE(800891D0, pi_start_dma, s32(GuestAddr, s32, s32, u32, GuestAddr, u32, GuestAddr))
 GAME_CALLEE(800894A0, create_pi_manager, void(s32, GuestAddr, GuestAddr, s32))
 GAME_CALLEE(80089630, cart_rom_init, GuestAddr())
 

@@ -12,6 +12,7 @@
 #include "game/core/graphics.h"
 #include "game/core/heap.h"
 #include "game/core/input.h"
+#include "game/core/loader.h"
 #include "game/core/main_loop.h"
 #include "game/core/memory.h"
 #include "game/core/scheduler.h"
@@ -30,6 +31,7 @@
     GAME_CORE_CONTROLLER_FUNCTIONS(X) \
     GAME_CORE_SERIAL_FUNCTIONS(X)    \
     GAME_CORE_INPUT_FUNCTIONS(X)     \
+    GAME_CORE_LOADER_FUNCTIONS(X)    \
     GAME_CORE_HEAP_FUNCTIONS(X)      \
     GAME_CORE_MEMORY_FUNCTIONS(X)
 
