@@ -14,6 +14,7 @@
 #include "game/core/input.h"
 #include "game/core/loader.h"
 #include "game/core/main_loop.h"
+#include "game/core/overlay.h"
 #include "game/core/memory.h"
 #include "game/core/scheduler.h"
 #include "game/core/serial.h"
@@ -32,6 +33,7 @@
     GAME_CORE_SERIAL_FUNCTIONS(X)    \
     GAME_CORE_INPUT_FUNCTIONS(X)     \
     GAME_CORE_LOADER_FUNCTIONS(X)    \
+    GAME_CORE_OVERLAY_FUNCTIONS(X)   \
     GAME_CORE_HEAP_FUNCTIONS(X)      \
     GAME_CORE_MEMORY_FUNCTIONS(X)
 
