@@ -87,6 +87,12 @@ GAME_CALLEE(80085140, cont_init, s32(GuestAddr, GuestAddr, GuestAddr))
 GAME_CALLEE(80089DF0, cont_start_query, s32(GuestAddr))
 GAME_CALLEE(80089E74, cont_get_query, void(GuestAddr))
 
+// --- EEPROM: the probe answers the type (0 none, 1 4 Kbit, 2 16 Kbit); a block
+// read or write (queue, block, 8-byte buffer) answers 0 on success
+GAME_CALLEE(800855C0, eeprom_write, s32(GuestAddr, u32, GuestAddr))
+GAME_CALLEE(80089130, eeprom_probe, s32(GuestAddr))
+GAME_CALLEE(80091190, eeprom_read, s32(GuestAddr, u32, GuestAddr))
+
 // --- cartridge; cart_rom_init answers the cartridge ROM's PI handle
 GAME_CALLEE(800894A0, create_pi_manager, void(s32, GuestAddr, GuestAddr, s32))
 GAME_CALLEE(80089630, cart_rom_init, GuestAddr())

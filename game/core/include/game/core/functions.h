@@ -7,11 +7,13 @@
 #include "game/core/audio_manager.h"
 #include "game/core/boot.h"
 #include "game/core/display.h"
+#include "game/core/eeprom.h"
 #include "game/core/events.h"
 #include "game/core/graphics.h"
 #include "game/core/heap.h"
 #include "game/core/main_loop.h"
 #include "game/core/memory.h"
+#include "game/core/save.h"
 #include "game/core/scheduler.h"
 #include "game/core/splines.h"
 #include "game/core/view.h"
@@ -29,7 +31,9 @@
     GAME_CORE_MEMORY_FUNCTIONS(X)    \
     GAME_CORE_ANGLES_FUNCTIONS(X)    \
     GAME_CORE_SPLINES_FUNCTIONS(X)   \
-    GAME_CORE_VIEW_FUNCTIONS(X)
+    GAME_CORE_VIEW_FUNCTIONS(X)      \
+    GAME_CORE_SAVE_FUNCTIONS(X)      \
+    GAME_CORE_EEPROM_FUNCTIONS(X)
 
 namespace game::core {
 
