@@ -40,6 +40,19 @@ void post_request(Guest& g, GuestAddr rec, u16 code, GuestAddr buffer) {
     g.call(os::fn::send_message, m.request_queue_addr(), m.request_code_addr(), os::kBlock);
 }
 
+// One block through an EEPROM bridge (read or write), holding the serial
+// token, with the transfer noted in the record; 0, or -1 when it failed.
+template <class Bridge>
+s32 transfer_block(Guest& g, GuestAddr rec, u8 transfer, const Bridge& bridge, u32 block, GuestAddr buffer) {
+    const EepromManager m = manager(g, rec);
+    g.call(fn::eeprom_take_token, rec);
+    m.set_transfer(transfer);
+    const s32 r = g.call(bridge, m.token(), block, buffer);
+    m.set_transfer(0);
+    g.call(fn::eeprom_give_token, rec);
+    return r == 0 ? 0 : -1;
+}
+
 // The guest frame of the thread and of eeprom_wait: the received message.
 constexpr u32 kMessageFrame = 0x20;
 constexpr u32 kMessageLocal = 0x18;
@@ -104,25 +117,13 @@ GAME_ENTRY(8007D488, start_eeprom_manager)
 // --- block transfers ---------------------------------------------------------------------
 
 static s32 eeprom_read_block(Guest& g, GuestAddr rec, u32 block, GuestAddr buffer) {
-    const EepromManager m = manager(g, rec);
-    g.call(fn::eeprom_take_token, rec);
-    m.set_transfer(kEepromTransferRead);
-    const s32 r = g.call(os::fn::eeprom_read, m.token(), block, buffer);
-    m.set_transfer(0);
-    g.call(fn::eeprom_give_token, rec);
-    return r == 0 ? 0 : -1;
+    return transfer_block(g, rec, kEepromTransferRead, os::fn::eeprom_read, block, buffer);
 }
 GAME_ENTRY(8007CFB0, eeprom_read_block)
 
 // A written block is followed by a pause of 15 ms, without the token.
 static s32 eeprom_write_block(Guest& g, GuestAddr rec, u32 block, GuestAddr buffer) {
-    const EepromManager m = manager(g, rec);
-    g.call(fn::eeprom_take_token, rec);
-    m.set_transfer(kEepromTransferWrite);
-    const s32 r = g.call(os::fn::eeprom_write, m.token(), block, buffer);
-    m.set_transfer(0);
-    g.call(fn::eeprom_give_token, rec);
-    if (r != 0) return -1;
+    if (transfer_block(g, rec, kEepromTransferWrite, os::fn::eeprom_write, block, buffer) != 0) return -1;
     const u64 ticks = g.call(os::fn::div_u64, g.call(os::fn::mul_64, g.get(gfx::kClockRate), u64{15}), u64{1000});
     g.call(gfx::fn::sleep_ticks, ticks);
     return 0;

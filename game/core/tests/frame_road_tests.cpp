@@ -33,6 +33,7 @@
 #include "game/os_bridges.h"
 #include "game/sound/requests.h"
 #include "game/testing/threaded_fixture.h"
+#include "runtime_event_threads.h"
 #include "kestro/runtime_state.h"
 #include "tidewright/events.h"
 #include "tidewright/external_messages.h"
@@ -51,26 +52,7 @@ using Log = std::vector<std::string>;
 
 // --- the runtime's event threads, once for the program (no VI Thread: the test starts it) ---
 
-char g_window;
-
-class EventThreads : public ::testing::Environment {
-public:
-    void SetUp() override {
-        fakegfx::install();
-        tidewright::set_events_callbacks({nullptr, nullptr});
-        tidewright::set_rsp_callbacks(tidewright::default_rsp_callbacks());
-        tidewright::set_vi_thread_control({nullptr, nullptr});
-        tidewright::set_message_requeue_flags({1, 1, 1, 0, 0, 0, 1});
-        tidewright::start_event_threads(kestro::reserve_guest_memory(), {&g_window, 1});
-    }
-    void TearDown() override {
-        kestro::request_quit();
-        kestro::runtime_state().exit_semaphore.signal();
-        tidewright::stop_event_threads();
-        tidewright::join_thread_cleaner();
-    }
-};
-const auto* const g_event_threads = ::testing::AddGlobalTestEnvironment(new EventThreads);
+const auto* const g_event_threads = ::testing::AddGlobalTestEnvironment(new testing_runtime::RuntimeEventThreads);
 
 // --- what the test watches, from the game's threads ---
 
@@ -198,12 +180,6 @@ struct FrameRoadTest : ::testing::Test {
         tidewright::reset_video_state();
         tidewright::start_vi_thread();
         ASSERT_TRUE(manual.clock.wait_until_blocked(1));
-        fx.fake_raw(kIdleEntry, [](Guest& c) {
-            c.call(os::fn::create_thread, kMain, 3, kMainEntry, 0u, kMainStack, 10);
-            c.call(os::fn::start_thread, kMain);
-            c.call(os::fn::set_thread_priority, 0u, 0);
-            os::run_idle_loop(c);
-        });
         fx.fake_raw(kMainEntry, [this](Guest& c) {
             c.call(os::fn::vi_set_mode, kViMode);
             c.call(fn::system_start, kGameState.addr);
@@ -218,7 +194,7 @@ struct FrameRoadTest : ::testing::Test {
             parking.store(true);
             fx.park();
         });
-        fx.start_thread(kIdle, 1, kIdleEntry, 0, kIdleStack, 10);
+        fx.start_idle_and_main({kIdle, kIdleEntry, kIdleStack, kMain, kMainEntry, kMainStack});
     }
 
     // Waits (for real) until the display has handled `wakes` retraces and is

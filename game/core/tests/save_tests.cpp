@@ -410,12 +410,6 @@ struct SaveRunTest : ::testing::Test {
     // and runs each step, parking after each.
     void run(std::vector<std::function<void(Guest&)>> steps) {
         ASSERT_EQ(kestro::saves_start(g.rdram), kestro::SavesStart::Started);
-        fx.fake_raw(kIdleEntry, [](Guest& c) {
-            c.call(os::fn::create_thread, kDriver, 3, kDriverEntry, 0u, kDriverStack, 10);
-            c.call(os::fn::start_thread, kDriver);
-            c.call(os::fn::set_thread_priority, 0u, 0);
-            os::run_idle_loop(c);
-        });
         fx.fake_raw(kDriverEntry, [this, steps](Guest& c) {
             c.call(os::fn::create_message_queue, kTokenQueue, kTokenSlot, 1);
             c.call(os::fn::send_message, kTokenQueue, kToken, os::kBlock);
@@ -424,7 +418,7 @@ struct SaveRunTest : ::testing::Test {
                 fx.park();
             }
         });
-        fx.start_thread(kIdle, 1, kIdleEntry, 0, kIdleStack, 10);
+        fx.start_idle_and_main({kIdle, kIdleEntry, kIdleStack, kDriver, kDriverEntry, kDriverStack});
         ASSERT_TRUE(fx.wait_parked());
     }
     void next() {
