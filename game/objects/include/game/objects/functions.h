@@ -6,6 +6,7 @@
 #include "game/objects/manager.h"
 #include "game/objects/membership.h"
 #include "game/objects/slot_list.h"
+#include "game/objects/type_data.h"
 #include "game/objects/walks.h"
 #include "kestro/sections.h"
 
@@ -13,6 +14,7 @@
     GAME_OBJECTS_MANAGER_FUNCTIONS(X)    \
     GAME_OBJECTS_MEMBERSHIP_FUNCTIONS(X) \
     GAME_OBJECTS_SLOT_LIST_FUNCTIONS(X)  \
+    GAME_OBJECTS_TYPE_DATA_FUNCTIONS(X)  \
     GAME_OBJECTS_WALKS_FUNCTIONS(X)
 
 namespace game::objects {
