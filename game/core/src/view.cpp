@@ -72,10 +72,22 @@ bool request_accepted(const PerspectiveView& v, u32 mode) {
     return mode == kZRequestOrdinary && !(v.z_flags() & kZLock);
 }
 
-// The guest frame of the matrix builders: the normalisation halfword that the
-// perspective builder fills.
-constexpr u32 kBuilderFrame = 0x58;
-constexpr u32 kNormLocal = 0x50;
+// A matrix builder's guest frame, holding the normalisation halfword, and its
+// projection, made on construction into the builder's result matrix.
+class Projection {
+public:
+    Projection(Guest& g, GuestAddr m, Global<f32> far_plane) : g_(g), frame_(g, 0x58), m_(m), norm_(frame_.at(0x50)) {
+        project(g, m, norm_, far_plane);
+    }
+    // The finished matrix and its normalisation into the current frame descriptor.
+    void publish() const { publish_matrix(g_, m_, norm_); }
+
+private:
+    Guest& g_;
+    GuestFrame frame_;
+    GuestAddr m_;
+    GuestAddr norm_;
+};
 
 } // namespace
 
@@ -83,39 +95,33 @@ constexpr u32 kNormLocal = 0x50;
 
 static void pview_build_angle_matrix(Guest& g, f32 eye_x, f32 eye_y, f32 eye_z, f32 angle_x, f32 angle_y,
                                      f32 angle_z) {
-    GuestFrame frame(g, kBuilderFrame);
-    const GuestAddr norm = frame.at(kNormLocal);
-    project(g, kAngleMatrix, norm, kAngleFarPlane);
+    const Projection projection(g, kAngleMatrix, kAngleFarPlane);
     push_picture_plane(g, kAngleMatrix);
     g.call(gfx::fn::mtx_rotate_x, kAngleMatrix, angle_x * g.get(kViewAngleXFactor));
     g.call(gfx::fn::mtx_rotate_y, kAngleMatrix, angle_y * g.get(kViewAngleYFactor));
     g.call(gfx::fn::mtx_rotate_z, kAngleMatrix, angle_z * g.get(kViewAngleZFactor));
     g.call(gfx::fn::mtx_translate, kAngleMatrix, eye_x, eye_y, eye_z);
-    publish_matrix(g, kAngleMatrix, norm);
+    projection.publish();
 }
 GAME_ENTRY(8006BF80, pview_build_angle_matrix)
 
 // The game's z points away from the viewer; the look-at builder's toward it.
 static void pview_build_lookat_matrix_fixed_up(Guest& g, f32 eye_x, f32 eye_y, f32 eye_z, f32 at_x, f32 at_y,
                                                f32 at_z) {
-    GuestFrame frame(g, kBuilderFrame);
-    const GuestAddr norm = frame.at(kNormLocal);
-    project(g, kFixedUpProjection, norm, kFixedUpFarPlane);
+    const Projection projection(g, kFixedUpProjection, kFixedUpFarPlane);
     push_picture_plane(g, kFixedUpProjection);
     g.call(gfx::fn::mtx_look_at, kFixedUpLookAt, eye_x, eye_y, -eye_z, at_x, at_y, -at_z, 0.0f, 1.0f, 0.0f);
     g.call(gfx::fn::mtx_mul, kFixedUpProjection, kFixedUpLookAt);
-    publish_matrix(g, kFixedUpProjection, norm);
+    projection.publish();
 }
 GAME_ENTRY(8006C0F4, pview_build_lookat_matrix_fixed_up)
 
 static void pview_build_lookat_matrix(Guest& g, f32 eye_x, f32 eye_y, f32 eye_z, f32 at_x, f32 at_y, f32 at_z,
                                       f32 up_x, f32 up_y, f32 up_z) {
-    GuestFrame frame(g, kBuilderFrame);
-    const GuestAddr norm = frame.at(kNormLocal);
-    project(g, kLookAtProjection, norm, kLookAtFarPlane);
+    const Projection projection(g, kLookAtProjection, kLookAtFarPlane);
     g.call(gfx::fn::mtx_look_at, kLookAtMatrix, eye_x, eye_y, -eye_z, at_x, at_y, -at_z, up_x, up_y, up_z);
     g.call(gfx::fn::mtx_mul, kLookAtProjection, kLookAtMatrix);
-    publish_matrix(g, kLookAtProjection, norm);
+    projection.publish();
 }
 GAME_ENTRY(8006C258, pview_build_lookat_matrix)
 

@@ -21,7 +21,6 @@ using namespace game::core;
 using namespace game::core::testing_data;
 namespace fn = game::core::fn;
 
-constexpr f32 kNan = std::numeric_limits<f32>::quiet_NaN();
 constexpr f32 kInf = std::numeric_limits<f32>::infinity();
 constexpr GuestAddr kOut = 0x80200000;
 

@@ -19,7 +19,6 @@ using namespace game::core;
 using namespace game::core::testing_data;
 namespace fn = game::core::fn;
 
-constexpr f32 kNan = std::numeric_limits<f32>::quiet_NaN();
 constexpr GuestAddr kTable = 0x80200000;
 constexpr GuestAddr kWeights = 0x80201000;
 constexpr GuestAddr kPoints = 0x80202000;  // four s16 or f32 points, 0x10 apart

@@ -4,6 +4,7 @@
 // the degree constants, with the values the game's maths is built around.
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "game/core/angles.h"
 #include "game/gfx/trig.h"
@@ -12,6 +13,7 @@
 namespace game::core::testing_data {
 
 inline constexpr double kPi = 3.14159265358979323846;
+inline constexpr f32 kNan = std::numeric_limits<f32>::quiet_NaN();
 
 // Degrees to binary units and the table's scale, as the game's data holds them.
 inline constexpr f32 kDegToBinary = 65536.0f / 360.0f;

@@ -28,7 +28,6 @@ using namespace game::core;
 using namespace game::core::testing_data;
 namespace fn = game::core::fn;
 
-constexpr f32 kNan = std::numeric_limits<f32>::quiet_NaN();
 constexpr GuestAddr kPviewWord = 0x800F8294;
 constexpr GuestAddr kView = kPerspectiveViews;
 constexpr GuestAddr kFrameDescAddr = 0x800F7F80;  // game state + 0xE0

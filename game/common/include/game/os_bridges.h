@@ -99,6 +99,12 @@ GAME_CALLEE(800873B0, motor_stop, s32(GuestAddr))
 GAME_CALLEE(80087550, motor_start, s32(GuestAddr))
 GAME_CALLEE(8008786C, motor_init, s32(GuestAddr, GuestAddr, u32))
 
+// --- EEPROM: the probe answers the type (0 none, 1 4 Kbit, 2 16 Kbit); a block
+// read or write (queue, block, 8-byte buffer) answers 0 on success
+GAME_CALLEE(800855C0, eeprom_write, s32(GuestAddr, u32, GuestAddr))
+GAME_CALLEE(80089130, eeprom_probe, s32(GuestAddr))
+GAME_CALLEE(80091190, eeprom_read, s32(GuestAddr, u32, GuestAddr))
+
 // --- cartridge: PI DMA (I/O message, priority, direction 0 = read, ROM
 // offset, RAM address, length, queue told when done); cart_rom_init answers
 // the cartridge ROM's PI handle

@@ -8,6 +8,7 @@
 #include "game/core/boot.h"
 #include "game/core/controller.h"
 #include "game/core/display.h"
+#include "game/core/eeprom.h"
 #include "game/core/events.h"
 #include "game/core/fault.h"
 #include "game/core/graphics.h"
@@ -17,6 +18,7 @@
 #include "game/core/main_loop.h"
 #include "game/core/overlay.h"
 #include "game/core/memory.h"
+#include "game/core/save.h"
 #include "game/core/scheduler.h"
 #include "game/core/splines.h"
 #include "game/core/view.h"
@@ -41,7 +43,9 @@
     GAME_CORE_MEMORY_FUNCTIONS(X)    \
     GAME_CORE_ANGLES_FUNCTIONS(X)    \
     GAME_CORE_SPLINES_FUNCTIONS(X)   \
-    GAME_CORE_VIEW_FUNCTIONS(X)
+    GAME_CORE_VIEW_FUNCTIONS(X)      \
+    GAME_CORE_SAVE_FUNCTIONS(X)      \
+    GAME_CORE_EEPROM_FUNCTIONS(X)
 
 namespace game::core {
 
