@@ -334,13 +334,13 @@ void RSP::setClipRatio(int16_t ratio) {
     viewportChanged = 1;
 }
 
-void RSP::setClipRatioValue(uint8_t index, int16_t value) {
+void RSP::setClipRatioValue(uint32_t index, int16_t value) {
     if (index > 3) return;
     clipRatios[index] = value;
     viewportChanged = 1;
 }
 
-void RSP::setLight(uint8_t index, uint32_t address) {
+void RSP::setLight(uint32_t index, uint32_t address) {
     if (index >= kLightCount) return;
     const uint8_t* bytes = state->rdram.pointer(fromSegmentedMasked(address), 16);
     if (bytes == nullptr) return;
@@ -348,7 +348,7 @@ void RSP::setLight(uint8_t index, uint32_t address) {
     lightsChanged = 1;
 }
 
-void RSP::setLightColor(uint8_t index, uint32_t color) {
+void RSP::setLightColor(uint32_t index, uint32_t color) {
     if (index >= kLightCount) return;
     lights[index][0] = lights[index][1] = color;
     lightsChanged = 1;

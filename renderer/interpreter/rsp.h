@@ -53,10 +53,10 @@ public:
     void pushViewport();
     void popViewport();
     void setClipRatio(int16_t ratio);
-    void setClipRatioValue(uint8_t index, int16_t value);
+    void setClipRatioValue(uint32_t index, int16_t value);
 
-    void setLight(uint8_t index, uint32_t address);
-    void setLightColor(uint8_t index, uint32_t color);
+    void setLight(uint32_t index, uint32_t address);
+    void setLightColor(uint32_t index, uint32_t color);
     void setLightCount(uint32_t count);
     void setLookAt(uint8_t which, uint32_t address);
     void setLookAtVectors(const float x[3], const float y[3]);
