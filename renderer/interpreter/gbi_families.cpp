@@ -1,6 +1,7 @@
 #include "gbi_families.h"
 
 #include "display_list_interpreter.h"
+#include "gbi_commands.h"
 #include "interpreter_state.h"
 #include "rdp.h"
 #include "rsp.h"
@@ -9,19 +10,10 @@ namespace Vexa {
 
 namespace {
 
-// Bits `low` to `low + count - 1` of a word.
-constexpr uint32_t field(uint32_t word, uint32_t low, uint32_t count) { return (word >> low) & ((1u << count) - 1); }
-
 // The host pointer one command before the guest list at `address`, for the
 // walk to step onto.
 const uint32_t* jumpTarget(InterpreterState* state, uint32_t address) {
     return reinterpret_cast<const uint32_t*>(state->rdram.base() + state->rsp->fromSegmentedMasked(address)) - 2;
-}
-
-// Whether the `count` commands after `command` lie inside guest memory.
-bool followingCommandsInside(InterpreterState* state, const uint32_t* command, uint32_t count) {
-    const auto offset = reinterpret_cast<const uint8_t*>(command) - state->rdram.base();
-    return offset >= 0 && state->rdram.contains(static_cast<uint64_t>(offset) + 8, uint64_t{count} * 8);
 }
 
 } // namespace

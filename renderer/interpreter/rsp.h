@@ -214,7 +214,7 @@ private:
     uint32_t maskIndexAddress(uint32_t address) const;
     // Reads the guest's 16-byte light rows turned by the upper rows of X.
     void turnByExtended(const float in[3], float out[3]) const;
-    void setViewportAt(int32_t index, uint32_t address, uint16_t origin, int16_t xOffset, int16_t yOffset);
+    void setExtendedMatrix(uint32_t address, Float4x4& matrix, Float4x4& inverted);
 };
 
 } // namespace Vexa

@@ -56,8 +56,18 @@ std::unique_ptr<WalkHarness> harnessFor(uint32_t family) {
     return harness;
 }
 
-// Runs `commands` (ended by the family's end-of-list) as one task.
+// Runs `commands` (ended by the family's end-of-list) as one task. Family 0
+// has no end-of-list: its lists are put at the end of guest memory, where the
+// walk ends them.
 void run(WalkHarness& harness, uint32_t family, const List& commands) {
+    if (family == 0) {
+        const uint32_t address = kMemory - static_cast<uint32_t>(commands.size() * 8);
+        testing::put(harness, address, commands);
+        ::testing::internal::CaptureStderr();
+        harness.task(address);
+        ::testing::internal::GetCapturedStderr();
+        return;
+    }
     const List end = family >= 7 ? f3dex2::endDisplayList() : f3d::endDisplayList();
     testing::put(harness, kList, testing::list({commands, end}));
     harness.task(kList);
@@ -98,6 +108,99 @@ List scene(uint32_t family) {
     const List vertices = family == 6 ? f3dex::vertex(kVertices, 4, 0) : f3d::vertex(kVertices, 4, 0);
     return testing::list(
         {f3d::viewport(kViewportData), f3d::matrix(kProjection, 1 | 2), f3d::matrix(kMatrix, 2), vertices});
+}
+
+TEST(GBIFamilies, TheCommonRdpCommandsDecode) {
+    runCases({
+        {"key GB and R", 0, List{{0xEA000000, 0x11223344}, {0xEB000000, 0x0FFF5566}},
+         [](WalkHarness& h) {
+             EXPECT_FLOAT_EQ(rdpOf(h).keyCenter[1], 0x11 / 255.0f);
+             EXPECT_FLOAT_EQ(rdpOf(h).keyScale[2], 0x44 / 255.0f);
+             EXPECT_FLOAT_EQ(rdpOf(h).keyCenter[0], 0x55 / 255.0f);
+         }},
+        {"convert", 0, List{{0xEC000000 | 3u << 13 | 5u << 4 | 1, 0x08000000 | 7u << 18 | 9u << 9 | 11}},
+         [](WalkHarness& h) {
+             EXPECT_EQ(std::vector<int32_t>(rdpOf(h).convertK, rdpOf(h).convertK + 6),
+                       (std::vector<int32_t>{3, 5, 33, 7, 9, 11}));
+         }},
+        {"scissor", 0, List{{0xED000000 | 8u << 12 | 16, 0x02000000 | 1280u << 12 | 960}},
+         [](WalkHarness& h) {
+             EXPECT_EQ(rdpOf(h).scissor(), FixedRect(8, 16, 1280, 960));
+             EXPECT_EQ(rdpOf(h).scissorMode(), 2);
+         }},
+        {"prim depth and other mode", 0, List{{0xEE000000, 0x7FFF0000}, {0xEF123456, 0x789}},
+         [](WalkHarness& h) {
+             EXPECT_NEAR(rdpOf(h).primDepth()[0], 1.0f, 1e-4f);
+             EXPECT_EQ(rdpOf(h).otherModeH, 0x123456u);
+             EXPECT_EQ(rdpOf(h).otherModeL, 0x789u);
+         }},
+        {"tile and its size", 0,
+         testing::list({rdp::setTile(3, 2, 1, 9, 0x100, 1, 5, 2, 4), rdp::setTileSize(3, 4, 8, 124, 60)}),
+         [](WalkHarness& h) {
+             const TileDescriptor& t = rdpOf(h).tiles[3];
+             EXPECT_EQ(t.fmt, 2);
+             EXPECT_EQ(t.siz, 1);
+             EXPECT_EQ(t.line, 9);
+             EXPECT_EQ(t.tmem, 0x100);
+             EXPECT_EQ(t.cms, 1);
+             EXPECT_EQ(t.masks, 5);
+             EXPECT_EQ(t.cmt, 2);
+             EXPECT_EQ(t.maskt, 4);
+             EXPECT_EQ(t.lrs, 124);
+             EXPECT_EQ(t.lrt, 60);
+         }},
+        {"loads", 0,
+         testing::list({rdp::setTextureImage(0, 2, 16, kTexture), rdp::setTile(7, 0, 2, 0, 0),
+                        rdp::loadBlock(7, 0, 0, 63, 2048), rdp::loadTile(7, 0, 0, 60, 12),
+                        {{0xF0000000, 0x07000000 | 60u << 12}}}),
+         [](WalkHarness& h) {
+             EXPECT_EQ(testing::dumpLines(h.state.workload(), "load"),
+                       "load 0 type 1 tile 7 image 0xB000/0/2/16 coords 0,0,63,2048\n"
+                       "load 1 type 0 tile 7 image 0xB000/0/2/16 coords 0,0,60,12\n"
+                       "load 2 type 2 tile 7 image 0xB000/0/2/16 coords 0,0,60,0\n");
+         }},
+        {"colours and combine", 0,
+         List{{0xF7000000, 1}, {0xF8000000, 0xFF}, {0xF9000000, 0xFF00}, {0xFB000000, 0xFF0000},
+              {0xFA001080, 0xFF000000}, {0xFC123456, 0x789ABCDE}},
+         [](WalkHarness& h) {
+             EXPECT_EQ(rdpOf(h).fillColor(), 1u);
+             EXPECT_FLOAT_EQ(rdpOf(h).fogColor()[3], 1.0f);
+             EXPECT_FLOAT_EQ(rdpOf(h).blendColor()[2], 1.0f);
+             EXPECT_FLOAT_EQ(rdpOf(h).envColor()[1], 1.0f);
+             EXPECT_FLOAT_EQ(rdpOf(h).primColor()[0], 1.0f);
+             EXPECT_FLOAT_EQ(rdpOf(h).primLOD()[0], 0.5f);
+             EXPECT_FLOAT_EQ(rdpOf(h).primLOD()[1], 0.5f);
+             EXPECT_EQ(rdpOf(h).combine()[0], 0xFC123456u);
+             EXPECT_EQ(rdpOf(h).combine()[1], 0x789ABCDEu);
+         }},
+        {"physical images", 0,
+         testing::list({rdp::setColorImage(0, 2, 320, 0x01020000), rdp::setDepthImage(0x01030000)}),
+         [](WalkHarness& h) {
+             EXPECT_EQ(rdpOf(h).colorImage.address, 0x020000u);
+             EXPECT_EQ(rdpOf(h).depthImageAddress, 0x030000u);
+         }},
+        {"fill and texture rectangles, flipped", 0,
+         testing::list({rdp::setColorImage(0, 2, 320, kColor), rdp::setOtherMode(0x00300000, 0),
+                        rdp::fillRect(0, 0, 1276, 956), rdp::setOtherMode(0, 0),
+                        rdp::texRect(0xB4, 0xB3, 0, 0, 64, 32, 2, 32, 64, 1024, 2048),
+                        {{0xE5000000 | 64u << 12 | 32, 0}, {0xB4000000, 0}, {0xB3000000, 0x04000400}},
+                        {{0xE6000000, 0}, {0xE7000000, 0}, {0xE8000000, 0}}}),
+         [](WalkHarness& h) {
+             h.state.flush();
+             EXPECT_EQ(testing::dumpLines(h.state.workload(), "draw"),
+                       // A texture rectangle sets the texture state before it flushes
+                       // the draw before it, which therefore records that state.
+                       "draw 0 tris 2 world 0-0 tiles 0+0 loads 0+0 tex 1/2/1 changed 0x300 rect 0,0-1279,959 "
+                       "step 0,0\n"
+                       "draw 1 tris 2 world 0-0 tiles 0+0 loads 0+0 tex 1/0/1 changed 0x100 rect 0,0-64,32 "
+                       "step 1024,2048\n"
+                       "draw 2 tris 2 world 0-0 tiles 0+0 loads 0+0 tex 1/0/1 changed 0x0 rect 0,0-64,32 "
+                       "step 1024,1024\n");
+             EXPECT_EQ(h.state.workload().drawData.rectTexcoords[6], (std::array<float, 2>{1.0f, 2.0f}));
+         }},
+        {"commands below 0xE4 are ignored", 0,
+         testing::list({f3d::matrix(kMatrix, 2), f3d::setGeometryMode(4), f3d::vertex(kVertices, 4, 0)}), noChange},
+    });
 }
 
 TEST(GBIFamilies, F3DCommandsDecode) {
