@@ -35,10 +35,6 @@ void extendedMagic(InterpreterState* state, const uint32_t*& command) {
 
 } // namespace GBI_F3D
 
-namespace GBI_Extended {
-void dispatch(InterpreterState*, const uint32_t*&) {}
-} // namespace GBI_Extended
-
 DisplayListInterpreter::DisplayListInterpreter(GBICatalog catalog) : catalog(std::move(catalog)) {}
 
 void DisplayListInterpreter::setState(InterpreterState* newState) {

@@ -135,7 +135,6 @@ void InterpreterState::fullSync() {
     rsp->resetTransformGroups();
     rdp->resetAlign();
     clearExtendedOpcode();
-    raiseDPInterrupt();
 }
 
 void InterpreterState::raiseSPInterrupt() {

@@ -41,6 +41,38 @@ RowGeometry rowGeometry(const TileDescriptor& tile, const TextureImage& image) {
     return g;
 }
 
+// One 64-bit RDRAM word into TMEM at `dest` (XOR `odd` on odd rows): eight
+// bytes, or for 32-bit RGBA the red/green bytes of its two texels into the low
+// half and the blue/alpha bytes into the high half.
+void copyWord(std::array<uint8_t, 4096>& tmem, const RDRAM& rdram, uint64_t source, uint32_t dest, uint32_t odd,
+              bool rgba32) {
+    if (!rgba32) {
+        for (uint32_t b = 0; b < 8; ++b) tmem[((dest + b) ^ odd) & 4095] = rdram.readByte(source + b);
+        return;
+    }
+    for (uint32_t texel = 0; texel < 2; ++texel) {
+        for (uint32_t b = 0; b < 2; ++b) {
+            const uint32_t at = ((dest + texel * 2 + b) ^ odd) & 2047;
+            tmem[at] = rdram.readByte(source + texel * 4 + b);
+            tmem[at + 2048] = rdram.readByte(source + texel * 4 + 2 + b);
+        }
+    }
+}
+
+// A load of more rows than TMEM holds writes only the rows that fit, the last
+// ones: the first are skipped in RDRAM, and the kept ones start where they
+// would have landed after wrapping.
+void keepLastRows(uint32_t tmemWord, uint32_t stride, uint32_t limit, uint32_t rowBytes, uint32_t& rows,
+                  uint64_t& start, uint32_t& dest, uint32_t& odd) {
+    const uint32_t fit = (limit + stride - 1) / stride;
+    if (fit >= rows) return;
+    const uint32_t skipped = rows - fit;
+    start += uint64_t{skipped} * rowBytes;
+    dest = (tmemWord * 8 + skipped * stride) & (limit - 8);
+    odd = (skipped & 1) != 0 ? 4 : 0;
+    rows = fit;
+}
+
 } // namespace
 
 void RDP::pixelSizeMessage(const char* command, uint8_t tile) {
@@ -134,33 +166,14 @@ void RDP::loadTileMemory(const TileDescriptor& tile, const TextureImage& image, 
     uint32_t dest = (uint32_t{tile.tmem} * 8) & (limit - 8);
     uint32_t odd = 0;
     if (tile.line != 0 && g.words * (rgba32 ? 4 : 8) <= stride) {
-        const uint32_t fit = (limit + stride - 1) / stride;
-        if (fit < rows) {
-            const uint32_t skipped = rows - fit;
-            start += uint64_t{skipped} * g.rowBytes;
-            dest = (uint32_t{tile.tmem} * 8 + skipped * stride) & (limit - 8);
-            odd = (skipped & 1) != 0 ? 4 : 0;
-            rows = fit;
-        }
+        keepLastRows(tile.tmem, stride, limit, g.rowBytes, rows, start, dest, odd);
     }
     const RDRAM& rdram = state->rdram;
     for (uint32_t row = 0; row < rows; ++row) {
         uint32_t d = dest;
         for (uint32_t word = 0; word < g.words; ++word) {
-            const uint64_t source = start + uint64_t{word} * 8;
-            if (rgba32) {
-                for (uint32_t texel = 0; texel < 2; ++texel) {
-                    for (uint32_t b = 0; b < 2; ++b) {
-                        const uint32_t at = ((d + texel * 2 + b) ^ odd) & 2047;
-                        tmem[at] = rdram.readByte(source + texel * 4 + b);
-                        tmem[at + 2048] = rdram.readByte(source + texel * 4 + 2 + b);
-                    }
-                }
-                d = (d + 4) & 2047;
-            } else {
-                for (uint32_t b = 0; b < 8; ++b) tmem[((d + b) ^ odd) & 4095] = rdram.readByte(source + b);
-                d = (d + 8) & 4095;
-            }
+            copyWord(tmem, rdram, start + uint64_t{word} * 8, d, odd, rgba32);
+            d = rgba32 ? (d + 4) & 2047 : (d + 8) & 4095;
         }
         start += g.rowBytes;
         dest = (dest + stride) & (limit - 1);
@@ -190,18 +203,7 @@ void RDP::loadBlockMemory(const TileDescriptor& tile, const TextureImage& image,
     uint32_t accumulator = 0;
     const RDRAM& rdram = state->rdram;
     for (uint32_t word = 0; word < words; ++word) {
-        const uint64_t source = uint64_t{start} + uint64_t{word} * 8;
-        if (rgba32) {
-            for (uint32_t texel = 0; texel < 2; ++texel) {
-                for (uint32_t b = 0; b < 2; ++b) {
-                    const uint32_t at = ((dest + texel * 2 + b) ^ odd) & 2047;
-                    tmem[at] = rdram.readByte(source + texel * 4 + b);
-                    tmem[at + 2048] = rdram.readByte(source + texel * 4 + 2 + b);
-                }
-            }
-        } else {
-            for (uint32_t b = 0; b < 8; ++b) tmem[((dest + b) ^ odd) & 4095] = rdram.readByte(source + b);
-        }
+        copyWord(tmem, rdram, uint64_t{start} + uint64_t{word} * 8, dest, odd, rgba32);
         accumulator += tile.lrt;
         while (accumulator >= 2048) {
             accumulator -= 2048;
@@ -239,14 +241,7 @@ void RDP::loadTLUTMemory(const TileDescriptor& tile, const TextureImage& image, 
     uint32_t dest = (uint32_t{tile.tmem} * 8) & (limit - 8);
     uint32_t odd = 0;
     if (tile.line != 0 && count * (rgba32 ? 4 : 8) <= stride) {
-        const uint32_t fit = (limit + stride - 1) / stride;
-        if (fit < rows) {
-            const uint32_t skipped = rows - fit;
-            start += uint64_t{skipped} * g.rowBytes;
-            dest = (uint32_t{tile.tmem} * 8 + skipped * stride) & (limit - 8);
-            odd = (skipped & 1) != 0 ? 4 : 0;
-            rows = fit;
-        }
+        keepLastRows(tile.tmem, stride, limit, g.rowBytes, rows, start, dest, odd);
     }
     const RDRAM& rdram = state->rdram;
     for (uint32_t row = 0; row < rows; ++row) {

@@ -269,18 +269,18 @@ bool readFloatMatrix(const RDRAM& rdram, uint32_t address, Float4x4& out) {
 
 } // namespace
 
-void RSP::setExtendedViewMatrix(uint32_t address) {
-    if (!readFloatMatrix(state->rdram, fromSegmentedMasked(address), extendedView)) return;
-    inverseExtendedView = inverse(extendedView);
-    extendedViewProj = extendedView * extendedProjection;
-    for (int r = 0; r < 3; ++r) std::copy_n(extendedViewProj.m[r], 4, extendedRows[r]);
-    inverseExtendedViewProj = inverse(extendedViewProj);
-    projectionChanged = modelViewChanged = lightsChanged = lookAtChanged = 1;
-}
+void RSP::setExtendedViewMatrix(uint32_t address) { setExtendedMatrix(address, extendedView, inverseExtendedView); }
 
 void RSP::setExtendedProjectionMatrix(uint32_t address) {
-    if (!readFloatMatrix(state->rdram, fromSegmentedMasked(address), extendedProjection)) return;
-    inverseExtendedProjection = inverse(extendedProjection);
+    setExtendedMatrix(address, extendedProjection, inverseExtendedProjection);
+}
+
+// X re-splits the transforms: world transforms, lights and lookats are turned
+// by it and the recorded projections by its inverse, so their products stay
+// the game's own.
+void RSP::setExtendedMatrix(uint32_t address, Float4x4& matrix, Float4x4& inverted) {
+    if (!readFloatMatrix(state->rdram, fromSegmentedMasked(address), matrix)) return;
+    inverted = inverse(matrix);
     extendedViewProj = extendedView * extendedProjection;
     for (int r = 0; r < 3; ++r) std::copy_n(extendedViewProj.m[r], 4, extendedRows[r]);
     inverseExtendedViewProj = inverse(extendedViewProj);
@@ -334,13 +334,13 @@ void RSP::setClipRatio(int16_t ratio) {
     viewportChanged = 1;
 }
 
-void RSP::setClipRatioValue(uint8_t index, int16_t value) {
+void RSP::setClipRatioValue(uint32_t index, int16_t value) {
     if (index > 3) return;
     clipRatios[index] = value;
     viewportChanged = 1;
 }
 
-void RSP::setLight(uint8_t index, uint32_t address) {
+void RSP::setLight(uint32_t index, uint32_t address) {
     if (index >= kLightCount) return;
     const uint8_t* bytes = state->rdram.pointer(fromSegmentedMasked(address), 16);
     if (bytes == nullptr) return;
@@ -348,7 +348,7 @@ void RSP::setLight(uint8_t index, uint32_t address) {
     lightsChanged = 1;
 }
 
-void RSP::setLightColor(uint8_t index, uint32_t color) {
+void RSP::setLightColor(uint32_t index, uint32_t color) {
     if (index >= kLightCount) return;
     lights[index][0] = lights[index][1] = color;
     lightsChanged = 1;

@@ -53,10 +53,10 @@ public:
     void pushViewport();
     void popViewport();
     void setClipRatio(int16_t ratio);
-    void setClipRatioValue(uint8_t index, int16_t value);
+    void setClipRatioValue(uint32_t index, int16_t value);
 
-    void setLight(uint8_t index, uint32_t address);
-    void setLightColor(uint8_t index, uint32_t color);
+    void setLight(uint32_t index, uint32_t address);
+    void setLightColor(uint32_t index, uint32_t color);
     void setLightCount(uint32_t count);
     void setLookAt(uint8_t which, uint32_t address);
     void setLookAtVectors(const float x[3], const float y[3]);
@@ -214,7 +214,7 @@ private:
     uint32_t maskIndexAddress(uint32_t address) const;
     // Reads the guest's 16-byte light rows turned by the upper rows of X.
     void turnByExtended(const float in[3], float out[3]) const;
-    void setViewportAt(int32_t index, uint32_t address, uint16_t origin, int16_t xOffset, int16_t yOffset);
+    void setExtendedMatrix(uint32_t address, Float4x4& matrix, Float4x4& inverted);
 };
 
 } // namespace Vexa

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "display_list_interpreter.h"
+#include "gbi_catalog.h"
 #include "interpreter_state.h"
 #include "matrix.h"
 
@@ -74,28 +75,26 @@ inline void putVertices(std::vector<uint8_t>& memory, uint32_t address, std::ini
     }
 }
 
-// Guest memory with an interpreter and its state over it. The microcode's text
-// and data segments (16 bytes each at kText and kData) hold pseudo-random words.
+// Guest memory with an interpreter and its state over it. Microcode i's text
+// and data segments (16 bytes each at kText + i x 0x100 and kData + i x 0x100)
+// hold pseudo-random words; the database recognises each as its family.
 class WalkHarness {
 public:
     static constexpr uint32_t kText = 0x1000;
     static constexpr uint32_t kData = 0x2000;
 
+    // One microcode of `family` whose command set is `setup` alone.
     WalkHarness(uint32_t size, uint32_t family, GBIFamilySetup setup) : memory(size) {
-        uint32_t x = 777;
-        for (uint32_t i = kText; i < kData + 0x1000; i += 4) {
-            x = x * 1664525u + 1013904223u;
-            writeWord(i, x);
-        }
-        descriptor_ = {"harness", family, false, false, false, false, false};
-        database_.text = {{0x10, XXH3_64bits(&memory[kText], 0x10), {&descriptor_}}};
-        database_.data = {{0x10, XXH3_64bits(&memory[kData], 0x10), {&descriptor_}}};
         std::array<GBIFamilySetup, 12> setups{};
         setups[family] = setup;
-        interpreter = std::make_unique<DisplayListInterpreter>(GBICatalog(database_, nullptr, setups));
-        state.rdram = RDRAM(memory.data(), memory.size());
-        interpreter->setState(&state);
+        build({family}, nullptr, setups);
     }
+    // Microcodes of the given families with the program's command sets.
+    WalkHarness(uint32_t size, std::initializer_list<uint32_t> families) : memory(size) {
+        build(families, &GBI_RDP::setup, standardFamilySetups());
+    }
+    static constexpr uint32_t text(uint32_t microcode) { return kText + microcode * 0x100; }
+    static constexpr uint32_t data(uint32_t microcode) { return kData + microcode * 0x100; }
 
     void writeWord(uint32_t address, uint32_t value) { std::memcpy(&memory[address], &value, 4); }
     uint32_t readWord(uint32_t address) const {
@@ -117,8 +116,8 @@ public:
         return address;
     }
     // One graphics task: the microcode selected at its start, then the list.
-    void task(uint32_t address, uint32_t text = kText) {
-        interpreter->selectMicrocode(text, kData, true);
+    void task(uint32_t address, uint32_t text = kText, uint32_t data = kData) {
+        interpreter->selectMicrocode(text, data, true);
         interpreter->processDisplayList(memory.data(), address);
     }
 
@@ -127,7 +126,27 @@ public:
     std::unique_ptr<DisplayListInterpreter> interpreter;
 
 private:
-    MicrocodeDescriptor descriptor_{};
+    void build(std::initializer_list<uint32_t> families, GBIFamilySetup common,
+               const std::array<GBIFamilySetup, 12>& setups) {
+        uint32_t x = 777;
+        for (uint32_t i = kText; i < kData + 0x1000; i += 4) {
+            x = x * 1664525u + 1013904223u;
+            writeWord(i, x);
+        }
+        descriptors_.reserve(families.size());
+        uint32_t index = 0;
+        for (uint32_t family : families) {
+            descriptors_.push_back({"harness", family, false, false, false, false, false});
+            database_.text.push_back({0x10, XXH3_64bits(&memory[text(index)], 0x10), {&descriptors_.back()}});
+            database_.data.push_back({0x10, XXH3_64bits(&memory[data(index)], 0x10), {&descriptors_.back()}});
+            ++index;
+        }
+        interpreter = std::make_unique<DisplayListInterpreter>(GBICatalog(database_, common, setups));
+        state.rdram = RDRAM(memory.data(), memory.size());
+        interpreter->setState(&state);
+    }
+
+    std::vector<MicrocodeDescriptor> descriptors_;
     MicrocodeDatabase database_;
 };
 
