@@ -48,7 +48,8 @@ GAME_RECORD(DeferredCall, 8, GAME_CORE_DEFERRED_CALL_FIELDS);
     FIELD(current_player, u32, 0x3EC) /* the slot of the per-player records in use */     \
     FIELD(player_slot, u32, 0x3F0)                                                         \
     FIELD(pview, GuestAddr, 0x3F4)                                                         \
-    FIELD(frame_parity, u8, 0xA80)                                                         \
+    FIELD(frame_parity, u8, 0xA80) /* the draw bank of this frame */                       \
+    ARRAY(kind_draw_pools, GuestAddr, 0xA84, 7) /* this bank's draw pool per render kind */ \
     ARRAY(save_area, u8, 0xFB8, 1024)                                                      \
     FIELD(countdown, u32, 0x14E8)                                                          \
     FIELD(countdown_flag, u32, 0x14EC)
