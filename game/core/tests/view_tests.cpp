@@ -483,7 +483,7 @@ struct FollowZoomTest : ViewTest {
     FollowZoomTest() {
         p.set_status(5);
         p.set_state_index(12);
-        p.set_edge_line(-16);
+        p.set_base_height(-16);
         g.set(var::follow_zoom_release, 2);
         v.set_zoom_partner(kPartner);
     }

@@ -10,6 +10,7 @@
 #include "game/engine/frame_textures.h"
 #include "game/engine/overlays.h"
 #include "game/objects/object.h"
+#include "game/objects/render_records.h"
 #include "game/objects/slot_list.h"
 #include "game/objects/type_data.h"
 #include "game/objects/walks.h"
@@ -132,7 +133,7 @@ static u32 type_descriptor_load(Guest& g, GuestAddr d, u16 type_id) {
     const TypeDescriptor desc = descriptor(g, d);
     const u32 rom = g.view<ObjectTypeEntry>(entry).descriptor_rom();
     if (rom == 0) {
-        desc.set_render_kind(kRenderKindNone);
+        desc.set_render_kind(objects::kRenderKindNone);
         return 1;
     }
     rom_read(g, d, rom, kDescriptorRomSize);

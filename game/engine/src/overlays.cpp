@@ -26,19 +26,13 @@ static void overlay_manager_init(Guest& g) {
 GAME_ENTRY(800505F0, overlay_manager_init)
 
 static u32 overlay_match_rom_start(Guest& g, GuestAddr record, u32 key) {
-    if (record == 0) {
-        fail(g, kMatchRomStartLine);
-        return 0;
-    }
+    if (record == 0) return fail(g, kMatchRomStartLine), 0;
     return g.view<LoadedOverlay>(record).key() == key ? 1 : 0;
 }
 GAME_ENTRY(80050634, overlay_match_rom_start)
 
 static u32 overlay_match_address(Guest& g, GuestAddr record, GuestAddr address) {
-    if (record == 0) {
-        fail(g, kMatchAddressLine);
-        return 0;
-    }
+    if (record == 0) return fail(g, kMatchAddressLine), 0;
     return g.view<LoadedOverlay>(record).address() == address ? 1 : 0;
 }
 GAME_ENTRY(80050674, overlay_match_address)

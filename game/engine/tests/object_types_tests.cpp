@@ -18,6 +18,7 @@
 #include "game/engine/object_types.h"
 #include "game/engine/overlays.h"
 #include "game/objects/object.h"
+#include "game/objects/render_records.h"
 #include "game/objects/render_data.h"
 #include "game/objects/type_data.h"
 #include "game/section_rows.h"
@@ -228,7 +229,7 @@ TEST_F(RegistryTest, RegistrationLoadsSortsAndResolvesEveryNewType) {
     EXPECT_EQ(t4030.extra_block_b(), 0u);
     EXPECT_EQ(fx.bytes(slot(1).extra_block_b(), 20), rom.bytes(kExtraBlocks + 28 + 8, 20));
     // No descriptor data: render kind 7 and the rest of the 60 bytes zero.
-    EXPECT_EQ(slot(0).render_kind(), kRenderKindNone);
+    EXPECT_EQ(slot(0).render_kind(), objects::kRenderKindNone);
     EXPECT_EQ(fx.bytes(slot(0).addr() + 1, 0x3B), std::vector<u8>(0x3B, 0));
     // Render data loaded for each, no texture set-up for render kind 2 and 7.
     EXPECT_EQ(render_data_load.call_count(), 4u);

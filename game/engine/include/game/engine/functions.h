@@ -5,11 +5,15 @@
 
 #include "game/engine/object_types.h"
 #include "game/engine/overlays.h"
+#include "game/engine/progress.h"
+#include "game/engine/visibility.h"
 #include "kestro/sections.h"
 
-#define GAME_ENGINE_FUNCTIONS(X)        \
+#define GAME_ENGINE_FUNCTIONS(X)          \
     GAME_ENGINE_OBJECT_TYPES_FUNCTIONS(X) \
-    GAME_ENGINE_OVERLAYS_FUNCTIONS(X)
+    GAME_ENGINE_OVERLAYS_FUNCTIONS(X)     \
+    GAME_ENGINE_PROGRESS_FUNCTIONS(X)     \
+    GAME_ENGINE_VISIBILITY_FUNCTIONS(X)
 
 namespace game::engine {
 

@@ -55,7 +55,6 @@ GAME_RECORD(TypeRegistry, 664, GAME_ENGINE_TYPE_REGISTRY_FIELDS);
 GAME_RECORD(TypeEntryRecord, 12, GAME_ENGINE_TYPE_ENTRY_RECORD_FIELDS);
 
 inline constexpr u16 kNoTypeId = 0xFFFF;
-inline constexpr u8 kRenderKindNone = 7;
 inline constexpr u32 kDescriptorRomSize = 60;
 inline constexpr u32 kRegistrySlots = 165;
 inline constexpr s32 kMaxNewTypes = 164;

@@ -28,10 +28,17 @@ namespace game::objects {
     ARRAY(pos, f32, 0x03C, 3)                         \
     ARRAY(rot, f32, 0x048, 3)                         \
     ARRAY(scale, f32, 0x06C, 3)                       \
+    ARRAY(base_scale, f32, 0x078, 3)                  \
     ARRAY(world_pos, f32, 0x084, 3)                   \
+    ARRAY(world_rot, f32, 0x090, 3)                   \
+    ARRAY(world_scale, f32, 0x09C, 3)                 \
+    ARRAY(prev_world_pos, f32, 0x0A8, 3)              \
+    FIELD(reach_x, s16, 0x0C0)                        \
+    FIELD(reach_y, s16, 0x0C2)                        \
     ARRAY(vel, f32, 0x0C4, 3)                         \
     FIELD(move, GuestAddr, 0x130)                     \
-    FIELD(edge_line, s16, 0x13E) /* screen line offset of the edge tests */ \
+    FIELD(base_width, s16, 0x13C)                     \
+    FIELD(base_height, s16, 0x13E)                    \
     FIELD(render_kind, u8, 0x164)                     \
     FIELD(init_mark, u8, 0x165)                       \
     FIELD(descriptor, GuestAddr, 0x168)               \
