@@ -16,7 +16,10 @@
 #include "game/native_hooks.h"
 #include "game/sections/section_table.h"
 #include "game_table.h"
+#include "input/controllers.h"
+#include "input/hooks.h"
 #include "input/players.h"
+#include "input/rumble.h"
 #include "kestro/game_registry.h"
 #include "kestro/rom.h"
 #include "kestro/runtime_start.h"
@@ -120,6 +123,10 @@ int main(int argc, char** argv) {
     for (const kestro::GameEntry& entry : velmoran::game_table) kestro::register_game(entry);
     kestro::set_rom_loader_callback(&velmoran::load_rom_from_archive);
     kestroinput::set_single_player_only(true);
+    // The UI's entries answer as with no UI shown until the UI provides them.
+    kestroinput::set_input_hooks({&kestroui::config::has_rumble_strength, &kestroui::config::get_rumble_strength,
+                                  &kestroui::config::has_mouse_sensitivity, &kestroui::config::get_mouse_sensitivity,
+                                  &kestroui::config::get_joystick_deadzone, nullptr, nullptr, nullptr, nullptr});
 
     velmoran::create_settings_tabs();
     kestroui::config::finalize();
@@ -147,7 +154,8 @@ int main(int argc, char** argv) {
     config.rsp_microcode_lookup = &velmoran::get_rsp_microcode;
     config.renderer_callbacks = {&velmoran::make_render_context, nullptr};
     config.audio_callbacks = {&velmoran::queue_samples, &velmoran::get_frames_remaining, &velmoran::set_frequency};
-    config.input_callbacks = {nullptr, nullptr, nullptr, &velmoran::get_connected_device_info};
+    config.input_callbacks = {&kestroinput::poll_input, &kestroinput::get_n64_input_callback,
+                              &kestroinput::set_rumble_callback, &velmoran::get_connected_device_info};
     config.gfx_callbacks = {&velmoran::create_gfx, &velmoran::create_window, &velmoran::update_gfx};
     config.events_callbacks = {&velmoran::vi_callback, nullptr};
     config.error_callbacks = {&velmoran::message_box};

@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "input/controllers.h"
 #include "input/players.h"
+#include "input/rumble.h"
 #include "kestro/errors.h"
 #include "kestro/runtime_state.h"
 #include "kestroui/config/graphics_config.h"
@@ -84,7 +86,10 @@ void update_gfx(void*) {
             (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
             kestro::request_quit();
         }
+        kestroinput::handle_assignment_event(event);
     }
+    // The game threads read the keyboard as it stood after this pump.
+    kestroinput::store_keyboard_snapshot();
 }
 
 namespace {
@@ -110,7 +115,7 @@ std::unique_ptr<tidewright::renderer::RendererContext> make_render_context(std::
     return kestroui::renderer::create_render_context(rdram, window, 2, developer_mode);
 }
 
-void vi_callback() {}
+void vi_callback() { kestroinput::update_rumble(); }
 
 void get_game_thread_name(std::string& out, const tidewright::GuestThread* thread) {
     out = "Game " + std::to_string(thread->id);
