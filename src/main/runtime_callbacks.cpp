@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "input/controllers.h"
+#include "input/events.h"
 #include "input/players.h"
 #include "input/rumble.h"
 #include "kestro/errors.h"
@@ -79,18 +79,7 @@ tidewright::renderer::WindowHandle create_window(void*) {
     return {main_window, static_cast<std::uint32_t>(SDL_ThreadID())};
 }
 
-void update_gfx(void*) {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT ||
-            (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
-            kestro::request_quit();
-        }
-        kestroinput::handle_assignment_event(event);
-    }
-    // The game threads read the keyboard as it stood after this pump.
-    kestroinput::store_keyboard_snapshot();
-}
+void update_gfx(void*) { kestroinput::pump_sdl_events(); }
 
 namespace {
 
