@@ -51,4 +51,9 @@ private:
 
 ProfileStore& profiles();
 
+// Under the controllers mutex: sends the high-frequency motor value to the
+// player's controllers (every open one in single-player-only mode), skipping
+// and marking those that refuse it.
+void send_rumble(std::int32_t player, bool single, std::uint16_t value);
+
 } // namespace kestroinput::detail

@@ -159,6 +159,11 @@ std::string get_profile_name(int profile) {
     return p ? p->name : std::string{};
 }
 
+std::string get_profile_key(int profile) {
+    const detail::Profile* p = profiles().get(profile);
+    return p ? p->key : std::string{};
+}
+
 std::int32_t get_profile_device(int profile) {
     const detail::Profile* p = profiles().get(profile);
     return p ? p->device : -1;

@@ -11,6 +11,7 @@
 #include "input/controller_identity.h"
 #include "input/players.h"
 #include "input/profiles.h"
+#include "sdl_controllers.h"
 #include "velmoran_test/files.h"
 
 namespace kestroinput {
@@ -18,36 +19,11 @@ namespace {
 
 constexpr std::int32_t kController = 0;
 
-// SDL's joystick and controller subsystems under the dummy video driver, with
-// virtual controllers of the test's making.
 struct Sdl : ::testing::Test {
-    Sdl() {
-        SDL_SetHint(SDL_HINT_JOYSTICK_RAWINPUT, "0");
-        EXPECT_EQ(SDL_Init(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-    }
-    ~Sdl() override {
-        for (SDL_GameController* c : opened) SDL_GameControllerClose(c);
-        SDL_Quit();
-    }
-
-    // Attaches a virtual controller and opens it as a game controller.
+    testing::SdlControllers sdl;
     SDL_GameController* attach(Uint16 vendor, Uint16 product, const char* name) {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.vendor_id = vendor;
-        desc.product_id = product;
-        desc.name = name;
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        EXPECT_GE(index, 0) << SDL_GetError();
-        SDL_GameController* c = SDL_GameControllerOpen(index);
-        EXPECT_NE(c, nullptr) << SDL_GetError();
-        if (c) opened.push_back(c);
-        return c;
+        return sdl.attach(vendor, product, name).controller;
     }
-    std::vector<SDL_GameController*> opened;
 };
 
 TEST_F(Sdl, AnIdentityIsWhatSdlReportsWithTheHashXxhsumPrints) {
@@ -103,6 +79,19 @@ TEST_F(Sdl, TheSameModelSharesOneEntryAndTheSameControllerGetsItsProfileAgain) {
     EXPECT_EQ(remembered_controllers().size(), 1u);
     EXPECT_EQ(get_controller_profile_for_device(first), profile);
     EXPECT_EQ(get_controller_profile_for_device(second), profile);
+}
+
+TEST_F(Sdl, AVirtualControllerWaitsInSingleModeAndGetsItsProfileWhenTheModeEnds) {
+    set_single_player_only(true);
+    SDL_GameController* c = attach(0x2222, 0x3333, "Later");
+    ASSERT_NE(c, nullptr);
+    note_controller_added(get_controller_identity(c));
+    EXPECT_EQ(get_controller_profile_for_device(c), -1);
+    EXPECT_EQ(deferred_controllers(), std::vector<ControllerIdentity>{get_controller_identity(c)});
+    set_single_player_only(false);
+    const int profile = find_profile(make_device_profile_key(get_controller_identity(c)));
+    EXPECT_GE(profile, 0);
+    EXPECT_EQ(get_controller_profile_for_device(c), profile);
 }
 
 TEST(ControllerModel, SameModelOtherSerialIsOneEntryWithTwoKeys) {

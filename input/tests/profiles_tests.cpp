@@ -14,6 +14,13 @@
 namespace kestroinput {
 namespace {
 
+// Makes `count` keyboard players active through an assignment.
+void make_active_players(std::uint64_t count) {
+    start_player_assignment();
+    for (std::uint64_t i = 0; i < count; ++i) claim_keyboard_slot();
+    confirm_player_assignment();
+}
+
 constexpr std::int32_t kController = 0, kKeyboard = 1;
 
 TEST(Profiles, BuiltInProfilesAreMissingUntilCreatedThenComeFirstAndArePlayerOnes) {
@@ -118,7 +125,7 @@ TEST(Profiles, ResettingAPlayersKeyboardProfileDependsOnTheActiveCount) {
         InputBinding a;
     };
     for (const Case& c : {Case{2, {}}, Case{1, {1, 44}}, Case{2, {}}}) {
-        set_active_player_count(c.active);
+        make_active_players(c.active);
         set_binding_slot(p1, GameInput::A, 1, {1, 99});
         clear_profile_bindings(p1, kKeyboard);
         EXPECT_EQ(get_binding_slot(p1, GameInput::A, 0), c.a) << c.active;

@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "input/events.h"
 #include "input/players.h"
+#include "input/rumble.h"
 #include "kestro/errors.h"
 #include "kestro/runtime_state.h"
 #include "kestroui/config/graphics_config.h"
@@ -77,15 +79,7 @@ tidewright::renderer::WindowHandle create_window(void*) {
     return {main_window, static_cast<std::uint32_t>(SDL_ThreadID())};
 }
 
-void update_gfx(void*) {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT ||
-            (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
-            kestro::request_quit();
-        }
-    }
-}
+void update_gfx(void*) { kestroinput::pump_sdl_events(); }
 
 namespace {
 
@@ -110,7 +104,7 @@ std::unique_ptr<tidewright::renderer::RendererContext> make_render_context(std::
     return kestroui::renderer::create_render_context(rdram, window, 2, developer_mode);
 }
 
-void vi_callback() {}
+void vi_callback() { kestroinput::update_rumble(); }
 
 void get_game_thread_name(std::string& out, const tidewright::GuestThread* thread) {
     out = "Game " + std::to_string(thread->id);

@@ -42,6 +42,7 @@ int create_profile(const std::string& key, const std::string& name, std::int32_t
 int find_profile(const std::string& key);
 // Empty for an index out of range.
 std::string get_profile_name(int profile);
+std::string get_profile_key(int profile);
 // The device kind a profile was created with; -1 for an index out of range.
 std::int32_t get_profile_device(int profile);
 bool is_profile_custom(int profile);

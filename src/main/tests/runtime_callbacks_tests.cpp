@@ -24,7 +24,9 @@ class ConnectedDevices : public testing::TestWithParam<DeviceCase> {};
 TEST_P(ConnectedDevices, LivePortsHoldAControllerWithRumble) {
     const DeviceCase& c = GetParam();
     kestroinput::set_single_player_only(c.single_player);
-    kestroinput::set_active_player_count(static_cast<std::uint64_t>(c.players));
+    kestroinput::start_player_assignment();
+    for (int i = 0; i < c.players; ++i) kestroinput::claim_keyboard_slot();
+    kestroinput::confirm_player_assignment();
     EXPECT_EQ(velmoran::get_connected_device_info(c.port), c.expected);
 }
 
@@ -34,7 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
                     DeviceCase{false, 2, 2, device(0, 0)}, DeviceCase{false, 2, 3, device(0, 0)},
                     DeviceCase{true, 4, 0, device(1, 1)}, DeviceCase{true, 4, 1, device(0, 0)},
                     DeviceCase{false, 0, 0, device(1, 1)}, DeviceCase{false, 0, 1, device(0, 0)},
-                    DeviceCase{false, 4, 3, device(1, 1)}, DeviceCase{false, 4, 0xFFFFFFFFu, device(0, 0)}));
+                    DeviceCase{false, 4, 3, device(1, 1)}, DeviceCase{false, 4, 0xFFFFFFFFu, device(0, 0)},
+                    DeviceCase{false, 1, 0, device(1, 1)}, DeviceCase{false, 1, 1, device(0, 0)},
+                    DeviceCase{true, 0, 0, device(1, 1)}, DeviceCase{true, 2, 1, device(0, 0)}));
 
 tidewright::OSTask task(std::uint32_t type, std::uint32_t ucode) {
     tidewright::OSTask t{};
