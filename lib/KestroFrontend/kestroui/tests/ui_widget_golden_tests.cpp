@@ -9,6 +9,9 @@
 #include "kestroui/ui/core/context_id.h"
 #include "kestroui/ui/core/document.h"
 #include "kestroui/ui/elements/button.h"
+#include "kestroui/ui/elements/radio.h"
+#include "kestroui/ui/elements/slider.h"
+#include "kestroui/ui/elements/toggle.h"
 #include "tidewright/console_time.h"
 #include "tidewright/testing/manual_clock.h"
 #include "ui_test_support.h"
@@ -86,4 +89,38 @@ TEST_F(ButtonPicture, EveryStyleInEveryState) {
     context->Render();
     // Glyph edges may move by a shade between FreeType builds.
     EXPECT_TRUE(matches_golden(renderer->GetImage(), "buttons", 8, 40));
+}
+
+TEST_F(ButtonPicture, TogglesRadiosAndSlidersInTheirStates) {
+    const kestroui::ContextId ui = kestroui::create_context();
+    ui.get_document()->Show();
+    ui.open();
+    kestroui::Document* root = ui.get_root_element();
+    auto* toggles = ui.create_tagged_element(root, 0, "div", false);
+    toggles->set_display(kestroui::Display::Flex);
+    toggles->set_gap(16, kestroui::Unit::Px);
+    toggles->set_padding(12, kestroui::Unit::Px);
+    for (int i = 0; i < 5; ++i) {
+        auto* toggle = ui.create_element<kestroui::Toggle>(toggles, i == 4);
+        toggle->set_checked(i % 2 == 1);
+        if (i == 2) toggle->set_enabled(false);
+    }
+    auto* radio = ui.create_element<kestroui::Radio>(root);
+    radio->set_padding(12, kestroui::Unit::Px);
+    for (const char* label : {"Off", "Low", "High"}) radio->add_option(label);
+    radio->set_index(1);
+    radio->get_options()[2]->set_enabled(false);
+    for (const double value : {25.0, 80.0}) {
+        auto* slider = ui.create_element<kestroui::Slider>(root, kestroui::SliderType::Percent);
+        slider->set_width(400, kestroui::Unit::Px);
+        slider->set_margin(12, kestroui::Unit::Px);
+        slider->set_value(value);
+        if (value > 50) slider->set_enabled(false);
+    }
+    ui.process_updates();
+    ui.close();
+    context->Update();
+    renderer->Clear(Rml::Colourb(8, 7, 11, 255));
+    context->Render();
+    EXPECT_TRUE(matches_golden(renderer->GetImage(), "toggles_radios_sliders", 8, 40));
 }
