@@ -26,6 +26,10 @@ public:
     Element* get_last_focused_element() const { return last_focused_; }
     Element* get_last_hovered_element() const { return last_hovered_; }
 
+    // Moves the focus on an arrow key through the navigation containers;
+    // true when the key was handled (and stopped).
+    bool handle_navigation_event(Rml::Event& event) override;
+
 protected:
     void process_event(const Event& event) override;
 
