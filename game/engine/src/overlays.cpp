@@ -3,6 +3,7 @@
 #include "game/core/fault.h"
 #include "game/core/heap.h"
 #include "game/core/loader.h"
+#include "game/core/overlay.h"
 #include "game/core/memory.h"
 
 namespace game::engine {
