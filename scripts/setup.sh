@@ -27,6 +27,8 @@ PACKAGES=(
   chromium fonts-dejavu-core fontconfig
   # UI fonts: fetched from npm as WOFF2, turned into TrueType (scripts/fetch_fonts.sh)
   woff2 python3 python3-fonttools
+  # test signals for the audio microcode's pitch tests
+  sox
 )
 
 missing=()

@@ -39,12 +39,7 @@ struct AssignmentTest : ::testing::Test {
         register_controller(p.instance_id, p.controller);
         return p;
     }
-    static void button(const testing::VirtualPad& p) {
-        SDL_Event e{};
-        e.type = SDL_CONTROLLERBUTTONDOWN;
-        e.cbutton.which = p.instance_id;
-        handle_assignment_event(e);
-    }
+    static void button(const testing::VirtualPad& p) { handle_assignment_event(p.button_down()); }
     static void key(SDL_Scancode scancode) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;

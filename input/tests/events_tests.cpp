@@ -62,13 +62,7 @@ struct EventsTest : ::testing::Test {
         e.key.repeat = repeat;
         push(e);
     }
-    static void button(std::int32_t which, Uint8 b) {
-        SDL_Event e{};
-        e.type = SDL_CONTROLLERBUTTONDOWN;
-        e.cbutton.which = which;
-        e.cbutton.button = b;
-        push(e);
-    }
+    static void button(const testing::VirtualPad& p, Uint8 b) { push(p.button_down(b)); }
     static void axis(std::int32_t which, Uint8 a, Sint16 v) {
         SDL_Event e{};
         e.type = SDL_CONTROLLERAXISMOTION;
@@ -122,7 +116,7 @@ TEST_F(EventsTest, KeyboardScansCaptureKeysEscapeCancelsAndButtonsAreIgnored) {
     g_queued.clear();
     start_binding_scan(0, GameInput::B, 1, kKeyboard);
     EXPECT_TRUE(is_capturing_input());
-    button(pad.instance_id, 0);
+    button(pad, 0);
     pump_sdl_events();
     EXPECT_TRUE(is_binding_scan_active()) << "a button does not end a keyboard scan";
     key(SDL_SCANCODE_F11);
@@ -151,11 +145,11 @@ TEST_F(EventsTest, ControllerScansForMenuInputsIgnoreTheDPadAndAxes) {
     g_queued.clear();
     start_binding_scan(0, GameInput::ACCEPT_MENU, 0, kController);
     for (Uint8 dpad = SDL_CONTROLLER_BUTTON_DPAD_UP; dpad <= SDL_CONTROLLER_BUTTON_DPAD_RIGHT; ++dpad)
-        button(pad.instance_id, dpad);
+        button(pad, dpad);
     axis(pad.instance_id, SDL_CONTROLLER_AXIS_LEFTX, -30000);
     pump_sdl_events();
     EXPECT_TRUE(is_binding_scan_active());
-    button(pad.instance_id, SDL_CONTROLLER_BUTTON_A);
+    button(pad, SDL_CONTROLLER_BUTTON_A);
     pump_sdl_events();
     EXPECT_FALSE(is_binding_scan_active());
     EXPECT_EQ(slot0(1, GameInput::ACCEPT_MENU), (InputBinding{3, 0}));
@@ -180,7 +174,7 @@ TEST_F(EventsTest, TheControllersToggleMenuButtonCancelsItsScan) {
     pump_sdl_events();
     g_queued.clear();
     start_binding_scan(0, GameInput::L, 0, kController);
-    button(pad.instance_id, SDL_CONTROLLER_BUTTON_BACK);
+    button(pad, SDL_CONTROLLER_BUTTON_BACK);
     pump_sdl_events();
     EXPECT_FALSE(is_binding_scan_active());
     EXPECT_EQ(slot0(1, GameInput::L), (InputBinding{3, 9})) << "Back cancels, as Escape does";
@@ -188,11 +182,11 @@ TEST_F(EventsTest, TheControllersToggleMenuButtonCancelsItsScan) {
     set_binding_slot(0, GameInput::TOGGLE_MENU, 0, {1, SDL_SCANCODE_A});  // scancode 4, Back's number
     set_binding_slot(1, GameInput::TOGGLE_MENU, 0, {3, SDL_CONTROLLER_BUTTON_GUIDE});
     start_binding_scan(0, GameInput::L, 0, kController);
-    button(pad.instance_id, SDL_CONTROLLER_BUTTON_BACK);
+    button(pad, SDL_CONTROLLER_BUTTON_BACK);
     pump_sdl_events();
     EXPECT_EQ(slot0(1, GameInput::L), (InputBinding{3, 4})) << "the key A does not cancel";
     start_binding_scan(0, GameInput::L, 0, kController);
-    button(pad.instance_id, SDL_CONTROLLER_BUTTON_GUIDE);
+    button(pad, SDL_CONTROLLER_BUTTON_GUIDE);
     pump_sdl_events();
     EXPECT_FALSE(is_binding_scan_active());
     EXPECT_EQ(slot0(1, GameInput::L), (InputBinding{3, 4}));
@@ -204,18 +198,18 @@ TEST_F(EventsTest, InMultiPlayerModeOnlyTheScannedPlayersControllerIsCaptured) {
     testing::VirtualPad& other = sdl.attach(0x2222, 0x0002);
     pump_sdl_events();
     start_player_assignment();
-    button(mine.instance_id, SDL_CONTROLLER_BUTTON_A);
+    button(mine, SDL_CONTROLLER_BUTTON_A);
     pump_sdl_events();
     confirm_player_assignment();
     const int profile = get_player_profile(0, kController);
     ASSERT_GE(profile, 2) << "the device profile of the remembered controller";
     g_queued.clear();
     start_binding_scan(0, GameInput::R, 0, kController);
-    button(other.instance_id, SDL_CONTROLLER_BUTTON_Y);
+    button(other, SDL_CONTROLLER_BUTTON_Y);
     pump_sdl_events();
     EXPECT_TRUE(is_binding_scan_active());
     EXPECT_TRUE(queued_types().empty()) << "the UI does not get it either";
-    button(mine.instance_id, SDL_CONTROLLER_BUTTON_Y);
+    button(mine, SDL_CONTROLLER_BUTTON_Y);
     pump_sdl_events();
     EXPECT_EQ(slot0(profile, GameInput::R), (InputBinding{3, SDL_CONTROLLER_BUTTON_Y}));
 }

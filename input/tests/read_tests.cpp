@@ -202,12 +202,7 @@ TEST_F(ReadTest, PlayersReadTheirOwnControllerAndProfiles) {
     testing::VirtualPad& first = plug();
     testing::VirtualPad& second = plug();
     start_player_assignment();
-    for (testing::VirtualPad* p : {&second, &first}) {
-        SDL_Event e{};
-        e.type = SDL_CONTROLLERBUTTONDOWN;
-        e.cbutton.which = p->instance_id;
-        handle_assignment_event(e);
-    }
+    for (testing::VirtualPad* p : {&second, &first}) handle_assignment_event(p->button_down());
     confirm_player_assignment();
     const int pad_profile = create_profile("both_pads", "Pads", kController, false);
     clear_profile_bindings(pad_profile, kController);

@@ -124,12 +124,7 @@ TEST_F(RumbleTest, PlayersGetTheirOwnControllersRumble) {
     update_rumble();
     EXPECT_TRUE(a.rumbles.empty()) << "no active players: nothing is served";
     start_player_assignment();
-    for (testing::VirtualPad* p : {&b, &a}) {
-        SDL_Event e{};
-        e.type = SDL_CONTROLLERBUTTONDOWN;
-        e.cbutton.which = p->instance_id;
-        handle_assignment_event(e);
-    }
+    for (testing::VirtualPad* p : {&b, &a}) handle_assignment_event(p->button_down());
     claim_keyboard_slot();
     confirm_player_assignment();
     set_rumble(1, true);

@@ -21,6 +21,14 @@ struct VirtualPad {
         SDL_JoystickSetVirtualButton(joystick, b, down ? 1 : 0);
         SDL_GameControllerUpdate();
     }
+    // The event SDL sends when one of its buttons goes down.
+    SDL_Event button_down(Uint8 b = SDL_CONTROLLER_BUTTON_A) const {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERBUTTONDOWN;
+        e.cbutton.which = instance_id;
+        e.cbutton.button = b;
+        return e;
+    }
     void axis(SDL_GameControllerAxis a, Sint16 v) {
         SDL_JoystickSetVirtualAxis(joystick, a, v);
         SDL_GameControllerUpdate();

@@ -6,16 +6,6 @@ namespace rsp {
 
 namespace {
 
-// Commands that work in whole steps run at least one step: ceil(count / step).
-template <class Step>
-void steps(u32 count, u32 step_size, Step step) {
-    s32 left = static_cast<s32>(count);
-    do {
-        step();
-        left -= static_cast<s32>(step_size);
-    } while (left > 0);
-}
-
 void copy_block(Machine& m, u32 from, u32 to, u32 bytes) {
     u8 block[128];
     for (u32 i = 0; i < bytes; ++i) block[i] = m.read_u8(from + i);
@@ -117,15 +107,11 @@ void diag_counter(Machine& m, const Command& c) {
     m.dma_write(kTaskRecord, c.w1, c.count() - 1);
 }
 
-// The signal-processing commands (decoding, resampling, mixing, filters)
-// are not part of this microcode yet: their entries continue with the next
-// command, so a list with voices runs to its end and plays what the other
-// commands leave.
-void signal_processing_pending(Machine&, const Command&) {}
-
 } // namespace
 
 Handler handler_for(u32 entry) {
+    if (Handler h = mixing_handler_for(entry)) return h;
+    if (Handler h = decoding_handler_for(entry)) return h;
     switch (entry) {
     case 0x1148: return clear_buffer;
     case 0x1178: return set_buffer;
@@ -143,19 +129,6 @@ Handler handler_for(u32 entry) {
     case 0x1A98:
     case 0x1F3C: return no_op;
     case 0x1F08: return diag_counter;
-    case 0x122C:  // adpcm_decode
-    case 0x14F0:  // resample
-    case 0x1880:  // env_mixer
-    case 0x19EC:  // env_setup1
-    case 0x1A14:  // env_setup2
-    case 0x1B00:  // mix
-    case 0x1B6C:  // s8_decode
-    case 0x1C28:  // gain
-    case 0x1C7C:  // filter
-    case 0x1DCC:  // add_mix
-    case 0x1E3C:  // resample_zoh
-    case 0x1EB8:  // block_multiply
-        return signal_processing_pending;
     default: return nullptr;
     }
 }

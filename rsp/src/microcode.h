@@ -5,6 +5,7 @@
 // the handlers the command entry table selects.
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace rsp {
 
@@ -55,8 +56,20 @@ public:
     // Big-endian values at any DMEM address, wrapping at 4096.
     u8 read_u8(u32 a) const { return dmem_[(a & kDmemMask) ^ 3u]; }
     void write_u8(u32 a, u8 v) { dmem_[(a & kDmemMask) ^ 3u] = v; }
-    u16 read_u16(u32 a) const { return static_cast<u16>(read_u8(a) << 8 | read_u8(a + 1)); }
+    // An even address holds its halfword as one host halfword at address ^ 2.
+    u16 read_u16(u32 a) const {
+        if ((a & 1) == 0) {
+            u16 v;
+            std::memcpy(&v, dmem_ + ((a & kDmemMask) ^ 2u), 2);
+            return v;
+        }
+        return static_cast<u16>(read_u8(a) << 8 | read_u8(a + 1));
+    }
     void write_u16(u32 a, u16 v) {
+        if ((a & 1) == 0) {
+            std::memcpy(dmem_ + ((a & kDmemMask) ^ 2u), &v, 2);
+            return;
+        }
         write_u8(a, static_cast<u8>(v >> 8));
         write_u8(a + 1, static_cast<u8>(v));
     }
@@ -73,6 +86,13 @@ public:
     void dma_write(u32 dmem, u32 rdram, u32 length);
 
     std::array<u32, 32> r{};
+    // What the envelope set-up leaves for the mixer: the envelope register
+    // (left, left + step, right, right + step, wet, wet + step, 0, 0) and
+    // the three steps.
+    std::array<u16, 8> envelope{};
+    u16 left_step = 0, right_step = 0, wet_step = 0;
+    // The byte count of the last filter set-up.
+    u32 filter_count = 0;
 
 private:
     std::uint8_t* rdram_;
@@ -93,6 +113,21 @@ struct Command {
 };
 
 using Handler = void (*)(Machine&, const Command&);
+
+// Commands that work in whole steps run at least one step: ceil(count / step).
+template <class Step>
+void steps(u32 count, u32 step_size, Step step) {
+    s32 left = static_cast<s32>(count);
+    do {
+        step();
+        left -= static_cast<s32>(step_size);
+    } while (left > 0);
+}
+
+// The handlers of the mixing and filtering commands, or nullptr.
+Handler mixing_handler_for(u32 entry);
+// The handlers of the decoding and resampling commands, or nullptr.
+Handler decoding_handler_for(u32 entry);
 
 // The handler that an entry value selects ((value & 0xFFF) | 0x1000), or nullptr.
 Handler handler_for(u32 entry);
