@@ -304,10 +304,10 @@ void InterpreterState::applyDrawAttributes() {
                 }
                 bool exactPeriod = true;
                 if (desc.masks != 0 && (desc.cms & 2) != 0) {
-                    exactPeriod = desc.lrs / 4 + 1 - desc.uls / 4 == (1 << desc.masks);
+                    exactPeriod = desc.lrs / 4 + 1 - desc.uls / 4 == (1 << (desc.masks & 15));
                 }
                 if (desc.maskt != 0 && (desc.cmt & 2) != 0) {
-                    exactPeriod = exactPeriod && desc.lrt / 4 + 1 - desc.ult / 4 == (1 << desc.maskt);
+                    exactPeriod = exactPeriod && desc.lrt / 4 + 1 - desc.ult / 4 == (1 << (desc.maskt & 15));
                 }
 
                 const uint32_t limit = rgba32 ? 256 : 512;

@@ -212,7 +212,7 @@ private:
     enum class VertexFormat : uint32_t { Standard = 16, ColorIndex = 12, WithVelocity = 24 };
     void processVertices(uint32_t source, uint32_t first, uint32_t end, VertexFormat format);
     uint32_t maskIndexAddress(uint32_t address) const;
-    // Reads the guest's 16-byte light rows turned by the upper rows of X.
+    // A direction turned by the upper three rows of X (lights and lookats).
     void turnByExtended(const float in[3], float out[3]) const;
     void setExtendedMatrix(uint32_t address, Float4x4& matrix, Float4x4& inverted);
 };
