@@ -77,10 +77,10 @@ bool abandon_start(const char* message) {
 
 } // namespace
 
-std::string format_mod_load_errors(const std::vector<ModLoadError>& errors) {
+std::string format_mod_load_errors(const std::vector<ModLoadErrorDetails>& errors) {
     RuntimeState& s = runtime_state();
     std::string text = "Error loading mods:\n\n";
-    for (const ModLoadError& error : errors) {
+    for (const ModLoadErrorDetails& error : errors) {
         std::optional<mods::ModDetails> details;
         {
             std::lock_guard lock(s.mod_context_mutex);
@@ -88,7 +88,7 @@ std::string format_mod_load_errors(const std::vector<ModLoadError>& errors) {
         }
         text += details ? details->display_name : error.mod_id;
         text += ": ";
-        text += describe_mod_load_error(error.error);
+        text += mods::describe_mod_load_error(error.error);
         if (!error.detail.empty()) text += " (" + error.detail + ")";
         text += "\n";
     }
@@ -143,7 +143,7 @@ bool run_game_when_started(std::uint8_t* rdram, GuestCpuContext* ctx) {
     std::uint32_t mod_heap = kModLoadAddress;
     if (!entry.mod_game_id.empty()) {
         std::uint32_t used_bytes = 0;
-        std::vector<ModLoadError> errors;
+        std::vector<ModLoadErrorDetails> errors;
         const std::string game_mode = current_game_mode();
         {
             std::lock_guard lock(s.mod_context_mutex);

@@ -12,15 +12,11 @@ std::atomic<std::uint32_t> g_mod_heap_start{0};
 std::atomic<std::uint32_t> g_mod_heap_size{0};
 } // namespace
 
-std::vector<ModLoadError> load_mods(ModContext&, const GameEntry&, const std::string&, std::uint8_t*,
+std::vector<ModLoadErrorDetails> load_mods(ModContext&, const GameEntry&, const std::string&, std::uint8_t*,
                                     std::uint32_t, std::uint32_t& used_bytes) {
     // No mod can be opened yet, so there is nothing to load.
     used_bytes = 0;
     return {};
-}
-
-std::string describe_mod_load_error(std::uint32_t error) {
-    return "Unknown mod loading error: " + std::to_string(error);
 }
 
 void init_mod_heap(std::uint8_t*, std::uint32_t start) {

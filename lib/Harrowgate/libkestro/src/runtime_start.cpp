@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "kestro/errors.h"
 #include "kestro/game_registry.h"
 #include "kestro/guest_memory.h"
 #include "kestro/mod_loader.h"
@@ -19,6 +20,7 @@
 #include "kestro/rom.h"
 #include "kestro/runtime_state.h"
 #include "kestro/saves.h"
+#include "kestroui/config/config.h"
 #include "tidewright/controllers.h"
 #include "tidewright/external_messages.h"
 #include "tidewright/timers.h"
@@ -87,6 +89,8 @@ void set_runtime_callbacks(const RuntimeStartConfig& config) {
     tidewright::set_input_callbacks(config.input_callbacks);
     tidewright::set_events_callbacks(config.events_callbacks);
     set_error_callbacks(config.error_callbacks);
+    // Settings files that cannot be written are told like every runtime error.
+    config::set_config_file_error_reporter(show_error_message);
     tidewright::set_thread_callbacks(config.thread_callbacks);
 }
 

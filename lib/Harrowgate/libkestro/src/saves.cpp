@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kestro/errors.h"
+#include "kestro/file_names.h"
 #include "kestro/files.h"
 #include "kestro/game_registry.h"
 #include "kestro/guest_memory.h"
@@ -139,17 +140,10 @@ void flush_pending_writes() {
     }
 }
 
-// One folder or file name, nothing that could reach outside the saves folder.
-bool is_plain_name(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
-}
-
-
 // app folder / "saves" / [subfolder /] name + ".bin", or nothing (after a
 // "[WARN] " line) when a name is not a plain one.
 std::optional<fs::path> save_file_path_for(const std::string& subfolder, const std::string& name) {
-    if ((!subfolder.empty() && !is_plain_name(subfolder)) || !is_plain_name(name)) {
+    if ((!subfolder.empty() && !is_plain_file_name(subfolder)) || !is_plain_file_name(name)) {
         std::fprintf(stderr, "[WARN] Save file \"%s\" in folder \"%s\" refused: names must be plain file and folder names\n",
                      name.c_str(), subfolder.c_str());
         return std::nullopt;

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kestro/app_folder.h"
+#include "kestro/file_names.h"
 #include "kestro/mod_handle.h"
 #include "kestro/mod_list_file.h"
 #include "platform/blocking_queue.h"
@@ -144,7 +145,8 @@ void ModContext::SaveThread::write_batch(ModContext& context) {
             std::lock_guard list_lock(context.mod_list_mutex_);
             for (const std::string& id : mods_to_save) {
                 auto it = context.mod_index_by_id_.find(id);
-                if (it == context.mod_index_by_id_.end()) continue;
+                // A mod whose id cannot name a file keeps its settings in memory.
+                if (it == context.mod_index_by_id_.end() || !is_plain_file_name(id)) continue;
                 std::lock_guard config_lock(context.config_mutex_);
                 const config::Config& config = context.opened_mods_[it->second]->config;
                 configs.emplace_back(config, config.to_json());
@@ -245,7 +247,7 @@ std::size_t ModContext::add_opened_mod(mods::ModManifest&& manifest, config::Con
     std::lock_guard lock(mod_list_mutex_);
     const std::size_t index = opened_mods_.size();
     mod_index_by_id_.emplace(mod->manifest.mod_id, index);
-    mod_index_by_filename_[mod->manifest.mod_root_path.filename().string()] = index;
+    mod_index_by_filename_[mod->manifest.mod_path.filename().string()] = index;
     opened_mods_.push_back(std::move(mod));
     mod_order_.push_back(index);
     return index;
@@ -458,7 +460,7 @@ std::string ModContext::get_mod_display_name(std::size_t mod_index) const {
 
 std::filesystem::path ModContext::get_mod_path(std::size_t mod_index) const {
     const ModHandle* mod = get_mod_handle(mod_index);
-    return mod ? mod->manifest.mod_root_path : std::filesystem::path();
+    return mod ? mod->manifest.mod_path : std::filesystem::path();
 }
 
 std::string ModContext::get_mod_id(std::size_t mod_index) const {
@@ -514,7 +516,7 @@ std::optional<mods::ModDetails> ModContext::get_mod_details(const std::string& m
 
 std::filesystem::path ModContext::get_mod_path_for_id(const std::string& mod_id) const {
     auto index = find_mod_index(mod_id);
-    return index ? opened_mods_[*index]->manifest.mod_root_path : std::filesystem::path();
+    return index ? opened_mods_[*index]->manifest.mod_path : std::filesystem::path();
 }
 
 std::string ModContext::get_mod_id_for_path(const std::filesystem::path& file_name) const {
@@ -612,7 +614,7 @@ ModOpener context_mod_opener() {
         },
         [](ModContext& context, std::span<const std::uint8_t> bytes, std::string& error_param,
            const std::vector<std::size_t>& content_types, bool requires_manifest) {
-            return context.open_mod_from_memory(bytes, error_param, content_types, requires_manifest);
+            return context.open_mod_from_bytes(bytes, error_param, content_types, requires_manifest);
         },
     };
 }
@@ -650,7 +652,7 @@ std::vector<mods::ModOpenResult> scan_mods_folder(ModContext& context, const std
     for (const auto& [mod_id, bytes] : context.in_memory_mod_archives()) {
         if (context.is_mod_installed(mod_id)) continue;
         std::string error_param;
-        const mods::ModOpenError error = opener.open_memory(context, bytes, error_param, {}, true);
+        const mods::ModOpenError error = opener.open_bytes(context, bytes, error_param, {}, true);
         if (error != mods::ModOpenError::Good) results.push_back({fs::path(mod_id), error, std::move(error_param)});
     }
     return results;

@@ -29,7 +29,7 @@ inline kestro::mods::ModDependency needs(const std::string& id, kestro::Version 
 
 inline std::size_t add_mod(kestro::ModContext& context, const ModSpec& spec) {
     kestro::mods::ModManifest manifest;
-    manifest.mod_root_path = spec.path;
+    manifest.mod_path = spec.path;
     manifest.mod_id = spec.id;
     manifest.display_name = spec.id + " display";
     manifest.version = spec.version;

@@ -1,4 +1,5 @@
 #include "kestro/files.h"
+#include "kestro/file_names.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -169,6 +170,16 @@ bool write_file_replacing(const fs::path& path, std::span<const std::uint8_t> da
         return false;
     }
     platform::flush_folder_to_disk(path.parent_path());
+    return true;
+}
+
+bool is_plain_file_name(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        // Both separators: a name from a manifest must not climb out on any system.
+        if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) return false;
+    }
     return true;
 }
 

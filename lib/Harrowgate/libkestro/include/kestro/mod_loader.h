@@ -19,25 +19,22 @@ namespace kestro {
 inline constexpr std::uint32_t kModLoadAddress = 0x81000000u;
 
 // One mod that could not be loaded.
-struct ModLoadError {
+struct ModLoadErrorDetails {
     std::string mod_id;
-    std::uint32_t error = 0;
+    mods::ModLoadError error = mods::ModLoadError::Good;
     std::string detail;  // may be empty
 };
 
 // Loads the enabled mods of the entry's mod game id into guest memory from
 // load_address; `used_bytes` receives the guest bytes they occupy. Called with
 // the mod-context mutex held. Returns the mods that failed.
-std::vector<ModLoadError> load_mods(ModContext& context, const GameEntry& entry, const std::string& game_mode_id,
+std::vector<ModLoadErrorDetails> load_mods(ModContext& context, const GameEntry& entry, const std::string& game_mode_id,
                                     std::uint8_t* rdram, std::uint32_t load_address, std::uint32_t& used_bytes);
-
-// The text of a mod-loading error code.
-std::string describe_mod_load_error(std::uint32_t error);
 
 // The message shown when mods fail to load: "Error loading mods:" and one line
 // per error, naming the mod by its display name (its id when it has no details).
 // Takes the mod-context mutex for each name; call without holding it.
-std::string format_mod_load_errors(const std::vector<ModLoadError>& errors);
+std::string format_mod_load_errors(const std::vector<ModLoadErrorDetails>& errors);
 
 // Starts the mod heap at `start` rounded up to 16 bytes; it runs to the end of
 // the 512 MiB guest window.

@@ -1,5 +1,7 @@
 // Reading and writing a Config's settings file.
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <fstream>
 #include <limits>
@@ -9,13 +11,22 @@
 #include <nlohmann/json.hpp>
 
 #include "kestro/app_folder.h"
-#include "kestro/errors.h"
 #include "kestro/files.h"
 #include "kestroui/config/config.h"
 
 namespace kestro::config {
 
 namespace {
+
+std::atomic<ConfigFileErrorReporter> g_file_error_reporter{nullptr};
+
+void report_file_error(const char* text) {
+    if (ConfigFileErrorReporter reporter = g_file_error_reporter.load()) {
+        reporter(text);
+    } else {
+        std::fprintf(stderr, "%s\n", text);
+    }
+}
 
 using nlohmann::json;
 
@@ -48,20 +59,12 @@ std::int32_t to_stored_integer(double value) {
 
 } // namespace
 
+void set_config_file_error_reporter(ConfigFileErrorReporter reporter) { g_file_error_reporter.store(reporter); }
+
 std::filesystem::path get_config_folder(bool mod_config) {
     std::filesystem::path folder = kestro::get_app_folder();
     if (mod_config) folder /= "mod_config";
     return folder;
-}
-
-bool is_plain_file_name(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        // Both separators: a name from a manifest must not climb out on any system.
-        if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) return false;
-    }
-    return true;
 }
 
 ConfigValidator make_mod_config_validator(const std::string& mod_id) {
@@ -259,7 +262,7 @@ bool Config::write_json_file(const json& document) {
         const std::string text = "Failed to write to the settings file \"" + std::string(name.begin(), name.end()) +
                                  "\". Check your file permissions and whether the app folder has been moved to "
                                  "Dropbox or similar, as this can cause issues.";
-        kestro::show_error_message(text.c_str());
+        report_file_error(text.c_str());
     }
     if (save_callback) save_callback();
     return written;

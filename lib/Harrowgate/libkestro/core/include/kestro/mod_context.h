@@ -125,14 +125,21 @@ public:
     // through enable_mod without asking for a save.
     void apply_mod_list_config();
 
-    // Opening one mod of a file or folder, or of a zip archive held in memory
-    // (the bytes must outlive the opened mod). `content_types` are the kinds
-    // looked for (empty: every registered one). On success the mod is
-    // recorded; otherwise `error_param` names what failed.
+    // Opening one mod of a file (a zip archive) or folder, or of a zip
+    // archive held in memory (the bytes must outlive the opened mod).
+    // `content_types` are the kinds looked for (empty: every registered one).
+    // On success the mod is recorded; otherwise `error_param` names what
+    // failed. A mod whose id cannot name a file keeps its settings in memory only.
     mods::ModOpenError open_mod_from_path(const std::filesystem::path& path, std::string& error_param,
                                           const std::vector<std::size_t>& content_types, bool requires_manifest);
-    mods::ModOpenError open_mod_from_memory(std::span<const std::uint8_t> bytes, std::string& error_param,
+    mods::ModOpenError open_mod_from_bytes(std::span<const std::uint8_t> bytes, std::string& error_param,
                                             const std::vector<std::size_t>& content_types, bool requires_manifest);
+    // The common tail: reads the manifest (or, when none is required, makes
+    // one named after the file), refuses duplicate ids and mods of games not
+    // registered, finds the content types by their marker files, loads the
+    // stored settings and the thumbnail ("thumb.dds", else "thumb.png").
+    mods::ModOpenError open_mod(mods::ModManifest&& manifest, std::string& error_param,
+                                const std::vector<std::size_t>& content_types, bool requires_manifest);
 
     // Mod archives held in memory, by mod id; the scan opens those whose id no
     // mod of the folder has. The bytes must outlive the context's use of them.
@@ -285,7 +292,7 @@ struct ModOpener {
         open_path;
     std::function<mods::ModOpenError(ModContext&, std::span<const std::uint8_t>, std::string& error_param,
                                      const std::vector<std::size_t>& content_types, bool requires_manifest)>
-        open_memory;
+        open_bytes;
 };
 ModOpener context_mod_opener();
 

@@ -26,6 +26,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "kestro/file_names.h"
 #include "kestroui/config/config_option.h"
 
 namespace kestro::config {
@@ -62,6 +63,12 @@ using ConfigValidator = std::function<bool(nlohmann::json& document)>;
 using OptionDeserializer = std::function<ConfigValue(const nlohmann::json& member)>;
 using OptionSerializer = std::function<nlohmann::json(const ConfigValue& value)>;
 
+// Tells the player that a settings file could not be written. The runtime
+// installs its error output; until then (and after nullptr) the text and a
+// line break go to stderr.
+using ConfigFileErrorReporter = void (*)(const char* text);
+void set_config_file_error_reporter(ConfigFileErrorReporter reporter);
+
 // The folder that holds the settings files: the app folder, or its
 // "mod_config" folder for mod configs.
 std::filesystem::path get_config_folder(bool mod_config);
@@ -70,10 +77,8 @@ std::filesystem::path get_config_folder(bool mod_config);
 // "mod_id" is that mod's id and whose "storage" is an object.
 ConfigValidator make_mod_config_validator(const std::string& mod_id);
 
-// True when the name is one plain file name: not empty, not "." or "..", no
-// path separator and no control byte. A config whose file name is not reads
-// and writes no file.
-bool is_plain_file_name(const std::string& file_name);
+// A config whose file name is not one plain name reads and writes no file.
+using kestro::is_plain_file_name;
 
 // The data of a Config, public as the settings page and the tab builders use
 // it. Reading or writing these directly takes the Config's lock().
