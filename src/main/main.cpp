@@ -16,6 +16,7 @@
 #include "game/native_hooks.h"
 #include "game/sections/section_table.h"
 #include "game_table.h"
+#include "input/players.h"
 #include "kestro/game_registry.h"
 #include "kestro/rom.h"
 #include "kestro/runtime_start.h"
@@ -25,6 +26,7 @@
 #include "kestroui/config/standard_tabs.h"
 #include "kestroui/program_config.h"
 #include "kestroui/ui/base_style_sheet.h"
+#include "kestroui/ui/core/ui_callbacks.h"
 #include "portable_mode.h"
 #include "restart.h"
 #include "rom_archives.h"
@@ -118,7 +120,7 @@ int main(int argc, char** argv) {
     kestro::set_app_folder(kestroui::get_app_folder_path());
     for (const kestro::GameEntry& entry : velmoran::game_table) kestro::register_game(entry);
     kestro::set_rom_loader_callback(&velmoran::load_rom_from_archive);
-    velmoran::set_single_player_only(true);
+    kestroinput::set_single_player_only(true);
 
     velmoran::create_settings_tabs();
     kestroui::config::finalize();
@@ -135,6 +137,7 @@ int main(int argc, char** argv) {
     // The port functions that game code calls directly.
     game::NativeHooks hooks;
     hooks.remember_rdram_base = &velmoran::remember_rdram_base;
+    hooks.run_ui_callbacks = &kestroui::run_queued_callbacks;
     game::set_native_hooks(hooks);
 
     kestro::RuntimeStartConfig config;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "input/players.h"
 #include "kestro/errors.h"
 #include "kestro/runtime_state.h"
 #include "kestroui/config/graphics_config.h"
@@ -21,9 +22,6 @@ namespace velmoran {
 SDL_Window* main_window = nullptr;
 
 namespace {
-
-std::atomic<bool> single_player_only{false};
-std::atomic<int> active_player_count{0};
 
 constexpr int kIconSize = 64;
 
@@ -118,18 +116,13 @@ void get_game_thread_name(std::string& out, const tidewright::GuestThread* threa
     out = "Game " + std::to_string(thread->id);
 }
 
-void set_single_player_only(bool on) { single_player_only.store(on, std::memory_order_relaxed); }
-bool is_single_player_only() { return single_player_only.load(std::memory_order_relaxed); }
-void set_active_player_count(int count) { active_player_count.store(count, std::memory_order_relaxed); }
-int get_active_player_count() { return active_player_count.load(std::memory_order_relaxed); }
-
 std::uint64_t get_connected_device_info(std::uint32_t controller) {
-    int live = 1;
-    if (!is_single_player_only()) {
-        live = get_active_player_count();
-        if (live <= 0) live = 1;
+    std::uint64_t live = 1;
+    if (!kestroinput::is_single_player_only()) {
+        live = kestroinput::get_active_player_count();
+        if (live == 0) live = 1;
     }
-    if (controller < static_cast<std::uint32_t>(live)) {
+    if (controller < live) {
         return tidewright::kDeviceController |
                (static_cast<std::uint64_t>(tidewright::kAccessoryRumblePak) << 32);
     }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "input/players.h"
 #include "runtime_callbacks.h"
 #include "tidewright/graphics_actions.h"
 
@@ -22,8 +23,8 @@ class ConnectedDevices : public testing::TestWithParam<DeviceCase> {};
 
 TEST_P(ConnectedDevices, LivePortsHoldAControllerWithRumble) {
     const DeviceCase& c = GetParam();
-    velmoran::set_single_player_only(c.single_player);
-    velmoran::set_active_player_count(c.players);
+    kestroinput::set_single_player_only(c.single_player);
+    kestroinput::set_active_player_count(static_cast<std::uint64_t>(c.players));
     EXPECT_EQ(velmoran::get_connected_device_info(c.port), c.expected);
 }
 

@@ -3,6 +3,7 @@
 // and core library), for the section tables. Each unit's list joins here.
 #include <span>
 
+#include "game/core/angles.h"
 #include "game/core/audio_manager.h"
 #include "game/core/boot.h"
 #include "game/core/display.h"
@@ -12,6 +13,8 @@
 #include "game/core/main_loop.h"
 #include "game/core/memory.h"
 #include "game/core/scheduler.h"
+#include "game/core/splines.h"
+#include "game/core/view.h"
 #include "kestro/sections.h"
 
 #define GAME_CORE_FUNCTIONS(X)       \
@@ -23,7 +26,10 @@
     GAME_CORE_EVENTS_FUNCTIONS(X)    \
     GAME_CORE_AUDIO_MANAGER_FUNCTIONS(X) \
     GAME_CORE_HEAP_FUNCTIONS(X)      \
-    GAME_CORE_MEMORY_FUNCTIONS(X)
+    GAME_CORE_MEMORY_FUNCTIONS(X)    \
+    GAME_CORE_ANGLES_FUNCTIONS(X)    \
+    GAME_CORE_SPLINES_FUNCTIONS(X)   \
+    GAME_CORE_VIEW_FUNCTIONS(X)
 
 namespace game::core {
 

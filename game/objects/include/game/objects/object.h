@@ -21,6 +21,7 @@ namespace game::objects {
     FIELD(offscreen_callback, GuestAddr, 0x024)       \
     FIELD(delete_countdown, u8, 0x028)                \
     FIELD(release, GuestAddr, 0x02C)                  \
+    FIELD(state_index, u8, 0x030) /* table-driven types */ \
     FIELD(draw_late, u8, 0x031)                       \
     FIELD(screen_x, s32, 0x034)                       \
     FIELD(screen_y, s32, 0x038)                       \
