@@ -6,6 +6,8 @@
 
 namespace game::gfx {
 
+// Writes the identity into the fixed-point matrix at a0.
+GAME_CALLEE(8007FCF0, mtx_identity, void(GuestAddr))
 // a0 := a1 · a0 (both fixed-point matrices).
 GAME_CALLEE(8007FD6C, mtx_mul, void(GuestAddr, GuestAddr))
 // Rows 0 and 1 of the fixed-point matrix a0 scaled by a1 and a2.
@@ -21,7 +23,5 @@ GAME_CALLEE(8007FFF0, mtx_translate, void(GuestAddr, f32, f32, f32))
 GAME_CALLEE(80086600, mtx_perspective, void(GuestAddr, GuestAddr, f32, f32, f32, f32, f32))
 // Viewing matrix into a0: eye, target and up.
 GAME_CALLEE(80087338, mtx_look_at, void(GuestAddr, f32, f32, f32, f32, f32, f32, f32, f32, f32))
-// Writes the identity into the 64-byte fixed-point matrix at a0.
-GAME_CALLEE(8007FCF0, mtx_identity, void(GuestAddr))
 
 } // namespace game::gfx
