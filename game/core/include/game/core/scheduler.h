@@ -5,6 +5,7 @@
 // message queues. The system start-up creates them with the audio manager's.
 #include "game/entry.h"
 #include "game/gfx/buffers.h"
+#include "game/gfx/strips.h"
 #include "game/record.h"
 
 namespace game::core {
@@ -92,7 +93,7 @@ inline constexpr GuestAddr kRdpOutputEnd = 0x801934C0u;
 inline constexpr u32 kGfxTaskFlags = 4;
 
 // The scheduler's queues: header, with the message slots right behind it.
-inline constexpr GuestAddr kFrameSyncQueue = 0x8010D850u;      // 1: the frame-end task posts 0
+using gfx::kFrameSyncQueue;                                     // 1: the frame-end task posts 0
 inline constexpr GuestAddr kTaskRunQueue = 0x8010D870u;        // 2: tasks for the run thread
 inline constexpr GuestAddr kRspTokenQueue = 0x8010D890u;       // 1: a message while the RSP is free
 inline constexpr GuestAddr kAudioRunFlagQueue = 0x8010D8B0u;   // 1

@@ -1,12 +1,11 @@
 #pragma once
 // The library's frame builder, as the rest of the game calls it.
 #include "game/entry.h"
+#include "game/gfx/strips.h"  // sync_frame_message
 #include "game/record.h"
 
 namespace game::gfx {
 
-// Blocks until the frame-sync message of the previous frame arrives.
-GAME_CALLEE(80072FF0, sync_frame_message, void())
 // Builds one frame: opens a graphics buffer, writes the display list, takes a
 // frame record and submits the graphics and frame-end tasks.
 GAME_CALLEE(80076828, gfx_build_frame, void())

@@ -4,24 +4,30 @@
 #include <span>
 
 #include "game/gfx/banded.h"
+#include "game/gfx/banks.h"
 #include "game/gfx/kind8.h"
 #include "game/gfx/memory.h"
 #include "game/gfx/scaled.h"
 #include "game/gfx/sprites.h"
+#include "game/gfx/strips.h"
 #include "game/gfx/system.h"
 #include "game/gfx/textures.h"
 #include "game/gfx/trig.h"
+#include "game/gfx/utilities.h"
 #include "kestro/sections.h"
 
 #define GAME_GFX_FUNCTIONS(X)      \
     GAME_GFX_BANDED_FUNCTIONS(X)   \
+    GAME_GFX_BANKS_FUNCTIONS(X)    \
     GAME_GFX_KIND8_FUNCTIONS(X)    \
     GAME_GFX_MEMORY_FUNCTIONS(X)   \
     GAME_GFX_SCALED_FUNCTIONS(X)   \
     GAME_GFX_SPRITES_FUNCTIONS(X)  \
+    GAME_GFX_STRIPS_FUNCTIONS(X)   \
     GAME_GFX_SYSTEM_FUNCTIONS(X)   \
     GAME_GFX_TEXTURES_FUNCTIONS(X) \
-    GAME_GFX_TRIG_FUNCTIONS(X)
+    GAME_GFX_TRIG_FUNCTIONS(X)     \
+    GAME_GFX_UTILITIES_FUNCTIONS(X)
 
 namespace game::gfx {
 
