@@ -5,6 +5,7 @@
 #include "game/core/loader.h"
 #include "game/core/overlay.h"
 #include "game/core/memory.h"
+#include "game/core/overlay.h"
 
 namespace game::engine {
 

@@ -320,6 +320,12 @@ void Element::enable_focus() {
         set_nav_auto(direction);
 }
 
+void Element::show_enabled_state(bool enabled) {
+    set_style_enabled("disabled", !enabled);
+    set_cursor(enabled ? Cursor::Pointer : Cursor::None);
+    set_focusable(enabled);
+}
+
 void Element::scroll_into_view(bool smooth) {
     Rml::ScrollIntoViewOptions options;
     options.vertical = Rml::ScrollAlignment::Nearest;

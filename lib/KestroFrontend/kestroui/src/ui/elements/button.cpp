@@ -119,13 +119,7 @@ void Button::process_event(const Event& event) {
         break;
     case EventType::Focus: set_style_enabled("focus", std::get<EventFocus>(event.variant).active); break;
     case EventType::Hover: set_style_enabled("hover", std::get<EventHover>(event.variant).active && is_enabled()); break;
-    case EventType::Enable: {
-        const bool enabled = std::get<EventEnable>(event.variant).active;
-        set_style_enabled("disabled", !enabled);
-        set_cursor(enabled ? Cursor::Pointer : Cursor::None);
-        set_focusable(enabled);
-        break;
-    }
+    case EventType::Enable: show_enabled_state(std::get<EventEnable>(event.variant).active); break;
     default: break;
     }
 }

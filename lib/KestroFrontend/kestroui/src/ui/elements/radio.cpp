@@ -56,13 +56,7 @@ void RadioOption::process_event(const Event& event) {
         if (on_focus_changed_) on_focus_changed_(focused);
         break;
     }
-    case EventType::Enable: {
-        const bool enabled = std::get<EventEnable>(event.variant).active;
-        set_style_enabled("disabled", !enabled);
-        set_cursor(enabled ? Cursor::Pointer : Cursor::None);
-        set_focusable(enabled);
-        break;
-    }
+    case EventType::Enable: show_enabled_state(std::get<EventEnable>(event.variant).active); break;
     case EventType::Update:
         if (!is_style_enabled("focus")) return;
         focus_style_.set_color_rgba(get_pulse_color(750));

@@ -124,6 +124,9 @@ public:
     bool focus();
     // Focusable in tab order, navigation auto in all four directions.
     void enable_focus();
+    // What an interactive widget shows for its enabled state: the
+    // "disabled" state, the pointer cursor and focusability while enabled.
+    void show_enabled_state(bool enabled);
     void scroll_into_view(bool smooth);
     // One update event at the next frame.
     void queue_update();
