@@ -16,6 +16,7 @@
 #include "game/core/main_loop.h"
 #include "game/core/overlay.h"
 #include "game/core/memory.h"
+#include "game/core/scenes.h"
 #include "game/core/scheduler.h"
 #include "game/core/serial.h"
 #include "kestro/sections.h"
@@ -23,6 +24,7 @@
 #define GAME_CORE_FUNCTIONS(X)       \
     GAME_CORE_BOOT_FUNCTIONS(X)      \
     GAME_CORE_MAIN_LOOP_FUNCTIONS(X) \
+    GAME_CORE_SCENES_FUNCTIONS(X)    \
     GAME_CORE_SCHEDULER_FUNCTIONS(X) \
     GAME_CORE_GRAPHICS_FUNCTIONS(X)  \
     GAME_CORE_DISPLAY_FUNCTIONS(X)   \
