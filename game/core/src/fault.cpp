@@ -64,7 +64,7 @@ std::string file_name(const Guest& g, GuestAddr file) {
     std::string name;
     for (GuestAddr a = file; in_ram(a, 1) && name.size() < 256; ++a) {
         const u8 c = g.read_u8(a);
-        if (c == 0) return name.empty() ? std::string{} : name;
+        if (c == 0) return name;
         if (c < 0x20 || c > 0x7E) return {};
         name.push_back(static_cast<char>(c));
     }
@@ -112,8 +112,9 @@ bool printable_float(u32 bits) {
 // Where a register row, the FPU word and the float rows go on the register page.
 s32 register_row_y(u32 row) { return 50 + 9 * static_cast<s32>(row); }
 
+// The loaded overlay whose code holds pc (entries beyond RAM are not looked at).
 u32 overlay_holding(const Guest& g, u32 pc, u32 count, bool& found) {
-    for (u32 i = 0; i < count; ++i) {
+    for (u32 i = 0; i < count && in_ram(engine::kTypeOverlayLines + engine::TypeOverlayLine::kSize * i, engine::TypeOverlayLine::kSize); ++i) {
         const engine::TypeOverlayLine e = g.view<engine::TypeOverlayLine>(engine::kTypeOverlayLines, i);
         if (e.vram_start() != 0 && pc >= e.address() && pc < e.address() + (e.vram_end() - e.vram_start())) {
             found = true;
@@ -335,7 +336,9 @@ static void crash_page_overlays(Guest& g, GuestAddr thread) {
     }
     set_colour(g, kCrashWhite);
     const u32 first = static_cast<u32>(g.get(var::crash_page));
-    for (u32 row = 4; row < 4 + kOverlaysPerPage && first + row - 4 < count; ++row)
+    for (u32 row = 4; row < 4 + kOverlaysPerPage && first + row - 4 < count &&
+                      in_ram(engine::kTypeOverlayLines + engine::TypeOverlayLine::kSize * (first + row - 4), engine::TypeOverlayLine::kSize);
+         ++row)
         print_overlay(g, 16 + 8 * static_cast<s32>(row), first + row - 4);
     g.set(var::crash_page, static_cast<s32>(first + kOverlaysPerPage));
 }

@@ -2,7 +2,9 @@
 // A compressor for the game's "CMPR" blocks, for tests and benchmarks: greedy
 // matching through a hash of three-byte prefixes, one candidate each.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace cmprtest {
@@ -89,6 +91,23 @@ inline std::vector<std::uint8_t> compress(const std::vector<std::uint8_t>& data)
         control[word_at + 1] = static_cast<std::uint8_t>(word);
     }
     return block(control, literals, static_cast<std::uint32_t>(data.size()));
+}
+
+// Data with repeats near and far, much like the game's: packs about 2:1.
+inline std::vector<std::uint8_t> structured(std::size_t n, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<std::uint8_t> b;
+    b.reserve(n);
+    while (b.size() < n) {
+        if (b.size() > 64 && rng() % 2 == 0) {
+            const std::size_t from = b.size() - 1 - rng() % std::min<std::size_t>(b.size() - 1, 4000);
+            const std::size_t len = 3 + rng() % 16;
+            for (std::size_t k = 0; k < len && b.size() < n; ++k) b.push_back(b[from + k]);
+        } else {
+            for (int k = 0; k < 6 && b.size() < n; ++k) b.push_back(static_cast<std::uint8_t>(rng()));
+        }
+    }
+    return b;
 }
 
 } // namespace cmprtest

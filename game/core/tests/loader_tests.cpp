@@ -36,21 +36,7 @@ Bytes pattern(std::size_t n, u32 seed) {
     return b;
 }
 
-// Text-like data that compresses about 2:1.
-Bytes structured(std::size_t n, u32 seed) {
-    std::mt19937 rng(seed);
-    Bytes b;
-    while (b.size() < n) {
-        if (b.size() > 64 && rng() % 2 == 0) {
-            const std::size_t from = b.size() - 1 - rng() % std::min<std::size_t>(b.size() - 1, 4000);
-            const std::size_t len = 3 + rng() % 16;
-            for (std::size_t k = 0; k < len && b.size() < n; ++k) b.push_back(b[from + k]);
-        } else {
-            for (int k = 0; k < 6 && b.size() < n; ++k) b.push_back(static_cast<u8>(rng()));
-        }
-    }
-    return b;
-}
+using cmprtest::structured;
 
 struct LoaderTest : ::testing::Test {
     ThreadedFixture fx;

@@ -19,6 +19,7 @@
 #include "game/core/overlay.h"
 #include "game/core/memory.h"
 #include "game/core/save.h"
+#include "game/core/scenes.h"
 #include "game/core/scheduler.h"
 #include "game/core/splines.h"
 #include "game/core/view.h"
@@ -28,6 +29,7 @@
 #define GAME_CORE_FUNCTIONS(X)       \
     GAME_CORE_BOOT_FUNCTIONS(X)      \
     GAME_CORE_MAIN_LOOP_FUNCTIONS(X) \
+    GAME_CORE_SCENES_FUNCTIONS(X)    \
     GAME_CORE_SCHEDULER_FUNCTIONS(X) \
     GAME_CORE_GRAPHICS_FUNCTIONS(X)  \
     GAME_CORE_DISPLAY_FUNCTIONS(X)   \
