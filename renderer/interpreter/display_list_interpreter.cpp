@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "interpreter_state.h"
+#include "rsp.h"
 
 namespace Vexa {
 
@@ -34,13 +35,12 @@ void extendedMagic(InterpreterState* state, const uint32_t*& command) {
 
 } // namespace GBI_F3D
 
-namespace GBI_Extended {
-void dispatch(InterpreterState*, const uint32_t*&) {}
-} // namespace GBI_Extended
-
 DisplayListInterpreter::DisplayListInterpreter(GBICatalog catalog) : catalog(std::move(catalog)) {}
 
-void DisplayListInterpreter::setState(InterpreterState* newState) { state = newState; }
+void DisplayListInterpreter::setState(InterpreterState* newState) {
+    state = newState;
+    if (state != nullptr) state->interpreter = this;
+}
 
 void DisplayListInterpreter::selectMicrocode(uint32_t textAddress, uint32_t dataAddress, bool taskStart) {
     if (!taskStart) state->flush();
@@ -49,6 +49,7 @@ void DisplayListInterpreter::selectMicrocode(uint32_t textAddress, uint32_t data
     if (textAddress != ucodeTextAddress || dataAddress != ucodeDataAddress) {
         // Remembered also after a failure, so an unknown pair is reported once.
         currentGBI = catalog.detect(state->rdram, textAddress, dataAddress);
+        if (currentGBI != nullptr) state->rsp->setGBI(*currentGBI);
         ucodeTextAddress = textAddress;
         ucodeDataAddress = dataAddress;
     }
@@ -58,11 +59,15 @@ void DisplayListInterpreter::selectMicrocode(uint32_t textAddress, uint32_t data
 }
 
 void DisplayListInterpreter::processDisplayList(uint8_t* rdram, uint32_t address) {
+    state->beginTiming();
     state->displayListAddress = address;
     ++state->displayListCounter;
-    if (currentGBI == nullptr) return;
+    state->checkFramebufferChanges();
     const RDRAM& memory = state->rdram;
-    if (rdram != memory.base()) return;
+    if (currentGBI == nullptr || rdram != memory.base()) {
+        state->endTiming();
+        return;
+    }
     // Every command must lie whole inside guest memory: the last one starts 8
     // bytes before its end. The comparison is on addresses, never past them.
     const uintptr_t lowest = reinterpret_cast<uintptr_t>(memory.base());
@@ -98,6 +103,7 @@ void DisplayListInterpreter::processDisplayList(uint8_t* rdram, uint32_t address
         command += 2;
     }
     state->returnAddresses.clear();
+    state->endTiming();
 }
 
 } // namespace Vexa

@@ -24,9 +24,10 @@ inline constexpr uint32_t kExtendedMagic = 0x565861;
 void extendedMagic(InterpreterState* state, const uint32_t*& command);
 } // namespace GBI_F3D
 
-// The renderer's own commands, on the opcode a magic command routed. Until they
-// exist a routed command does nothing.
+// The renderer's own commands, on the opcode a magic command routed: word 0
+// bits 0-23 number one of 52; larger numbers do nothing.
 namespace GBI_Extended {
+inline constexpr uint32_t kCommandCount = 52;
 void dispatch(InterpreterState* state, const uint32_t*& command);
 } // namespace GBI_Extended
 

@@ -46,13 +46,21 @@ const std::vector<MicrocodeDescriptor>& microcodeDescriptors();
 // Fills a record for its family after the common set-up; null: nothing more.
 using GBIFamilySetup = void (*)(GBI& gbi);
 
+// The RDP commands every family shares.
+namespace GBI_RDP {
+void setup(GBI& gbi);
+} // namespace GBI_RDP
+// The program's family set-ups by family number (null for those without one).
+std::array<GBIFamilySetup, 12> standardFamilySetups();
+
 class GBICatalog {
 public:
     // `database` must be sorted by size and outlive the catalog. `commonSetup`
     // runs at every recognition of family 0 and once before each family's own
     // set-up; `familySetups` are indexed by family.
     explicit GBICatalog(const MicrocodeDatabase& database = builtInMicrocodeDatabase(),
-                        GBIFamilySetup commonSetup = nullptr, std::array<GBIFamilySetup, 12> familySetups = {});
+                        GBIFamilySetup commonSetup = &GBI_RDP::setup,
+                        std::array<GBIFamilySetup, 12> familySetups = standardFamilySetups());
 
     // The record of the recognised family, set up on its first recognition;
     // null (with messages on standard error) when the microcode is unknown.

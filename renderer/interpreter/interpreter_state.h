@@ -1,44 +1,120 @@
 #pragma once
-// The interpreter's working state: what the renderer's parts call on it, and
-// what the display-list walk keeps between commands (call stack, routed opcode,
-// the list being run).
+// The interpreter's working state: every command handler receives it. It owns
+// the geometry (RSP) and rasteriser (RDP) halves, keeps the draw call being
+// filled with the attributes pending for it, and writes finished draws into
+// framebuffer pairs of the workload being filled.
 #include <array>
+#include <functional>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "draw_call.h"
+#include "framebuffer_manager.h"
 #include "rdram.h"
 #include "vi.h"
+#include "workload.h"
+
+namespace vorne {
+class RenderDevice;
+class RenderSwapChain;
+} // namespace vorne
 
 namespace Vexa {
 
-struct InterpreterStateSetup;
+class Application;
+class ApplicationWindow;
+class BufferUploader;
+class CommandWorker;
+class DisplayListInterpreter;
+class PresentQueue;
+class ProfilingTimer;
+class RDP;
+class RSP;
+class ShaderCache;
+class ShaderLibrary;
+class TextureCache;
+class WorkloadQueue;
+struct EmulatorConfiguration;
+struct EnhancementConfiguration;
+struct SharedFrameState;
+struct UserConfiguration;
 
-// The interpreter's working state with its geometry (RSP) and rasteriser (RDP) halves.
+// The application's parts, handed to the state once they exist.
+struct InterpreterStateSetup {
+    Application* application;
+    ApplicationWindow* window;
+    DisplayListInterpreter* interpreter;
+    vorne::RenderDevice* device;
+    vorne::RenderSwapChain* swapChain;
+    CommandWorker* worker;
+    ShaderLibrary* shaderLibrary;
+    BufferUploader* const* uploaders;  // three
+    WorkloadQueue* workloadQueue;
+    PresentQueue* presentQueue;
+    SharedFrameState* shared;
+    ShaderCache* shaderCache;
+    TextureCache* textureCache;
+    EmulatorConfiguration* emulatorConfig;
+    EnhancementConfiguration* enhancementConfig;
+    UserConfiguration* userConfig;
+    ProfilingTimer* displayListTimer;
+    ProfilingTimer* screenUpdateTimer;
+    uint32_t graphicsAPI;
+};
+
+// Decodes the colour combiner's inputs and tells which textures it reads.
+namespace ColorCombiner {
+// Colour ids: 0 COMBINED ... 20 ZERO; alpha ids: 0 COMBINED ... 9 ZERO.
+// `input` 0-3 is A, B, C, D; `cycle` 0 or 1.
+uint32_t colorInput(const uint32_t combine[2], uint32_t cycle, uint32_t input);
+uint32_t alphaInput(const uint32_t combine[2], uint32_t cycle, uint32_t input);
+bool usesTexture(const uint32_t combine[2], uint32_t otherModeH, uint32_t texel, bool exact);
+} // namespace ColorCombiner
+
 class InterpreterState {
 public:
-    virtual ~InterpreterState() = default;
-    virtual void setup(const InterpreterStateSetup& setup) = 0;
-    virtual void resetRSP() = 0;
-    virtual void rdpSetColorImage(uint8_t format, uint8_t size, uint16_t width, uint32_t address) = 0;
-    virtual void rdpSetOtherMode(uint32_t high, uint32_t low) = 0;
-    virtual void rdpFillRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry) = 0;
-    virtual void beginTiming() = 0;
-    virtual void fullSync() = 0;
-    virtual void endTiming() = 0;
-    virtual void raiseSPInterrupt() = 0;
-    virtual void raiseDPInterrupt() = 0;
-    virtual void updateScreen(const VI& vi, bool paused) = 0;
-    virtual void updateMultisampling() = 0;
-    virtual uint64_t lastWorkloadId() const = 0;
-    virtual uint64_t lastPresentId() const = 0;
-    // Set by the inspector after it changed the persistent configuration.
-    bool saveConfiguration = false;
-    // The inspector's debugger has paused the game.
-    bool debuggerPaused = false;
+    // `miInterrupt` is the MI interrupt word the interrupts are raised in and
+    // `checkInterrupts` what is called after (either may be null).
+    explicit InterpreterState(RDRAM rdram = RDRAM(), uint32_t* miInterrupt = nullptr,
+                              void (*checkInterrupts)() = nullptr);
+    virtual ~InterpreterState();
+    InterpreterState(const InterpreterState&) = delete;
+    InterpreterState& operator=(const InterpreterState&) = delete;
 
-    // What the display-list walk keeps between commands.
-    // Turns pending triangles into a draw call; counted until draws exist.
-    virtual void flush() { ++flushCount; }
+    // What the application calls; virtual so that its tests can record them.
+    virtual void setup(const InterpreterStateSetup& setup);
+    virtual void resetRSP();
+    virtual void rdpSetColorImage(uint8_t format, uint8_t size, uint16_t width, uint32_t address);
+    virtual void rdpSetOtherMode(uint32_t high, uint32_t low);
+    virtual void rdpFillRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry);
+    virtual void beginTiming();
+    virtual void fullSync();
+    virtual void endTiming();
+    virtual void raiseSPInterrupt();
+    virtual void raiseDPInterrupt();
+    virtual void updateScreen(const VI& vi, bool paused);
+    virtual void updateMultisampling() {}
+    virtual uint64_t lastWorkloadId() const { return workloadCounter; }
+    virtual uint64_t lastPresentId() const { return presentCounter; }
+
+    // The draw state.
+    void markDrawAttribute(uint32_t bit) { pendingAttributes |= 1u << bit; }
+    // Flushes when any attribute is pending (the mask stays).
+    bool flushIfAttributesChanged();
+    // Turns the pending triangles into a draw call of the current pair.
+    virtual void flush();
+    void applyDrawAttributes();
+    void submitFramebufferPair(uint32_t reason);
+    // Uploads the framebuffers whose RDRAM the CPU changed, when asked to.
+    void checkFramebufferChanges();
+    void beginDrawGroup(const void* owner);
+    void endDrawGroup();
+    // The workload being filled and its current framebuffer pair (opened for
+    // the current images when there is none yet).
+    Workload& workload() { return workloads->writeWorkload(); }
+    FramebufferPair& currentFramebufferPair();
+
     // The display-list call stack: a call pushes the pointer to the calling
     // command, the end of a list pops it (null once the stack is empty).
     void pushReturnAddress(const uint32_t* command) { returnAddresses.push_back(command); }
@@ -48,22 +124,81 @@ public:
         returnAddresses.pop_back();
         return top;
     }
-    // Routes commands of one opcode to the extended commands (0: none).
+
+    // Values the renderer's extended commands set.
     void setExtendedOpcode(uint32_t opcode) { extendedOpcode = static_cast<uint8_t>(opcode); }
     void clearExtendedOpcode() { extendedOpcode = 0; }
-    // A guest segmented address made physical through the segment table.
-    uint32_t fromSegmentedMasked(uint32_t address) const {
-        return (segments[(address >> 24) & 0xF] + (address & 0xFFFFFF)) & 0xFFFFFF;
+    void setRefreshRate(uint16_t rate) { refreshRate = rate; }
+    void setRenderToRAM(uint8_t value) { renderToRAM = value; }
+    void setExtendedFactor(float factor) { extendedFactor = factor; }
+    void setExtendedRDRAM(uint8_t value) { extendedRDRAM = value; }
+    void setExtendedPixelPair(int16_t a, int16_t b) {
+        texcoordPeriod[0] = static_cast<float>(a) / 4.0f;
+        texcoordPeriod[1] = static_cast<float>(b) / 4.0f;
     }
+    // A guest segmented address made physical through the RSP's segments.
+    uint32_t fromSegmentedMasked(uint32_t address) const;
 
+    // Runtime links.
     RDRAM rdram;
-    std::array<uint32_t, 16> segments{};
+    uint32_t* miInterrupt = nullptr;
+    void (*checkInterrupts)() = nullptr;
+    uint32_t rdpHalf1 = 0;
+    uint32_t rdpHalf2 = 0;
+    std::unique_ptr<RSP> rsp;
+    std::unique_ptr<RDP> rdp;
+    std::unique_ptr<FramebufferManager> framebufferManager;
+    uint64_t frameCounter = 0;
+
+    DrawCall drawState;
+    uint32_t pendingAttributes = DrawAttribute::kAll;
+    struct OpenDrawGroup {
+        uint32_t pairIndex = 0;
+        uint32_t projectionIndex = 0;
+        uint32_t firstCall = 0;
+        uint32_t drawCount = 0;
+        const void* owner = nullptr;
+    } drawGroup;
+    uint8_t lightsActive = 0;
+    std::vector<FramebufferOperation> pendingFramebufferOperations;
+    std::vector<uint32_t> pendingDiscards;
     std::vector<const uint32_t*> returnAddresses;
-    uint8_t extendedOpcode = 0;
+    std::vector<Framebuffer*> changedFramebuffers;
     uint32_t displayListAddress = 0;
     uint64_t displayListCounter = 0;
-    uint64_t flushCount = 0;
-};
+    uint8_t checkFramebuffers = 1;
+    VI lastVI;
+    VISnapshots viSnapshots;
+    uint64_t workloadCounter = 0;
+    uint64_t presentCounter = 0;
+    // Set by the inspector after it changed the persistent configuration.
+    bool saveConfiguration = false;
+    // The inspector's debugger has paused the game.
+    bool debuggerPaused = false;
 
+    // The application's parts (null until set up; the configurations then
+    // have their defaults).
+    DisplayListInterpreter* interpreter = nullptr;
+    ProfilingTimer* displayListTimer = nullptr;
+    const EmulatorConfiguration* emulatorConfig;
+    const EnhancementConfiguration* enhancementConfig;
+    const UserConfiguration* userConfig;
+    // Whether a loaded texture pack replaces the texture of a hash; none until
+    // the texture cache answers.
+    std::function<bool(uint64_t)> hasReplacement = [](uint64_t) { return false; };
+    // The workloads filled in turn; the state's own until the queue's exist.
+    WorkloadRing ownWorkloads;
+    WorkloadRing* workloads = &ownWorkloads;
+
+    // Per-frame values of the extended commands.
+    float texcoordPeriod[4] = {8092.0f, 8092.0f, 0.0f, 0.0f};
+    uint16_t refreshRate = 0xFFFF;
+    uint8_t renderToRAM = 0xFF;
+    uint8_t vertexTestCounting = 0;
+    float extendedFactor = 1.0f;
+    uint8_t extendedRDRAM = 0;
+    // Commands of this opcode go to the extended commands (0: none).
+    uint8_t extendedOpcode = 0;
+};
 
 } // namespace Vexa

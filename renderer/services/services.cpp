@@ -80,31 +80,6 @@ public:
     void waitForIdle() override {}
 };
 
-// Raises the interrupts a task would; draws nothing.
-class IdleInterpreterState final : public InterpreterState {
-public:
-    IdleInterpreterState(uint8_t* guestMemory, uint32_t* interruptRegister) : interruptRegister_(interruptRegister) {
-        rdram = RDRAM(guestMemory, kestro::kGuestWindow);
-    }
-    void setup(const InterpreterStateSetup&) override {}
-    void resetRSP() override {}
-    void rdpSetColorImage(uint8_t, uint8_t, uint16_t, uint32_t) override {}
-    void rdpSetOtherMode(uint32_t, uint32_t) override {}
-    void rdpFillRect(int32_t, int32_t, int32_t, int32_t) override {}
-    void beginTiming() override {}
-    void fullSync() override { raiseDPInterrupt(); }
-    void endTiming() override {}
-    void raiseSPInterrupt() override { *interruptRegister_ |= 0x01; }
-    void raiseDPInterrupt() override { *interruptRegister_ |= 0x20; }
-    void updateScreen(const VI&, bool) override {}
-    void updateMultisampling() override {}
-    uint64_t lastWorkloadId() const override { return 0; }
-    uint64_t lastPresentId() const override { return 0; }
-
-private:
-    uint32_t* interruptRegister_;
-};
-
 class ProgramServiceFactory final : public ServiceFactory {
 public:
     std::unique_ptr<vorne::RenderInterface> createRenderInterface(uint32_t graphicsAPI) override {
@@ -115,8 +90,9 @@ public:
         return std::make_unique<DisplayListInterpreter>();
     }
     std::unique_ptr<InterpreterState> createInterpreterState(uint8_t* rdram, uint32_t* interruptRegister,
-                                                             void (*)()) override {
-        return std::make_unique<IdleInterpreterState>(rdram, interruptRegister);
+                                                             void (*checkInterrupts)()) override {
+        return std::make_unique<InterpreterState>(RDRAM(rdram, kestro::kGuestWindow), interruptRegister,
+                                                  checkInterrupts);
     }
     std::unique_ptr<BufferUploader> createBufferUploader(vorne::RenderDevice*) override {
         return std::make_unique<IdleBufferUploader>();

@@ -148,27 +148,6 @@ public:
     std::unique_ptr<Inspector> inspector;
 };
 
-struct InterpreterStateSetup {
-    Application* application;
-    ApplicationWindow* window;
-    DisplayListInterpreter* interpreter;
-    vorne::RenderDevice* device;
-    vorne::RenderSwapChain* swapChain;
-    CommandWorker* worker;
-    ShaderLibrary* shaderLibrary;
-    BufferUploader* const* uploaders;  // three
-    WorkloadQueue* workloadQueue;
-    PresentQueue* presentQueue;
-    SharedFrameState* shared;
-    ShaderCache* shaderCache;
-    TextureCache* textureCache;
-    EmulatorConfiguration* emulatorConfig;
-    EnhancementConfiguration* enhancementConfig;
-    UserConfiguration* userConfig;
-    ProfilingTimer* displayListTimer;
-    ProfilingTimer* screenUpdateTimer;
-    uint32_t graphicsAPI;
-};
 
 // Makes the parts. Each creation returns an owned object (the render interface
 // may be null: no API).

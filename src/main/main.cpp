@@ -16,15 +16,23 @@
 #include "game/native_hooks.h"
 #include "game/sections/section_table.h"
 #include "game_table.h"
+#include "input/controllers.h"
+#include "input/controls_file.h"
+#include "input/hooks.h"
+#include "input/players.h"
+#include "input/rumble.h"
 #include "kestro/game_registry.h"
 #include "kestro/rom.h"
 #include "kestro/runtime_start.h"
+#include "kestro/runtime_state.h"
 #include "kestro/sections.h"
 #include "kestro/version.h"
 #include "kestroui/config/config_registry.h"
+#include "kestroui/config/graphics_config.h"
 #include "kestroui/config/standard_tabs.h"
 #include "kestroui/program_config.h"
 #include "kestroui/ui/base_style_sheet.h"
+#include "kestroui/ui/core/ui_callbacks.h"
 #include "portable_mode.h"
 #include "restart.h"
 #include "rom_archives.h"
@@ -118,7 +126,20 @@ int main(int argc, char** argv) {
     kestro::set_app_folder(kestroui::get_app_folder_path());
     for (const kestro::GameEntry& entry : velmoran::game_table) kestro::register_game(entry);
     kestro::set_rom_loader_callback(&velmoran::load_rom_from_archive);
-    velmoran::set_single_player_only(true);
+    kestroinput::set_single_player_only(true);
+    // The UI's entries answer as with no UI shown until the UI provides them.
+    // Until then a quit request quits at once: a running game could not be closed otherwise.
+    kestroinput::InputHooks input_hooks{};
+    input_hooks.has_rumble_strength = &kestroui::config::has_rumble_strength;
+    input_hooks.get_rumble_strength = &kestroui::config::get_rumble_strength;
+    input_hooks.has_mouse_sensitivity = &kestroui::config::has_mouse_sensitivity;
+    input_hooks.get_mouse_sensitivity = &kestroui::config::get_mouse_sensitivity;
+    input_hooks.get_joystick_deadzone = &kestroui::config::get_joystick_deadzone;
+    input_hooks.open_quit_game_prompt = &kestro::request_quit;
+    input_hooks.toggle_window_mode = &kestroui::config::toggle_window_mode;
+    kestroinput::set_input_hooks(input_hooks);
+    kestroui::config::set_load_controls_callback(
+        [](const std::filesystem::path& file) { kestroinput::load_controls(file); });
 
     velmoran::create_settings_tabs();
     kestroui::config::finalize();
@@ -135,6 +156,7 @@ int main(int argc, char** argv) {
     // The port functions that game code calls directly.
     game::NativeHooks hooks;
     hooks.remember_rdram_base = &velmoran::remember_rdram_base;
+    hooks.run_ui_callbacks = &kestroui::run_queued_callbacks;
     game::set_native_hooks(hooks);
 
     kestro::RuntimeStartConfig config;
@@ -146,7 +168,8 @@ int main(int argc, char** argv) {
     config.rsp_microcode_lookup = &velmoran::get_rsp_microcode;
     config.renderer_callbacks = {&velmoran::make_render_context, nullptr};
     config.audio_callbacks = {&velmoran::queue_samples, &velmoran::get_frames_remaining, &velmoran::set_frequency};
-    config.input_callbacks = {nullptr, nullptr, nullptr, &velmoran::get_connected_device_info};
+    config.input_callbacks = {&kestroinput::poll_input, &kestroinput::get_n64_input_callback,
+                              &kestroinput::set_rumble_callback, &velmoran::get_connected_device_info};
     config.gfx_callbacks = {&velmoran::create_gfx, &velmoran::create_window, &velmoran::update_gfx};
     config.events_callbacks = {&velmoran::vi_callback, nullptr};
     config.error_callbacks = {&velmoran::message_box};

@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "input/events.h"
+#include "input/players.h"
+#include "input/rumble.h"
 #include "kestro/errors.h"
 #include "kestro/runtime_state.h"
 #include "kestroui/config/graphics_config.h"
@@ -21,9 +24,6 @@ namespace velmoran {
 SDL_Window* main_window = nullptr;
 
 namespace {
-
-std::atomic<bool> single_player_only{false};
-std::atomic<int> active_player_count{0};
 
 constexpr int kIconSize = 64;
 
@@ -79,15 +79,7 @@ tidewright::renderer::WindowHandle create_window(void*) {
     return {main_window, static_cast<std::uint32_t>(SDL_ThreadID())};
 }
 
-void update_gfx(void*) {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT ||
-            (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
-            kestro::request_quit();
-        }
-    }
-}
+void update_gfx(void*) { kestroinput::pump_sdl_events(); }
 
 namespace {
 
@@ -112,24 +104,19 @@ std::unique_ptr<tidewright::renderer::RendererContext> make_render_context(std::
     return kestroui::renderer::create_render_context(rdram, window, 2, developer_mode);
 }
 
-void vi_callback() {}
+void vi_callback() { kestroinput::update_rumble(); }
 
 void get_game_thread_name(std::string& out, const tidewright::GuestThread* thread) {
     out = "Game " + std::to_string(thread->id);
 }
 
-void set_single_player_only(bool on) { single_player_only.store(on, std::memory_order_relaxed); }
-bool is_single_player_only() { return single_player_only.load(std::memory_order_relaxed); }
-void set_active_player_count(int count) { active_player_count.store(count, std::memory_order_relaxed); }
-int get_active_player_count() { return active_player_count.load(std::memory_order_relaxed); }
-
 std::uint64_t get_connected_device_info(std::uint32_t controller) {
-    int live = 1;
-    if (!is_single_player_only()) {
-        live = get_active_player_count();
-        if (live <= 0) live = 1;
+    std::uint64_t live = 1;
+    if (!kestroinput::is_single_player_only()) {
+        live = kestroinput::get_active_player_count();
+        if (live == 0) live = 1;
     }
-    if (controller < static_cast<std::uint32_t>(live)) {
+    if (controller < live) {
         return tidewright::kDeviceController |
                (static_cast<std::uint64_t>(tidewright::kAccessoryRumblePak) << 32);
     }

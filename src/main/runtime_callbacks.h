@@ -31,7 +31,9 @@ void vi_callback();
 // "Game <id>".
 void get_game_thread_name(std::string& out, const tidewright::GuestThread* thread);
 
-// Low 32 bits: device kind, high 32 bits: accessory kind (see tidewright/input_callbacks.h).
+// Low 32 bits: device kind, high 32 bits: accessory kind (see tidewright/input_callbacks.h). In
+// single-player-only mode only port 0 holds a controller, else the ports below
+// the active player count (at least one).
 std::uint64_t get_connected_device_info(std::uint32_t controller);
 
 // Audio tasks run aspMain; every other kind has no native microcode. Each
@@ -44,11 +46,5 @@ tidewright::RspUcodeFunc* get_rsp_microcode(const tidewright::OSTask* task);
                                 const char* argument);
 #define VELMORAN_EXIT_ERROR(format, argument) \
     ::velmoran::exit_error_at(__FILE__, __LINE__, __func__, (format), (argument))
-
-// Player state the controller presence is drawn from (the input layer's).
-void set_single_player_only(bool on);
-bool is_single_player_only();
-void set_active_player_count(int count);
-int get_active_player_count();
 
 } // namespace velmoran

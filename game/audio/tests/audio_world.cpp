@@ -30,9 +30,18 @@ void plant_table_entry(Guest& g, GuestAddr table, u32 id, u32 address, u32 size,
 
 } // namespace
 
-AudioWorld::AudioWorld() : g(fx.guest()) {
+AudioWorld::AudioWorld() : own_(std::make_unique<game::testing::GuestFixture>()), fx(*own_), g(fx.guest()) {
     fx.enter(section0_functions());
+    fake_console_os();
+    enter_engine();
+}
 
+AudioWorld::AudioWorld(game::testing::GuestFixture& fixture) : fx(fixture), g(fx.guest()) {
+    fx.enter(section0_functions());
+    enter_engine();
+}
+
+void AudioWorld::fake_console_os() {
     fx.fake(game::os::fn::create_message_queue).will([this](Guest& gg, GuestAddr q, GuestAddr slots, s32 capacity) {
         capacities_.push_back(capacity);
         gg.write_u32(q + 0, 0);
@@ -77,6 +86,11 @@ AudioWorld::AudioWorld() : g(fx.guest()) {
         frequencies_.push_back(rate);
         return rate;
     });
+}
+
+// The cartridge and region handles of the start-up, and stand-ins for the
+// engine's routines that are not under test.
+void AudioWorld::enter_engine() {
     fx.fake(game::os::fn::cart_rom_init).will([this](Guest&) -> GuestAddr {
         log.push_back("cart_rom_init");
         return kTestCartHandle;

@@ -4,6 +4,7 @@
 // them, recording stand-ins at the vrams of the routines the engine calls but
 // that are not under test, and the game data that start-up reads (sizes,
 // presets, asset tables).
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,10 +55,18 @@ inline constexpr GuestAddr kTestRegionHandle = 0x801101D0u;
 inline constexpr GuestAddr kTestCartHandle = 0x80700000u;
 
 class AudioWorld {
-public:
-    AudioWorld();
+private:
+    std::unique_ptr<game::testing::GuestFixture> own_;
 
-    game::testing::GuestFixture fx;
+public:
+    // A fixture of its own, whose message queues and audio interface are
+    // stand-ins in guest memory.
+    AudioWorld();
+    // On the test's fixture (a threaded one): the runtime's own message
+    // queues and audio interface bridges stay in place.
+    explicit AudioWorld(game::testing::GuestFixture& fixture);
+
+    game::testing::GuestFixture& fx;
     Guest& g;
     // Every stand-in's name, in call order.
     std::vector<std::string> log;
@@ -82,6 +91,8 @@ public:
     std::vector<u32>& set_frequencies() { return frequencies_; }
 
 private:
+    void fake_console_os();
+    void enter_engine();
     void stand_in(u32 vram, const char* name);
     std::vector<std::tuple<GuestAddr, s32>> lowpass_;
     std::vector<GuestAddr> disabled_;

@@ -61,11 +61,47 @@ __attribute__((target("avx2"))) u32 straddle_down_avx2(const Straddle& s, u32* o
     return i;
 }
 
+// The same with sixteen words a block, where the processor has AVX-512: the
+// host's memmove moves 64 bytes a store there too. (GCC 12 warns about the
+// undefined vector its own shift intrinsics start from.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f"), always_inline)) inline void straddle_sixteen_avx512(__m128i left, __m128i right,
+                                                                                      u32* out, const u32* in,
+                                                                                      u32 i) {
+    const __m512i high = _mm512_loadu_si512(in + i);
+    const __m512i low = _mm512_loadu_si512(in + i + 1);
+    _mm512_storeu_si512(out + i, _mm512_or_si512(_mm512_sll_epi32(high, left), _mm512_srl_epi32(low, right)));
+}
+
+__attribute__((target("avx512f"))) u32 straddle_up_avx512(const Straddle& s, u32* out, const u32* in, u32 words) {
+    u32 i = 0;
+    for (; i < words && (reinterpret_cast<std::uintptr_t>(out + i) & 63u); ++i) out[i] = s.word(in, i);
+    const __m128i left = _mm_cvtsi32_si128(static_cast<int>(s.left));
+    const __m128i right = _mm_cvtsi32_si128(static_cast<int>(s.right));
+    for (; i + 16 <= words; i += 16) straddle_sixteen_avx512(left, right, out, in, i);
+    return i;
+}
+
+__attribute__((target("avx512f"))) u32 straddle_down_avx512(const Straddle& s, u32* out, const u32* in, u32 words) {
+    u32 i = words;
+    for (; i > 0 && (reinterpret_cast<std::uintptr_t>(out + i) & 63u); --i) out[i - 1] = s.word(in, i - 1);
+    const __m128i left = _mm_cvtsi32_si128(static_cast<int>(s.left));
+    const __m128i right = _mm_cvtsi32_si128(static_cast<int>(s.right));
+    for (; i >= 16; i -= 16) straddle_sixteen_avx512(left, right, out, in, i - 16);
+    return i;
+}
+#pragma GCC diagnostic pop
+
 // Read once; the feature probe must be initialised first when this runs among
 // the static constructors.
 const bool kHasAvx2 = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
+}();
+const bool kHasAvx512 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
 }();
 #endif
 
@@ -75,7 +111,8 @@ void straddle_up(u32 phase, u32* out, const u32* in, u32 words) {
     const Straddle s(phase);
     u32 i = 0;
 #if defined(__x86_64__)
-    if (kHasAvx2) i = straddle_up_avx2(s, out, in, words);
+    if (kHasAvx512) i = straddle_up_avx512(s, out, in, words);
+    else if (kHasAvx2) i = straddle_up_avx2(s, out, in, words);
 #endif
     for (; i < words; ++i) out[i] = s.word(in, i);
 }
@@ -86,7 +123,8 @@ void straddle_down(u32 phase, u32* out, const u32* in, u32 words) {
     const Straddle s(phase);
     u32 i = words;
 #if defined(__x86_64__)
-    if (kHasAvx2) i = straddle_down_avx2(s, out, in, words);
+    if (kHasAvx512) i = straddle_down_avx512(s, out, in, words);
+    else if (kHasAvx2) i = straddle_down_avx2(s, out, in, words);
 #endif
     while (i-- > 0) out[i] = s.word(in, i);
 }

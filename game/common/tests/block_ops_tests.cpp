@@ -82,11 +82,12 @@ TEST_F(BlockOpsTest, FillsStoreOnlyTheirRange) {
 } // namespace
 
 // The word-at-a-time and vector paths: every skew of source and destination
-// within a word, lengths around the vector block (32 bytes), overlaps both ways
+// within a word, lengths around the vector blocks (32 and 64 bytes, after up to
+// one block that brings the destination to a block boundary), overlaps both ways
 // and at several distances, against the ascending byte loop.
 TEST_F(BlockOpsTest, CopyMatchesAnAscendingByteLoopAtEverySkewAndLength) {
-    const u32 lengths[] = {1, 3, 4, 7, 31, 32, 33, 35, 36, 63, 64, 65, 67, 68, 100, 255, 256, 257};
-    const s32 distances[] = {-300, -37, -33, -32, -5, -4, -1, 1, 3, 4, 5, 31, 32, 33, 300};
+    const u32 lengths[] = {1, 3, 4, 7, 31, 32, 33, 35, 36, 63, 64, 65, 67, 68, 100, 127, 128, 129, 191, 192, 193, 255, 256, 257};
+    const s32 distances[] = {-300, -65, -64, -37, -33, -32, -5, -4, -1, 1, 3, 4, 5, 31, 32, 33, 64, 65, 300};
     for (u32 src_skew = 0; src_skew < 4; ++src_skew) {
         for (u32 dst_skew = 0; dst_skew < 4; ++dst_skew) {
             for (u32 count : lengths) {

@@ -237,7 +237,7 @@ static GuestAddr load_rom_record_by_id(Guest& g, u16 id) {
     const GuestAddr entry = g.call(engine::fn::object_type_table_find, id);
     const GuestAddr record = g.call(fn::heap_alloc_high, kRomRecordSize);
     if (record == 0) return 0;
-    g.call(fn::call_indirect3, record, g.view<engine::ObjectTypeEntry>(entry).descriptor_rom(), kRomRecordSize,
+    g.call(fn::call_indirect3, record, g.view<engine::ObjectTypeEntry>(entry).render_data_rom(), kRomRecordSize,
            fn::rom_read_segmented.vram);
     return record;
 }

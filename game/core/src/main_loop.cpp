@@ -20,6 +20,8 @@
 #include "game/engine/overlays.h"
 #include "game/engine/view.h"
 #include "game/gfx/frame.h"
+#include "game/objects/draw_list.h"
+#include "game/objects/frame_slots.h"
 #include "game/objects/manager.h"
 #include "game/sound/requests.h"
 
@@ -117,7 +119,7 @@ static void main_loop(Guest& g) {
         const GuestAddr callback = state.frame_callback();
         if (callback != 0) {
             g.call_address<void(GuestAddr)>(callback, state.addr());
-            g.call(objects::fn::sub_8005DB34);
+            g.call(objects::fn::draw_banks_flip);
         }
     }
 }
@@ -150,7 +152,7 @@ static void game_init(Guest& g) {
     g.call(fn::stage_block_init, s + game_state_block::kStage);
     g.call(engine::fn::object_kind_table_init, s + game_state_block::kKindTable);
     g.call(objects::fn::object_queue_init, s + game_state_block::kHoldingQueue);
-    g.call(objects::fn::sub_8005F930, s);
+    g.call(objects::fn::draw_pools_init, s);
     state.set_frame_callback(decltype(fn::frame_callback_first)::vram);
     g.call(engine::fn::block_aa0_init, s + game_state_block::kEngineBlock);
     g.call(fn::clear_selected_destination);

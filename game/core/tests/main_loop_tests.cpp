@@ -20,6 +20,8 @@
 #include "game/engine/overlays.h"
 #include "game/engine/view.h"
 #include "game/gfx/frame.h"
+#include "game/objects/draw_list.h"
+#include "game/objects/frame_slots.h"
 #include "game/objects/manager.h"
 #include "game/os_bridges.h"
 #include "game/sound/requests.h"
@@ -71,7 +73,7 @@ TEST_F(MainLoopTest, GameInitRunsEveryStartUpInOrderAndLeavesAFreshGameState) {
     logs(fn::stage_block_init, "stage_block_init");
     logs(engine::fn::object_kind_table_init, "object_kind_table_init");
     logs(objects::fn::object_queue_init, "object_queue_init");
-    logs(objects::fn::sub_8005F930, "draw_list_reset");
+    logs(objects::fn::draw_pools_init, "draw_list_reset");
     logs(engine::fn::block_aa0_init, "block_aa0_init");
     logs(fn::clear_selected_destination, "clear_selected_destination");
     logs(sound::fn::sound_start_audio_thread, "sound_start_audio_thread");
@@ -283,7 +285,7 @@ TEST_F(ThreadedMainLoopTest, EachPassRunsTheStateFunctionRumbleCounterSoundAndCa
         if (state.frame_counter() == 4) fx.park();
     });
     fx.fake_raw(kCallback, [&](Guest& c) { log.push_back("callback " + hex(static_cast<u32>(c.ctx->r[kestro::kA0]))); });
-    fx.fake(objects::fn::sub_8005DB34).will([&](Guest&) {
+    fx.fake(objects::fn::draw_banks_flip).will([&](Guest&) {
         log.push_back("parity");
         if (state.frame_counter() == 2) state.set_frame_callback(0);
     });

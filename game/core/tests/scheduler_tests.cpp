@@ -25,6 +25,7 @@
 #include "game/os_bridges.h"
 #include "game/testing/fixture.h"
 #include "game/testing/threaded_fixture.h"
+#include "runtime_event_threads.h"
 #include "kestro/runtime_state.h"
 #include "platform/clock.h"
 #include "tidewright/events.h"
@@ -56,27 +57,8 @@ tidewright::RspUcodeFunc* lookup(const tidewright::OSTask* task) {
     return task->type() == tidewright::kAudioTask ? test_audio_ucode : nullptr;
 }
 
-char g_window;
-
-class EventThreads : public ::testing::Environment {
-public:
-    void SetUp() override {
-        fakegfx::install();
-        tidewright::set_events_callbacks({nullptr, nullptr});
-        tidewright::set_rsp_callbacks(tidewright::default_rsp_callbacks());
-        tidewright::set_rsp_microcode_lookup(lookup);
-        tidewright::set_vi_thread_control({nullptr, nullptr});
-        tidewright::set_message_requeue_flags({1, 1, 1, 0, 0, 0, 1});
-        tidewright::start_event_threads(kestro::reserve_guest_memory(), {&g_window, 1});
-    }
-    void TearDown() override {
-        kestro::request_quit();
-        kestro::runtime_state().exit_semaphore.signal();
-        tidewright::stop_event_threads();
-        tidewright::join_thread_cleaner();
-    }
-};
-const auto* const g_event_threads = ::testing::AddGlobalTestEnvironment(new EventThreads);
+const auto* const g_event_threads =
+    ::testing::AddGlobalTestEnvironment(new testing_runtime::RuntimeEventThreads(lookup));
 
 // --- the game around the scheduler ---
 
@@ -145,19 +127,13 @@ struct SchedulerTest : ::testing::Test {
     // drops to 0 and delivers the runtime's messages; the driver starts the
     // scheduler, runs `body` and parks.
     void run(std::function<void(Guest&)> body) {
-        fx.fake_raw(kIdleEntry, [](Guest& c) {
-            c.call(os::fn::create_thread, kDriver, 3, kDriverEntry, 0u, kDriverStack, 10);
-            c.call(os::fn::start_thread, kDriver);
-            c.call(os::fn::set_thread_priority, 0u, 0);
-            os::run_idle_loop(c);
-        });
         fx.fake_raw(kDriverEntry, [this, body](Guest& c) {
             c.call(fn::start_system_threads, kEventManager);
             c.call(os::fn::create_message_queue, kFramesToShowQueue, kFramesToShowQueue + 24, 1);
             body(c);
             fx.park();
         });
-        fx.start_thread(kIdle, 1, kIdleEntry, 0, kIdleStack, 10);
+        fx.start_idle_and_main({kIdle, kIdleEntry, kIdleStack, kDriver, kDriverEntry, kDriverStack});
         ASSERT_TRUE(fx.wait_parked());
     }
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/abi.h"
+#include "game/engine/functions.h"
 #include "game/objects/functions.h"
 #include "velmoran_test/files.h"
 
@@ -87,7 +88,7 @@ Placed parse(const std::string& assembly) {
 TEST(ObjectsPlacement, EveryArgumentSitsWhereTheGameAbiPutsIt) {
     const std::string compiler = GAME_MIPS_GCC;
     if (compiler.empty()) GTEST_SKIP() << "no mips-linux-gnu-gcc (scripts/setup.sh installs it)";
-    const Row rows[] = {GAME_OBJECTS_FUNCTIONS(OBJECTS_PLACEMENT_ROW)};
+    const Row rows[] = {GAME_OBJECTS_FUNCTIONS(OBJECTS_PLACEMENT_ROW) GAME_ENGINE_FUNCTIONS(OBJECTS_PLACEMENT_ROW)};
     velmoran_test::TempFolder dir("objects-placement");
     std::map<std::string, const Row*> distinct;
     for (const Row& row : rows) {

@@ -141,7 +141,16 @@ std::vector<u32> GuestFixture::queue_messages(GuestAddr queue) {
 }
 
 void GuestFixture::enter(std::span<const kestro::SectionFunc> rows, GuestAddr section_vram) {
-    for (const kestro::SectionFunc& row : rows) kestro::set_function_at_vram(section_vram + row.offset, row.func);
+    for (const kestro::SectionFunc& row : rows) {
+        const GuestAddr vram = section_vram + row.offset;
+        if (vram == core::fn::game_assert_fail.vram && assert_stand_in_ != nullptr) continue;  // the stand-in stays
+        kestro::set_function_at_vram(vram, row.func);
+    }
+}
+
+void GuestFixture::enter_game_assert() {
+    assert_stand_in_ = nullptr;
+    kestro::set_function_at_vram(core::fn::game_assert_fail.vram, &core::func_80071380);
 }
 
 void GuestFixture::enter_os_bridges() {

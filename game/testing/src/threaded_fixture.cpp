@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/os_bridges.h"
 #include "platform/clock.h"
 #include "tidewright/events.h"
 #include "tidewright/run_queue.h"
@@ -43,6 +44,16 @@ void ThreadedFixture::start_thread(GuestAddr record, s32 id, GuestAddr entry, u3
     threads_.push_back(record);
     tidewright::create_thread(rdram(), record, id, entry, argument, stack_pointer, priority);
     tidewright::start_thread(rdram(), record);
+}
+
+void ThreadedFixture::start_idle_and_main(const IdleAndMain& t) {
+    fake_raw(t.idle_entry, [t](Guest& c) {
+        c.call(os::fn::create_thread, t.main, 3, t.main_entry, 0u, t.main_stack, 10);
+        c.call(os::fn::start_thread, t.main);
+        c.call(os::fn::set_thread_priority, 0u, 0);
+        os::run_idle_loop(c);
+    });
+    start_thread(t.idle, 1, t.idle_entry, 0, t.idle_stack, 10);
 }
 
 void ThreadedFixture::park() {

@@ -10,6 +10,7 @@ Context::Context(const String& name, Vector2i dimensions) : name_(name), dimensi
 Context::~Context() {
   UnloadAllDocuments();
   closed_documents_.clear();
+  detail::ForgetPaintCache(this);
 }
 
 void Context::SetDimensions(Vector2i dimensions) {

@@ -9,6 +9,7 @@ namespace {
 FixedMetricFontEngine fixed_metric_engine;
 FontEngineInterface* application_engine = nullptr;
 UniquePtr<FontEngineFreeType> freetype_engine;
+uint64_t glyph_generation = 1;
 }  // namespace
 
 bool FontEngineInterface::LoadFontFace(const String& file_name, bool, Style::FontWeight) {
@@ -19,7 +20,10 @@ bool FontEngineInterface::LoadFontFace(const String& file_name, bool, Style::Fon
 void FontEngineInterface::GenerateString(FontFaceHandle, std::string_view, Vector2f, Colourb, float,
                                          std::vector<TexturedMesh>&) {}
 
-void SetFontEngineInterface(FontEngineInterface* engine) { application_engine = engine; }
+void SetFontEngineInterface(FontEngineInterface* engine) {
+  application_engine = engine;
+  detail::BumpGlyphGeneration();
+}
 
 FontEngineInterface* GetFontEngineInterface() {
   if (application_engine) return application_engine;
@@ -30,6 +34,7 @@ FontEngineInterface* GetFontEngineInterface() {
 bool LoadFontFace(const String& file_path, bool fallback_face, Style::FontWeight weight) {
   if (!application_engine && !freetype_engine) freetype_engine = std::make_unique<FontEngineFreeType>();
   bool loaded = GetFontEngineInterface()->LoadFontFace(file_path, fallback_face, weight);
+  detail::BumpGlyphGeneration();
   // Text may now measure differently everywhere.
   for (int c = 0; c < GetNumContexts(); ++c) {
     Context* context = GetContext(c);
@@ -60,7 +65,11 @@ namespace detail {
 void ShutdownFonts() {
   freetype_engine.reset();
   application_engine = nullptr;
+  BumpGlyphGeneration();
 }
+
+uint64_t GlyphGeneration() { return application_engine ? 0 : glyph_generation; }
+void BumpGlyphGeneration() { ++glyph_generation; }
 }  // namespace detail
 
 }  // namespace Rml

@@ -579,6 +579,7 @@ int FontEngineFreeType::GetNumGlyphPages() const { return static_cast<int>(impl_
 void FontEngineFreeType::ReleaseGlyphs() {
   for (auto& inst : impl_->instances) inst->glyphs.clear();
   impl_->pages.clear();
+  detail::BumpGlyphGeneration();
 }
 
 }  // namespace Rml

@@ -45,4 +45,10 @@ Element* GetScrollbar(Element* element, bool vertical, bool create);
 enum class ScrollbarPart { Track = 0, Bar = 1, ArrowDec = 2, ArrowInc = 3 };
 Element* GetScrollbarPart(Element* scrollbar, ScrollbarPart part);
 
+// Changes whenever glyph geometry made earlier may no longer be valid (the engine
+// changed, fonts were loaded, glyph pages were released); 0 while an
+// application engine is set, whose glyphs painting never keeps.
+uint64_t GlyphGeneration();
+void BumpGlyphGeneration();
+
 }  // namespace Rml::detail

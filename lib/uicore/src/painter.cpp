@@ -9,10 +9,17 @@
 // padding box with a scissor rectangle (the bounding box of the padding box when the
 // element is transformed); transforms go to the render interface as matrices, with
 // geometry in untransformed context coordinates. Box edges snap to whole pixels.
+//
+// Building the geometry is most of a frame's cost, and most frames change
+// nothing: each context keeps the geometry of every box and text from frame to
+// frame, with everything it was made from, and makes it anew only when one of
+// those differs. Geometry is a function of those inputs alone, so an entry left
+// by an element that is gone can only ever be reused for identical geometry.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <unordered_map>
 
 #include "painting.h"
 
@@ -210,9 +217,61 @@ class BoxGeometry {
   std::vector<Rung> rungs_;
 };
 
+// What a box's background and borders are made from; compared bytewise.
+struct BoxInputs {
+  Rect outer;
+  float widths[4];
+  Colourb colours[4];
+  Colourb background;
+  Radius radii[4];
+};
+static_assert(sizeof(BoxInputs) == sizeof(float) * (4 + 4 + 8) + sizeof(Colourb) * 5, "BoxInputs must have no padding");
+
+struct TextInputs {
+  FontEngineInterface* engine = nullptr;
+  uint64_t glyph_generation = 0;
+  FontFaceHandle face = 0;
+  Vector2f offset;
+  Colourb colour;
+  float letter_spacing = 0;
+  std::vector<ElementText::Line> lines;
+
+  bool Matches(FontEngineInterface* e, uint64_t generation, FontFaceHandle f, Vector2f o, Colourb c, float spacing,
+               const std::vector<ElementText::Line>& l) const {
+    if (!(engine == e && glyph_generation == generation && face == f && offset == o && colour == c &&
+          letter_spacing == spacing && lines.size() == l.size()))
+      return false;
+    for (size_t i = 0; i < l.size(); ++i)
+      if (!(lines[i].position == l[i].position && lines[i].baseline == l[i].baseline && lines[i].text == l[i].text))
+        return false;
+    return true;
+  }
+};
+
+struct PaintEntry {
+  uint64_t frame = 0;
+  bool has_box = false;
+  BoxInputs box{};
+  std::vector<Vertex> vertices;
+  std::vector<int> indices;
+  bool has_text = false;
+  TextInputs text;
+  std::vector<TexturedMesh> meshes;
+};
+
+struct PaintCache {
+  uint64_t frame = 0;
+  std::unordered_map<const Element*, PaintEntry> entries;
+};
+
+std::unordered_map<const Context*, PaintCache>& PaintCaches() {
+  static std::unordered_map<const Context*, PaintCache> caches;
+  return caches;
+}
+
 class Painter {
  public:
-  Painter(RenderInterface* ri, Context* context) : ri_(ri), context_(context) {
+  Painter(RenderInterface* ri, Context* context, PaintCache& cache) : ri_(ri), context_(context), cache_(cache) {
     ri_->SetTransform(nullptr);
     ri_->EnableScissorRegion(false);
   }
@@ -246,7 +305,7 @@ class Painter {
     if (visible) {
       Rect border = SnappedArea(L, BoxArea::Border);
       if (!clip || Overlaps(*clip, BoundingClip(L, border))) {
-        PaintBox(L, v, alpha, border, clip);
+        PaintBox(e, L, v, alpha, border, clip);
         if (auto* replaced = dynamic_cast<ReplacedElement*>(e)) PaintReplaced(replaced, L, v, alpha, clip);
       }
     }
@@ -276,7 +335,8 @@ class Painter {
     order_.resize(mark);
   }
 
-  void PaintBox(const ElementLayout& L, const ComputedValues& v, float alpha, const Rect& o, const ClipRect* clip) {
+  void PaintBox(const Element* e, const ElementLayout& L, const ComputedValues& v, float alpha, const Rect& o,
+                const ClipRect* clip) {
     float widths[4] = {BorderWidth(v.border_top_width()), BorderWidth(v.border_right_width()),
                        BorderWidth(v.border_bottom_width()), BorderWidth(v.border_left_width())};
     Colourb colours[4] = {Fade(v.border_top_color(), alpha), Fade(v.border_right_color(), alpha),
@@ -309,10 +369,30 @@ class Painter {
       r.x *= scale;
       r.y *= scale;
     }
-    vertices_.clear();
-    indices_.clear();
-    box_.Build(o, widths, colours, background, radii);
-    Draw(L, clip, 0);
+    BoxInputs inputs{};
+    inputs.outer = o;
+    std::memcpy(inputs.widths, widths, sizeof widths);
+    std::memcpy(inputs.colours, colours, sizeof colours);
+    inputs.background = background;
+    std::memcpy(inputs.radii, radii, sizeof radii);
+    PaintEntry& entry = Entry(e);
+    if (!entry.has_box || std::memcmp(&entry.box, &inputs, sizeof inputs) != 0) {
+      entry.vertices.clear();
+      entry.indices.clear();
+      BoxGeometry(entry.vertices, entry.indices).Build(o, widths, colours, background, radii);
+      entry.box = inputs;
+      entry.has_box = true;
+    }
+    if (entry.indices.empty()) return;
+    UseState(L, clip);
+    ri_->RenderGeometry(entry.vertices.data(), int(entry.vertices.size()), entry.indices.data(),
+                        int(entry.indices.size()), 0, Vector2f(0, 0));
+  }
+
+  PaintEntry& Entry(const Element* e) {
+    PaintEntry& entry = cache_.entries[e];
+    entry.frame = cache_.frame;
+    return entry;
   }
 
   void PaintReplaced(ReplacedElement* e, const ElementLayout& L, const ComputedValues& v, float alpha, const ClipRect* clip) {
@@ -353,18 +433,28 @@ class Painter {
                engine->GetFontFaceHandle(v.font_family(), v.font_style(), v.font_weight(), v.font_size())};
     FontFaceHandle face = font_.handle;
     if (!face) return;
-    // Meshes keep their storage from element to element within the frame (the glyph
-    // pages they point at live at least that long).
-    for (auto& mesh : meshes_) {
-      mesh.vertices.clear();
-      mesh.indices.clear();
-    }
-    for (const ElementText::Line& line : lines) {
-      Vector2f origin = L.absolute_offset + line.position + Vector2f(0, line.baseline);
-      engine->GenerateString(face, line.text, origin, colour, v.letter_spacing(), meshes_);
+    const uint64_t generation = detail::GlyphGeneration();
+    PaintEntry& entry = Entry(text);
+    // Glyphs made by an application engine are never kept: its pages may change
+    // without painting knowing.
+    if (generation == 0 || !entry.has_text ||
+        !entry.text.Matches(engine, generation, face, L.absolute_offset, colour, v.letter_spacing(), lines)) {
+      // Meshes keep their storage from frame to frame, unless the glyph pages
+      // they named may be gone.
+      if (generation == 0 || entry.text.glyph_generation != generation) entry.meshes.clear();
+      for (auto& mesh : entry.meshes) {
+        mesh.vertices.clear();
+        mesh.indices.clear();
+      }
+      for (const ElementText::Line& line : lines) {
+        Vector2f origin = L.absolute_offset + line.position + Vector2f(0, line.baseline);
+        engine->GenerateString(face, line.text, origin, colour, v.letter_spacing(), entry.meshes);
+      }
+      entry.text = {engine, generation, face, L.absolute_offset, colour, v.letter_spacing(), lines};
+      entry.has_text = true;
     }
     // Glyph pages are complete for this element only now: upload, then draw.
-    for (auto& mesh : meshes_) {
+    for (auto& mesh : entry.meshes) {
       if (mesh.indices.empty() || !mesh.texture) continue;
       TextureHandle texture = detail::GetGeneratedTexture(ri_, *mesh.texture);
       if (!texture) continue;
@@ -424,10 +514,9 @@ class Painter {
   bool scissor_enabled_ = false;
   ClipRect scissor_{0, 0, -1, -1};
   std::vector<Element*> order_;
+  PaintCache& cache_;
   std::vector<Vertex> vertices_;
   std::vector<int> indices_;
-  std::vector<TexturedMesh> meshes_;
-  BoxGeometry box_{vertices_, indices_};
 };
 
 }  // namespace
@@ -438,7 +527,9 @@ bool RenderContext(Context* context) {
   RenderInterface* ri = GetRenderInterface();
   if (!ri) return false;
   BeginTextureFrame(ri);
-  Painter painter(ri, context);
+  PaintCache& cache = PaintCaches()[context];
+  ++cache.frame;
+  Painter painter(ri, context, cache);
   for (int i = 0; i < context->GetNumDocuments(); ++i) {
     ElementDocument* document = context->GetDocument(i);
     if (!document->IsVisible()) continue;
@@ -446,8 +537,14 @@ bool RenderContext(Context* context) {
     painter.PaintDocument(document);
   }
   painter.Finish();
+  // Entries of elements not painted this frame (gone, hidden, scrolled out) are
+  // dropped now and then, so the cache follows the page without a sweep every frame.
+  if (cache.frame % 64 == 0)
+    std::erase_if(cache.entries, [&](const auto& item) { return item.second.frame != cache.frame; });
   return true;
 }
+
+void ForgetPaintCache(const Context* context) { PaintCaches().erase(context); }
 
 }  // namespace detail
 

@@ -35,6 +35,8 @@ void ShutdownFonts();
 
 // Paints the shown documents of a context; false without a render interface.
 bool RenderContext(Context* context);
+// Drops the geometry kept between frames for a context that is going away.
+void ForgetPaintCache(const Context* context);
 
 // The element instancers of the picture tags ("img", "svg"); null for other tags.
 ElementInstancer* PictureInstancer(const String& tag);

@@ -1,5 +1,6 @@
 #include "paint_support.h"
 #include "uicore/element_form_control_select.h"
+#include "uicore/font_engine_freetype.h"
 
 using namespace Rml;
 using uicore_test::MatchesGolden;
@@ -205,6 +206,43 @@ TEST_F(PaintTest, PicturesThatCannotBeReadAreMissingPictures) {
 
 // Lengths far beyond any screen (and beyond int) are painted clamped: the
 // boxes still cover what they cover, and no conversion overflows.
+// Painting keeps geometry from frame to frame; every change still shows in the
+// next frame, and a frame with no change looks the same.
+TEST_F(PaintTest, EveryChangeShowsInTheNextFrame) {
+  SetUpPainting({32, 16}, kSheet);
+  document->SetInnerRML(
+      "<div id='box' style='position: absolute; left: 2px; top: 2px; width: 8px; height: 8px; background-color: #ff0000'>"
+      "</div>");
+  Paint();
+  EXPECT_EQ(Str(renderer->GetPixel(4, 4)), "255,0,0,255");
+  Paint();
+  EXPECT_EQ(Str(renderer->GetPixel(4, 4)), "255,0,0,255");
+
+  Element* box = ById("box");
+  box->SetProperty("background-color", "#00ff00");
+  Paint();
+  EXPECT_EQ(Str(renderer->GetPixel(4, 4)), "0,255,0,255");
+
+  box->SetProperty("left", "20px");
+  Paint();
+  EXPECT_EQ(renderer->GetPixel(4, 4).alpha, 0);
+  EXPECT_EQ(Str(renderer->GetPixel(22, 4)), "0,255,0,255");
+
+  box->SetProperty("border-left-width", "2px");
+  box->SetProperty("border-left-color", "#0000ff");
+  Paint();
+  EXPECT_EQ(Str(renderer->GetPixel(20, 4)), "0,0,255,255");
+
+  // A removed element leaves nothing behind, and one added in its place paints.
+  box->GetParentNode()->RemoveChild(box);
+  Paint();
+  EXPECT_EQ(renderer->GetPixel(22, 4).alpha, 0);
+  document->SetInnerRML(
+      "<div style='position: absolute; left: 20px; top: 2px; width: 8px; height: 8px; background-color: #ffffff'></div>");
+  Paint();
+  EXPECT_EQ(Str(renderer->GetPixel(22, 4)), "255,255,255,255");
+}
+
 TEST_F(PaintTest, HugeLengthsArePaintedClamped) {
   SetUpPainting({16, 16}, kSheet);
   document->SetInnerRML(
@@ -309,6 +347,39 @@ TEST_F(TextPaintTest, TextInTwoWeights) {
   };
   EXPECT_GT(ink(0, 22), 50);
   EXPECT_GT(ink(22, 44), 50);
+}
+
+// Text drawn again after its words change, and with an engine of the
+// application's whose glyph pages are released between frames.
+TEST_F(TextPaintTest, ChangedTextAndReleasedGlyphsDrawAgain) {
+  SetUpPainting({120, 24}, "div { display: block; } body { font-family: 'Exo 2'; font-size: 16px; color: #ffffff; }");
+  ASSERT_TRUE(LoadFontFace(uicore_test::AssetPath("Exo2.ttf")));
+  document->SetInnerRML("<div id='t'>I</div>");
+  auto ink = [&] {
+    int n = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 120; ++x) n += renderer->GetPixel(x, y).red > 128;
+    return n;
+  };
+  Paint();
+  const int one_letter = ink();
+  EXPECT_GT(one_letter, 0);
+  ById("t")->SetInnerRML("WWWW");
+  Paint();
+  const int four_letters = ink();
+  EXPECT_GT(four_letters, 4 * one_letter);
+
+  FontEngineFreeType engine;
+  ASSERT_TRUE(engine.LoadFontFace(uicore_test::AssetPath("Exo2.ttf"), false, Style::FontWeight::Auto));
+  SetFontEngineInterface(&engine);
+  Paint();
+  EXPECT_EQ(ink(), four_letters);
+  engine.ReleaseGlyphs();
+  Paint();
+  EXPECT_EQ(ink(), four_letters);
+  SetFontEngineInterface(nullptr);
+  Paint();
+  EXPECT_EQ(ink(), four_letters);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display_list_harness.h"
+#include "rsp.h"
 
 namespace Vexa {
 namespace {
@@ -121,7 +122,7 @@ TEST_F(Walk, RoutingSurvivesFromTaskToTask) {
 
 TEST_F(Walk, MagicSubCommandsWriteCallAndJump) {
     interpreter_->extendedHandler = &routed;
-    state_.segments[3] = 0x5000;
+    state_.rsp->setSegment(3, 0x5000);
     // Sub-command 0 writes 1 at segment 3 + 0x10; 3 calls segment 3 + 0x100; 4 jumps there again.
     put(kList, {{kMagic, 0x03000010}, {kMagic, 0x33000100}, {kMagic, 0x43000100}});
     put(0x5100, {{0x01000000, 0}, kEnd});
@@ -133,7 +134,7 @@ TEST_F(Walk, MagicSubCommandsWriteCallAndJump) {
 }
 
 TEST_F(Walk, MagicOffByOneOrAboveFourDoesNothing) {
-    state_.segments[3] = 0x5000;
+    state_.rsp->setSegment(3, 0x5000);
     for (uint32_t word0 : {kMagic - 1, kMagic + 1, kMagic | 0x01000000u}) {
         SCOPED_TRACE(word0);
         g_seen.clear();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "input/players.h"
 #include "runtime_callbacks.h"
 #include "tidewright/graphics_actions.h"
 
@@ -22,8 +23,10 @@ class ConnectedDevices : public testing::TestWithParam<DeviceCase> {};
 
 TEST_P(ConnectedDevices, LivePortsHoldAControllerWithRumble) {
     const DeviceCase& c = GetParam();
-    velmoran::set_single_player_only(c.single_player);
-    velmoran::set_active_player_count(c.players);
+    kestroinput::set_single_player_only(c.single_player);
+    kestroinput::start_player_assignment();
+    for (int i = 0; i < c.players; ++i) kestroinput::claim_keyboard_slot();
+    kestroinput::confirm_player_assignment();
     EXPECT_EQ(velmoran::get_connected_device_info(c.port), c.expected);
 }
 
@@ -33,7 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
                     DeviceCase{false, 2, 2, device(0, 0)}, DeviceCase{false, 2, 3, device(0, 0)},
                     DeviceCase{true, 4, 0, device(1, 1)}, DeviceCase{true, 4, 1, device(0, 0)},
                     DeviceCase{false, 0, 0, device(1, 1)}, DeviceCase{false, 0, 1, device(0, 0)},
-                    DeviceCase{false, 4, 3, device(1, 1)}, DeviceCase{false, 4, 0xFFFFFFFFu, device(0, 0)}));
+                    DeviceCase{false, 4, 3, device(1, 1)}, DeviceCase{false, 4, 0xFFFFFFFFu, device(0, 0)},
+                    DeviceCase{false, 1, 0, device(1, 1)}, DeviceCase{false, 1, 1, device(0, 0)},
+                    DeviceCase{true, 0, 0, device(1, 1)}, DeviceCase{true, 2, 1, device(0, 0)}));
 
 tidewright::OSTask task(std::uint32_t type, std::uint32_t ucode) {
     tidewright::OSTask t{};

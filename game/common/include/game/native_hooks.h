@@ -22,6 +22,10 @@ struct NativeHooks {
     // cheat codes.
     NativeHook run_ui_callbacks = nullptr;
     NativeHook apply_cheats = nullptr;
+    // The wide-screen placement: a0 = an x on the 320-wide screen; v0 = the x
+    // to test, pulled towards the screen by half the extra width when the
+    // wide screen is on.
+    NativeHook widescreen_pull_x_onscreen = nullptr;
 };
 
 // Stores the port's hooks; call before any game code runs.

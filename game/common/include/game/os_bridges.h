@@ -40,6 +40,8 @@ inline constexpr u32 kBlock = 1;
 inline constexpr u32 kEventSp = 4;
 inline constexpr u32 kEventSi = 5;
 inline constexpr u32 kEventDp = 9;
+inline constexpr u32 kEventCpuBreak = 10;
+inline constexpr u32 kEventFault = 12;
 
 // --- threads: (record, id, entry, argument, stack pointer, priority); 0 = the calling thread
 GAME_CALLEE(80085B10, create_thread, void(GuestAddr, s32, GuestAddr, u32, GuestAddr, s32))
@@ -86,10 +88,29 @@ GAME_CALLEE(80082D88, mul_64, u64(u64, u64))
 // --- controllers: (queue, bit-pattern byte, four channel statuses), 0 on
 // success; the query starts (completion message on the queue) and collects
 GAME_CALLEE(80085140, cont_init, s32(GuestAddr, GuestAddr, GuestAddr))
+GAME_CALLEE(80085C60, cont_start_read_data, s32(GuestAddr))
+GAME_CALLEE(80085CEC, cont_get_read_data, void(GuestAddr))
 GAME_CALLEE(80089DF0, cont_start_query, s32(GuestAddr))
 GAME_CALLEE(80089E74, cont_get_query, void(GuestAddr))
+GAME_CALLEE(8008DC30, cont_set_channels, s32(u32))
 
-// --- cartridge; cart_rom_init answers the cartridge ROM's PI handle
+// --- rumble paks: init (queue, pak record, controller) answers 0, 1 (no pak),
+// 4 (no controller) or 11 (another accessory); start and stop (pak record)
+// answer 0, or 5 when the record was never initialised
+GAME_CALLEE(800873B0, motor_stop, s32(GuestAddr))
+GAME_CALLEE(80087550, motor_start, s32(GuestAddr))
+GAME_CALLEE(8008786C, motor_init, s32(GuestAddr, GuestAddr, u32))
+
+// --- EEPROM: the probe answers the type (0 none, 1 4 Kbit, 2 16 Kbit); a block
+// read or write (queue, block, 8-byte buffer) answers 0 on success
+GAME_CALLEE(800855C0, eeprom_write, s32(GuestAddr, u32, GuestAddr))
+GAME_CALLEE(80089130, eeprom_probe, s32(GuestAddr))
+GAME_CALLEE(80091190, eeprom_read, s32(GuestAddr, u32, GuestAddr))
+
+// --- cartridge: PI DMA (I/O message, priority, direction 0 = read, ROM
+// offset, RAM address, length, queue told when done); cart_rom_init answers
+// the cartridge ROM's PI handle
+GAME_CALLEE(800891D0, pi_start_dma, s32(GuestAddr, s32, s32, u32, GuestAddr, u32, GuestAddr))
 GAME_CALLEE(800894A0, create_pi_manager, void(s32, GuestAddr, GuestAddr, s32))
 GAME_CALLEE(80089630, cart_rom_init, GuestAddr())
 

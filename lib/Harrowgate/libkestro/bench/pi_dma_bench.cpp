@@ -13,6 +13,7 @@
 #include "kestro/rom.h"
 #include "tidewright/external_messages.h"
 #include "tidewright/message_queue.h"
+#include "velmoran_bench/goal.h"
 
 using namespace kestro;
 
@@ -42,28 +43,24 @@ Fixture& fixture() {
 void BM_DmaFromRom(benchmark::State& state) {
     Fixture& f = fixture();
     const auto offset = static_cast<std::uint32_t>(state.range(0));
-    for (auto _ : state) {
-        do_dma(f.rdram, kQueue, kRam + offset, kPiRomBase + offset, kSize, DmaDirection::CartridgeToRam);
-        // Nothing else runs here: take the completion message out again so the
-        // external queue does not grow.
-        tidewright::drain_external_messages(f.rdram);
-        tidewright::message_queue_receive(f.rdram, kQueue, 0, false);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kSize);
-}
-BENCHMARK(BM_DmaFromRom)->Arg(0)->Arg(1);
-
-void BM_Memcpy(benchmark::State& state) {
-    Fixture& f = fixture();
-    const auto offset = static_cast<std::uint32_t>(state.range(0));
     const std::uint8_t* rom = get_rom_image().data();
-    for (auto _ : state) {
-        std::memcpy(f.rdram + guest_offset(kRam) + offset, rom + offset, kSize);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kSize);
+    velmoran_bench::measure_against(
+        state, 1.25,
+        [&] {
+            do_dma(f.rdram, kQueue, kRam + offset, kPiRomBase + offset, kSize, DmaDirection::CartridgeToRam);
+            // Nothing else runs here: take the completion message out again so
+            // the external queue does not grow.
+            tidewright::drain_external_messages(f.rdram);
+            tidewright::message_queue_receive(f.rdram, kQueue, 0, false);
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            std::memcpy(f.rdram + guest_offset(kRam) + offset, rom + offset, kSize);
+            benchmark::ClobberMemory();
+        },
+        4);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 4 * kSize);
 }
-BENCHMARK(BM_Memcpy)->Arg(0)->Arg(1);
+VELMORAN_GOAL_BENCHMARK(BM_DmaFromRom)->Arg(0)->Arg(1)->ArgName("offset");
 
 } // namespace

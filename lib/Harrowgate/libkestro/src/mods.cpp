@@ -43,8 +43,14 @@ void configure_mod_folders() {
 
 void scan_mods() {
     const fs::path folder = get_mods_folder();
-    const std::vector<mods::ModOpenResult> errors =
-        with_mod_context([&](ModContext& c) { return scan_mods_folder(c, folder); });
+    std::vector<mods::ModOpenResult> errors;
+    try {
+        errors = with_mod_context([&](ModContext& c) { return scan_mods_folder(c, folder); });
+    } catch (const fs::filesystem_error& e) {
+        // A folder that vanished or an entry that cannot be read must not end
+        // the program (or the UI thread on a refresh): the mods opened so far stay.
+        std::printf("Error scanning mods folder %s: %s\n", folder.string().c_str(), e.code().message().c_str());
+    }
     for (const mods::ModOpenResult& e : errors) {
         std::printf("Error opening mod %s: %s (%s)\n", e.mod_path.string().c_str(),
                     mods::describe_mod_open_error(e.error).c_str(), e.detail.c_str());

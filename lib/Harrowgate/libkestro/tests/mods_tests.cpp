@@ -6,11 +6,14 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "kestro/game_registry.h"
 #include "kestro/mod_context.h"
+#include "kestro/mod_list_file.h"
 #include "kestro/mods.h"
+#include "mod_test_mods.h"
 #include "kestro/runtime_state.h"
 
 using namespace kestro;
@@ -188,4 +191,67 @@ TEST_F(ModFoldersTest, FacadeCallsFromSeveralThreadsWhileTheSaveThreadWrites) {
     std::ifstream file(app / "mods.json");
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("\"latest_game_mode\": \"mode199\""), std::string::npos) << text;
+}
+
+namespace {
+
+fs::path write_mods_path_as_file(const fs::path& app) {
+    std::ofstream(app / "mods") << "a file where the mods folder should be";
+    return app / "mods";
+}
+
+} // namespace
+
+TEST_F(ModFoldersTest, AModsPathThatCannotBeListedPrintsOneLineAndLeavesNoMods) {
+    const fs::path mods = write_mods_path_as_file(app);
+    testing::internal::CaptureStdout();
+    EXPECT_NO_THROW(scan_mods());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Error scanning mods folder " + mods.string() + ": Not a directory\n");
+    EXPECT_TRUE(mods_get_mod_details_for_game("").empty());
+}
+
+TEST_F(ModFoldersTest, AModsFolderThatMayNotBeReadCountsAsEmpty) {
+    configure_mod_folders();
+    const fs::path mods = get_mods_folder();
+    fs::create_directory(mods / "some_mod");
+    // Traversable but not listable by anyone but the owner, and the scan runs
+    // as another user when the tests run as root (who may read everything).
+    fs::permissions(mods, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::others_exec);
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+            testing::internal::CaptureStdout();
+            bool threw = false;
+            try {
+                scan_mods();
+            } catch (...) {
+                threw = true;
+            }
+            const std::string out = testing::internal::GetCapturedStdout();
+            std::fprintf(stderr, "%s", out.c_str());
+            std::_Exit(threw ? 1 : (!out.empty() ? 2 : (mods_get_mod_details_for_game("").empty() ? 0 : 4)));
+        },
+        testing::ExitedWithCode(0), "");
+    fs::permissions(mods, fs::perms::owner_all);
+}
+
+TEST_F(ModFoldersTest, EnablingThroughTheFacadeWritesTheModList) {
+    configure_mod_folders();
+    {
+        RuntimeState& s = runtime_state();
+        std::lock_guard lock(s.mod_context_mutex);
+        s.mod_context.reset();
+        mod_test::add_mod(s.mod_context, {"facade.mod", (app / "mods" / "facade.mod").string(), {"facade-game"}});
+    }
+    mods_enable_mod("facade.mod", true);
+    save_mod_list_and_wait();
+    std::string latest;
+    std::unordered_set<std::string> enabled;
+    std::vector<std::string> order;
+    ASSERT_TRUE(mods::read_mod_list_config(app / "mods.json", latest, enabled, order));
+    EXPECT_EQ(enabled, std::unordered_set<std::string>{"facade.mod"});
+    EXPECT_EQ(order, std::vector<std::string>{"facade.mod"});
+    mods_set_mod_order("facade-game", "facade.mod", 0);
+    mods_reset();
 }

@@ -1,11 +1,13 @@
 // The cost of handing the turn between two game threads, against the floor set
 // by a bare semaphore ping-pong between two native threads measured in the
-// same run.
+// same run. Beside the latency it reports the CPU time the whole process burns
+// per hand-over, since a wait that spins is cheap in latency only.
 #include <benchmark/benchmark.h>
 #include <semaphore.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 
 #include "tidewright/testing/test_game.h"
@@ -15,7 +17,19 @@ namespace {
 
 constexpr int kRounds = 2000;  // each round hands the turn over twice
 
-double raw_ping_pong_ns() {
+// CPU time of every thread of the process, in nanoseconds.
+double process_cpu_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
+struct Cost {
+    double wall_ns = 0;
+    double cpu_ns = 0;
+};
+
+Cost raw_ping_pong() {
     sem_t a, b;
     sem_init(&a, 0, 0);
     sem_init(&b, 0, 0);
@@ -25,6 +39,7 @@ double raw_ping_pong_ns() {
             sem_post(&a);
         }
     });
+    const double cpu0 = process_cpu_ns();
     const std::uint64_t t0 = platform::monotonic_ns();
     for (int i = 0; i < kRounds; ++i) {
         sem_post(&b);
@@ -32,9 +47,10 @@ double raw_ping_pong_ns() {
     }
     const std::uint64_t t1 = platform::monotonic_ns();
     partner.join();
+    const Cost cost{static_cast<double>(t1 - t0), process_cpu_ns() - cpu0};
     sem_destroy(&a);
     sem_destroy(&b);
-    return static_cast<double>(t1 - t0);
+    return cost;
 }
 
 void BM_GameThreadHandOver(benchmark::State& state) {
@@ -54,9 +70,10 @@ void BM_GameThreadHandOver(benchmark::State& state) {
         }
     });
 
-    double game_ns = 0, raw_ns = 0;
+    Cost game_cost, raw_cost;
     bool booted = false;
     for (auto _ : state) {
+        const double cpu0 = process_cpu_ns();
         const std::uint64_t t0 = platform::monotonic_ns();
         if (booted) {
             game.resume(0);
@@ -70,14 +87,22 @@ void BM_GameThreadHandOver(benchmark::State& state) {
         }
         const double elapsed = static_cast<double>(platform::monotonic_ns() - t0);
         state.SetIterationTime(elapsed / 1e9);
-        game_ns += elapsed;
-        raw_ns += raw_ping_pong_ns();
+        game_cost.wall_ns += elapsed;
+        game_cost.cpu_ns += process_cpu_ns() - cpu0;
+        const Cost raw = raw_ping_pong();
+        raw_cost.wall_ns += raw.wall_ns;
+        raw_cost.cpu_ns += raw.cpu_ns;
     }
     game.end();
     const double handovers = 2.0 * kRounds * static_cast<double>(state.iterations());
-    state.counters["game_ns_per_handover"] = game_ns / handovers;
-    state.counters["raw_ns_per_handover"] = raw_ns / handovers;
-    state.counters["ratio_game_to_raw"] = game_ns / raw_ns;
+    state.counters["game_ns_per_handover"] = game_cost.wall_ns / handovers;
+    state.counters["raw_ns_per_handover"] = raw_cost.wall_ns / handovers;
+    state.counters["game_cpu_ns_per_handover"] = game_cost.cpu_ns / handovers;
+    state.counters["raw_cpu_ns_per_handover"] = raw_cost.cpu_ns / handovers;
+    state.counters["cpu_ratio"] = game_cost.cpu_ns / raw_cost.cpu_ns;
+    // The goal: a hand-over no slower than the bare ping-pong.
+    state.counters["ratio"] = game_cost.wall_ns / raw_cost.wall_ns;
+    state.counters["goal"] = 1.0;
 }
 BENCHMARK(BM_GameThreadHandOver)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include "kestroui/ui/color_element.h"
 #include "kestroui/ui/core/base_styles.h"
 #include "kestroui/ui/core/context_id.h"
+#include "kestroui/ui/core/document.h"
 #include "kestroui/ui/core/element.h"
 #include "ui_test_support.h"
 #include "velmoran_test/files.h"
@@ -23,7 +24,7 @@ namespace {
 class Counter : public kestroui::Element {
 public:
     Counter(kestroui::ResourceId id, Rml::Element* element) : Element(id, element) {}
-    std::string get_type_name() const override { return "Counter"; }
+    std::string_view get_type_name() const override { return "Counter"; }
     int updates = 0;
     Element* text_target = nullptr;
 

@@ -15,6 +15,7 @@
 
 #include "kestroui/program_config.h"
 #include "kestroui/ui/core/context_id.h"
+#include "kestroui/ui/core/document.h"
 #include "kestroui/ui/core/element.h"
 #include "kestroui/ui/core/slot_map.h"
 #include "platform/message_box.h"

@@ -45,9 +45,13 @@ GAME_RECORD(DeferredCall, 8, GAME_CORE_DEFERRED_CALL_FIELDS);
     ARRAY(slot_pending, u8, 0x15D, 10)                                                     \
     ARRAY(slot_queue, os::MessageQueue, 0x168, 10)                                         \
     ARRAY(slot_messages, u32, 0x258, 100) /* 10 per slot */                                \
-    FIELD(player_slot, u32, 0x3F0)                                                         \
+    FIELD(selected_player_slot, u32, 0x3EC)                                                \
+    FIELD(player_slot, u32, 0x3F0) /* the one the next scene switch selects */             \
     FIELD(pview, GuestAddr, 0x3F4)                                                         \
-    FIELD(frame_parity, u8, 0xA80)                                                         \
+    FIELD(frame_parity, u8, 0xA80) /* the draw bank of this frame */                       \
+    ARRAY(kind_draw_pools, GuestAddr, 0xA84, 7) /* this bank's draw pool per render kind */ \
+    FIELD(progress_blocked, s32, 0xCE8) /* 1: the progress limit test fails */             \
+    FIELD(progress_marks, u32, 0xF54)                                                      \
     ARRAY(save_area, u8, 0xFB8, 1024)                                                      \
     FIELD(countdown, u32, 0x14E8)                                                          \
     FIELD(countdown_flag, u32, 0x14EC)

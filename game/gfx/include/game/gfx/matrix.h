@@ -9,6 +9,7 @@
 // frame), a post operation by M·X. Each fixed-point operation runs its float
 // twin on a float copy of the matrix on its own guest frame.
 #include "game/entry.h"
+#include "game/gfx/projection.h"  // the builders, which callers of the matrices use alongside
 #include "game/record.h"
 
 namespace game::gfx {

@@ -21,15 +21,24 @@ namespace game::objects {
     FIELD(offscreen_callback, GuestAddr, 0x024)       \
     FIELD(delete_countdown, u8, 0x028)                \
     FIELD(release, GuestAddr, 0x02C)                  \
+    FIELD(state_index, u8, 0x030) /* table-driven types */ \
     FIELD(draw_late, u8, 0x031)                       \
     FIELD(screen_x, s32, 0x034)                       \
     FIELD(screen_y, s32, 0x038)                       \
     ARRAY(pos, f32, 0x03C, 3)                         \
     ARRAY(rot, f32, 0x048, 3)                         \
     ARRAY(scale, f32, 0x06C, 3)                       \
+    ARRAY(base_scale, f32, 0x078, 3)                  \
     ARRAY(world_pos, f32, 0x084, 3)                   \
+    ARRAY(world_rot, f32, 0x090, 3)                   \
+    ARRAY(world_scale, f32, 0x09C, 3)                 \
+    ARRAY(prev_world_pos, f32, 0x0A8, 3)              \
+    FIELD(reach_x, s16, 0x0C0)                        \
+    FIELD(reach_y, s16, 0x0C2)                        \
     ARRAY(vel, f32, 0x0C4, 3)                         \
     FIELD(move, GuestAddr, 0x130)                     \
+    FIELD(base_width, s16, 0x13C)                     \
+    FIELD(base_height, s16, 0x13E)                    \
     FIELD(render_kind, u8, 0x164)                     \
     FIELD(init_mark, u8, 0x165)                       \
     FIELD(descriptor, GuestAddr, 0x168)               \

@@ -131,7 +131,11 @@ public:
 
     // --- functions -----------------------------------------------------------
     // Enters the rows of a section's function table at section_vram + offset.
+    // The stand-in for the fatal assertion stays in place of the game's own.
     void enter(std::span<const kestro::SectionFunc> rows, GuestAddr section_vram = kMainSegmentVram);
+    // Puts the game's own fatal assertion at its vram, for tests of the crash
+    // screen; take_asserts() then sees nothing.
+    void enter_game_assert();
     // Enters the runtime's console OS bridges at their vrams; the test's thread
     // then sends messages as the runtime's Game Start Thread does.
     void enter_os_bridges();

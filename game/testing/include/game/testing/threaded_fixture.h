@@ -34,6 +34,17 @@ public:
     // the runtime's boot does: it takes the turn at once.
     void start_thread(GuestAddr record, s32 id, GuestAddr entry, u32 argument, GuestAddr stack_pointer, s32 priority);
 
+    // Starts the game's threads as its boot does, in short: an idle thread
+    // (id 1) creates and starts the main thread (id 3, priority 10), then drops
+    // to priority 0 and runs the runtime's idle loop, which delivers the native
+    // threads' messages whenever no game thread can run. The main thread's
+    // entry is usually a stand-in of the test that ends with park().
+    struct IdleAndMain {
+        GuestAddr idle, idle_entry, idle_stack;
+        GuestAddr main, main_entry, main_stack;
+    };
+    void start_idle_and_main(const IdleAndMain& threads);
+
     // On a game thread (inside a stand-in): tells the test that the game has
     // parked and waits for a turn that only resume() gives.
     void park();

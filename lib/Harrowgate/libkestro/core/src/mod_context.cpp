@@ -1,6 +1,10 @@
 #include "kestro/mod_context.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <future>
+#include <numeric>
 #include <set>
 #include <thread>
 #include <utility>
@@ -8,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kestro/app_folder.h"
 #include "kestro/mod_handle.h"
 #include "kestro/mod_list_file.h"
 #include "platform/blocking_queue.h"
@@ -82,6 +87,7 @@ struct ModContext::SaveThread {
 
     platform::BlockingQueue<mods::ModConfigQueueVariant> queue;
     std::chrono::milliseconds quiet_period;
+    std::atomic<std::uint64_t> list_save_requests{0};
     std::thread thread;
 
     // The thread's own state.
@@ -257,7 +263,47 @@ void ModContext::reset() {
     auto_enabled_mods_.clear();
 }
 
-void ModContext::apply_mod_list_config() {}
+void ModContext::rebuild_mod_order_positions() {
+    mod_order_positions_.assign(opened_mods_.size(), -1);
+    for (std::size_t k = 0; k < mod_order_.size(); ++k) mod_order_positions_[mod_order_[k]] = static_cast<std::int64_t>(k);
+}
+
+void ModContext::apply_mod_list_config() {
+    std::unordered_set<std::string> enabled;
+    std::vector<std::string> listed_order;
+    std::vector<bool> listed;
+    {
+        std::lock_guard lock(mod_list_mutex_);
+        // A missing or unreadable file leaves the set and the list empty and
+        // the latest game mode as it was.
+        mods::read_mod_list_config(mod_list_path_, latest_game_mode_, enabled, listed_order);
+        const std::size_t n = opened_mods_.size();
+        std::vector<std::size_t> sort_key(n);
+        std::iota(sort_key.begin(), sort_key.end(), std::size_t{0});
+        listed.assign(n, false);
+        for (std::size_t p = 0; p < listed_order.size(); ++p) {
+            auto index = find_mod_index(listed_order[p]);
+            if (!index) continue;
+            sort_key[*index] = n + p;
+            listed[*index] = true;
+        }
+        mod_order_.resize(n);
+        std::iota(mod_order_.begin(), mod_order_.end(), std::size_t{0});
+        std::sort(mod_order_.begin(), mod_order_.end(),
+                  [&](std::size_t a, std::size_t b) { return sort_key[a] < sort_key[b]; });
+        rebuild_mod_order_positions();
+    }
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const mods::ModManifest& manifest = opened_mods_[i]->manifest;
+        if (enabled.contains(manifest.mod_id) || (!listed[i] && manifest.enabled_by_default)) {
+            enable_mod(manifest.mod_id, true, false);
+        }
+    }
+}
+
+void ModContext::add_in_memory_mod_archive(const std::string& mod_id, std::span<const std::uint8_t> bytes) {
+    in_memory_mod_archives_[mod_id] = bytes;
+}
 
 void ModContext::set_mod_list_path(const std::filesystem::path& path) {
     std::lock_guard lock(mod_list_mutex_);
@@ -279,7 +325,14 @@ void ModContext::set_latest_game_mode(const std::string& game_mode_id) {
     save_thread_->post(mods::ModConfigSetLatestGamemode{});
 }
 
-void ModContext::request_mod_list_save() { save_thread_->post(mods::ModConfigQueueSave{}); }
+void ModContext::request_mod_list_save() {
+    save_thread_->list_save_requests.fetch_add(1, std::memory_order_relaxed);
+    save_thread_->post(mods::ModConfigQueueSave{});
+}
+
+std::uint64_t ModContext::mod_list_save_requests() const {
+    return save_thread_->list_save_requests.load(std::memory_order_relaxed);
+}
 
 void ModContext::request_mod_config_save(const std::string& mod_id) {
     save_thread_->post(mods::ModConfigQueueSaveMod{mod_id});
@@ -298,7 +351,71 @@ std::optional<std::size_t> ModContext::find_mod_index(const std::string& mod_id)
     return it->second;
 }
 
-void ModContext::enable_mod(const std::string&, bool, bool) {}
+void ModContext::run_on_enabled(const ModHandle& mod) {
+    for (std::size_t type : mod.content_type_indices) {
+        if (content_types_[type].on_enabled) content_types_[type].on_enabled(*this, mod);
+    }
+}
+
+void ModContext::run_on_disabled(const ModHandle& mod) {
+    for (std::size_t type : mod.content_type_indices) {
+        if (content_types_[type].on_disabled) content_types_[type].on_disabled(*this, mod);
+    }
+}
+
+void ModContext::add_required_mods(const std::string& root, std::unordered_set<std::string>& into, bool notify) {
+    std::vector<std::string> stack{root};
+    while (!stack.empty()) {
+        const std::string id = std::move(stack.back());
+        stack.pop_back();
+        // Mods that are not opened are members, but their needs are unknown.
+        auto index = find_mod_index(id);
+        if (!index) continue;
+        for (const mods::ModDependency& dependency : opened_mods_[*index]->manifest.dependencies) {
+            if (dependency.optional || into.contains(dependency.mod_id) ||
+                has_known_issue(dependency.mod_id, dependency.version)) {
+                continue;
+            }
+            into.insert(dependency.mod_id);
+            stack.push_back(dependency.mod_id);
+            if (!notify) continue;
+            if (auto needed = find_mod_index(dependency.mod_id)) run_on_enabled(*opened_mods_[*needed]);
+        }
+    }
+}
+
+void ModContext::enable_mod(const std::string& mod_id, bool enabled, bool save) {
+    std::lock_guard lock(mod_list_mutex_);
+    auto index = find_mod_index(mod_id);
+    if (!index) return;
+    const ModHandle& mod = *opened_mods_[*index];
+    const bool game_running = loaded_game_index_ != -1;
+    if (game_running &&
+        (!mod.runtime_toggleable || !mod.is_for_game(static_cast<std::size_t>(loaded_game_index_)))) {
+        return;
+    }
+    if (has_known_issue(mod_id, mod.manifest.version)) return;
+
+    if (enabled) {
+        if (enabled_mods_.insert(mod_id).second) {
+            if (game_running) run_on_enabled(mod);
+            add_required_mods(mod_id, auto_enabled_mods_, game_running);
+        }
+    } else if (enabled_mods_.erase(mod_id) != 0) {
+        // Runs even when the mod stays on because another enabled mod needs it.
+        if (game_running) run_on_disabled(mod);
+        std::unordered_set<std::string> still_needed;
+        for (const std::string& id : enabled_mods_) add_required_mods(id, still_needed, false);
+        if (game_running) {
+            for (const std::string& id : auto_enabled_mods_) {
+                if (still_needed.contains(id)) continue;
+                if (auto dropped = find_mod_index(id)) run_on_disabled(*opened_mods_[*dropped]);
+            }
+        }
+        auto_enabled_mods_ = std::move(still_needed);
+    }
+    if (save) request_mod_list_save();
+}
 
 bool ModContext::is_mod_enabled(const std::string& mod_id) const { return enabled_mods_.contains(mod_id); }
 
@@ -330,6 +447,10 @@ const ModHandle* ModContext::get_mod_handle(std::size_t mod_index) const {
     return mod_index < opened_mods_.size() ? opened_mods_[mod_index].get() : nullptr;
 }
 
+ModHandle* ModContext::get_mod_handle(std::size_t mod_index) {
+    return mod_index < opened_mods_.size() ? opened_mods_[mod_index].get() : nullptr;
+}
+
 std::string ModContext::get_mod_display_name(std::size_t mod_index) const {
     const ModHandle* mod = get_mod_handle(mod_index);
     return mod ? mod->manifest.display_name : std::string();
@@ -357,7 +478,26 @@ std::int64_t ModContext::get_mod_order_position(std::size_t mod_index) const {
 // The imports of a mod come with its symbols, which the loader reads.
 mods::UnmetImport ModContext::get_unmet_import(std::size_t, std::size_t) const { return {}; }
 
-std::uint32_t ModContext::get_dependency_status(std::size_t, const std::string&) const { return 1; }
+std::uint32_t ModContext::get_dependency_status(std::size_t mod_index, const std::string& dependency_id) const {
+    const ModHandle* mod = get_mod_handle(mod_index);
+    if (mod == nullptr) return 1;
+    auto position = mod->manifest.dependencies_by_id.find(dependency_id);
+    if (position == mod->manifest.dependencies_by_id.end()) return 1;
+    auto loaded = loaded_mod_indices_.find(dependency_id);
+    if (loaded == loaded_mod_indices_.end()) return 2;
+    const Version& needed = mod->manifest.dependencies[position->second].version;
+    return mods::compare_versions(opened_mods_[loaded->second]->manifest.version, needed) < 0 ? 3 : 0;
+}
+
+std::uint32_t ModContext::load_mod_content(ModHandle& mod, std::string& out) {
+    mod.section_load_addresses.clear();
+    if (mods::compare_versions(get_project_version(), mod.manifest.minimum_kestro_version) < 0) {
+        out = to_string(mod.manifest.minimum_kestro_version);
+        return 2;
+    }
+    run_on_enabled(mod);
+    return 0;
+}
 
 config::ConfigValue ModContext::get_config_value(std::size_t mod_index, const std::string& option_id) const {
     const ModHandle* mod = get_mod_handle(mod_index);
@@ -427,13 +567,93 @@ std::vector<mods::ModDetails> ModContext::get_mod_details_for_game(const std::st
     return details;
 }
 
-std::size_t ModContext::count_game_mode_mods(const std::string&, bool) const { return 0; }
+std::size_t ModContext::count_game_mode_mods(const std::string& mod_game_id, bool include_disabled) const {
+    const std::optional<std::size_t> game = get_game_index(mod_game_id);
+    std::size_t count = 0;
+    for (const auto& mod : opened_mods_) {
+        if (!mod_matches_game(*mod, mod_game_id, game)) continue;
+        const std::string& id = mod->manifest.mod_id;
+        if (!include_disabled && !enabled_mods_.contains(id) && !auto_enabled_mods_.contains(id)) continue;
+        if (mod->manifest.custom_gamemode) ++count;
+    }
+    return count;
+}
 
-void ModContext::set_mod_order(const std::string&, const std::string&, std::size_t) {}
+void ModContext::set_mod_order(const std::string& mod_game_id, const std::string& mod_id, std::size_t position) {
+    std::lock_guard lock(mod_list_mutex_);
+    auto index = find_mod_index(mod_id);
+    if (!index) return;
+    const std::optional<std::size_t> game = get_game_index(mod_game_id);
+    std::erase(mod_order_, *index);
+    // Mods of other games between the game's mods take no place in the count.
+    auto insert_at = mod_order_.end();
+    std::size_t counted = 0;
+    for (auto it = mod_order_.begin(); it != mod_order_.end(); ++it) {
+        if (!mod_matches_game(*opened_mods_[*it], mod_game_id, game)) continue;
+        if (counted == position) {
+            insert_at = it;
+            break;
+        }
+        ++counted;
+    }
+    mod_order_.insert(insert_at, *index);
+    rebuild_mod_order_positions();
+    for (std::size_t type : opened_mods_[*index]->content_type_indices) {
+        if (content_types_[type].on_reordered) content_types_[type].on_reordered(*this);
+    }
+    request_mod_list_save();
+}
 
-std::vector<mods::ModOpenResult> scan_mods_folder(ModContext& context, const std::filesystem::path&) {
+ModOpener context_mod_opener() {
+    return {
+        [](ModContext& context, const std::filesystem::path& path, std::string& error_param,
+           const std::vector<std::size_t>& content_types, bool requires_manifest) {
+            return context.open_mod_from_path(path, error_param, content_types, requires_manifest);
+        },
+        [](ModContext& context, std::span<const std::uint8_t> bytes, std::string& error_param,
+           const std::vector<std::size_t>& content_types, bool requires_manifest) {
+            return context.open_mod_from_memory(bytes, error_param, content_types, requires_manifest);
+        },
+    };
+}
+
+std::vector<mods::ModOpenResult> scan_mods_folder(ModContext& context, const std::filesystem::path& folder,
+                                                  const ModOpener& opener) {
+    namespace fs = std::filesystem;
     context.reset();
-    return {};
+    std::vector<mods::ModOpenResult> results;
+    // Folders are opened as archives of the default kind.
+    const ModContainerType folder_kind;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(folder, fs::directory_options::skip_permission_denied)) {
+        const fs::path& path = entry.path();
+        const fs::file_status status = entry.status();
+        const ModContainerType* kind = nullptr;
+        if (fs::is_regular_file(status)) {
+            kind = context.find_container_type(path.extension().string());
+        } else if (fs::is_directory(status)) {
+            kind = &folder_kind;
+        }
+        if (kind == nullptr) {
+            std::printf("Skipping non-mod %s%s\n", path.stem().c_str(), path.extension().c_str());
+            std::fflush(stdout);
+            continue;
+        }
+        std::printf("Opening mod %s\n", path.stem().c_str());
+        std::fflush(stdout);
+        std::string error_param;
+        const mods::ModOpenError error =
+            opener.open_path(context, path, error_param, kind->supported_content_types, kind->requires_manifest);
+        if (error != mods::ModOpenError::Good) results.push_back({path, error, std::move(error_param)});
+    }
+    // Archives held in memory only fill in ids that the folder did not supply.
+    for (const auto& [mod_id, bytes] : context.in_memory_mod_archives()) {
+        if (context.is_mod_installed(mod_id)) continue;
+        std::string error_param;
+        const mods::ModOpenError error = opener.open_memory(context, bytes, error_param, {}, true);
+        if (error != mods::ModOpenError::Good) results.push_back({fs::path(mod_id), error, std::move(error_param)});
+    }
+    return results;
 }
 
 } // namespace kestro

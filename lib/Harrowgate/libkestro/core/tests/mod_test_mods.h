@@ -17,7 +17,15 @@ struct ModSpec {
     kestro::Version version{1, 0, 0, {}};
     bool custom_gamemode = false;
     std::vector<std::size_t> content_types = {};
+    bool enabled_by_default = true;
+    kestro::Version minimum_version{0, 0, 0, {}};
 };
+
+// A required (or optional) dependency on any version from `version` on.
+inline kestro::mods::ModDependency needs(const std::string& id, kestro::Version version = {-1, -1, -1, {}},
+                                         bool optional = false) {
+    return {id, version, optional};
+}
 
 inline std::size_t add_mod(kestro::ModContext& context, const ModSpec& spec) {
     kestro::mods::ModManifest manifest;
@@ -26,6 +34,8 @@ inline std::size_t add_mod(kestro::ModContext& context, const ModSpec& spec) {
     manifest.display_name = spec.id + " display";
     manifest.version = spec.version;
     manifest.custom_gamemode = spec.custom_gamemode;
+    manifest.enabled_by_default = spec.enabled_by_default;
+    manifest.minimum_kestro_version = spec.minimum_version;
     manifest.mod_game_ids = spec.games;
     manifest.dependencies = spec.dependencies;
     for (std::size_t i = 0; i < spec.dependencies.size(); ++i) manifest.dependencies_by_id[spec.dependencies[i].mod_id] = i;

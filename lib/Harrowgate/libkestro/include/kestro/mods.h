@@ -29,7 +29,9 @@ void configure_mod_folders();
 
 // Opens every mod of the mods folder, prints "Error opening mod <path>:
 // <reason> (<detail>)" on stdout for each that fails (the others are kept),
-// then applies the mod list file (enabled mods, order, latest game mode).
+// then applies the mod list file (enabled mods, order, latest game mode). A
+// mods folder that cannot be listed prints one line naming it and its error
+// and leaves the mods opened before the failure (none at worst).
 void scan_mods();
 
 // The app folder's "mods" folder; nothing is created.

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -117,8 +118,28 @@ public:
     // Forgets every opened mod, the order and the enabled sets. Game ids,
     // registered types, known issues, paths and the latest game mode stay.
     void reset();
-    // Applies the mod list file (enabled mods, order, latest game mode) to the opened mods.
+    // Applies the mod list file to the opened mods: its latest game mode, the
+    // order (mods it does not list first, in opening order, then the listed
+    // ones in its order) and the enabled state (a mod it lists keeps the
+    // player's choice, a new one takes its manifest default), enabling
+    // through enable_mod without asking for a save.
     void apply_mod_list_config();
+
+    // Opening one mod of a file or folder, or of a zip archive held in memory
+    // (the bytes must outlive the opened mod). `content_types` are the kinds
+    // looked for (empty: every registered one). On success the mod is
+    // recorded; otherwise `error_param` names what failed.
+    mods::ModOpenError open_mod_from_path(const std::filesystem::path& path, std::string& error_param,
+                                          const std::vector<std::size_t>& content_types, bool requires_manifest);
+    mods::ModOpenError open_mod_from_memory(std::span<const std::uint8_t> bytes, std::string& error_param,
+                                            const std::vector<std::size_t>& content_types, bool requires_manifest);
+
+    // Mod archives held in memory, by mod id; the scan opens those whose id no
+    // mod of the folder has. The bytes must outlive the context's use of them.
+    void add_in_memory_mod_archive(const std::string& mod_id, std::span<const std::uint8_t> bytes);
+    const std::unordered_map<std::string, std::span<const std::uint8_t>>& in_memory_mod_archives() const {
+        return in_memory_mod_archives_;
+    }
 
     // Paths.
     void set_mod_list_path(const std::filesystem::path& path);
@@ -130,7 +151,12 @@ public:
     std::string get_latest_game_mode() const;
     void set_latest_game_mode(const std::string& game_mode_id);
 
-    // Enabling.
+    // Enabling. Switches the player's choice for a mod and keeps the
+    // auto-enabled set equal to the required (non-optional) dependencies
+    // reachable from the enabled mods, leaving out those with a known issue.
+    // While a game runs, only mods that may be switched at run time and are for
+    // that game change, and the content callbacks run. A mod with a known
+    // issue is left as it is. `save` asks for the mod list file to be written.
     void enable_mod(const std::string& mod_id, bool enabled, bool save);
     bool is_mod_enabled(const std::string& mod_id) const;
     // Enabled because an enabled mod depends on it.
@@ -151,7 +177,8 @@ public:
     // The place in the mod order; -1 for none.
     std::int64_t get_mod_order_position(std::size_t mod_index) const;
     mods::UnmetImport get_unmet_import(std::size_t mod_index, std::size_t stub_index) const;
-    // 1 when the id is not among the mod's dependencies.
+    // 0 loaded at the needed version or above, 1 not among the mod's
+    // dependencies, 2 not loaded, 3 loaded at a lower version.
     std::uint32_t get_dependency_status(std::size_t mod_index, const std::string& dependency_id) const;
     // The empty value for an index past the opened mods.
     config::ConfigValue get_config_value(std::size_t mod_index, const std::string& option_id) const;
@@ -173,11 +200,33 @@ public:
 
     // By game id: every opened mod for an empty id, nothing for an unregistered one.
     std::vector<mods::ModDetails> get_mod_details_for_game(const std::string& mod_game_id) const;
+    // Opened mods for the game that declare a custom game mode; without
+    // `include_disabled` only enabled and auto-enabled ones count.
     std::size_t count_game_mode_mods(const std::string& mod_game_id, bool include_disabled) const;
+    // Moves the mod to `position` among the game's mods in the order (the last
+    // of them when the position is past their end), runs its content types'
+    // reorder callbacks and asks for the mod list file to be written.
     void set_mod_order(const std::string& mod_game_id, const std::string& mod_id, std::size_t position);
+
+    // The per-mod step of loading: forgets the mod's section addresses, then
+    // 2 with the needed version's text in `out` when the program is older than
+    // the mod's minimum version; else runs the content types' enable
+    // callbacks and gives 0.
+    std::uint32_t load_mod_content(ModHandle& mod, std::string& out);
+
+    // Loader state: the game whose mods are loaded (-1 for none), the mods
+    // loaded into it, and the loaded mods that carry symbols.
+    void set_loaded_game_index(std::int64_t game_index) { loaded_game_index_ = game_index; }
+    void set_loaded_mod_index(const std::string& mod_id, std::size_t mod_index) {
+        loaded_mod_indices_[mod_id] = mod_index;
+    }
+    const std::vector<std::size_t>& code_mod_indices() const { return code_mod_indices_; }
+    ModHandle* get_mod_handle(std::size_t mod_index);
 
     // Save requests. Posting never blocks.
     void request_mod_list_save();
+    // How many mod list saves were asked for so far.
+    std::uint64_t mod_list_save_requests() const;
     void request_mod_config_save(const std::string& mod_id);
     // Writes the mod list now (with the config files asked for so far) and
     // returns once it is written: the runtime's shutdown calls it so that the
@@ -191,10 +240,17 @@ private:
     std::optional<std::size_t> find_mod_index(const std::string& mod_id) const;
     // A mod of the game: every mod for "", none for an unregistered id.
     bool mod_matches_game(const ModHandle& mod, const std::string& mod_game_id, const std::optional<std::size_t>& game) const;
+    // Adds to `into` the required dependencies reachable from `root`, running
+    // the enable callbacks of each opened one newly added when `notify` is set.
+    void add_required_mods(const std::string& root, std::unordered_set<std::string>& into, bool notify);
+    void run_on_enabled(const ModHandle& mod);
+    void run_on_disabled(const ModHandle& mod);
+    void rebuild_mod_order_positions();
 
     std::vector<ModContentType> content_types_;
     std::unordered_map<std::string, ModContainerType> container_types_;
     std::unordered_map<std::string, std::size_t> game_indices_;
+    std::unordered_map<std::string, std::span<const std::uint8_t>> in_memory_mod_archives_;
     std::vector<std::unique_ptr<ModHandle>> opened_mods_;
     std::unordered_map<std::string, std::size_t> mod_index_by_id_;
     std::unordered_map<std::string, std::size_t> mod_index_by_filename_;
@@ -221,8 +277,27 @@ private:
     std::unique_ptr<SaveThread> save_thread_;
 };
 
-// Opens every mod in the folder into the context (after a reset) and returns
-// the mods that failed to open.
-std::vector<mods::ModOpenResult> scan_mods_folder(ModContext& context, const std::filesystem::path& folder);
+// What the scan opens mods with: the context's own openers unless a caller
+// hands it others.
+struct ModOpener {
+    std::function<mods::ModOpenError(ModContext&, const std::filesystem::path&, std::string& error_param,
+                                     const std::vector<std::size_t>& content_types, bool requires_manifest)>
+        open_path;
+    std::function<mods::ModOpenError(ModContext&, std::span<const std::uint8_t>, std::string& error_param,
+                                     const std::vector<std::size_t>& content_types, bool requires_manifest)>
+        open_memory;
+};
+ModOpener context_mod_opener();
+
+// Empties the context, then opens every folder and every file with a
+// registered container extension (letter case included) in the folder,
+// printing "Opening mod <stem>" before each and "Skipping non-mod <name>" for
+// the other entries, then each archive held in memory whose id no opened mod
+// has. Returns the mods that failed to open, in order. A folder that may not
+// be read for lack of permission counts as empty; one that cannot be listed
+// for another reason, or an entry whose status cannot be read, throws
+// std::filesystem::filesystem_error.
+std::vector<mods::ModOpenResult> scan_mods_folder(ModContext& context, const std::filesystem::path& folder,
+                                                  const ModOpener& opener = context_mod_opener());
 
 } // namespace kestro

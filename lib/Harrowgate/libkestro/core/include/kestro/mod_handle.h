@@ -18,6 +18,8 @@ struct ModHandle {
     std::vector<std::size_t> content_type_indices;
     // The thumbnail image file as read; empty when the mod has none.
     std::vector<std::uint8_t> thumbnail;
+    // Where the loader placed each of the mod's code sections in guest memory.
+    std::vector<std::uint32_t> section_load_addresses;
     // Game indices of the games the mod is for.
     std::vector<std::size_t> game_indices;
     // Every one of the mod's content types may be switched while a game runs

@@ -9,6 +9,7 @@
 #include "kestro/errors.h"
 #include "kestroui/program_config.h"
 #include "kestroui/ui/core/context_id.h"
+#include "kestroui/ui/core/document.h"
 #include "kestroui/ui/core/element.h"
 #include "kestroui/ui/core/slot_map.h"
 #include "uicore/context.h"
@@ -139,6 +140,23 @@ Rml::ElementDocument* placeholder_document() {
     return document;
 }
 
+// Destroys the elements that no live element manages (each takes its managed
+// subtree along), so that no element outlives the context's open state.
+void destroy_remaining_elements(ContextData& context, ContextId id) {
+    std::unordered_set<const Element*> managed;
+    std::vector<ResourceId> roots;
+    context.resources.for_each([&](std::uint32_t, std::unique_ptr<Style>& resource) {
+        if (!resource || !resource->is_element() || static_cast<Element*>(resource.get())->is_shim()) return;
+        for (const Element* child : static_cast<Element*>(resource.get())->get_children()) managed.insert(child);
+    });
+    context.resources.for_each([&](std::uint32_t, std::unique_ptr<Style>& resource) {
+        if (!resource || !resource->is_element()) return;
+        auto* element = static_cast<Element*>(resource.get());
+        if (!element->is_shim() && !managed.contains(element)) roots.push_back(element->get_resource_id());
+    });
+    for (const ResourceId root : roots) id.destroy_resource(root);
+}
+
 } // namespace
 
 void context_error(std::uint32_t index) {
@@ -204,7 +222,7 @@ Style* ContextId::add_resource(ResourceId id, std::unique_ptr<Style> resource) c
     Style* stored = slot->get();
     if (is_element) {
         auto* element = static_cast<Element*>(stored);
-        element->set_id(element->get_type_name() + "-" + std::to_string(id.slot_id));
+        element->set_id(std::string(element->get_type_name()) + "-" + std::to_string(id.slot_id));
         context.pending_updates.insert(id.slot_id);
     }
     return stored;
@@ -216,6 +234,7 @@ void ContextId::destroy_resource(ResourceId id) const {
     if (!slot || !*slot) context_error(kDestroyMissing);
     // Free the slot first: destroying an element destroys its children
     // through this context, which then finds the parent's slot free.
+    if ((*slot)->is_element()) context.root_element.forget_element(static_cast<Element*>(slot->get()));
     std::unique_ptr<Style> resource = std::move(*slot);
     context.resources.erase(id.slot_id & kLookupMask);
     resource.reset();
@@ -223,6 +242,11 @@ void ContextId::destroy_resource(ResourceId id) const {
 
 void ContextId::destroy_element(Element* element) const {
     destroy_resource(element->get_resource_id());
+}
+
+Element* ContextId::create_tagged_element(Element* parent, std::uint32_t events_mask, const char* tag,
+                                         bool can_set_text) const {
+    return create_element<Element>(parent, events_mask, std::string(tag), can_set_text);
 }
 
 void ContextId::add_loose_element(Element* element) const {
@@ -248,6 +272,10 @@ Document* ContextId::get_root_element() const {
     ContextData* context = find_context(*this);
     if (!context) context_error(kDocumentInvalid);
     return &context->root_element;
+}
+
+Element* ContextId::get_last_focused_element() const {
+    return get_root_element()->get_last_focused_element();
 }
 
 Element* ContextId::get_autofocus_element() const {
@@ -390,9 +418,11 @@ void destroy_all_contexts() {
         context->mutex.lock();
         t_opened_context = context;
         t_opened_context_id = id;
+        context->root_element.clear_children();
         const std::vector<Element*> loose = std::move(context->loose_elements);
         context->loose_elements.clear();
         for (Element* element : loose) ContextId{id}.destroy_resource(element->get_resource_id());
+        destroy_remaining_elements(*context, ContextId{id});
         t_opened_context = nullptr;
         t_opened_context_id = kNone;
         context->mutex.unlock();

@@ -57,6 +57,9 @@ struct ContextId {
         const ResourceId id = create_resource_id(true);
         return static_cast<T*>(add_resource(id, std::make_unique<T>(id, std::forward<Args>(args)...)));
     }
+    // A plain element with the tag under the parent.
+    Element* create_tagged_element(Element* parent, std::uint32_t events_mask, const char* tag,
+                                   bool can_set_text) const;
     void destroy_resource(ResourceId id) const;
     void destroy_element(Element* element) const;
     // An element made directly under a wrapper element, destroyed at teardown.
@@ -67,6 +70,8 @@ struct ContextId {
     // Questions by id; no open context needed.
     Rml::ElementDocument* get_document() const;
     Document* get_root_element() const;
+    // The element the root remembers as last focused.
+    Element* get_last_focused_element() const;
     Element* get_autofocus_element() const;
     void set_autofocus_element(Element* element) const;
     bool captures_input() const;

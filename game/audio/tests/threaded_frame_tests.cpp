@@ -1,0 +1,326 @@
+// The audio engine as the running game drives it: the real audio manager
+// thread and scheduler on the runtime's console threads, retraces played by
+// the test, each task run by the runtime's SP Task Thread, and the finished
+// buffers reaching the port's audio output, whose device is a fake queue.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "audio_output.h"
+#include "audio_world.h"
+#include "game/audio/driver.h"
+#include "game/audio/frame.h"
+#include "game/audio/loading.h"
+#include "game/audio/players.h"
+#include "game/audio/sample_dma.h"
+#include "game/core/audio_manager.h"
+#include "game/core/events.h"
+#include "game/core/functions.h"
+#include "game/core/scheduler.h"
+#include "game/gfx/debug.h"
+#include "game/os_bridges.h"
+#include "game/sound/requests.h"
+#include "game/testing/threaded_fixture.h"
+#include "kestro/guest_memory.h"
+#include "kestro/runtime_state.h"
+#include "rsp/asp_main.h"
+#include "rsp/testing/audio_task.h"
+#include "tidewright/audio.h"
+#include "tidewright/events.h"
+#include "tidewright/external_messages.h"
+#include "tidewright/message_queue.h"
+#include "tidewright/rsp.h"
+#include "tidewright/testing/fake_renderer.h"
+#include "tidewright/threads.h"
+
+namespace {
+
+using namespace game;
+namespace fn = game::audio::fn;
+namespace core = game::core;
+using game::audio::testing::AudioWorld;
+using game::testing::ThreadedFixture;
+
+// --- the microcode the SP Task Thread runs ---
+
+// One command list as the microcode found it.
+struct RunList {
+    u32 data = 0;
+    u32 size = 0;
+    std::vector<std::pair<u32, u32>> commands;
+};
+
+std::mutex g_runs_mutex;
+std::vector<RunList> g_runs;
+std::atomic<tidewright::RspUcodeFunc*> g_microcode{nullptr};
+
+u32 dmem_task_word(u32 offset) {
+    u32 v;
+    std::memcpy(&v, tidewright::rsp_dmem() + tidewright::kRspDmemTaskOffset + offset, 4);
+    return v;
+}
+
+// Records each list it runs and stands in for the synthesis: every sample a
+// save command writes carries the number of the run (1, 2, ...).
+u32 recording_microcode(u8* rdram, u32) {
+    RunList run;
+    run.data = dmem_task_word(0x30);
+    run.size = dmem_task_word(0x34);
+    for (u32 at = 0; at + 8 <= run.size; at += 8)
+        run.commands.emplace_back(kestro::read_u32(rdram, run.data + at), kestro::read_u32(rdram, run.data + at + 4));
+    std::lock_guard lock(g_runs_mutex);
+    g_runs.push_back(run);
+    const u16 stamp = static_cast<u16>(g_runs.size());
+    for (const auto& [w0, w1] : run.commands) {
+        if (w0 >> 24 != 0x15) continue;
+        const u32 bytes = ((w0 >> 16) & 0xFF) << 4;
+        const GuestAddr target = (w1 & 0x00FFFFFFu) | 0x80000000u;
+        for (u32 k = 0; k < bytes; k += 2) kestro::write_u16(rdram, target + k, stamp);
+    }
+    return tidewright::kRspExitBroke;
+}
+
+tidewright::RspUcodeFunc* lookup(const tidewright::OSTask* task) {
+    return task->type() == tidewright::kAudioTask ? g_microcode.load() : nullptr;
+}
+
+// --- the port's audio output on a fake device ---
+
+// The number of the build running on the audio manager thread, which the
+// fake device notes with each buffer it is given.
+int g_build = 0;
+
+class FakeDevice final : public velmoran::AudioQueue {
+public:
+    struct Queued {
+        int build;
+        std::vector<float> samples;
+    };
+    std::atomic<std::uint32_t> queued{0};  // what the device reports as still queued, set by the test
+    std::vector<Queued> buffers;
+
+    std::uint32_t open(std::uint32_t) override { return 1; }
+    const char* last_error() override { return ""; }
+    void close(std::uint32_t) override {}
+    void resume(std::uint32_t) override {}
+    std::uint32_t queued_bytes(std::uint32_t) override { return queued.load(); }
+    void clear(std::uint32_t) override {}
+    void queue(std::uint32_t, const void* data, std::uint32_t bytes) override {
+        Queued q{g_build, std::vector<float>(bytes / sizeof(float))};
+        std::memcpy(q.samples.data(), data, bytes);
+        buffers.push_back(std::move(q));
+    }
+};
+
+// --- the runtime's event threads, once for the program ---
+
+char g_window;
+
+class EventThreads : public ::testing::Environment {
+public:
+    void SetUp() override {
+        fakegfx::install();
+        tidewright::set_events_callbacks({nullptr, nullptr});
+        tidewright::set_rsp_callbacks(tidewright::default_rsp_callbacks());
+        tidewright::set_rsp_microcode_lookup(lookup);
+        tidewright::set_audio_callbacks({&velmoran::queue_samples, &velmoran::get_frames_remaining,
+                                         &velmoran::set_frequency});
+        tidewright::set_vi_thread_control({nullptr, nullptr});
+        tidewright::set_message_requeue_flags({1, 1, 1, 0, 0, 0, 1});
+        tidewright::start_event_threads(kestro::reserve_guest_memory(), {&g_window, 1});
+    }
+    void TearDown() override {
+        kestro::request_quit();
+        kestro::runtime_state().exit_semaphore.signal();
+        tidewright::stop_event_threads();
+        tidewright::join_thread_cleaner();
+        tidewright::set_audio_callbacks({nullptr, nullptr, nullptr});
+    }
+};
+const auto* const g_event_threads = ::testing::AddGlobalTestEnvironment(new EventThreads);
+
+// --- the game around the engine ---
+
+constexpr GuestAddr kIdle = 0x80300000u, kDriver = 0x80300200u;
+constexpr GuestAddr kIdleEntry = 0x80380000u, kDriverEntry = 0x80380010u;
+constexpr GuestAddr kIdleStack = 0x80320000u, kDriverStack = 0x80330000u;
+// The manager posts here each time it waits for a retrace again.
+constexpr GuestAddr kCycleQueue = 0x80340000u;
+constexpr int kRetraces = 6;
+
+// What one build left behind.
+struct Build {
+    GuestAddr task;
+    GuestAddr list;
+    GuestAddr output;
+    u32 length;         // samples
+    u32 handed_length;  // of the buffer handed to the audio interface, as it stood before the build
+};
+
+struct ThreadedAudioTest : ::testing::Test {
+    ThreadedFixture fx;
+    AudioWorld w{fx};
+    Guest& g = fx.guest();
+    FakeDevice device;
+    std::vector<Build> builds;
+    std::vector<std::size_t> runs_after_retrace;
+    bool fill_before_each_build = false;
+    // Reported still queued at each retrace: the builds' lengths come out 560, 544 and 528.
+    std::vector<std::uint32_t> queued_by_retrace = {0, 10640, 10800, 0, 10640, 10800};
+
+    ThreadedAudioTest() {
+        {
+            std::lock_guard lock(g_runs_mutex);
+            g_runs.clear();
+        }
+        g_build = 0;
+        velmoran::set_audio_queue(&device);
+        velmoran::sdl_audio_open(velmoran::current_sample_rate());
+
+        fx.enter(core::section0_functions());
+        fx.fake(sound::fn::sound_system_init);
+        fx.fake(gfx::fn::debug_register_queue);
+        fx.fake_raw(fn::seq_players_tick.vram, [](Guest&) {});
+        fx.fake_raw(fn::audio_sample_dma_age.vram, [](Guest&) {});
+        fx.fake_raw(fn::audio_load_step.vram, [](Guest&) {});
+        g.view<core::EventManager>(core::kEventManager).set_retrace_type(core::kEventRetrace);
+        w.plant_startup_data();
+        fx.plant_bytes(audio::kAudioUcodeData, rsp::testing::DataSegment().bytes());
+
+        // The real build, noting what it left for the test.
+        fx.fake_raw(fn::build_audio_frame.vram, [this](Guest& c) {
+            g_build = static_cast<int>(builds.size()) + 1;
+            const u32 handed = (static_cast<u32>(c.get(audio::kBufferIndex)) + 2) % 3;
+            const u32 handed_length = static_cast<u32>(c.get(audio::kOutputLengths).length(handed));
+            if (fill_before_each_build) {
+                // What the buffer this build fills held before: the microcode must overwrite it.
+                const u32 next = (static_cast<u32>(c.get(audio::kBufferIndex)) + 1) % 3;
+                fx.plant_bytes(c.get(audio::kOutputBuffers).buffer(next),
+                               std::vector<u8>(audio::kOutputBufferBytes, 0xAA));
+            }
+            audio::func_80009930(c.rdram, c.ctx);
+            const u32 i = static_cast<u32>(c.get(audio::kBufferIndex));
+            const GuestAddr task = static_cast<GuestAddr>(c.ctx->r[kestro::kV0]);
+            builds.push_back({task, task ? c.view<audio::AudioTask>(task).data() : 0u,
+                              c.get(audio::kOutputBuffers).buffer(i),
+                              static_cast<u32>(c.get(audio::kOutputLengths).length(i)), handed_length});
+        });
+        fx.fake_raw(core::fn::wait_event_type.vram, [](Guest& c) {
+            const u64 queue = c.ctx->r[kestro::kA0], type = c.ctx->r[kestro::kA1];
+            if (static_cast<GuestAddr>(queue) == core::kAudioRetraceQueue)
+                c.call(os::fn::send_message, kCycleQueue, 0u, os::kNoBlock);
+            c.ctx->r[kestro::kA0] = queue;
+            c.ctx->r[kestro::kA1] = type;
+            core::func_800756A8(c.rdram, c.ctx);
+        });
+    }
+    ~ThreadedAudioTest() override { velmoran::set_audio_queue(nullptr); }
+
+    // The sound start-up, then the system threads; then retraces, each once
+    // the manager waits for it, and the scenario parks.
+    void play_retraces() {
+        fx.fake_raw(kIdleEntry, [](Guest& c) {
+            c.call(os::fn::create_thread, kDriver, 3, kDriverEntry, 0u, kDriverStack, 10);
+            c.call(os::fn::start_thread, kDriver);
+            c.call(os::fn::set_thread_priority, 0u, 0);
+            os::run_idle_loop(c);
+        });
+        fx.fake_raw(kDriverEntry, [this](Guest& c) {
+            c.call(fn::audio_engine_init);
+            c.call(os::fn::create_message_queue, kCycleQueue, kCycleQueue + 24, 4);
+            c.call(core::fn::start_system_threads, core::kEventManager);
+            c.call(core::fn::audio_run_flag_set);
+            c.call(os::fn::recv_message, kCycleQueue, 0u, os::kBlock);
+            for (int r = 0; r < kRetraces; ++r) {
+                device.queued.store(queued_by_retrace[static_cast<std::size_t>(r)]);
+                c.call(os::fn::send_message, core::kAudioRetraceQueue, core::kEventManager, os::kBlock);
+                c.call(os::fn::recv_message, kCycleQueue, 0u, os::kBlock);
+                std::lock_guard lock(g_runs_mutex);
+                runs_after_retrace.push_back(g_runs.size());
+            }
+            fx.park();
+        });
+        fx.start_thread(kIdle, 1, kIdleEntry, 0, kIdleStack, 10);
+        ASSERT_TRUE(fx.wait_parked());
+    }
+
+    // The samples of a queued buffer back as 16-bit values (the output plays
+    // at full volume, so each float is the sample / 32768).
+    static std::vector<s32> as_samples(const std::vector<float>& floats) {
+        std::vector<s32> out;
+        for (float f : floats) out.push_back(static_cast<s32>(std::lround(f * 32768.0f)));
+        return out;
+    }
+};
+
+TEST_F(ThreadedAudioTest, OneTaskPerRetraceAndEachBufferReachesTheDeviceTwoFramesAfterItWasFilled) {
+    g_microcode.store(&recording_microcode);
+    play_retraces();
+    const u32 ticks = static_cast<u32>(g.get(audio::kUpdatesPerTask));
+    ASSERT_GE(ticks, 2u);
+
+    // The task built at one retrace runs at the next, before the manager waits again.
+    EXPECT_EQ(runs_after_retrace, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
+    ASSERT_EQ(builds.size(), std::size_t{kRetraces});
+    std::set<u32> lengths;
+    for (const Build& b : builds) lengths.insert(b.length);
+    EXPECT_EQ(lengths, (std::set<u32>{528, 544, 560})) << "the queued amount decides each length";
+
+    std::lock_guard lock(g_runs_mutex);
+    ASSERT_EQ(g_runs.size(), std::size_t{kRetraces - 1});
+    for (std::size_t k = 0; k < g_runs.size(); ++k) {
+        const RunList& run = g_runs[k];
+        const Build& built = builds[k];
+        EXPECT_NE(built.task, 0u);
+        EXPECT_EQ(run.data, built.list) << "run " << k << " is the list built at retrace " << k + 1;
+        ASSERT_EQ(run.commands.size(), 3 * ticks) << "clear, interleave and save per tick";
+        u32 saved = 0;
+        for (u32 t = 0; t < ticks; ++t) {
+            EXPECT_EQ(run.commands[3 * t].first >> 24, 0x02u);
+            EXPECT_EQ(run.commands[3 * t + 1].first >> 24, 0x0Du);
+            EXPECT_EQ(run.commands[3 * t + 2].first >> 24, 0x15u);
+            EXPECT_EQ(run.commands[3 * t + 2].second, built.output - 0x80000000u + saved);
+            saved += ((run.commands[3 * t + 2].first >> 16) & 0xFF) << 4;
+        }
+        EXPECT_EQ(saved, 4 * built.length) << "the ticks save the whole buffer";
+    }
+
+    // Builds 1 and 2 hand over the buffers the start-up cleared, at the
+    // length it set; from build 3 on, each hands over the buffer of the build
+    // two before it.
+    ASSERT_EQ(device.buffers.size(), std::size_t{kRetraces});
+    for (std::size_t q = 0; q < device.buffers.size(); ++q) {
+        EXPECT_EQ(device.buffers[q].build, static_cast<int>(q) + 1);
+        if (q < 2) {
+            EXPECT_EQ(as_samples(device.buffers[q].samples), std::vector<s32>(2 * builds[q].handed_length, 0));
+            continue;
+        }
+        const int filled_at = static_cast<int>(q) - 1;
+        const u32 length = builds[q - 2].length;
+        EXPECT_EQ(as_samples(device.buffers[q].samples), std::vector<s32>(2 * length, filled_at))
+            << "the buffer the task of build " << filled_at << " filled, at its length";
+    }
+    EXPECT_TRUE(fx.end());
+}
+
+TEST_F(ThreadedAudioTest, WithoutVoicesTheMicrocodeLeavesSilenceOfTheBuiltLengthEveryFrame) {
+    g_microcode.store(&aspMain);
+    fill_before_each_build = true;
+    play_retraces();
+
+    ASSERT_EQ(builds.size(), std::size_t{kRetraces});
+    ASSERT_EQ(device.buffers.size(), std::size_t{kRetraces});
+    for (std::size_t q = 0; q < device.buffers.size(); ++q) {
+        EXPECT_EQ(device.buffers[q].build, static_cast<int>(q) + 1);
+        const u32 length = q < 2 ? builds[q].handed_length : builds[q - 2].length;
+        EXPECT_EQ(as_samples(device.buffers[q].samples), std::vector<s32>(2 * length, 0)) << q;
+    }
+    EXPECT_TRUE(fx.end());
+}
+
+} // namespace

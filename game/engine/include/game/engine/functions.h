@@ -1,0 +1,23 @@
+#pragma once
+// Every written function of the engine services, for the section tables. Each
+// unit's list joins here.
+#include <span>
+
+#include "game/engine/object_types.h"
+#include "game/engine/overlays.h"
+#include "game/engine/progress.h"
+#include "game/engine/visibility.h"
+#include "kestro/sections.h"
+
+#define GAME_ENGINE_FUNCTIONS(X)          \
+    GAME_ENGINE_OBJECT_TYPES_FUNCTIONS(X) \
+    GAME_ENGINE_OVERLAYS_FUNCTIONS(X)     \
+    GAME_ENGINE_PROGRESS_FUNCTIONS(X)     \
+    GAME_ENGINE_VISIBILITY_FUNCTIONS(X)
+
+namespace game::engine {
+
+// The engine's rows of section 0's function table.
+std::span<const kestro::SectionFunc> section0_functions();
+
+} // namespace game::engine
