@@ -4,6 +4,7 @@
 #include "game/core/heap.h"
 #include "game/core/loader.h"
 #include "game/core/memory.h"
+#include "game/core/overlay.h"
 
 namespace game::engine {
 
