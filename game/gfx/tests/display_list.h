@@ -16,6 +16,12 @@ struct Command {
     bool operator==(const Command&) const = default;
 };
 
+// Two command tables one after the other.
+inline std::vector<Command> operator+(std::vector<Command> a, const std::vector<Command>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // The name of a command's opcode (word0's top byte) as the game's two
 // microcodes and the RDP use it; "?" for one the game does not use.
 const char* opcode_name(u8 opcode);

@@ -19,11 +19,6 @@ constexpr GuestAddr kDesc = 0x80340000;
 const std::vector<Command> kFillMode = {
     {0xE7000000, 0}, {0xBA000018, 0x00300000}, {0xB9000003, 0}, {0xB900031D, 0}};
 
-std::vector<Command> operator+(std::vector<Command> a, const std::vector<Command>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 Command fill(u32 ulx, u32 uly, u32 lrx, u32 lry) {
     return {0xF6000000u | lrx << 14 | lry << 2, ulx << 14 | uly << 2};
 }

@@ -80,7 +80,9 @@ GAME_CALLEE(8008BE00, ai_set_frequency, u32(u32))
 GAME_CALLEE(8008EEE0, ai_get_length, u32())
 
 // --- 64-bit arithmetic of the compiler's support library
+GAME_CALLEE(80082C4C, rem_u64, u64(u64, u64))
 GAME_CALLEE(80082C88, div_u64, u64(u64, u64))
+GAME_CALLEE(80082D2C, div_s64, s64(s64, s64))
 GAME_CALLEE(80082D88, mul_64, u64(u64, u64))
 
 // --- controllers: (queue, bit-pattern byte, four channel statuses), 0 on

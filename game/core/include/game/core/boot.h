@@ -6,6 +6,7 @@
 #include "game/entry.h"
 #include "game/gfx/buffers.h"
 #include "game/gfx/system.h"
+#include "game/gfx/video.h"
 #include "game/record.h"
 
 namespace game::core {
@@ -13,8 +14,8 @@ namespace game::core {
 // The registry of thread stacks (its record and list words) is the stack
 // check's: `gfx::StackRecord`, `gfx::kStackListHead`, `gfx::kStackListTail`.
 
-// Boot variables the console leaves for the game.
-inline constexpr Global<u32> kTvType{0x80000300u};
+// Boot variables the console leaves for the game (the TV type is `gfx::kTvType`).
+using gfx::kTvType;
 inline constexpr Global<u32> kMemorySize{0x80000318u};
 
 // The video mode record of each TV type the game knows (ROM data).

@@ -5,13 +5,14 @@
 // frame builder and the display thread.
 #include "game/entry.h"
 #include "game/gfx/buffers.h"
+#include "game/gfx/frame.h"
 #include "game/record.h"
 
 namespace game::core {
 
-// The frame-state word: 1 while a frame is requested, 2 once it is built,
-// cleared by the frame-end task.
-inline constexpr Global<u32> kFrameState{0x800A851Cu};
+// The frame-state word (`gfx::kFrameState`): 1 while a frame is requested, 2
+// once it is built, cleared by the frame-end task.
+using gfx::kFrameState;
 
 // A frame record: one image and how long it stays on screen.
 #define GAME_CORE_FRAME_RECORD_FIELDS(FIELD, ARRAY) \

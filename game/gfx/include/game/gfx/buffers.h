@@ -121,7 +121,6 @@ inline constexpr Global<u32> kBufferIndex{0x800A852Cu};
 inline constexpr Global<u32> kWalkSetupPending{0x800A85E0u};
 inline constexpr Global<GuestAddr> kTmemImage{0x800A85E4u};    // 0: none cached
 inline constexpr Global<GuestAddr> kTmemPalette{0x800A85E8u};  // 0: none cached
-inline constexpr GuestAddr kModelviewMatrix = 0x800AA310u;  // 64 bytes of game data
 inline constexpr Global<GuestAddr> kTaskListStart{0x8010D960u};
 inline constexpr Global<u32> kStartColorA{0x8010D964u};
 inline constexpr Global<u32> kStartColorB{0x8010D968u};

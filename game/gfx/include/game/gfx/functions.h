@@ -5,8 +5,13 @@
 
 #include "game/gfx/banded.h"
 #include "game/gfx/banks.h"
+#include "game/gfx/dbgtext.h"
+#include "game/gfx/frame.h"
 #include "game/gfx/kind8.h"
+#include "game/gfx/matrix.h"
 #include "game/gfx/memory.h"
+#include "game/gfx/print.h"
+#include "game/gfx/projection.h"
 #include "game/gfx/scaled.h"
 #include "game/gfx/sprites.h"
 #include "game/gfx/strips.h"
@@ -14,20 +19,27 @@
 #include "game/gfx/textures.h"
 #include "game/gfx/trig.h"
 #include "game/gfx/utilities.h"
+#include "game/gfx/video.h"
 #include "kestro/sections.h"
 
 #define GAME_GFX_FUNCTIONS(X)      \
     GAME_GFX_BANDED_FUNCTIONS(X)   \
     GAME_GFX_BANKS_FUNCTIONS(X)    \
+    GAME_GFX_DBGTEXT_FUNCTIONS(X)  \
+    GAME_GFX_FRAME_FUNCTIONS(X)    \
     GAME_GFX_KIND8_FUNCTIONS(X)    \
+    GAME_GFX_MATRIX_FUNCTIONS(X)   \
     GAME_GFX_MEMORY_FUNCTIONS(X)   \
+    GAME_GFX_PRINT_FUNCTIONS(X)    \
+    GAME_GFX_PROJECTION_FUNCTIONS(X) \
     GAME_GFX_SCALED_FUNCTIONS(X)   \
     GAME_GFX_SPRITES_FUNCTIONS(X)  \
     GAME_GFX_STRIPS_FUNCTIONS(X)   \
     GAME_GFX_SYSTEM_FUNCTIONS(X)   \
     GAME_GFX_TEXTURES_FUNCTIONS(X) \
     GAME_GFX_TRIG_FUNCTIONS(X)     \
-    GAME_GFX_UTILITIES_FUNCTIONS(X)
+    GAME_GFX_UTILITIES_FUNCTIONS(X) \
+    GAME_GFX_VIDEO_FUNCTIONS(X)
 
 namespace game::gfx {
 
