@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "raw_semaphores.h"
 #include "tidewright/testing/test_game.h"
 #include "platform/clock.h"
 #include "tidewright/external_messages.h"
@@ -128,30 +129,6 @@ constexpr std::uint32_t kPingSlots = testgame::kDataBase + 0x300;
 constexpr std::uint32_t kPongSlots = testgame::kDataBase + 0x400;
 constexpr int kMessageRounds = 2000;  // each round sends two messages
 
-// The same number of wakes as a bare semaphore ping-pong between two native
-// threads, in nanoseconds for all rounds.
-double raw_ping_pong_ns() {
-    sem_t a, b;
-    sem_init(&a, 0, 0);
-    sem_init(&b, 0, 0);
-    std::thread partner([&] {
-        for (int i = 0; i < kMessageRounds; ++i) {
-            sem_wait(&b);
-            sem_post(&a);
-        }
-    });
-    const std::uint64_t t0 = platform::monotonic_ns();
-    for (int i = 0; i < kMessageRounds; ++i) {
-        sem_post(&b);
-        sem_wait(&a);
-    }
-    const std::uint64_t t1 = platform::monotonic_ns();
-    partner.join();
-    sem_destroy(&a);
-    sem_destroy(&b);
-    return static_cast<double>(t1 - t0);
-}
-
 // Two game threads of one priority send each other a message and block on the
 // answer: every message wakes the receiver and hands it the turn, as the
 // game's scheduler and its client threads do every frame.
@@ -193,7 +170,7 @@ void BM_GameThreadMessagePingPong(benchmark::State& state) {
         const double elapsed = static_cast<double>(platform::monotonic_ns() - t0);
         state.SetIterationTime(elapsed / 1e9);
         game_ns += elapsed;
-        raw_ns += raw_ping_pong_ns();
+        raw_ns += raw_semaphores::raw_ping_pong(kMessageRounds).wall_ns;
     }
     game.end();
     const double messages = 2.0 * kMessageRounds * static_cast<double>(state.iterations());

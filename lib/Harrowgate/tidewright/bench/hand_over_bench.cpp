@@ -3,13 +3,10 @@
 // same run. Beside the latency it reports the CPU time the whole process burns
 // per hand-over, since a wait that spins is cheap in latency only.
 #include <benchmark/benchmark.h>
-#include <semaphore.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <thread>
 
+#include "raw_semaphores.h"
 #include "tidewright/testing/test_game.h"
 #include "platform/clock.h"
 
@@ -17,41 +14,8 @@ namespace {
 
 constexpr int kRounds = 2000;  // each round hands the turn over twice
 
-// CPU time of every thread of the process, in nanoseconds.
-double process_cpu_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
-}
-
-struct Cost {
-    double wall_ns = 0;
-    double cpu_ns = 0;
-};
-
-Cost raw_ping_pong() {
-    sem_t a, b;
-    sem_init(&a, 0, 0);
-    sem_init(&b, 0, 0);
-    std::thread partner([&] {
-        for (int i = 0; i < kRounds; ++i) {
-            sem_wait(&b);
-            sem_post(&a);
-        }
-    });
-    const double cpu0 = process_cpu_ns();
-    const std::uint64_t t0 = platform::monotonic_ns();
-    for (int i = 0; i < kRounds; ++i) {
-        sem_post(&b);
-        sem_wait(&a);
-    }
-    const std::uint64_t t1 = platform::monotonic_ns();
-    partner.join();
-    const Cost cost{static_cast<double>(t1 - t0), process_cpu_ns() - cpu0};
-    sem_destroy(&a);
-    sem_destroy(&b);
-    return cost;
-}
+using raw_semaphores::Cost;
+using raw_semaphores::process_cpu_ns;
 
 void BM_GameThreadHandOver(benchmark::State& state) {
     using testgame::Guest;
@@ -89,7 +53,7 @@ void BM_GameThreadHandOver(benchmark::State& state) {
         state.SetIterationTime(elapsed / 1e9);
         game_cost.wall_ns += elapsed;
         game_cost.cpu_ns += process_cpu_ns() - cpu0;
-        const Cost raw = raw_ping_pong();
+        const Cost raw = raw_semaphores::raw_ping_pong(kRounds);
         raw_cost.wall_ns += raw.wall_ns;
         raw_cost.cpu_ns += raw.cpu_ns;
     }
