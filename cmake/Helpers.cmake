@@ -9,6 +9,9 @@ function(velmoran_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} velmoran_warnings GTest::gtest GTest::gtest_main GTest::gmock)
   # Shared test helpers (velmoran_test/files.h).
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_support)
+  if(VELMORAN_ASAN)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_support/lsan_suppressions.cpp)
+  endif()
   # The test's own variables come through `cmake -E env` in front of the
   # program: the discovery flattens a list given as ENVIRONMENT, so a second
   # variable there would be read as a property name.
