@@ -25,6 +25,7 @@
 #include "game/gfx/debug.h"
 #include "game/os_bridges.h"
 #include "game/sound/requests.h"
+#include "game/testing/runtime_event_threads.h"
 #include "game/testing/threaded_fixture.h"
 #include "kestro/guest_memory.h"
 #include "kestro/runtime_state.h"
@@ -119,26 +120,17 @@ public:
 
 // --- the runtime's event threads, once for the program ---
 
-char g_window;
-
-class EventThreads : public ::testing::Environment {
+// The runtime's event threads, with the audio output of the shell.
+class EventThreads : public game::testing::RuntimeEventThreads {
 public:
+    EventThreads() : RuntimeEventThreads(lookup) {}
     void SetUp() override {
-        fakegfx::install();
-        tidewright::set_events_callbacks({nullptr, nullptr});
-        tidewright::set_rsp_callbacks(tidewright::default_rsp_callbacks());
-        tidewright::set_rsp_microcode_lookup(lookup);
         tidewright::set_audio_callbacks({&velmoran::queue_samples, &velmoran::get_frames_remaining,
                                          &velmoran::set_frequency});
-        tidewright::set_vi_thread_control({nullptr, nullptr});
-        tidewright::set_message_requeue_flags({1, 1, 1, 0, 0, 0, 1});
-        tidewright::start_event_threads(kestro::reserve_guest_memory(), {&g_window, 1});
+        RuntimeEventThreads::SetUp();
     }
     void TearDown() override {
-        kestro::request_quit();
-        kestro::runtime_state().exit_semaphore.signal();
-        tidewright::stop_event_threads();
-        tidewright::join_thread_cleaner();
+        RuntimeEventThreads::TearDown();
         tidewright::set_audio_callbacks({nullptr, nullptr, nullptr});
     }
 };

@@ -55,29 +55,29 @@ std::string format(Guest& g, GuestAddr fmt, GuestAddr args) {
             out.push_back(c);
             continue;
         }
-        std::string spec = "%";
+        std::string conversion = "%";
         char conv;
         while ((conv = static_cast<char>(g.read_u8(++p))) != 0 && std::string("duxXsceef%").find(conv) == std::string::npos)
-            spec.push_back(conv);
-        spec.push_back(conv);
+            conversion.push_back(conv);
+        conversion.push_back(conv);
         char buf[256];
         if (conv == '%') {
             out.push_back('%');
             continue;
         } else if (conv == 'e' || conv == 'f') {
             args = (args + 7) & ~7u;
-            std::snprintf(buf, sizeof buf, spec.c_str(), g.read_f64(args));
+            std::snprintf(buf, sizeof buf, conversion.c_str(), g.read_f64(args));
             args += 8;
         } else if (conv == 's') {
             std::string s;
             for (GuestAddr q = g.read_u32(args); g.read_u8(q) != 0; ++q) s.push_back(static_cast<char>(g.read_u8(q)));
-            std::snprintf(buf, sizeof buf, spec.c_str(), s.c_str());
+            std::snprintf(buf, sizeof buf, conversion.c_str(), s.c_str());
             args += 4;
         } else if (conv == 'd') {
-            std::snprintf(buf, sizeof buf, spec.c_str(), g.read_s32(args));
+            std::snprintf(buf, sizeof buf, conversion.c_str(), g.read_s32(args));
             args += 4;
         } else {
-            std::snprintf(buf, sizeof buf, spec.c_str(), g.read_u32(args));
+            std::snprintf(buf, sizeof buf, conversion.c_str(), g.read_u32(args));
             args += 4;
         }
         out += buf;

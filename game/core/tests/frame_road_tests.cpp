@@ -33,7 +33,7 @@
 #include "game/os_bridges.h"
 #include "game/sound/requests.h"
 #include "game/testing/threaded_fixture.h"
-#include "runtime_event_threads.h"
+#include "game/testing/runtime_event_threads.h"
 #include "kestro/runtime_state.h"
 #include "tidewright/events.h"
 #include "tidewright/external_messages.h"
@@ -52,7 +52,7 @@ using Log = std::vector<std::string>;
 
 // --- the runtime's event threads, once for the program (no VI Thread: the test starts it) ---
 
-const auto* const g_event_threads = ::testing::AddGlobalTestEnvironment(new testing_runtime::RuntimeEventThreads);
+const auto* const g_event_threads = ::testing::AddGlobalTestEnvironment(new game::testing::RuntimeEventThreads);
 
 // --- what the test watches, from the game's threads ---
 

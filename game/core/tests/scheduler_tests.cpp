@@ -25,7 +25,7 @@
 #include "game/os_bridges.h"
 #include "game/testing/fixture.h"
 #include "game/testing/threaded_fixture.h"
-#include "runtime_event_threads.h"
+#include "game/testing/runtime_event_threads.h"
 #include "kestro/runtime_state.h"
 #include "platform/clock.h"
 #include "tidewright/events.h"
@@ -58,7 +58,7 @@ tidewright::RspUcodeFunc* lookup(const tidewright::OSTask* task) {
 }
 
 const auto* const g_event_threads =
-    ::testing::AddGlobalTestEnvironment(new testing_runtime::RuntimeEventThreads(lookup));
+    ::testing::AddGlobalTestEnvironment(new game::testing::RuntimeEventThreads(lookup));
 
 // --- the game around the scheduler ---
 

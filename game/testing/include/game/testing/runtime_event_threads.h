@@ -13,7 +13,7 @@
 #include "tidewright/testing/fake_renderer.h"
 #include "tidewright/threads.h"
 
-namespace game::core::testing_runtime {
+namespace game::testing {
 
 class RuntimeEventThreads : public ::testing::Environment {
 public:
@@ -41,4 +41,4 @@ private:
     char window_ = 0;
 };
 
-} // namespace game::core::testing_runtime
+} // namespace game::testing
