@@ -8,6 +8,7 @@
 // library's code handle; those add their own members to it.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -39,6 +40,9 @@ struct SymbolSection {
     bool relocatable = false;
     bool fixed_address = false;
     bool globally_loaded = false;
+    // The address of the section's global offset table, for position-
+    // independent code (never set for a mod read from a symbol file).
+    std::optional<std::uint32_t> got_ram_addr;
 };
 
 struct SymbolFunction {
@@ -117,6 +121,10 @@ struct SymbolContext {
     std::vector<SymbolEvent> events;
     std::unordered_map<std::string, std::size_t> event_index_by_name;
     std::vector<SymbolHook> hooks;
+
+    // The code image the sections come from (mod_binary.bin); the loader
+    // keeps it here for the translator, which reads jump tables from it.
+    std::vector<std::uint8_t> rom;
 
     // Switches the loader sets for the translator (see the translator's front end).
     bool calls_through_lookup = false;    // jal without a symbol calls through the function lookup
