@@ -176,20 +176,30 @@ bool analyze_function(const SymbolContext& context, const SymbolFunction& functi
     std::sort(tables.begin(), tables.end(), [](const auto& a, const auto& b) { return a.vram < b.vram; });
 
     const std::uint32_t end_of_function = function.vram + 4 * static_cast<std::uint32_t>(instructions.size());
+    std::vector<JumpTableInfo> found;
     for (std::size_t t = 0; t < tables.size(); t++) {
         JumpTableInfo& table = tables[t];
         const std::uint64_t end = t + 1 < tables.size() ? tables[t + 1].vram : 0xFFFFFFFFull;
         table.rom = static_cast<std::uint32_t>(table.vram + to_image);
         table.section_index = function.section_index;
+        bool first_word_read = false;
         for (std::uint64_t address = table.vram; address < end; address += 4) {
             const std::int64_t offset = static_cast<std::int64_t>(address) + to_image;
             // The words stop at the end of the code image.
             const auto word = offset < 0 ? std::nullopt : image_word(context.rom, static_cast<std::uint64_t>(offset));
             if (!word) break;
+            first_word_read = true;
             std::uint32_t target = *word;
             if (has_got && table.got_offset) target += *section.got_ram_addr;
             if (target < function.vram || target >= end_of_function) break;
             table.entries.push_back(target);
+        }
+        if (table.entries.empty() && first_word_read) {
+            // A loaded word that leads out of the function at once: a call
+            // through a table of function addresses ending the function (a
+            // tail call), not a multi-way branch. The jr stays an indirect
+            // tail call.
+            continue;
         }
         if (table.entries.empty()) {
             std::printf("Failed to determine size of jump table at 0x%08X for instruction at 0x%08X\n", table.vram,
@@ -197,7 +207,9 @@ bool analyze_function(const SymbolContext& context, const SymbolFunction& functi
             std::fflush(stdout);
             return false;
         }
+        found.push_back(std::move(table));
     }
+    tables = std::move(found);
     return true;
 }
 
