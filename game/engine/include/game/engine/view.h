@@ -38,7 +38,8 @@ GAME_RECORD(StageRecord, 0x128, GAME_ENGINE_STAGE_RECORD_FIELDS);
     ARRAY(target_pos, f32, 0xDC, 3)                                              \
     FIELD(target, GuestAddr, 0xE8)                                               \
     FIELD(behaviour, GuestAddr, 0xEC)                                            \
-    FIELD(post_behaviour, GuestAddr, 0xF4)
+    FIELD(post_behaviour, GuestAddr, 0xF4)                                       \
+    FIELD(stage_word, u32, 0xFC) /* a per-stage word written at stage entry */
 GAME_RECORD(ViewRecord, 256, GAME_ENGINE_VIEW_RECORD_FIELDS);
 
 namespace var {
@@ -47,6 +48,15 @@ inline constexpr Global<GuestAddr> stage_record{0x800F843Cu};
 inline constexpr Global<GuestAddr> view_record{0x800F8318u};
 } // namespace var
 
+// Runs the objects' off-screen callbacks and the view's stage step (a0 = view record).
+GAME_CALLEE(8005A484, objects_offscreen_pass, void(GuestAddr))
+// Moves the view and calls its behaviour words when set (a0 = view record).
+GAME_CALLEE(8005A894, view_frame_update, void(GuestAddr))
+// With a view record in a0, stores a2 as its behaviour word and makes the
+// object a1 (0 = none) its follow target.
+GAME_CALLEE(8005A994, view_set_follow_target_with_word, void(GuestAddr, GuestAddr, u32))
+// Sets the view record a0 up for the stage record a1.
+GAME_CALLEE(8005A9BC, view_configure, void(GuestAddr, GuestAddr))
 // Points the view pointer at the current slot's view record (a0 = the view
 // block) and resets it.
 GAME_CALLEE(8005AA68, view_init, void(GuestAddr))
