@@ -28,6 +28,8 @@ inline constexpr s16 kRenderDataTextureBlocks = 0;
 
 // Fills the render data (a0) of a type (a1) from its ROM header.
 GAME_CALLEE(8005B134, render_data_load, u32(GuestAddr, u16))
+// The width (a2 = 0) or height (a2 = 1) of render data a0 drawn as render kind a1.
+GAME_CALLEE(8005B238, render_kind_extent, s16(GuestAddr, u8, u32))
 // Sets a frame texture record (a0) up for a texture format (a1): row stride,
 // image, palette, width, height and placement list follow.
 GAME_CALLEE(8005B8D4, texture_setup_by_format,
