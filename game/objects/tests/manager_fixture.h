@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/core/functions.h"
+#include "game/engine/collision_bodies.h"
 #include "game/engine/functions.h"
 #include "game/gfx/functions.h"
 #include "game/objects/collision.h"
@@ -64,10 +65,11 @@ struct ManagerFixture {
         g.set(kHookRecord, kHooks);
         record(fn::object_collision_enable.vram, "collision_enable");
         record(fn::object_collision_disable.vram, "collision_disable");
+        record(fn::draw_order_rebuild.vram, "draw_order_rebuild");
+        record(engine::fn::object_collision_callback.vram, "terrain_step");
         if (stand_ins) {
             record(fn::object_first_update.vram, "first_update");
             record(fn::object_release_tree.vram, "release_tree");
-            record(fn::draw_order_rebuild.vram, "draw_order_rebuild");
             record(fn::object_save_velocity.vram, "save_velocity");
             record(fn::object_update_world_transform.vram, "world_transform");
             record(fn::object_update_screen_position.vram, "screen_position");
