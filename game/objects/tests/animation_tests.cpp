@@ -68,6 +68,15 @@ TEST_F(AnimationTest, SteppersRunTheirSequences) {
         }
         EXPECT_EQ(got, c.steps);
     }
+    // Backward from frame 0, two ticks a frame: a tick, then the wrap to the last frame.
+    table(3, 2);
+    o.set_anim_frame(0);
+    o.set_anim_ticks(0);
+    o.set_anim_stepper(fn::frame_step_backward.vram);
+    EXPECT_EQ(step(), 0u);
+    EXPECT_EQ(o.anim_frame(), 0);
+    EXPECT_EQ(step(), 2u);
+    EXPECT_EQ(o.anim_frame(), 2);
     // The backward starter begins on the last frame; the ping-pong one notes no frame before.
     table(5, 1);
     fx.call(fn::frame_stepper_start_backward, o.addr());
