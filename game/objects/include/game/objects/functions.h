@@ -13,6 +13,7 @@
 #include "game/objects/membership.h"
 #include "game/objects/motion.h"
 #include "game/objects/projection.h"
+#include "game/objects/render_data.h"
 #include "game/objects/render_records.h"
 #include "game/objects/slot_list.h"
 #include "game/objects/transforms.h"
@@ -33,6 +34,7 @@
     GAME_OBJECTS_MEMBERSHIP_FUNCTIONS(X)     \
     GAME_OBJECTS_MOTION_FUNCTIONS(X)         \
     GAME_OBJECTS_PROJECTION_FUNCTIONS(X)     \
+    GAME_OBJECTS_RENDER_DATA_FUNCTIONS(X)    \
     GAME_OBJECTS_RENDER_RECORDS_FUNCTIONS(X) \
     GAME_OBJECTS_SLOT_LIST_FUNCTIONS(X)      \
     GAME_OBJECTS_TRANSFORMS_FUNCTIONS(X)     \
