@@ -3,6 +3,7 @@
 // unit's list joins here.
 #include <span>
 
+#include "game/engine/frame_textures.h"
 #include "game/engine/object_types.h"
 #include "game/engine/overlays.h"
 #include "game/engine/perspective.h"
@@ -13,6 +14,7 @@
 #include "kestro/sections.h"
 
 #define GAME_ENGINE_FUNCTIONS(X)          \
+    GAME_ENGINE_FRAME_TEXTURES_FUNCTIONS(X) \
     GAME_ENGINE_OBJECT_TYPES_FUNCTIONS(X) \
     GAME_ENGINE_OVERLAYS_FUNCTIONS(X)     \
     GAME_ENGINE_PERSPECTIVE_FUNCTIONS(X)  \

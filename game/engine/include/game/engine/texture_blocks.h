@@ -11,6 +11,8 @@ namespace game::engine {
     FIELD(base_height, u8, 0x1D)
 GAME_RECORD(TextureHeader, 68, GAME_ENGINE_TEXTURE_HEADER_FIELDS);
 
+// Frees the header and block table of a block set (a0).
+GAME_CALLEE(80051D64, texture_block_table_free, void(GuestAddr))
 // Reads a type's (a1) texture header and block table into a block set (a0:
 // header, block count, block table).
 GAME_CALLEE(80051DA0, texture_block_table_load, void(GuestAddr, u16))
