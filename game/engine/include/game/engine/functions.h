@@ -8,6 +8,7 @@
 #include "game/engine/overlays.h"
 #include "game/engine/perspective.h"
 #include "game/engine/progress.h"
+#include "game/engine/texture_blocks.h"
 #include "game/engine/view.h"
 #include "game/engine/view_limits.h"
 #include "game/engine/visibility.h"
@@ -19,6 +20,7 @@
     GAME_ENGINE_OVERLAYS_FUNCTIONS(X)     \
     GAME_ENGINE_PERSPECTIVE_FUNCTIONS(X)  \
     GAME_ENGINE_PROGRESS_FUNCTIONS(X)     \
+    GAME_ENGINE_TEXTURE_BLOCKS_FUNCTIONS(X) \
     GAME_ENGINE_VIEW_FUNCTIONS(X)         \
     GAME_ENGINE_VIEW_LIMITS_FUNCTIONS(X)  \
     GAME_ENGINE_VISIBILITY_FUNCTIONS(X)
