@@ -16,6 +16,7 @@
 #include "game/objects/render_data.h"
 #include "game/objects/render_records.h"
 #include "game/objects/slot_list.h"
+#include "game/objects/strip_sprites.h"
 #include "game/objects/transforms.h"
 #include "game/objects/type_data.h"
 #include "game/objects/update.h"
@@ -37,6 +38,7 @@
     GAME_OBJECTS_RENDER_DATA_FUNCTIONS(X)    \
     GAME_OBJECTS_RENDER_RECORDS_FUNCTIONS(X) \
     GAME_OBJECTS_SLOT_LIST_FUNCTIONS(X)      \
+    GAME_OBJECTS_STRIP_SPRITES_FUNCTIONS(X)  \
     GAME_OBJECTS_TRANSFORMS_FUNCTIONS(X)     \
     GAME_OBJECTS_TYPE_DATA_FUNCTIONS(X)      \
     GAME_OBJECTS_UPDATE_FUNCTIONS(X)         \
