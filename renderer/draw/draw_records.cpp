@@ -97,8 +97,64 @@ void Workload::resetForFrame(uint64_t frame) {
     drawData.clear();
     transformGroups.clear();
     transformAddressMap.clear();
+    shaderDescriptions.clear();
+    drawParameters.clear();
     frameNumber = frame;
     paused = false;
+}
+
+bool TextureTile::overflowsTMEM() const {
+    const bool rgba32 = tile.fmt == 0 && tile.siz == 3;
+    const uint32_t available = (tlut != 0 || rgba32) ? 2048 : 4096;
+    const uint32_t rowBytes = (uint32_t{sampleWidth} << std::min(tile.siz & 3u, 2u)) / 2;
+    return available < rowBytes + (std::max<uint32_t>(sampleHeight, 1) - 1) * tile.line * 8;
+}
+
+void WorkloadRing::advanceToNextWorkload() {
+    std::unique_lock lock(mutex_);
+    const uint32_t next = (writeCursor_.load() + 1) % kSize;
+    if (!consumer_) completedCursor_ = writeCursor_.load();
+    condition_.wait(lock, [&] { return completedCursor_ != next || stopped_; });
+    writeCursor_ = next;
+    condition_.notify_all();
+}
+
+void WorkloadRing::attachConsumer() {
+    std::lock_guard lock(mutex_);
+    consumer_ = true;
+    stopped_ = false;
+}
+
+bool WorkloadRing::takeNext(uint32_t& index) {
+    std::unique_lock lock(mutex_);
+    condition_.wait(lock, [&] { return processCursor_ != writeCursor_.load() || stopped_; });
+    if (stopped_) return false;
+    index = processCursor_;
+    processCursor_ = (processCursor_ + 1) % kSize;
+    return true;
+}
+
+void WorkloadRing::completeWorkload() {
+    std::lock_guard lock(mutex_);
+    completedCursor_ = (completedCursor_ + 1) % kSize;
+    condition_.notify_all();
+}
+
+void WorkloadRing::repeatLastWorkload() {
+    std::lock_guard lock(mutex_);
+    processCursor_ = (writeCursor_.load() + kSize - 1) % kSize;
+    condition_.notify_all();
+}
+
+bool WorkloadRing::newerWorkloadWaits() {
+    std::lock_guard lock(mutex_);
+    return writeCursor_.load() != processCursor_;
+}
+
+void WorkloadRing::stop() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    condition_.notify_all();
 }
 
 } // namespace Vexa

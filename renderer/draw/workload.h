@@ -2,8 +2,11 @@
 // One game frame's content, as the interpreter fills it and the workload thread
 // renders it, and the ring of four such frames.
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -131,6 +134,10 @@ struct Workload {
     uint64_t presentId = 0;
     bool paused = false;
     float renderScale = 1.0f;
+    float texcoordPeriod[4] = {};
+    // Per draw call, in draw order: filled at the frame's end.
+    std::vector<ShaderDescription> shaderDescriptions;
+    std::vector<DrawParameters> drawParameters;
 
     uint32_t framebufferPairCount() const { return static_cast<uint32_t>(framebufferPairs.size()); }
     // Opens a pair for these images, or gives them to the last pair when that
@@ -147,19 +154,45 @@ struct Workload {
     void resetForFrame(uint64_t frame);
 };
 
-// The ring the interpreter fills in turn; the workload thread takes them from
-// it once it exists.
-struct WorkloadRing {
+// The four workloads that the interpreter fills in turn and the workload
+// thread renders. The interpreter fills the slot under the write cursor and
+// hands it over; the consumer takes slots from the process cursor and moves
+// the completed cursor on, whose slot is never overwritten (a paused or
+// repeated frame may render it again). Without a consumer every hand-over
+// counts as completed at once.
+class WorkloadRing {
+public:
     static constexpr uint32_t kSize = 4;
     std::array<Workload, kSize> workloads;
-    uint32_t writeCursor = 0;
 
-    Workload& writeWorkload() { return workloads[writeCursor]; }
-    // Moves the write cursor on and empties the slot it reaches.
-    void advance(uint64_t frame) {
-        writeCursor = (writeCursor + 1) % kSize;
-        workloads[writeCursor].resetForFrame(frame);
-    }
+    Workload& writeWorkload() { return workloads[writeCursor_.load()]; }
+    uint32_t writeCursor() const { return writeCursor_.load(); }
+    // The slot of the last workload handed over.
+    uint32_t lastWorkloadIndex() const { return (writeCursor_.load() + kSize - 1) % kSize; }
+    // Moves the write cursor on, waiting while the next slot is the one the
+    // consumer completed last.
+    void advanceToNextWorkload();
+
+    // The consumer's side.
+    void attachConsumer();
+    // The next slot to render, waiting for one; false once stopped.
+    bool takeNext(uint32_t& index);
+    void completeWorkload();
+    // Makes the last handed-over slot the next to render again.
+    void repeatLastWorkload();
+    // Whether a newer workload waits behind the one being rendered.
+    bool newerWorkloadWaits();
+    // Wakes every waiter; `takeNext` then returns false.
+    void stop();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable condition_;
+    std::atomic<uint32_t> writeCursor_{0};
+    uint32_t processCursor_ = 0;
+    uint32_t completedCursor_ = kSize - 1;
+    bool consumer_ = false;
+    bool stopped_ = false;
 };
 
 } // namespace Vexa
