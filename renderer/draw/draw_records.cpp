@@ -101,6 +101,7 @@ void Workload::resetForFrame(uint64_t frame) {
     drawParameters.clear();
     frameNumber = frame;
     paused = false;
+    rdramSnapshots.reset();
 }
 
 bool TextureTile::overflowsTMEM() const {

@@ -12,6 +12,8 @@
 
 #include "framebuffer_pair.h"
 #include "matrix.h"
+#include "rdram_snapshot_buffer.h"
+#include "texture_pool.h"
 #include "texture_tile.h"
 #include "transform_group.h"
 
@@ -138,6 +140,10 @@ struct Workload {
     // Per draw call, in draw order: filled at the frame's end.
     std::vector<ShaderDescription> shaderDescriptions;
     std::vector<DrawParameters> drawParameters;
+    // Receives the interpreter's uploads of framebuffers the CPU wrote into.
+    TexturePool texturePool;
+    // Framebuffer memory as it was while this frame was built.
+    RDRAMSnapshotBuffer rdramSnapshots;
 
     uint32_t framebufferPairCount() const { return static_cast<uint32_t>(framebufferPairs.size()); }
     // Opens a pair for these images, or gives them to the last pair when that
