@@ -2,15 +2,13 @@
 // One game frame's content, as the interpreter fills it and the workload thread
 // renders it, and the ring of four such frames.
 #include <array>
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "framebuffer_pair.h"
+#include "hand_over_ring.h"
 #include "matrix.h"
 #include "rdram_snapshot_buffer.h"
 #include "texture_pool.h"
@@ -161,44 +159,17 @@ struct Workload {
 };
 
 // The four workloads that the interpreter fills in turn and the workload
-// thread renders. The interpreter fills the slot under the write cursor and
-// hands it over; the consumer takes slots from the process cursor and moves
-// the completed cursor on, whose slot is never overwritten (a paused or
-// repeated frame may render it again). Without a consumer every hand-over
-// counts as completed at once.
-class WorkloadRing {
+// thread renders (a workload completed last starts at slot 3).
+class WorkloadRing : public HandOverRing {
 public:
-    static constexpr uint32_t kSize = 4;
+    WorkloadRing() : HandOverRing(kSize - 1) {}
+
     std::array<Workload, kSize> workloads;
 
-    Workload& writeWorkload() { return workloads[writeCursor_.load()]; }
-    uint32_t writeCursor() const { return writeCursor_.load(); }
-    // The slot of the last workload handed over.
-    uint32_t lastWorkloadIndex() const { return (writeCursor_.load() + kSize - 1) % kSize; }
-    // Moves the write cursor on, waiting while the next slot is the one the
-    // consumer completed last.
-    void advanceToNextWorkload();
-
-    // The consumer's side.
-    void attachConsumer();
-    // The next slot to render, waiting for one; false once stopped.
-    bool takeNext(uint32_t& index);
-    void completeWorkload();
-    // Makes the last handed-over slot the next to render again.
-    void repeatLastWorkload();
-    // Whether a newer workload waits behind the one being rendered.
-    bool newerWorkloadWaits();
-    // Wakes every waiter; `takeNext` then returns false.
-    void stop();
-
-private:
-    std::mutex mutex_;
-    std::condition_variable condition_;
-    std::atomic<uint32_t> writeCursor_{0};
-    uint32_t processCursor_ = 0;
-    uint32_t completedCursor_ = kSize - 1;
-    bool consumer_ = false;
-    bool stopped_ = false;
+    Workload& writeWorkload() { return workloads[writeCursor()]; }
+    uint32_t lastWorkloadIndex() const { return lastIndex(); }
+    void advanceToNextWorkload() { advance(); }
+    void repeatLastWorkload() { repeatLast(); }
 };
 
 } // namespace Vexa

@@ -10,6 +10,7 @@
 #include "configurations.h"
 #include "display_list_harness.h"
 #include "full_sync.h"
+#include "present_record.h"
 #include "rdp.h"
 #include "rsp.h"
 #include "texture_tracker.h"
@@ -476,29 +477,52 @@ TEST_F(FullSyncTest, FramesReadBackAreRenderedAtOnce) {
     EXPECT_EQ(rendered, 2u);
 }
 
-TEST(WorkloadRing, TheHandOverWaitsForTheConsumerToFreeASlot) {
-    WorkloadRing ring;
+// Both rings: the hand-over blocks while every free slot is taken and goes on
+// as soon as the consumer completes one.
+template <typename Ring>
+void checkHandOver(Ring& ring, uint32_t freeSlots, uint32_t firstTaken) {
     ring.attachConsumer();
-    ring.advanceToNextWorkload();
-    ring.advanceToNextWorkload();
+    for (uint32_t i = 0; i < freeSlots; ++i) ring.advance();
     std::atomic<bool> handedOver{false};
     std::thread producer([&] {
-        ring.advanceToNextWorkload();  // the slot completed last is the next one
+        ring.advance();
         handedOver = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(handedOver.load());
     uint32_t index = 99;
     ASSERT_TRUE(ring.takeNext(index));
-    EXPECT_EQ(index, 0u);
-    ring.completeWorkload();
+    EXPECT_EQ(index, firstTaken);
+    ring.complete();
     producer.join();
     EXPECT_TRUE(handedOver.load());
-    EXPECT_EQ(ring.writeCursor(), 3u);
-    EXPECT_EQ(ring.lastWorkloadIndex(), 2u);
-    EXPECT_TRUE(ring.newerWorkloadWaits());
+    EXPECT_EQ(ring.lastIndex(), freeSlots);
+    EXPECT_TRUE(ring.newerWaits());
     ring.stop();
-    EXPECT_TRUE(ring.takeNext(index) == false);
+    EXPECT_FALSE(ring.takeNext(index));
+}
+
+TEST(HandOverRing, TheWorkloadHandOverWaitsForTheConsumerToFreeASlot) {
+    WorkloadRing ring;
+    EXPECT_EQ(ring.lastWorkloadIndex(), 3u);  // nothing written yet: slot 0 follows slot 3
+    checkHandOver(ring, 2, 0);
+}
+
+TEST(HandOverRing, ThePresentHandOverWaitsForTheConsumerToFreeASlot) {
+    PresentRing ring;
+    checkHandOver(ring, 3, 0);
+}
+
+TEST(HandOverRing, RepeatingMakesTheLastSlotTheNextAgain) {
+    WorkloadRing ring;
+    ring.attachConsumer();
+    ring.advanceToNextWorkload();
+    uint32_t index = 99;
+    ASSERT_TRUE(ring.takeNext(index));
+    EXPECT_EQ(index, 0u);
+    ring.repeatLastWorkload();
+    ASSERT_TRUE(ring.takeNext(index));
+    EXPECT_EQ(index, 0u);
 }
 
 } // namespace
