@@ -181,17 +181,27 @@ public:
         : Logged(log, "InterpreterState"), interruptRegister_(interruptRegister) {}
     void setup(const InterpreterStateSetup&) override { call("setup"); }
     void resetRSP() override { call("resetRSP"); }
+    // The drawing calls also reach the program's state, so that tests see the
+    // workload they hand over.
     void rdpSetColorImage(uint8_t format, uint8_t size, uint16_t width, uint32_t address) override {
         call("setColorImage " + std::to_string(format) + " " + std::to_string(size) + " " + std::to_string(width) +
              " " + hex(address));
+        InterpreterState::rdpSetColorImage(format, size, width, address);
     }
-    void rdpSetOtherMode(uint32_t high, uint32_t low) override { call("setOtherMode " + hex(high) + " " + hex(low)); }
+    void rdpSetOtherMode(uint32_t high, uint32_t low) override {
+        call("setOtherMode " + hex(high) + " " + hex(low));
+        InterpreterState::rdpSetOtherMode(high, low);
+    }
     void rdpFillRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry) override {
         call("fillRect " + std::to_string(ulx) + " " + std::to_string(uly) + " " + std::to_string(lrx) + " " +
              std::to_string(lry));
+        InterpreterState::rdpFillRect(ulx, uly, lrx, lry);
     }
     void beginTiming() override { call("beginTiming"); }
-    void fullSync() override { call("fullSync"); }
+    void fullSync() override {
+        call("fullSync");
+        InterpreterState::fullSync();
+    }
     void endTiming() override { call("endTiming"); }
     void raiseSPInterrupt() override {
         *interruptRegister_ |= 0x01;

@@ -461,6 +461,14 @@ TEST_F(ContextTest, GraphicsTaskAndPlaceholderFrame) {
                                         "InterpreterState setOtherMode 0x382C30 0x0",
                                         "InterpreterState fillRect 0 0 1280 960", "InterpreterState fullSync",
                                         "InterpreterState endTiming"}));
+    // The placeholder frame: one 320-wide pair at the address with one fill rectangle.
+    const WorkloadRing& ring = *app().state->workloads;
+    const Workload& w = ring.workloads[ring.lastWorkloadIndex()];
+    ASSERT_EQ(w.framebufferPairs.size(), 1u);
+    EXPECT_EQ(w.framebufferPairs[0].colorAddress, 0x725800u);
+    EXPECT_EQ(w.framebufferPairs[0].colorWidth, 320);
+    EXPECT_EQ(w.drawCallCount, 1u);
+    EXPECT_EQ(w.framebufferPairs[0].projections.at(0).drawCalls.at(0).cycleType(), 3u);
 }
 
 } // namespace
