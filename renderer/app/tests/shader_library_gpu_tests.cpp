@@ -8,6 +8,7 @@
 
 #include "descriptor_sets.h"
 #include "recording_device.h"
+#include "shader_cache.h"
 #include "shader_library.h"
 #include "vulkan_test_support.h"
 
@@ -265,6 +266,29 @@ TEST_F(ShaderLibraryTest, HoldersWithADeviceDescribeTheSameSetAndOwnIt) {
         EXPECT_EQ(raster.description().descriptorRanges[6 + i].immutableSampler[0], linear[i]);
         EXPECT_EQ(raster.description().descriptorRanges[15 + i].immutableSampler[0], nearest[i]);
     }
+}
+
+TEST_F(ShaderLibraryTest, MultisamplingChangeRebuildsLibraryAndCache) {
+    ShaderLibrary library(false, false);
+    library.create(interface_.get(), device_.get());
+    library.setup(interface_.get(), device_.get(), samples(1));
+    const auto [compilers, pipelines] = ShaderCache::threadCounts(4);
+    ShaderCache cache(compilers, pipelines);
+    const vorne::RenderShaderFormat format = interface_->get_capabilities().shaderFormat;
+    cache.setup(device_.get(), format, &library, samples(1));
+    cache.submitShaderDescription({1, 2, 3, 4, 5});
+    const RasterUbershader* before = cache.getUbershader();
+    ASSERT_NE(before, nullptr);
+
+    // The order the application follows when the antialiasing level changes.
+    cache.waitForIdle();
+    cache.clear();
+    library.setup(interface_.get(), device_.get(), samples(4));
+    cache.setup(device_.get(), format, &library, samples(4));
+    cache.stopUbershaderThreads();
+    EXPECT_NE(library.renderTargetCopyColorMS.pipeline, nullptr);
+    EXPECT_NE(cache.getUbershader(), nullptr);
+    EXPECT_EQ(cache.compiledShaderCount(), 0u);
 }
 
 } // namespace
