@@ -1,6 +1,11 @@
 #version 450
-// Tests one vertex against the background depth and passes on a range of
-// face indices when it is visible. MULTISAMPLED reads a multisampled depth.
+#extension GL_EXT_samplerless_texture_functions : require
+// Tests one vertex against the background depth: the depth at its screen
+// position (times "resolutionScale", clamped to the texture) is compared with
+// the vertex's screen z; when the vertex is not behind it (z <= depth) the
+// "indexCount" face indices from "srcIndexStart" are copied to "dstIndexStart",
+// otherwise they become 0 (a degenerate, undrawn range). MULTISAMPLED takes the
+// farthest sample of the pixel.
 layout(local_size_x = 1, local_size_y = 1, local_size_z = 1) in;
 layout(push_constant) uniform RSPVertexTestZCB {
     vec2 resolutionScale;
@@ -24,4 +29,28 @@ layout(set = 1, binding = 2) uniform texture2DMS gBackgroundDepth;
 layout(set = 1, binding = 2) uniform texture2D gBackgroundDepth;
 #endif
 
-void main() {}
+float backgroundDepth(ivec2 p) {
+#ifdef MULTISAMPLED
+    float farthest = 0.0;
+    for (int i = 0; i < textureSamples(gBackgroundDepth); i++) {
+        farthest = max(farthest, texelFetch(gBackgroundDepth, p, i).r);
+    }
+    return farthest;
+#else
+    return texelFetch(gBackgroundDepth, p, 0).r;
+#endif
+}
+
+void main() {
+    vec4 vertex = screenPos[pc.vertexIndex];
+#ifdef MULTISAMPLED
+    ivec2 size = textureSize(gBackgroundDepth);
+#else
+    ivec2 size = textureSize(gBackgroundDepth, 0);
+#endif
+    ivec2 p = clamp(ivec2(floor(vertex.xy * pc.resolutionScale)), ivec2(0), size - 1);
+    bool visible = vertex.z <= backgroundDepth(p);
+    for (uint i = 0u; i < pc.indexCount; i++) {
+        dstFaceIndices[pc.dstIndexStart + i] = visible ? srcFaceIndices[pc.srcIndexStart + i] : 0u;
+    }
+}
