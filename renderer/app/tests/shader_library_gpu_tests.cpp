@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "descriptor_sets.h"
-#include "recording_device.h"
+#include "pass_through_device.h"
 #include "shader_cache.h"
 #include "shader_library.h"
 #include "vulkan_test_support.h"
@@ -80,14 +80,14 @@ class ShaderLibraryTest : public vorne::test::VulkanTest {
 protected:
     void SetUp() override {
         VulkanTest::SetUp();
-        recording_ = std::make_unique<test::RecordingDevice>(*device_);
+        recording_ = std::make_unique<test::PassThroughDevice>(*device_);
     }
     void TearDown() override {
         recording_.reset();
         VulkanTest::TearDown();
     }
 
-    std::unique_ptr<test::RecordingDevice> recording_;
+    std::unique_ptr<test::PassThroughDevice> recording_;
 };
 
 TEST_F(ShaderLibraryTest, MultisamplingOffMakesEverySingleSampledEntry) {
