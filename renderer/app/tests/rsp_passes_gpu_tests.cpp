@@ -14,7 +14,9 @@
 #include "gbi.h"
 #include "gpu_images.h"
 #include "rsp.h"
+#include "configurations.h"
 #include "rdp.h"
+#include "user_configuration.h"
 #include "shader_library.h"
 #include "vertex_pass.h"
 #include "vulkan_test_support.h"
@@ -401,13 +403,43 @@ TEST_F(RSPPassTest, VertexDepthTestWritesOrSkipsItsRange) {
     EXPECT_EQ(result, (std::vector<uint32_t>{7, 8, 9, 99, 99, 99, 0, 0, 0, 99, 99, 99}));
 }
 
-// TMEM as the interpreter's loads leave it, for the decode tests: texel bytes
-// row after row at `stride` bytes, 32-bit halves exchanged on odd rows.
-std::vector<uint8_t> tmemImage(uint32_t seed) {
-    std::vector<uint8_t> tmem(4096);
+// TMEM filled by the interpreter's own loads: an image of random bytes loaded
+// as 16-bit texels (as games load 4- and 8-bit textures), or as 32-bit RGBA,
+// and a palette of 256 entries loaded at TMEM word 256. `image` receives the
+// loaded bytes in the console's order.
+std::vector<uint8_t> loadTMEM(uint32_t siz, uint32_t rowBytes, uint32_t rows, uint32_t seed,
+                              std::vector<uint8_t>& image) {
+    constexpr uint32_t kImage = 0x1000, kPalette = 0x8000;
+    std::vector<uint8_t> memory(0x10000);
+    UserConfiguration config;
+    EmulatorConfiguration emulator;
+    testing::WalkState state;
+    state.rdram = RDRAM(memory.data(), memory.size());
+    state.userConfig = &config;
+    state.emulatorConfig = &emulator;
     std::mt19937 random(seed);
-    for (uint8_t& b : tmem) b = uint8_t(random());
-    return tmem;
+    image.clear();
+    for (uint32_t i = 0; i < rowBytes * rows; i++) {
+        image.push_back(uint8_t(random()));
+        testing::writeByte(memory, kImage + i, image.back());
+    }
+    for (uint32_t i = 0; i < 512; i++) testing::writeByte(memory, kPalette + i, uint8_t(random()));
+    RDP& rdp = *state.rdp;
+    rdp.setTextureImage(0, 2, 256, kPalette);
+    rdp.setTile(1, 0, 0, 0, 256, 0, 0, 0, 0, 0, 0, 0);
+    rdp.loadTLUT(1, 0, 0, 255 * 4, 0);
+    rdp.executeLoad(state.workload().loadOperations.back());
+    if (siz == 3) {
+        rdp.setTextureImage(0, 3, rowBytes / 4, kImage);
+        rdp.setTile(0, 0, 3, uint16_t(rowBytes / 16), 0, 0, 0, 0, 0, 0, 0, 0);
+        rdp.loadTile(0, 0, 0, uint16_t((rowBytes / 4 - 1) * 4), uint16_t((rows - 1) * 4));
+    } else {
+        rdp.setTextureImage(0, 2, rowBytes / 2, kImage);
+        rdp.setTile(0, 0, 2, uint16_t(rowBytes / 8), 0, 0, 0, 0, 0, 0, 0, 0);
+        rdp.loadTile(0, 0, 0, uint16_t((rowBytes / 2 - 1) * 4), uint16_t((rows - 1) * 4));
+    }
+    rdp.executeLoad(state.workload().loadOperations.back());
+    return std::vector<uint8_t>(rdp.tmem.begin(), rdp.tmem.end());
 }
 
 TEST_F(RSPPassTest, TMEMDecodeMatchesTheReference) {
@@ -422,10 +454,14 @@ TEST_F(RSPPassTest, TMEMDecodeMatchesTheReference) {
         {"CI4 IA16", 2, 0, 32, 0xC000, 2}, {"CI8 RGBA16", 2, 1, 16, 0x8000, 0},
         {"CI8 IA16", 2, 1, 16, 0xC000, 0},
     };
-    constexpr uint32_t H = 6, Address = 64, Stride = 32;
-    const std::vector<uint8_t> tmem = tmemImage(9);
+    constexpr uint32_t H = 6;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // 32-bit RGBA keeps half of each texel in each TMEM half.
+        const uint32_t rowBytes = (c.width << c.siz) / 2;
+        const uint32_t Address = 0, Stride = c.siz == 3 ? rowBytes / 2 : rowBytes;
+        std::vector<uint8_t> image;
+        const std::vector<uint8_t> tmem = loadTMEM(c.siz, rowBytes, H, 9, image);
         vorne::RenderTextureDesc desc;
         desc.dimension = vorne::RenderTextureDimension::TEXTURE_1D;
         desc.width = 4096;
@@ -454,6 +490,11 @@ TEST_F(RSPPassTest, TMEMDecodeMatchesTheReference) {
         for (uint32_t y = 0; y < H; y++) {
             for (uint32_t x = 0; x < c.width; x++) {
                 const test::Color e = test::decodeTMEMTexel(tmem, x, y, c.fmt, c.siz, Address, Stride, c.tlut, c.palette);
+                // Direct colours are the image's own texels, whatever the TMEM layout.
+                if (c.fmt == 0) {
+                    const test::Color direct = test::decodePixel(test::readPixel(image, y * c.width + x, c.siz), 0, c.siz);
+                    EXPECT_EQ(e, direct) << x << "," << y;
+                }
                 for (int i = 0; i < 4; i++) {
                     EXPECT_EQ(texels[(y * c.width + x) * 4 + i], uint8_t(std::lround(e[i] * 255.0f)))
                         << x << "," << y << " channel " << i;
