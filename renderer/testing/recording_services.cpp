@@ -58,23 +58,25 @@ private:
 
 class FakeShaderLibrary final : public ShaderLibrary, Logged {
 public:
-    explicit FakeShaderLibrary(CallLog& log) : Logged(log, "ShaderLibrary") {}
-    void setupCommonPipelines(vorne::RenderInterface*, vorne::RenderDevice*) override { call("setupCommonPipelines"); }
-    void setupMultisamplingPipelines(vorne::RenderInterface*, vorne::RenderDevice*, const Multisampling& m) override {
-        call("setupMultisamplingPipelines " + std::to_string(m.sampleCount));
+    FakeShaderLibrary(CallLog& log, bool highPrecision, bool hardwareResolve)
+        : ShaderLibrary(highPrecision, hardwareResolve), Logged(log, "ShaderLibrary") {}
+    void create(vorne::RenderInterface*, vorne::RenderDevice*) override { call("create"); }
+    void setup(vorne::RenderInterface*, vorne::RenderDevice*, const Multisampling& m) override {
+        call("setup " + std::to_string(m.sampleCount));
     }
 };
 
 class FakeShaderCache final : public ShaderCache, Logged {
 public:
-    FakeShaderCache(CallLog& log, uint32_t compilers, uint32_t pipelines) : Logged(log, "ShaderCache") {
+    FakeShaderCache(CallLog& log, uint32_t compilers, uint32_t pipelines)
+        : ShaderCache(1, 1), Logged(log, "ShaderCache") {
         call("threads " + std::to_string(compilers) + " " + std::to_string(pipelines));
     }
     void setup(vorne::RenderDevice*, vorne::RenderShaderFormat, ShaderLibrary*, const Multisampling& m) override {
         call("setup " + std::to_string(m.sampleCount));
     }
-    void waitForCompilations() override { call("waitForCompilations"); }
-    void clearShaders() override { call("clearShaders"); }
+    void waitForIdle() override { call("waitForIdle"); }
+    void clear() override { call("clear"); }
     void stopUbershaderThreads() override { call("stopUbershaderThreads"); }
 };
 
@@ -94,7 +96,8 @@ public:
 
 class FakeBufferUploader final : public BufferUploader, Logged {
 public:
-    explicit FakeBufferUploader(CallLog& log) : Logged(log, "BufferUploader") {}
+    FakeBufferUploader(CallLog& log, vorne::RenderDevice* device)
+        : BufferUploader(device), Logged(log, "BufferUploader") {}
 };
 
 class FakeRenderTargetManager final : public RenderTargetManager, Logged {
@@ -259,12 +262,12 @@ std::unique_ptr<InterpreterState> RecordingServices::createInterpreterState(uint
     return std::make_unique<FakeInterpreterState>(log, interruptRegister);
 }
 
-std::unique_ptr<BufferUploader> RecordingServices::createBufferUploader(vorne::RenderDevice*) {
-    return std::make_unique<FakeBufferUploader>(log);
+std::unique_ptr<BufferUploader> RecordingServices::createBufferUploader(vorne::RenderDevice* device) {
+    return std::make_unique<FakeBufferUploader>(log, device);
 }
 
-std::unique_ptr<ShaderLibrary> RecordingServices::createShaderLibrary(bool, bool) {
-    return std::make_unique<FakeShaderLibrary>(log);
+std::unique_ptr<ShaderLibrary> RecordingServices::createShaderLibrary(bool highPrecision, bool hardwareResolve) {
+    return std::make_unique<FakeShaderLibrary>(log, highPrecision, hardwareResolve);
 }
 
 std::unique_ptr<ShaderCache> RecordingServices::createShaderCache(uint32_t compilerThreads,

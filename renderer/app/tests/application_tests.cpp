@@ -97,8 +97,8 @@ TEST_F(ApplicationTest, SetupBuildsThePartsInOrderOnVulkan) {
     const std::vector<std::string> lines = services_.log.lines();
     const std::vector<std::string> order = {
         "create Interpreter", "create InterpreterState", "Interpreter setState", "createRenderInterface 1",
-        "UI init", "create BufferUploader", "create ShaderLibrary", "ShaderLibrary setupCommonPipelines",
-        "ShaderLibrary setupMultisamplingPipelines 1", "create ShaderCache", "ShaderCache setup 1",
+        "UI init", "create BufferUploader", "create ShaderLibrary", "ShaderLibrary create",
+        "ShaderLibrary setup 1", "create ShaderCache", "ShaderCache setup 1",
         "create TextureCache", "create WorkloadQueue", "create PresentQueue", "create RenderTargetManager",
         "RenderTargetManager setMultisampling 1", "WorkloadQueue setup", "PresentQueue setup",
         "InterpreterState setup"};
