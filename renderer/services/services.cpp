@@ -1,28 +1,8 @@
 #include "services.h"
 
-#include <cstring>
-
 #include "kestro/guest_memory.h"
 
 namespace Vexa {
-
-Multisampling makeMultisampling(uint32_t sampleCount, bool sampleLocations) {
-    // The standard sample patterns, in sixteenths of a pixel.
-    static constexpr int8_t k2[2][2] = {{4, 4}, {-4, -4}};
-    static constexpr int8_t k4[4][2] = {{-2, -6}, {6, -2}, {-6, 2}, {2, 6}};
-    static constexpr int8_t k8[8][2] = {{1, -3}, {-1, 3}, {5, 1}, {-3, -5}, {-5, 5}, {-7, -1}, {3, 7}, {7, -7}};
-    Multisampling result;
-    if (!sampleLocations) return result;
-    switch (sampleCount) {
-    case 2: std::memcpy(result.samplePositions, k2, sizeof k2); break;
-    case 4: std::memcpy(result.samplePositions, k4, sizeof k4); break;
-    case 8: std::memcpy(result.samplePositions, k8, sizeof k8); break;
-    default: return result;
-    }
-    result.sampleCount = sampleCount;
-    result.customPositions = true;
-    return result;
-}
 
 namespace {
 

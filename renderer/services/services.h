@@ -14,6 +14,7 @@
 
 #include "display_list_interpreter.h"
 #include "interpreter_state.h"
+#include "raster_pipeline.h"
 #include "vi.h"
 #include "vorne/render_interface.h"
 
@@ -31,17 +32,8 @@ struct UserConfiguration;
 struct EmulatorConfiguration;
 struct EnhancementConfiguration;
 
-// How render targets are sampled: 1, 2, 4 or 8 samples, with the sample
-// positions used when the device can place them.
-struct Multisampling {
-    uint32_t sampleCount = 1;
-    int8_t samplePositions[16][2] = {};
-    bool customPositions = false;
-};
-
-// A description for `sampleCount` samples; one sample when multisampling is off
-// or the device cannot place samples.
-Multisampling makeMultisampling(uint32_t sampleCount, bool sampleLocations);
+// How render targets and raster pipelines are sampled (`makeMultisampling`).
+using Multisampling = vorne::RenderMultisampling;
 
 // A texture pack to load: the pack's folder or archive and a name.
 struct ReplacementDirectory {
