@@ -31,13 +31,6 @@ public:
 
 class IdleBufferUploader final : public BufferUploader {};
 
-class IdleRenderTargetManager final : public RenderTargetManager {
-public:
-    void setMultisampling(const Multisampling&) override {}
-    void setUsesHDR(bool) override {}
-    void destroyAll() override {}
-};
-
 class IdleInspector final : public Inspector {
 public:
     void setIniPath(const std::filesystem::path&) override {}
@@ -90,7 +83,7 @@ public:
     std::unique_ptr<WorkloadQueue> createWorkloadQueue() override { return std::make_unique<IdleWorkloadQueue>(); }
     std::unique_ptr<PresentQueue> createPresentQueue() override { return std::make_unique<IdlePresentQueue>(); }
     std::unique_ptr<RenderTargetManager> createRenderTargetManager() override {
-        return std::make_unique<IdleRenderTargetManager>();
+        return std::make_unique<RenderTargetManager>();
     }
     std::unique_ptr<Inspector> createInspector(vorne::RenderDevice*, vorne::RenderSwapChain*, uint32_t,
                                                SDL_Window*) override {

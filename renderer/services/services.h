@@ -15,6 +15,7 @@
 #include "display_list_interpreter.h"
 #include "interpreter_state.h"
 #include "raster_pipeline.h"
+#include "render_target_manager.h"
 #include "vi.h"
 #include "vorne/render_interface.h"
 
@@ -74,14 +75,6 @@ public:
 class BufferUploader {
 public:
     virtual ~BufferUploader() = default;
-};
-
-class RenderTargetManager {
-public:
-    virtual ~RenderTargetManager() = default;
-    virtual void setMultisampling(const Multisampling& multisampling) = 0;
-    virtual void setUsesHDR(bool usesHDR) = 0;
-    virtual void destroyAll() = 0;
 };
 
 // The developer inspector (Dear ImGui windows over the picture).
