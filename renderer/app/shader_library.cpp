@@ -144,16 +144,6 @@ void buildGraphics(vorne::RenderDevice* device, ShaderRecord& entry, const Layou
     entry.pipeline = makeGraphics(device, entry.layout.get(), vertexShader, pixelBlob, target);
 }
 
-vorne::RenderMultisampling toRenderMultisampling(const Multisampling& multisampling) {
-    vorne::RenderMultisampling result;
-    result.sampleCount = multisampling.sampleCount;
-    for (int i = 0; i < 16; i++) {
-        result.sampleLocations[i] = {multisampling.samplePositions[i][0], multisampling.samplePositions[i][1]};
-    }
-    result.sampleLocationsEnabled = multisampling.customPositions;
-    return result;
-}
-
 // The shaders that exist once per sample count.
 struct MultisampledBlobs {
     Blob textureCopy, copyColor, copyDepth;
@@ -356,7 +346,7 @@ void ShaderLibrary::setup(vorne::RenderInterface* renderInterface, vorne::Render
     const vorne::RenderDeviceCapabilities& capabilities = device->get_capabilities();
     auto vertexShader = makeShader(device, VEXA_BLOB(fullscreen_vs), "VSMain");
     const RenderFormat targetFormat = renderTargetFormat();
-    const vorne::RenderMultisampling samples = toRenderMultisampling(multisampling);
+    const vorne::RenderMultisampling& samples = multisampling;
     MultisampledBlobs msBlobs;
     const bool multisampled = multisampledBlobs(multisampling.sampleCount, &msBlobs);
 

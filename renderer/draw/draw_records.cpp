@@ -48,12 +48,30 @@ bool FramebufferPair::findLastProjection(uint32_t kind, uint32_t transformIndex)
 void FramebufferPair::addDrawCall(const DrawCall& call) {
     Projection& projection = projections.back();
     projection.drawCalls.push_back(call);
-    projection.scissor.merge(call.scissor);
+    if (!call.scissor.isNull()) projection.scissor.merge(call.scissor);
     depthCompare = depthCompare || (call.otherModeL & 0x10) != 0;
     depthUpdate = depthUpdate || (call.otherModeL & 0x20) != 0;
     fillRectOnly = fillRectOnly && projection.kind == Projection::Rectangle && call.cycleType() == 3;
     ++cycleTypeCounts[call.cycleType()];
+    ++ditherCounts[(call.otherModeH >> 6) & 3];
     ++drawCallCount;
+}
+
+bool FramebufferPair::isBlenderSafe() const {
+    if (drawCallCount != 1 || projections.empty()) return true;
+    for (const Projection& projection : projections) {
+        if (projection.drawCalls.empty() || projection.kind != Projection::Rectangle) continue;
+        const DrawCall& call = projection.drawCalls.front();
+        const uint32_t l = call.otherModeL;
+        int32_t cycles = call.cycleType() == 0 ? 1 : (call.cycleType() == 1 ? 2 : 0);
+        // Without force-blend the last cycle does not blend.
+        if ((l & 0x4000) == 0) cycles = std::max(cycles - 1, 0);
+        if (cycles == 0) continue;
+        // First-cycle inputs A = zero, M = blend colour, B = memory alpha, or the same in the second cycle.
+        if ((l & 0x0CCC0000) == 0x0C840000) return false;
+        if ((l & 0x03330000) == 0x03210000 && cycles != 1) return false;
+    }
+    return true;
 }
 
 void Workload::addFramebufferPair(uint32_t colorAddress, uint8_t format, uint8_t siz, uint16_t width,

@@ -58,6 +58,9 @@ struct FramebufferPair {
     FixedRect drawColorRect;
     FixedRect drawDepthRect;
     uint32_t cycleTypeCounts[4] = {};
+    // Draws per RDP colour-dither selection (other-mode high bits 6-7: magic
+    // square, Bayer, noise, none).
+    uint32_t ditherCounts[4] = {};
     uint32_t drawCallCount = 0;
     uint32_t displayListAddress = 0;
     uint64_t displayListCounter = 0;
@@ -70,6 +73,12 @@ struct FramebufferPair {
     // Appends a draw to the last projection (there must be one) and keeps the
     // pair's counts and depth flags.
     void addDrawCall(const DrawCall& call);
+    // No draw and no framebuffer operation (the erase list does not count).
+    bool isEmpty() const { return drawCallCount == 0 && startOperations.empty() && endOperations.empty(); }
+    // False when the pair is one rectangle that only overlays its image with
+    // the blend colour wherever the framebuffer's alpha is not zero, which
+    // searches for the picture shown pass over.
+    bool isBlenderSafe() const;
 };
 
 // Why a framebuffer pair was closed.

@@ -355,7 +355,7 @@ void InterpreterState::submitFramebufferPair(uint32_t reason) {
         Framebuffer& color = manager.get(pair.colorAddress, pair.colorSiz, pair.colorWidth, height);
         pair.colorChanged = takeChange(color);
         int32_t ditherCounts[4];
-        for (int i = 0; i < 4; i++) ditherCounts[i] = static_cast<int32_t>(pair.cycleTypeCounts[i]);
+        for (int i = 0; i < 4; i++) ditherCounts[i] = static_cast<int32_t>(pair.ditherCounts[i]);
         color.addDitherCounts(ditherCounts);
         Framebuffer* depth = nullptr;
         uint32_t depthWritten = 0;

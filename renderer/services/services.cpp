@@ -1,28 +1,8 @@
 #include "services.h"
 
-#include <cstring>
-
 #include "kestro/guest_memory.h"
 
 namespace Vexa {
-
-Multisampling makeMultisampling(uint32_t sampleCount, bool sampleLocations) {
-    // The standard sample patterns, in sixteenths of a pixel.
-    static constexpr int8_t k2[2][2] = {{4, 4}, {-4, -4}};
-    static constexpr int8_t k4[4][2] = {{-2, -6}, {6, -2}, {-6, 2}, {2, 6}};
-    static constexpr int8_t k8[8][2] = {{1, -3}, {-1, 3}, {5, 1}, {-3, -5}, {-5, 5}, {-7, -1}, {3, 7}, {7, -7}};
-    Multisampling result;
-    if (!sampleLocations) return result;
-    switch (sampleCount) {
-    case 2: std::memcpy(result.samplePositions, k2, sizeof k2); break;
-    case 4: std::memcpy(result.samplePositions, k4, sizeof k4); break;
-    case 8: std::memcpy(result.samplePositions, k8, sizeof k8); break;
-    default: return result;
-    }
-    result.sampleCount = sampleCount;
-    result.customPositions = true;
-    return result;
-}
 
 namespace {
 
@@ -35,12 +15,6 @@ public:
     void clearReplacements() override {}
 };
 
-class IdleRenderTargetManager final : public RenderTargetManager {
-public:
-    void setMultisampling(const Multisampling&) override {}
-    void setUsesHDR(bool) override {}
-    void destroyAll() override {}
-};
 
 class IdleInspector final : public Inspector {
 public:
@@ -94,7 +68,7 @@ public:
     std::unique_ptr<WorkloadQueue> createWorkloadQueue() override { return std::make_unique<IdleWorkloadQueue>(); }
     std::unique_ptr<PresentQueue> createPresentQueue() override { return std::make_unique<IdlePresentQueue>(); }
     std::unique_ptr<RenderTargetManager> createRenderTargetManager() override {
-        return std::make_unique<IdleRenderTargetManager>();
+        return std::make_unique<RenderTargetManager>();
     }
     std::unique_ptr<Inspector> createInspector(vorne::RenderDevice*, vorne::RenderSwapChain*, uint32_t,
                                                SDL_Window*) override {

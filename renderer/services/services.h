@@ -16,6 +16,8 @@
 #include "interpreter_state.h"
 #include "buffer_uploader.h"
 #include "multisampling.h"
+#include "raster_pipeline.h"
+#include "render_target_manager.h"
 #include "shader_cache.h"
 #include "shader_library.h"
 #include "vi.h"
@@ -48,14 +50,6 @@ public:
     virtual void loadReplacementDirectories(const std::vector<ReplacementDirectory>& directories) = 0;
     virtual void clearReplacements() = 0;
     std::atomic<bool> debugSwitch{false};
-};
-
-class RenderTargetManager {
-public:
-    virtual ~RenderTargetManager() = default;
-    virtual void setMultisampling(const Multisampling& multisampling) = 0;
-    virtual void setUsesHDR(bool usesHDR) = 0;
-    virtual void destroyAll() = 0;
 };
 
 // The developer inspector (Dear ImGui windows over the picture).
