@@ -8,6 +8,7 @@
 #include "kestroui/ui/base_style_sheet.h"
 #include "kestroui/ui/color_element.h"
 #include "kestroui/ui/core/base_styles.h"
+#include "kestroui/ui/shown_contexts.h"
 #include "render_interface_vexa_impl.h"
 #include "uicore/context.h"
 #include "uicore/core.h"
@@ -63,6 +64,7 @@ void init_rml_ui(UiState& state, SDL_Window* window, vorne::RenderInterface* lay
     Rml::Initialise();
     register_color_element();
     install_color_parser();
+    set_hide_all_contexts_hook(hide_all_contexts);
 
     int width = 0, height = 0;
     if (window != nullptr) SDL_GetWindowSizeInPixels(window, &width, &height);

@@ -1,0 +1,370 @@
+// The UI's frame on the renderer's device (lavapipe under the validation layer,
+// an SDL window under Xvfb): queued SDL events, shown contexts and the draw hook.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "kestro/app_folder.h"
+#include "kestroui/config/standard_tabs.h"
+#include "kestroui/program_config.h"
+#include "kestroui/ui/base_style_sheet.h"
+#include "kestroui/ui/core/context_id.h"
+#include "kestroui/ui/core/document.h"
+#include "kestroui/ui/elements/button.h"
+#include "kestroui/ui/shown_contexts.h"
+#include "kestroui/ui/ui_events.h"
+#include "kestroui/ui/ui_state.h"
+#include "platform/message_box.h"
+#include "tidewright/console_time.h"
+#include "tidewright/testing/manual_clock.h"
+#include "uicore/context.h"
+#include "uicore/element_document.h"
+#include "uicore/image_loading.h"
+#include "velmoran_test/files.h"
+#include "vulkan_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace cfg = kestroui::config;
+using kestroui::ContextId;
+
+bool have_display() { return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr; }
+
+std::vector<std::string> g_boxes;
+void record_box(const char*, const char* text) { g_boxes.push_back(text); }
+
+// The general settings exist before the renderer starts, as main builds them.
+kestro::config::Config& general_config() {
+    static kestro::config::Config& general =
+        cfg::create_general_tab({.rumble = true, .gyro = false, .mouse = false}, "General");
+    return general;
+}
+
+testing::AssertionResult matches_golden(const Rml::Image& image, const std::string& name, int tolerance,
+                                        int max_differing) {
+    const fs::path path = fs::path(KESTROUI_TEST_DATA_DIR) / "golden" / (name + ".png");
+    if (const char* update = std::getenv("KESTROUI_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+        if (!Rml::SavePng(path.string(), image)) return testing::AssertionFailure() << "could not write " << path;
+        return testing::AssertionSuccess();
+    }
+    Rml::Image golden;
+    std::string error;
+    if (!Rml::LoadImageFile(path.string(), golden, &error))
+        return testing::AssertionFailure() << "no golden picture " << path << ": " << error;
+    if (golden.dimensions != image.dimensions) return testing::AssertionFailure() << "the picture's size differs";
+    int differing = 0;
+    for (size_t i = 0; i < image.pixels.size(); i += 4) {
+        int worst = 0;
+        for (size_t c = 0; c < 4; ++c) worst = std::max(worst, std::abs(image.pixels[i + c] - golden.pixels[i + c]));
+        differing += worst > tolerance;
+    }
+    if (differing > max_differing) return testing::AssertionFailure() << differing << " pixels differ from " << path;
+    return testing::AssertionSuccess();
+}
+
+class UiFrameTest : public vorne::test::VulkanTest {
+protected:
+    struct Target {
+        std::unique_ptr<vorne::RenderTexture> texture;
+        std::unique_ptr<vorne::RenderFramebuffer> framebuffer;
+        int width = 0, height = 0;
+    };
+
+    static void SetUpTestSuite() {
+        if (!have_display()) return;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+        for (int attempt = 0; attempt < 10 && !video_ready_; attempt++) {
+            video_ready_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            if (!video_ready_) SDL_Delay(200);
+        }
+        VulkanTest::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        VulkanTest::TearDownTestSuite();
+        if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    void SetUp() override {
+        if (!have_display()) GTEST_SKIP() << "no display: the test runner starts one with xvfb-run";
+        ASSERT_TRUE(video_ready_) << SDL_GetError();
+        VulkanTest::SetUp();
+        kestroui::programconfig::set_program_name("Velmoran");
+        platform::set_message_box_func(record_box);
+        g_boxes.clear();
+        tidewright::set_clock(&clock_);
+        kestro::set_app_folder(folder_.path());
+        general_config().load_config();
+        window_ = SDL_CreateWindow("ui frame test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1280, 720,
+                                   SDL_WINDOW_VULKAN | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        kestroui::set_ui_window(window_);
+        old_cwd_ = fs::current_path();
+        fs::current_path(VELMORAN_SOURCE_DIR);  // the assets are read from there, never written
+        kestroui::register_primary_font("Exo2.ttf", "Exo 2");
+        submitter_ = std::make_unique<vorne::test::Submitter>(*device_);
+    }
+    void TearDown() override {
+        if (!have_display()) return;
+        kestroui::render_hook_deinit();
+        submitter_.reset();
+        kestroui::set_ui_window(nullptr);
+        if (window_ != nullptr) SDL_DestroyWindow(window_);
+        fs::current_path(old_cwd_);
+        tidewright::set_clock(nullptr);
+        platform::set_message_box_func(nullptr);
+        VulkanTest::TearDown();
+    }
+
+    void init_ui() { kestroui::render_hook_init(interface_.get(), device_.get()); }
+    kestroui::UiState& state() { return *kestroui::get_ui_state(); }
+
+    Target make_target(int width, int height) {
+        Target target;
+        vorne::RenderTextureDesc desc;
+        desc.dimension = vorne::RenderTextureDimension::TEXTURE_2D;
+        desc.width = uint32_t(width);
+        desc.height = uint32_t(height);
+        desc.format = vorne::RenderFormat::B8G8R8A8_UNORM;
+        desc.flags = vorne::RenderTextureFlags::RENDER_TARGET;
+        target.texture = device_->create_texture(desc);
+        const vorne::RenderTexture* attachment = target.texture.get();
+        vorne::RenderFramebufferDesc framebufferDesc;
+        framebufferDesc.colorAttachments = &attachment;
+        framebufferDesc.colorAttachmentsCount = 1;
+        target.framebuffer = device_->create_framebuffer(framebufferDesc);
+        target.width = width;
+        target.height = height;
+        return target;
+    }
+
+    // One presented frame: the frame cleared, the hook, the picture read back.
+    Rml::Image draw_frame(Target& target) {
+        vorne::RenderCommandList& list = *submitter_->list;
+        list.begin();
+        const vorne::RenderTextureBarrier toTarget = {target.texture.get(), vorne::RenderTextureLayout::COLOR_WRITE};
+        list.barriers(vorne::RenderBarrierStages::GRAPHICS, nullptr, 0, &toTarget, 1);
+        list.set_framebuffer(target.framebuffer.get());
+        list.clear_color(0, {8 / 255.0f, 7 / 255.0f, 11 / 255.0f, 1.0f});
+        kestroui::render_hook_draw(&list, target.framebuffer.get());
+        std::unique_ptr<vorne::RenderBuffer> readback =
+            vorne::test::record_texture_readback(*device_, list, *target.texture);
+        submitter_->run();
+        const std::vector<uint32_t> words = vorne::test::read_words(*readback, size_t(target.width) * target.height);
+        Rml::Image image;
+        image.dimensions = {target.width, target.height};
+        for (uint32_t word : words) {
+            image.pixels.insert(image.pixels.end(), {Rml::byte(word >> 16), Rml::byte(word >> 8), Rml::byte(word),
+                                                     Rml::byte(word >> 24)});
+        }
+        return image;
+    }
+
+    // A context with two buttons; the second is its autofocus element.
+    struct Buttons {
+        ContextId context;
+        kestroui::Button* first = nullptr;
+        kestroui::Button* second = nullptr;
+    };
+    Buttons make_buttons(const char* first_text, const char* second_text) {
+        Buttons made;
+        made.context = kestroui::create_context();
+        made.context.open();
+        kestroui::Document* root = made.context.get_root_element();
+        made.first = made.context.create_element<kestroui::Button>(root, std::string(first_text),
+                                                                   kestroui::ButtonStyle::Primary, 48);
+        made.second = made.context.create_element<kestroui::Button>(root, std::string(second_text),
+                                                                    kestroui::ButtonStyle::Secondary, 48);
+        made.context.set_autofocus_element(made.second);
+        made.context.close();
+        return made;
+    }
+
+    static kestroui::Element* focused(ContextId context) {
+        context.open();
+        kestroui::Element* element = context.get_focused_element();
+        context.close();
+        return element;
+    }
+
+    static bool video_ready_;
+    SDL_Window* window_ = nullptr;
+    fs::path old_cwd_;
+    velmoran_test::TempFolder folder_{"ui-frame"};
+    testclock::ManualClock clock_;
+    std::unique_ptr<vorne::test::Submitter> submitter_;
+};
+bool UiFrameTest::video_ready_ = false;
+
+TEST_F(UiFrameTest, ShownContextsAreDrawnAndNothingElse) {
+    init_ui();
+    Target target = make_target(1280, 720);
+    Buttons buttons = make_buttons("Start", "Settings");
+    // Nothing shown: the frame stays as the renderer left it.
+    Rml::Image image = draw_frame(target);
+    EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), Rml::byte(8)), 1280 * 720);
+
+    kestroui::show_context(buttons.context);
+    EXPECT_TRUE(kestroui::is_context_shown(buttons.context));
+    image = draw_frame(target);
+    EXPECT_TRUE(matches_golden(image, "frame_buttons", 8, 200));
+
+    kestroui::hide_context(buttons.context);
+    image = draw_frame(target);
+    EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), Rml::byte(8)), 1280 * 720);
+}
+
+TEST_F(UiFrameTest, QueuedEventsWaitForTheUiAndKeepTheirOrder) {
+    // Queued before the UI exists: the first frame with a UI handles them, in order.
+    for (int x : {10, 20, 30}) {
+        SDL_Event motion = {};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.x = x;
+        motion.motion.y = x + 1;
+        kestroui::queue_event(motion);
+    }
+    Target target = make_target(64, 64);
+    draw_frame(target);  // no UI yet: the events wait
+    init_ui();
+    draw_frame(target);
+    EXPECT_EQ(state().rml_context->GetMousePosition(), Rml::Vector2i(30, 31));
+
+    // Another producer thread's events arrive in its order as well.
+    std::thread producer([] {
+        for (int x = 100; x <= 300; x++) {
+            SDL_Event motion = {};
+            motion.type = SDL_MOUSEMOTION;
+            motion.motion.x = x;
+            motion.motion.y = 5;
+            kestroui::queue_event(motion);
+        }
+    });
+    producer.join();
+    draw_frame(target);
+    EXPECT_EQ(state().rml_context->GetMousePosition(), Rml::Vector2i(300, 5));
+}
+
+TEST_F(UiFrameTest, DpRatioAndDimensionsFollowTheFramebuffer) {
+    init_ui();
+    Buttons buttons = make_buttons("A", "B");
+    kestroui::show_context(buttons.context);
+    Target small = make_target(1280, 720);
+    Target large = make_target(1920, 1080);
+    draw_frame(small);
+    EXPECT_NEAR(state().rml_context->GetDensityIndependentPixelRatio(), 0.6667f, 0.0001f);
+    EXPECT_EQ(state().rml_context->GetDimensions(), Rml::Vector2i(1280, 720));
+    draw_frame(large);
+    EXPECT_FLOAT_EQ(state().rml_context->GetDensityIndependentPixelRatio(), 1.0f);
+    EXPECT_EQ(state().rml_context->GetDimensions(), Rml::Vector2i(1920, 1080));
+    // The size is set once per change: a size set from elsewhere stays until the next change.
+    state().rml_context->SetDimensions({5, 5});
+    draw_frame(large);
+    EXPECT_EQ(state().rml_context->GetDimensions(), Rml::Vector2i(5, 5));
+}
+
+TEST_F(UiFrameTest, BackgroundInputHintIsSetOnlyWhenTheSettingChanges) {
+    general_config().set_option_value("background_input_mode", 1u);
+    Target target = make_target(32, 32);
+    draw_frame(target);  // applied even without a UI
+    EXPECT_STREQ(SDL_GetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS), "1");
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "unchanged");
+    draw_frame(target);
+    EXPECT_STREQ(SDL_GetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS), "unchanged");
+    general_config().set_option_value("background_input_mode", 0u);
+    draw_frame(target);
+    EXPECT_STREQ(SDL_GetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS), "0");
+}
+
+TEST_F(UiFrameTest, QueriesAnswerFalseWithoutAUi) {
+    EXPECT_FALSE(kestroui::is_context_shown(ContextId{0}));
+    EXPECT_FALSE(kestroui::is_context_capturing_input());
+    EXPECT_FALSE(kestroui::is_context_capturing_mouse());
+}
+
+TEST_F(UiFrameTest, HidingTheTopContextGivesTheFocusBack) {
+    init_ui();
+    Buttons a = make_buttons("A1", "A2");
+    Buttons b = make_buttons("B1", "B2");
+    state().mouse_active = false;  // navigation mode
+    kestroui::show_context(a.context);
+    EXPECT_EQ(focused(a.context), a.second);  // the autofocus element
+    a.context.open();
+    a.first->focus();
+    a.context.close();
+    Target target = make_target(320, 180);
+    draw_frame(target);  // the frame records the focus
+    kestroui::show_context(b.context);
+    EXPECT_EQ(focused(b.context), b.second);
+    EXPECT_TRUE(kestroui::is_context_capturing_input());
+    EXPECT_TRUE(kestroui::is_context_capturing_mouse());
+
+    kestroui::hide_context(b.context);
+    EXPECT_EQ(focused(a.context), a.first);  // remembered, not the autofocus
+
+    // Hiding what lies under the top context moves no focus.
+    kestroui::show_context(b.context);
+    b.context.open();
+    b.first->focus();
+    b.context.close();
+    kestroui::hide_context(a.context);
+    EXPECT_EQ(focused(b.context), b.first);
+    EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(UiFrameTest, InMouseModeShowingFocusesNothing) {
+    init_ui();
+    Buttons a = make_buttons("A1", "A2");
+    state().mouse_active = true;
+    kestroui::show_context(a.context);
+    // The document itself may hold the UI core's focus, but none of its widgets.
+    EXPECT_NE(focused(a.context), a.first);
+    EXPECT_NE(focused(a.context), a.second);
+}
+
+TEST_F(UiFrameTest, ShowingTwiceIsReportedAndOneHideRemovesBoth) {
+    init_ui();
+    Buttons a = make_buttons("A1", "A2");
+    kestroui::hide_all_contexts();  // nothing shown: nothing happens
+    EXPECT_TRUE(g_boxes.empty());
+    kestroui::show_context(a.context);
+    kestroui::show_context(a.context);
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"Attemped to show the same context twice"});
+    EXPECT_EQ(state().shown_contexts.size(), 2u);
+    kestroui::hide_context(a.context);
+    EXPECT_TRUE(state().shown_contexts.empty());
+    EXPECT_FALSE(kestroui::is_context_shown(a.context));
+    kestroui::hide_context(a.context);
+    EXPECT_EQ(g_boxes.back(), "Attemped to hide a context that isn't shown");
+}
+
+// The main thread changes a shown context, shows and hides contexts and queues
+// events while the present thread draws frames: nothing races (run under TSan).
+TEST_F(UiFrameTest, OtherThreadsChangeTheUiWhileFramesAreDrawn) {
+    init_ui();
+    Buttons a = make_buttons("A1", "A2");
+    Buttons b = make_buttons("B1", "B2");
+    kestroui::show_context(a.context);
+    Target target = make_target(320, 180);
+    std::atomic<bool> done{false};
+    std::thread present([&] {
+        while (!done.load()) draw_frame(target);
+    });
+    for (int i = 0; i < 40; i++) {
+        SDL_Event motion = {};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.x = i;
+        kestroui::queue_event(motion);
+        a.context.open();
+        a.first->set_text("Step " + std::to_string(i));
+        a.context.close();
+        kestroui::show_context(b.context);
+        kestroui::hide_context(b.context);
+    }
+    done = true;
+    present.join();
+    EXPECT_TRUE(g_boxes.empty());
+}
+
+}  // namespace
