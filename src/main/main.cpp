@@ -35,6 +35,7 @@
 #include "kestroui/config/standard_tabs.h"
 #include "kestroui/program_config.h"
 #include "kestroui/ui/base_style_sheet.h"
+#include "kestroui/ui/core/input_modes.h"
 #include "kestroui/ui/core/ui_callbacks.h"
 #include "kestroui/ui/shown_contexts.h"
 #include "kestroui/ui/ui_events.h"
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
     input_hooks.toggle_window_mode = &kestroui::config::toggle_window_mode;
     input_hooks.queue_event = &kestroui::queue_event;
     input_hooks.is_context_capturing_input = &kestroui::is_context_capturing_input;
+    input_hooks.is_mouse_active = &kestroui::is_mouse_active;
     kestroinput::set_input_hooks(input_hooks);
     // What the UI asks of the input code.
     kestroui::UiInputQueries ui_queries;

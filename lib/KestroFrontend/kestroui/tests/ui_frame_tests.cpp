@@ -3,7 +3,9 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <cstdlib>
 #include <thread>
 
@@ -13,6 +15,8 @@
 #include "kestroui/ui/base_style_sheet.h"
 #include "kestroui/ui/core/context_id.h"
 #include "kestroui/ui/core/document.h"
+#include "kestroui/ui/core/input_modes.h"
+#include "kestroui/ui/core/menu_action.h"
 #include "kestroui/ui/elements/button.h"
 #include "kestroui/ui/shown_contexts.h"
 #include "kestroui/ui/ui_events.h"
@@ -228,6 +232,8 @@ TEST_F(UiFrameTest, QueuedEventsWaitForTheUiAndKeepTheirOrder) {
     Target target = make_target(64, 64);
     draw_frame(target);  // no UI yet: the events wait
     init_ui();
+    Buttons shown = make_buttons("A", "B");
+    kestroui::show_context(shown.context);
     draw_frame(target);
     EXPECT_EQ(state().rml_context->GetMousePosition(), Rml::Vector2i(30, 31));
 
@@ -365,6 +371,229 @@ TEST_F(UiFrameTest, OtherThreadsChangeTheUiWhileFramesAreDrawn) {
     done = true;
     present.join();
     EXPECT_TRUE(g_boxes.empty());
+}
+
+// --- input modes and navigation ------------------------------------------------------
+
+std::int64_t g_now = 0;
+std::int64_t fake_now() { return g_now; }
+
+// Player 0 plays with profile 3; bindings are {type, id} per game input and slot.
+std::map<std::pair<int, int>, kestroui::UiBinding> g_bindings;
+int player_profile(int player, std::int32_t kind) { return player == 0 && kind == 0 ? 3 : -1; }
+kestroui::UiBinding binding_slot(int profile, int input, int slot) {
+    auto found = g_bindings.find({input, slot});
+    return profile == 3 && found != g_bindings.end() ? found->second : kestroui::UiBinding{};
+}
+
+struct KeyRecorder : Rml::EventListener {
+    void ProcessEvent(Rml::Event& event) override { keys.push_back(event.GetParameter<int>("key_identifier", -1)); }
+    std::vector<int> keys;
+};
+
+class UiInputModeTest : public UiFrameTest {
+protected:
+    void SetUp() override {
+        UiFrameTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        g_now = 0;
+        kestroui::set_navigation_clock(fake_now);
+        g_bindings.clear();
+        kestroui::UiInputQueries queries;
+        queries.get_player_profile = player_profile;
+        queries.get_binding_slot = binding_slot;
+        kestroui::set_ui_input_queries(queries);
+        init_ui();
+        buttons_ = make_buttons("One", "Two");
+        buttons_.context.open();
+        buttons_.first->set_id("window");
+        buttons_.context.close();
+        kestroui::show_context(buttons_.context);
+        buttons_.context.get_document()->AddEventListener("keydown", &recorder_);
+        target_ = make_target(320, 180);
+        draw_frame(target_);
+    }
+    void TearDown() override {
+        if (!have_display()) return;
+        kestroui::set_navigation_clock(nullptr);
+        kestroui::set_ui_input_queries({});
+        UiFrameTest::TearDown();
+    }
+
+    void queue(SDL_Event event) { kestroui::queue_event(event); }
+    void key(SDL_Scancode scancode) {
+        SDL_Event event = {};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.scancode = scancode;
+        event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+        queue(event);
+    }
+    void motion(int x, int y) {
+        SDL_Event event = {};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = x;
+        event.motion.y = y;
+        queue(event);
+    }
+    void click() {
+        SDL_Event event = {};
+        event.type = SDL_MOUSEBUTTONDOWN;
+        event.button.button = SDL_BUTTON_LEFT;
+        queue(event);
+    }
+    void button(int which, bool down) {
+        SDL_Event event = {};
+        event.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+        event.cbutton.button = Uint8(which);
+        queue(event);
+    }
+    void axis(int which, float value) {
+        SDL_Event event = {};
+        event.type = SDL_CONTROLLERAXISMOTION;
+        event.caxis.axis = Uint8(which);
+        event.caxis.value = Sint16(std::clamp(value * 32768.0f, -32768.0f, 32767.0f));
+        queue(event);
+    }
+    // A frame at the time, in milliseconds; the keys pressed in it.
+    std::vector<int> frame_at(int milliseconds) {
+        g_now = std::int64_t(milliseconds) * 10'000;
+        recorder_.keys.clear();
+        draw_frame(target_);
+        return recorder_.keys;
+    }
+    bool has_mouse_active_attribute() {
+        return buttons_.context.get_document()->GetElementById("window")->HasAttribute("mouse-active");
+    }
+
+    Buttons buttons_;
+    Target target_;
+    KeyRecorder recorder_;
+};
+
+TEST_F(UiInputModeTest, MouseMotionNeedsAHundredPixelsAndNoController) {
+    key(SDL_SCANCODE_DOWN);
+    frame_at(0);
+    EXPECT_FALSE(kestroui::is_mouse_active());
+    motion(99, 0);
+    frame_at(10);
+    EXPECT_FALSE(kestroui::is_mouse_active());
+    EXPECT_FALSE(has_mouse_active_attribute());
+    motion(100, 0);
+    frame_at(20);
+    EXPECT_TRUE(kestroui::is_mouse_active());
+    EXPECT_TRUE(has_mouse_active_attribute());
+
+    // After a controller, motion alone never selects the mouse; a click does.
+    button(SDL_CONTROLLER_BUTTON_A, true);
+    frame_at(30);
+    EXPECT_FALSE(kestroui::is_mouse_active());
+    EXPECT_TRUE(kestroui::is_controller_active());
+    motion(400, 170);
+    frame_at(40);
+    EXPECT_FALSE(kestroui::is_mouse_active());
+    click();
+    frame_at(50);
+    EXPECT_TRUE(kestroui::is_mouse_active());
+    EXPECT_FALSE(kestroui::is_controller_active());
+}
+
+TEST_F(UiInputModeTest, NavigationWinsAndEscapeNeverSwitches) {
+    key(SDL_SCANCODE_RIGHT);
+    click();
+    frame_at(0);
+    EXPECT_FALSE(kestroui::is_mouse_active());
+    click();
+    frame_at(10);
+    EXPECT_TRUE(kestroui::is_mouse_active());
+    key(SDL_SCANCODE_ESCAPE);
+    frame_at(20);
+    EXPECT_TRUE(kestroui::is_mouse_active());
+}
+
+TEST_F(UiInputModeTest, TheStickRepeatsUpUntilItsAxisComesBack) {
+    const int up = Rml::Input::KI_UP;
+    axis(SDL_CONTROLLER_AXIS_LEFTX, 0.9f);  // held first, then replaced by the y axis
+    axis(SDL_CONTROLLER_AXIS_LEFTY, -1.0f);
+    EXPECT_EQ(frame_at(0), (std::vector<int>{Rml::Input::KI_RIGHT, up}));
+    EXPECT_EQ(frame_at(499), std::vector<int>{});
+    EXPECT_EQ(frame_at(500), std::vector<int>{up});
+    EXPECT_EQ(frame_at(530), std::vector<int>{});
+    EXPECT_EQ(frame_at(550), std::vector<int>{up});
+    EXPECT_EQ(frame_at(700), std::vector<int>{up});  // one press per frame however late,
+    EXPECT_EQ(frame_at(701), std::vector<int>{up});  // catching up frame by frame
+    EXPECT_EQ(frame_at(702), std::vector<int>{up});
+    EXPECT_EQ(frame_at(703), std::vector<int>{});
+    // The x axis coming back does not stop the y axis' repeat.
+    axis(SDL_CONTROLLER_AXIS_LEFTX, 0.0f);
+    EXPECT_EQ(frame_at(749), std::vector<int>{});
+    EXPECT_EQ(frame_at(750), std::vector<int>{up});
+    // Through the centre to +0.1 stops it.
+    axis(SDL_CONTROLLER_AXIS_LEFTY, 0.1f);
+    EXPECT_EQ(frame_at(800), std::vector<int>{});
+    EXPECT_EQ(frame_at(2000), std::vector<int>{});
+}
+
+TEST_F(UiInputModeTest, BoundButtonsPressTheirMenuKeys) {
+    g_bindings[{int(kestroui::kInputAcceptMenu), 1}] = {3, SDL_CONTROLLER_BUTTON_A};
+    g_bindings[{int(kestroui::kInputBackMenu), 0}] = {3, SDL_CONTROLLER_BUTTON_B};
+    g_bindings[{int(kestroui::kInputApplyMenu), 0}] = {3, SDL_CONTROLLER_BUTTON_DPAD_UP};
+    button(SDL_CONTROLLER_BUTTON_A, true);
+    button(SDL_CONTROLLER_BUTTON_A, false);
+    button(SDL_CONTROLLER_BUTTON_B, true);
+    button(SDL_CONTROLLER_BUTTON_B, false);
+    button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);  // bound: its menu key, not the arrow
+    button(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
+    button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+    button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+    button(SDL_CONTROLLER_BUTTON_X, true);  // nothing
+    EXPECT_EQ(frame_at(0), (std::vector<int>{Rml::Input::KI_RETURN, Rml::Input::KI_F15, Rml::Input::KI_F,
+                                             Rml::Input::KI_DOWN}));
+    EXPECT_EQ(frame_at(1000), std::vector<int>{});  // every release ended its repeat
+    EXPECT_EQ(kestroui::get_menu_action_input(kestroui::MenuAction(7)), 24u);
+    EXPECT_TRUE(kestroui::is_prompt_hidden_scancode(106));
+    EXPECT_TRUE(kestroui::is_prompt_hidden_scancode(108));
+    EXPECT_FALSE(kestroui::is_prompt_hidden_scancode(109));
+}
+
+TEST_F(UiInputModeTest, FocusFollowsTheMode) {
+    // Navigation focuses the autofocus element; the mouse blurs it.
+    key(SDL_SCANCODE_DOWN);
+    frame_at(0);
+    EXPECT_EQ(focused(buttons_.context), buttons_.second);
+    click();
+    frame_at(10);
+    EXPECT_EQ(focused(buttons_.context), nullptr);
+    // Back to navigation: the element the mouse last hovered.
+    buttons_.context.open();
+    buttons_.context.get_root_element()->record_hovered_element(buttons_.first);
+    buttons_.context.close();
+    key(SDL_SCANCODE_TAB);
+    frame_at(20);
+    EXPECT_EQ(focused(buttons_.context), buttons_.first);
+    // The main thread's switch to the mouse blurs as well.
+    kestroui::activate_mouse_input();
+    EXPECT_TRUE(kestroui::is_mouse_active());
+    EXPECT_EQ(focused(buttons_.context), nullptr);
+    // Without a hovered element, the element marked "autofocus", else the first in tab order.
+    Rml::ElementDocument* document = buttons_.context.get_document();
+    EXPECT_EQ(kestroui::find_autofocus_element(document), buttons_.first->get_rml_element());
+    buttons_.second->get_rml_element()->SetAttribute("autofocus", true);
+    EXPECT_EQ(kestroui::find_autofocus_element(document), buttons_.second->get_rml_element());
+}
+
+TEST_F(UiInputModeTest, MouseInputFromAnotherThreadWhileFramesAreDrawn) {
+    std::atomic<bool> done{false};
+    std::thread present([&] {
+        int t = 0;
+        while (!done.load()) frame_at(t += 16);
+    });
+    for (int i = 0; i < 50; i++) {
+        key(SDL_SCANCODE_DOWN);
+        kestroui::activate_mouse_input();
+        (void)kestroui::is_controller_active();
+    }
+    done = true;
+    present.join();
 }
 
 }  // namespace

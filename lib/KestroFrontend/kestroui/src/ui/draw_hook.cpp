@@ -7,6 +7,7 @@
 #include "kestro/runtime_state.h"
 #include "kestroui/config/config_registry.h"
 #include "kestroui/config/standard_tabs.h"
+#include "kestroui/ui/core/input_modes.h"
 #include "kestroui/ui/shown_contexts.h"
 #include "kestroui/ui/ui_events.h"
 #include "kestroui/ui/ui_state.h"
@@ -83,15 +84,15 @@ void render_hook_draw(vorne::RenderCommandList* command_list, vorne::RenderFrame
     const bool modal_shown = config::has_modal() && is_context_shown(config::get_modal_context_id());
     const bool capturing = g_input_queries.is_capturing_input != nullptr && g_input_queries.is_capturing_input();
 
+    FrameInputFlags flags;
     SDL_Event event;
     while (event_queue().try_dequeue(event)) {
-        if (!capturing && state->rml_context != nullptr) {
-            sdl_input::input_event_handler(state->rml_context, event);
-        }
+        handle_ui_input_event(*state, event, flags, capturing);
         if (!modal_shown && kestro::is_game_started() && config::has_modal() && is_menu_request(event)) {
             config::open_modal();
         }
     }
+    finish_ui_input_frame(*state, flags);
 
     if (state->shown_contexts.empty() || state->rml_context == nullptr || framebuffer == nullptr) return;
     // Copied: an update handler may show or hide contexts.
