@@ -37,6 +37,7 @@
 #include "kestroui/ui/base_style_sheet.h"
 #include "kestroui/ui/core/input_modes.h"
 #include "kestroui/ui/core/ui_callbacks.h"
+#include "kestroui/ui/prompt.h"
 #include "kestroui/ui/shown_contexts.h"
 #include "kestroui/ui/ui_events.h"
 #include "portable_mode.h"
@@ -141,7 +142,15 @@ int main(int argc, char** argv) {
     input_hooks.has_mouse_sensitivity = &kestroui::config::has_mouse_sensitivity;
     input_hooks.get_mouse_sensitivity = &kestroui::config::get_mouse_sensitivity;
     input_hooks.get_joystick_deadzone = &kestroui::config::get_joystick_deadzone;
-    input_hooks.open_quit_game_prompt = &kestro::request_quit;
+    // Without a UI (the renderer could not start it) there is no prompt to ask with.
+    input_hooks.open_quit_game_prompt = [] {
+        if (kestroui::get_prompt_context_id() == kestroui::ContextId::null()) {
+            kestro::request_quit();
+        } else {
+            kestroui::open_quit_game_prompt();
+        }
+    };
+    input_hooks.reset_focus_after_device_change = &kestroui::activate_mouse_input;
     input_hooks.toggle_window_mode = &kestroui::config::toggle_window_mode;
     input_hooks.queue_event = &kestroui::queue_event;
     input_hooks.is_context_capturing_input = &kestroui::is_context_capturing_input;
@@ -176,7 +185,7 @@ int main(int argc, char** argv) {
     }
 
     std::vector<const char*> runtime_args = velmoran::runtime_argument_vector(argv[0], *options);
-    velmoran::restart::install(argc, argv);
+    velmoran::restart::install(argc, argv, kestroui::set_restart_game_callback);
 
     // The port functions that game code calls directly.
     game::NativeHooks hooks;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "kestro/app_folder.h"
+#include "kestro/runtime_state.h"
 #include "kestroui/config/standard_tabs.h"
 #include "kestroui/program_config.h"
 #include "kestroui/ui/base_style_sheet.h"
@@ -18,6 +19,7 @@
 #include "kestroui/ui/core/input_modes.h"
 #include "kestroui/ui/core/menu_action.h"
 #include "kestroui/ui/elements/button.h"
+#include "kestroui/ui/prompt.h"
 #include "kestroui/ui/shown_contexts.h"
 #include "kestroui/ui/ui_events.h"
 #include "kestroui/ui/ui_state.h"
@@ -591,6 +593,195 @@ TEST_F(UiInputModeTest, MouseInputFromAnotherThreadWhileFramesAreDrawn) {
         key(SDL_SCANCODE_DOWN);
         kestroui::activate_mouse_input();
         (void)kestroui::is_controller_active();
+    }
+    done = true;
+    present.join();
+}
+
+// --- the shared prompt ---------------------------------------------------------------
+
+class UiPromptTest : public UiFrameTest {
+protected:
+    void SetUp() override {
+        UiFrameTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        init_ui();
+        target_ = make_target(1280, 720);
+        draw_frame(target_);
+    }
+    void TearDown() override {
+        if (!have_display()) return;
+        kestroui::set_restart_game_callback(nullptr);
+        kestro::runtime_state().exit_flag.store(0);
+        UiFrameTest::TearDown();
+    }
+
+    ContextId prompt() { return kestroui::get_prompt_context_id(); }
+    // The prompt's buttons that are displayed, left to right, by their texts.
+    std::vector<std::string> visible_buttons() {
+        draw_frame(target_);  // lays the prompt out
+        std::vector<std::pair<float, std::string>> found;
+        Rml::ElementDocument* document = prompt().get_document();
+        std::vector<Rml::Element*> stack = {document};
+        while (!stack.empty()) {
+            Rml::Element* element = stack.back();
+            stack.pop_back();
+            for (int i = 0; i < element->GetNumChildren(); i++) stack.push_back(element->GetChild(i));
+            if (element->GetTagName() == "button" && element->IsVisible(true) && element->GetOffsetWidth() > 0) {
+                found.push_back({element->GetAbsoluteLeft(), text_of(element)});
+            }
+        }
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> texts;
+        for (const auto& [left, text] : found) texts.push_back(text);
+        return texts;
+    }
+    // The element's text without its markup.
+    static std::string text_of(Rml::Element* element) {
+        std::string text;
+        bool in_tag = false;
+        for (char c : element->GetInnerRML()) {
+            if (c == '<') in_tag = true;
+            else if (c == '>') in_tag = false;
+            else if (!in_tag) text += c;
+        }
+        return text;
+    }
+    Rml::Element* button_with_text(const std::string& wanted) {
+        std::vector<Rml::Element*> stack = {prompt().get_document()};
+        while (!stack.empty()) {
+            Rml::Element* element = stack.back();
+            stack.pop_back();
+            if (element->GetTagName() == "button" && text_of(element) == wanted) return element;
+            for (int i = 0; i < element->GetNumChildren(); i++) stack.push_back(element->GetChild(i));
+        }
+        return nullptr;
+    }
+    // Clicks the button through the UI core's mouse input, in one frame.
+    void click_button(const std::string& text) {
+        Rml::Element* button = button_with_text(text);
+        ASSERT_NE(button, nullptr) << text;
+        SDL_Event event = {};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = int(button->GetAbsoluteLeft() + button->GetOffsetWidth() / 2);
+        event.motion.y = int(button->GetAbsoluteTop() + button->GetOffsetHeight() / 2);
+        kestroui::queue_event(event);
+        event = {};
+        event.type = SDL_MOUSEBUTTONDOWN;
+        event.button.button = SDL_BUTTON_LEFT;
+        kestroui::queue_event(event);
+        event.type = SDL_MOUSEBUTTONUP;
+        kestroui::queue_event(event);
+        draw_frame(target_);
+    }
+    std::string focused_text() {
+        kestroui::Element* element = focused(prompt());
+        return element != nullptr ? text_of(element->get_rml_element()) : "";
+    }
+
+    Target target_;
+};
+
+TEST_F(UiPromptTest, AChoiceOverAnInfoPromptCancelsItOnceAndStaysShown) {
+    int info_actions = 0;
+    kestroui::open_info_prompt("Notice", "Something happened.", "OK", [&] { info_actions++; });
+    EXPECT_TRUE(kestroui::is_context_shown(prompt()));
+    EXPECT_EQ(visible_buttons(), std::vector<std::string>{"OK"});
+    kestroui::open_choice_prompt("Question", "Sure?", "Yes", "No", [] {}, [] {});
+    EXPECT_EQ(info_actions, 1);
+    EXPECT_TRUE(kestroui::is_context_shown(prompt()));
+    EXPECT_EQ(state().shown_contexts.size(), 1u);
+    EXPECT_EQ(visible_buttons(), (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_EQ(info_actions, 1);
+}
+
+TEST_F(UiPromptTest, ClosingRunsTheCancelActionOnlyWhenShown) {
+    int cancels = 0;
+    kestroui::close_prompt();  // nothing shown: nothing happens
+    kestroui::open_choice_prompt("Question", "Sure?", "Yes", "No", [] {}, [&] { cancels++; });
+    kestroui::close_prompt();
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(kestroui::is_context_shown(prompt()));
+    kestroui::close_prompt();
+    EXPECT_EQ(cancels, 1);
+}
+
+TEST_F(UiPromptTest, QuitPromptButtonsWithAndWithoutRestart) {
+    kestroui::open_quit_game_prompt();
+    EXPECT_EQ(visible_buttons(), (std::vector<std::string>{"Quit", "Cancel"}));
+    EXPECT_EQ(focused_text(), "Cancel");
+    kestroui::close_prompt();
+    int restarts = 0;
+    kestroui::set_restart_game_callback([&] { restarts++; });
+    EXPECT_TRUE(kestroui::has_restart_game_callback());
+    kestroui::open_quit_game_prompt();
+    EXPECT_EQ(visible_buttons(), (std::vector<std::string>{"Quit", "Restart", "Cancel"}));
+    EXPECT_EQ(focused_text(), "Cancel");
+    click_button("Restart");
+    EXPECT_EQ(restarts, 1);
+    EXPECT_FALSE(kestroui::is_context_shown(prompt()));
+}
+
+TEST_F(UiPromptTest, QuitAsksTheRuntimeBeforeThePromptHides) {
+    kestroui::open_quit_game_prompt();
+    visible_buttons();
+    EXPECT_FALSE(kestro::exit_requested());
+    click_button("Quit");
+    EXPECT_TRUE(kestro::exit_requested());
+    EXPECT_FALSE(kestroui::is_context_shown(prompt()));
+    // The action runs while the prompt is still shown.
+    bool shown_during_action = false;
+    kestroui::open_choice_prompt("Q", "C", "Go", "Stop", [&] { shown_during_action = kestroui::is_context_shown(prompt()); },
+                                 [] {});
+    visible_buttons();
+    click_button("Go");
+    EXPECT_TRUE(shown_during_action);
+}
+
+TEST_F(UiPromptTest, InfoButtonIsRightmostAndNotificationsHaveNone) {
+    kestroui::open_info_prompt("Notice", "Text", "OK", [] {});
+    visible_buttons();
+    Rml::Element* ok = button_with_text("OK");
+    ASSERT_NE(ok, nullptr);
+    Rml::Element* row = ok->GetParentNode();
+    EXPECT_NEAR(ok->GetAbsoluteLeft() + ok->GetOffsetWidth(),
+                row->GetAbsoluteLeft() + row->GetOffsetWidth() - 24 * 720.0f / 1080.0f, 1.0f);  // inside the padding
+    kestroui::open_notification_prompt("Working", "Please wait.");
+    EXPECT_EQ(visible_buttons(), std::vector<std::string>{});
+    EXPECT_TRUE(kestroui::is_context_shown(prompt()));
+}
+
+TEST_F(UiPromptTest, QuitPromptPicture) {
+    kestroui::open_quit_game_prompt();
+    draw_frame(target_);
+    EXPECT_TRUE(matches_golden(draw_frame(target_), "quit_prompt", 8, 300));
+}
+
+// The main thread opens and closes prompts while the present thread draws and
+// clicks their buttons: no lock waits on another for ever, nothing races.
+TEST_F(UiPromptTest, OpeningAndPressingFromTwoThreads) {
+    std::atomic<bool> done{false};
+    std::atomic<int> actions{0};
+    std::thread present([&] {
+        while (!done.load()) {
+            SDL_Event event = {};
+            event.type = SDL_MOUSEMOTION;
+            event.motion.x = 640 + (actions.load() % 2) * 300;
+            event.motion.y = 420;
+            kestroui::queue_event(event);
+            event = {};
+            event.type = SDL_MOUSEBUTTONDOWN;
+            event.button.button = SDL_BUTTON_LEFT;
+            kestroui::queue_event(event);
+            event.type = SDL_MOUSEBUTTONUP;
+            kestroui::queue_event(event);
+            draw_frame(target_);
+        }
+    });
+    for (int i = 0; i < 60; i++) {
+        kestroui::open_choice_prompt("Q" + std::to_string(i), "C", "Yes", "No", [&] { actions++; },
+                                     [&] { kestroui::open_info_prompt("Nested", "From an action", "OK", [] {}); });
+        if (i % 3 == 0) kestroui::close_prompt();
     }
     done = true;
     present.join();
