@@ -171,6 +171,11 @@ int main(int argc, char** argv) {
             kestroinput::get_binding_slot(profile, static_cast<kestroinput::GameInput>(game_input), slot);
         return kestroui::UiBinding{binding.input_type, binding.input_id};
     };
+    ui_queries.get_default_keyboard_profile = &kestroinput::get_default_keyboard_profile;
+    ui_queries.get_player_slot_kind = [](int player) { return kestroinput::get_player_slot_kind(player, false); };
+    ui_queries.get_binding_text = [](const kestroui::UiBinding& binding) {
+        return kestroinput::input_field_to_text({binding.input_type, binding.input_id});
+    };
     kestroui::set_ui_input_queries(ui_queries);
     kestroui::config::set_load_controls_callback(
         [](const std::filesystem::path& file) { kestroinput::load_controls(file); });

@@ -19,6 +19,7 @@
 #include "kestroui/ui/core/input_modes.h"
 #include "kestroui/ui/core/menu_action.h"
 #include "kestroui/ui/elements/button.h"
+#include "kestroui/ui/menus/modal.h"
 #include "kestroui/ui/prompt.h"
 #include "kestroui/ui/shown_contexts.h"
 #include "kestroui/ui/ui_events.h"
@@ -600,6 +601,18 @@ TEST_F(UiInputModeTest, MouseInputFromAnotherThreadWhileFramesAreDrawn) {
 
 // --- the shared prompt ---------------------------------------------------------------
 
+// The element's text without its markup.
+std::string text_of(Rml::Element* element) {
+    std::string text;
+    bool in_tag = false;
+    for (char c : element->GetInnerRML()) {
+        if (c == '<') in_tag = true;
+        else if (c == '>') in_tag = false;
+        else if (!in_tag) text += c;
+    }
+    return text;
+}
+
 class UiPromptTest : public UiFrameTest {
 protected:
     void SetUp() override {
@@ -635,17 +648,6 @@ protected:
         std::vector<std::string> texts;
         for (const auto& [left, text] : found) texts.push_back(text);
         return texts;
-    }
-    // The element's text without its markup.
-    static std::string text_of(Rml::Element* element) {
-        std::string text;
-        bool in_tag = false;
-        for (char c : element->GetInnerRML()) {
-            if (c == '<') in_tag = true;
-            else if (c == '>') in_tag = false;
-            else if (!in_tag) text += c;
-        }
-        return text;
     }
     Rml::Element* button_with_text(const std::string& wanted) {
         std::vector<Rml::Element*> stack = {prompt().get_document()};
@@ -785,6 +787,231 @@ TEST_F(UiPromptTest, OpeningAndPressingFromTwoThreads) {
     }
     done = true;
     present.join();
+}
+
+// --- modal frames --------------------------------------------------------------------
+
+struct TabLog {
+    std::vector<std::string> entries;
+    bool veto_switch = false;
+    bool veto_close = false;
+};
+
+class UiModalTest : public UiFrameTest {
+protected:
+    void SetUp() override {
+        UiFrameTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        g_bindings.clear();
+        kestroui::set_ui_input_queries({});
+        init_ui();
+        state().mouse_active = false;
+        modal_ = kestroui::create_config_modal_context(kestroui::ModalType::Default);
+        modal_->get_context().open();
+        for (const char* id : {"a", "b", "c"}) {
+            TabLog* log = &logs_[id];
+            modal_->add_tab(
+                std::string("Tab ") + id, id,
+                [log, id](ContextId context, kestroui::Element* body) {
+                    log->entries.push_back("create");
+                    context.create_tagged_element(body, 0, "div", false)->set_id(std::string("page-") + id);
+                },
+                [log](kestroui::TabCloseContext why) {
+                    log->entries.push_back(why == kestroui::TabCloseContext::TabSwitch ? "can_close:switch"
+                                                                                      : "can_close:modal");
+                    return why == kestroui::TabCloseContext::TabSwitch ? !log->veto_switch : !log->veto_close;
+                },
+                [log](kestroui::TabCloseContext why) {
+                    log->entries.push_back(why == kestroui::TabCloseContext::TabSwitch ? "on_close:switch"
+                                                                                      : "on_close:modal");
+                });
+        }
+        modal_->get_context().close();
+        target_ = make_target(640, 360);
+    }
+    void TearDown() override {
+        if (!have_display()) return;
+        kestroui::set_ui_input_queries({});
+        UiFrameTest::TearDown();
+    }
+
+    // Runs a modal operation with its context open, as the UI's callbacks do.
+    template <typename Fn>
+    void in_modal(Fn&& fn) {
+        modal_->get_context().open();
+        fn();
+        modal_->get_context().close();
+    }
+    void press_key(SDL_Keycode key) {
+        SDL_Event event = {};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = key;
+        event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        kestroui::queue_event(event);
+        draw_frame(target_);
+    }
+    bool page_shown(const char* id) {
+        return modal_->get_context().get_document()->GetElementById(std::string("page-") + id) != nullptr;
+    }
+
+    kestroui::TabbedModal* modal_ = nullptr;
+    std::map<std::string, TabLog> logs_;
+    Target target_;
+};
+
+TEST_F(UiModalTest, TabPagesAreBuiltOnTheFrameAfterTheSelection) {
+    in_modal([&] { modal_->open(); });
+    EXPECT_TRUE(kestroui::is_context_shown(modal_->get_context()));
+    EXPECT_EQ(modal_->get_selected_tab(), 0);  // adopted from the tab set on opening
+    EXPECT_TRUE(logs_["a"].entries.empty());
+    draw_frame(target_);
+    EXPECT_EQ(logs_["a"].entries, std::vector<std::string>{"create"});
+    EXPECT_TRUE(page_shown("a"));
+
+    in_modal([&] { modal_->set_selected_tab("c"); });
+    EXPECT_EQ(modal_->get_selected_tab(), 2);
+    EXPECT_TRUE(logs_["c"].entries.empty());  // not inside the selection call
+    EXPECT_EQ(logs_["a"].entries, (std::vector<std::string>{"create", "can_close:switch", "on_close:switch"}));
+    draw_frame(target_);
+    EXPECT_EQ(logs_["c"].entries, std::vector<std::string>{"create"});
+    EXPECT_FALSE(page_shown("a"));
+    EXPECT_TRUE(page_shown("c"));
+
+    // Opening again on the selected tab re-checks it without rebuilding it.
+    in_modal([&] { modal_->open(); });
+    draw_frame(target_);
+    EXPECT_EQ(logs_["c"].entries, (std::vector<std::string>{"create", "can_close:switch", "on_close:switch"}));
+}
+
+TEST_F(UiModalTest, ARefusingTabKeepsTheSelectionAndTheModal) {
+    in_modal([&] { modal_->open(); });
+    draw_frame(target_);
+    logs_["a"].veto_switch = true;
+    in_modal([&] { modal_->set_selected_tab_index(1); });
+    EXPECT_EQ(modal_->get_selected_tab(), 0);
+    EXPECT_EQ(modal_->get_tab_set()->get_active_tab(), 0);
+    EXPECT_EQ(logs_["a"].entries, (std::vector<std::string>{"create", "can_close:switch"}));
+
+    logs_["a"].veto_close = true;
+    in_modal([&] { EXPECT_FALSE(modal_->close()); });
+    EXPECT_TRUE(kestroui::is_context_shown(modal_->get_context()));
+    press_key(SDLK_ESCAPE);  // Toggle closes through the same veto
+    EXPECT_TRUE(kestroui::is_context_shown(modal_->get_context()));
+    logs_["a"].veto_close = false;
+    press_key(SDLK_ESCAPE);
+    EXPECT_FALSE(kestroui::is_context_shown(modal_->get_context()));
+    EXPECT_EQ(logs_["a"].entries.back(), "on_close:modal");
+}
+
+TEST_F(UiModalTest, TabKeysStepThroughEnabledTabsAndWrap) {
+    // The shoulder buttons are bound to the tab actions: they press F16 and F17.
+    g_bindings[{int(kestroui::kInputTabLeftMenu), 0}] = {3, SDL_CONTROLLER_BUTTON_LEFTSHOULDER};
+    g_bindings[{int(kestroui::kInputTabRightMenu), 1}] = {3, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER};
+    kestroui::UiInputQueries queries;
+    queries.get_player_profile = player_profile;
+    queries.get_binding_slot = binding_slot;
+    kestroui::set_ui_input_queries(queries);
+    auto press_button = [&](int button) {
+        SDL_Event event = {};
+        event.type = SDL_CONTROLLERBUTTONDOWN;
+        event.cbutton.button = Uint8(button);
+        kestroui::queue_event(event);
+        event.type = SDL_CONTROLLERBUTTONUP;
+        kestroui::queue_event(event);
+        draw_frame(target_);
+    };
+    in_modal([&] { modal_->open(); });
+    draw_frame(target_);
+    press_button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    EXPECT_EQ(modal_->get_selected_tab(), 1);
+    press_button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+    press_button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+    EXPECT_EQ(modal_->get_selected_tab(), 2);  // wrapped
+    // Disabling the active tab moves on and tells the modal; none left gives -1.
+    in_modal([&] { modal_->set_tab_enabled("c", false); });
+    EXPECT_EQ(modal_->get_selected_tab(), 0);
+    in_modal([&] { modal_->set_tab_enabled("b", false); });
+    press_button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);  // one enabled tab: it stays
+    EXPECT_EQ(modal_->get_selected_tab(), 0);
+    in_modal([&] { modal_->set_tab_enabled("a", false); });
+    EXPECT_EQ(modal_->get_tab_set()->get_active_tab(), -1);
+    EXPECT_EQ(modal_->get_selected_tab(), -1);
+    EXPECT_EQ(modal_->get_tab_set()->get_next_tab_index(-1, 1), -1);
+}
+
+TEST_F(UiModalTest, SelectingTheActiveTabAgainNotifiesNobody) {
+    int notified = 0;
+    in_modal([&] {
+        kestroui::TabSet* tabs = modal_->get_tab_set();
+        tabs->set_change_callback([&](int) { notified++; });
+        tabs->set_active_tab(0, true);
+        EXPECT_EQ(notified, 0);
+        tabs->set_active_tab(1, true);
+        EXPECT_EQ(notified, 1);
+        tabs->set_active_tab(7, true);  // past the tabs
+        EXPECT_EQ(notified, 1);
+    });
+}
+
+std::string binding_text(const kestroui::UiBinding& binding) { return "[" + std::to_string(binding.input_id) + "]"; }
+bool single_player_only() { return true; }
+int keyboard_profile() { return 3; }
+int controller_profile() { return 4; }
+int no_player(int) { return 2; }
+
+TEST_F(UiModalTest, PromptsFollowTheFixedOrderAndLeaveOutHiddenKeys) {
+    // The keyboard profile 3: Accept on Return and A, Back only on F15 (hidden),
+    // Toggle on Escape, the tab actions unbound.
+    g_bindings[{int(kestroui::kInputAcceptMenu), 0}] = {1, 40};
+    g_bindings[{int(kestroui::kInputAcceptMenu), 1}] = {1, 4};
+    g_bindings[{int(kestroui::kInputBackMenu), 0}] = {1, 106};
+    g_bindings[{int(kestroui::kInputToggleMenu), 0}] = {1, 41};
+    g_bindings[{int(kestroui::kInputApplyMenu), 0}] = {1, 9};
+    kestroui::UiInputQueries queries;
+    queries.is_single_player_only = single_player_only;
+    queries.get_default_keyboard_profile = keyboard_profile;
+    queries.get_default_controller_profile = controller_profile;
+    queries.get_binding_slot = binding_slot;
+    queries.get_binding_text = binding_text;
+    kestroui::set_ui_input_queries(queries);
+    in_modal([&] {
+        modal_->set_menu_action(kestroui::MenuAction::Apply, [] {}, "Apply");
+        modal_->set_menu_action(kestroui::MenuAction::Accept, [] {}, "Pick");
+        modal_->set_menu_action(kestroui::MenuAction::Accept, [] {}, "Choose");  // replaces
+        modal_->set_menu_action(kestroui::MenuAction::Toggle, [] {}, "");       // no prompt
+        modal_->open();
+    });
+    draw_frame(target_);  // the labels take their texts
+    EXPECT_EQ(text_of(modal_->get_prompt_bar()->get_rml_element()), "Choose:[40][4]Apply:[9]");
+
+    // Outside single-player mode with nobody in player 0's slot the row is empty.
+    queries.is_single_player_only = nullptr;
+    queries.get_player_slot_kind = no_player;
+    kestroui::set_ui_input_queries(queries);
+    in_modal([&] { modal_->refresh_prompts(); });
+    draw_frame(target_);
+    EXPECT_EQ(text_of(modal_->get_prompt_bar()->get_rml_element()), "");
+}
+
+TEST_F(UiModalTest, FooterCarriesThePagesBottomCorners) {
+    in_modal([&] {
+        auto* page = modal_->get_context().create_element<kestroui::ConfigPage>(modal_->get_body(), 0u);
+        Rml::Element* rml = page->get_rml_element();
+        auto radius = [&] { return rml->GetProperty<float>("border-bottom-left-radius"); };
+        const float rounded = radius();
+        EXPECT_GT(rounded, 0.0f);
+        page->show_footer();
+        EXPECT_EQ(radius(), 0.0f);
+        page->hide_footer();
+        EXPECT_EQ(radius(), rounded);
+    });
+}
+
+TEST_F(UiModalTest, TabbedModalPicture) {
+    in_modal([&] { modal_->open(); });
+    Target target = make_target(1280, 720);
+    draw_frame(target);
+    EXPECT_TRUE(matches_golden(draw_frame(target), "tabbed_modal", 8, 300));
 }
 
 }  // namespace

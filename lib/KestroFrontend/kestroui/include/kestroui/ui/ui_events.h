@@ -2,6 +2,7 @@
 // SDL events for the UI: the main thread queues copies, and the draw hook
 // drains them at the start of every UI frame on the present thread.
 #include <cstdint>
+#include <string>
 
 union SDL_Event;
 
@@ -27,6 +28,11 @@ struct UiInputQueries {
     // Kind 0 controller, 1 keyboard; -1 when none.
     int (*get_player_profile)(int player, std::int32_t kind) = nullptr;
     UiBinding (*get_binding_slot)(int profile, int game_input, int slot) = nullptr;
+    int (*get_default_keyboard_profile)() = nullptr;
+    // What player 0 holds in the active assignment: 0 controller, 1 keyboard, 2 nothing.
+    int (*get_player_slot_kind)(int player) = nullptr;
+    // The binding as the control prompts show it.
+    std::string (*get_binding_text)(const UiBinding& binding) = nullptr;
 };
 void set_ui_input_queries(const UiInputQueries& queries);
 const UiInputQueries& ui_input_queries();
