@@ -19,6 +19,7 @@
 #include "kestroui/ui/core/input_modes.h"
 #include "kestroui/ui/core/menu_action.h"
 #include "kestroui/ui/elements/button.h"
+#include "kestroui/ui/menus/icon_button.h"
 #include "kestroui/ui/menus/modal.h"
 #include "kestroui/ui/prompt.h"
 #include "kestroui/ui/shown_contexts.h"
@@ -1007,7 +1008,71 @@ TEST_F(UiModalTest, FooterCarriesThePagesBottomCorners) {
     });
 }
 
+TEST_F(UiModalTest, IconButtonsSizeTheirCircleAndIcon) {
+    struct Case {
+        int size;
+        float inner, radius, icon;
+    };
+    for (const Case& c : {Case{56, 53.8f, 26.9f, 32}, Case{20, 17.8f, 8.9f, 16}, Case{72, 69.8f, 34.9f, 40}}) {
+        in_modal([&] {
+            auto* button = modal_->get_context().create_element<kestroui::IconButton>(
+                modal_->get_header()->right, "icons/Quit.svg", kestroui::ButtonStyle::Danger, c.size);
+            Rml::Element* rml = button->get_rml_element();
+            auto local = [&](Rml::PropertyId id) { return rml->GetLocalProperty(id)->Get<float>(); };
+            EXPECT_FLOAT_EQ(local(Rml::PropertyId::Width), c.inner) << c.size;
+            EXPECT_FLOAT_EQ(local(Rml::PropertyId::MaxHeight), c.inner) << c.size;
+            EXPECT_FLOAT_EQ(local(Rml::PropertyId::BorderTopLeftRadius), c.radius) << c.size;
+            EXPECT_FLOAT_EQ(button->get_icon()->get_rml_element()->GetLocalProperty(Rml::PropertyId::Width)->Get<float>(),
+                            c.icon) << c.size;
+        });
+    }
+}
+
+TEST_F(UiModalTest, ADisabledIconButtonIgnoresHoverAndClicks) {
+    int pressed = 0;
+    kestroui::IconButton* button = nullptr;
+    in_modal([&] {
+        button = modal_->get_context().create_element<kestroui::IconButton>(
+            modal_->get_header()->right, "icons/Reset.svg", kestroui::ButtonStyle::Warning, 56);
+        button->add_pressed_callback([&] { pressed++; });
+        button->set_enabled(false);
+        modal_->open();
+    });
+    draw_frame(target_);
+    Rml::Element* rml = button->get_rml_element();
+    SDL_Event event = {};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = int(rml->GetAbsoluteLeft() + rml->GetOffsetWidth() / 2);
+    event.motion.y = int(rml->GetAbsoluteTop() + rml->GetOffsetHeight() / 2);
+    kestroui::queue_event(event);
+    event = {};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = SDL_BUTTON_LEFT;
+    kestroui::queue_event(event);
+    event.type = SDL_MOUSEBUTTONUP;
+    kestroui::queue_event(event);
+    draw_frame(target_);
+    EXPECT_EQ(pressed, 0);
+    EXPECT_FALSE(button->is_style_enabled("hover"));
+    in_modal([&] { button->set_enabled(true); });
+    draw_frame(target_);
+    event = {};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = SDL_BUTTON_LEFT;
+    kestroui::queue_event(event);
+    event.type = SDL_MOUSEBUTTONUP;
+    kestroui::queue_event(event);
+    draw_frame(target_);
+    EXPECT_EQ(pressed, 1);
+}
+
 TEST_F(UiModalTest, TabbedModalPicture) {
+    in_modal([&] {
+        for (const char* icon : {"icons/Quit.svg", "icons/Reset.svg", "icons/X.svg"}) {
+            modal_->get_context().create_element<kestroui::IconButton>(modal_->get_header()->right, icon,
+                                                                       kestroui::ButtonStyle::Tertiary, 56);
+        }
+    });
     in_modal([&] { modal_->open(); });
     Target target = make_target(1280, 720);
     draw_frame(target);
