@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cstdio>
+#include <memory>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -14,6 +16,7 @@
 
 #include "N64Kestro/live_generator.h"
 #include "N64Kestro/testing/assemble.h"
+#include "N64Kestro/testing/live_run.h"
 #include "kestro/errors.h"
 #include "kestro/guest_memory.h"
 #include "mips_fixtures/fixtures.h"
@@ -28,67 +31,11 @@ using kestro::GuestCpuContext;
 
 namespace {
 
-constexpr std::uint32_t kStackTop = 0x80700000u;
+using Loaded = LoadedMod;
 
-// The code the tests run, and what it calls by vram.
-struct Loaded {
-    SymbolContext ctx;
-    std::vector<std::uint32_t> section_addresses;
-    std::vector<std::uint32_t> game_sections{0x80100000u};
-    LiveGeneratorOutput out;
-    std::unordered_map<std::uint32_t, kestro::TranslatedFunc*> by_vram;
-    std::vector<std::string> names;
-};
-Loaded* g_loaded = nullptr;
-
-kestro::TranslatedFunc* lookup(std::uint32_t vram) {
-    const auto it = g_loaded->by_vram.find(vram);
-    return it == g_loaded->by_vram.end() ? nullptr : it->second;
-}
-
-std::uint8_t* rdram() { return kestro::reserve_guest_memory(); }
-
-LiveGeneratorInputs inputs_for(const Loaded& l) {
-    LiveGeneratorInputs in;
-    in.cop0_status_write = [](GuestCpuContext* c, std::uint64_t v) { kestro::cop0_status_write(c, static_cast<std::uint32_t>(v)); };
-    in.cop0_status_read = kestro::cop0_status_read;
-    in.switch_error = kestro::switch_error;
-    in.do_break = kestro::do_break;
-    in.get_function = lookup;
-    in.reference_section_addresses = l.game_sections.data();
-    in.section_addresses = l.section_addresses.data();
-    return in;
-}
-
-// Places the sections in guest memory at their vrams and translates.
-void load(Loaded& l, const std::vector<std::uint8_t>& image) {
-    disable_decoder_pseudos();
-    std::uint8_t* mem = rdram();
-    for (const auto& s : l.ctx.sections) {
-        l.section_addresses.push_back(s.vram);
-        for (std::uint32_t i = 0; i < s.size + s.bss_size; i++) {
-            const std::uint32_t at = s.image_offset + i;
-            kestro::mem_u8_ref(mem, s.vram + i) = i < s.size && at < image.size() ? image[at] : 0;
-        }
-    }
-    l.ctx.rom = image;
-    g_loaded = &l;
-    l.out = live_translate_mod(l.ctx, inputs_for(l));
-    ASSERT_TRUE(l.out.good);
-    for (std::size_t i = 0; i < l.ctx.functions.size(); i++) l.by_vram[l.ctx.functions[i].vram] = l.out.functions[i];
-}
-
-GuestCpuContext fresh_context() {
-    GuestCpuContext c;
-    kestro::init_context(c);
-    c.r[kestro::kSp] = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(kStackTop)));
-    return c;
-}
-
-void call(const Loaded& l, std::size_t function, GuestCpuContext& c) {
-    g_loaded = const_cast<Loaded*>(&l);
-    l.out.functions.at(function)(rdram(), &c);
-}
+std::uint8_t* rdram() { return guest_rdram(); }
+void load(Loaded& l, const std::vector<std::uint8_t>& image) { ASSERT_TRUE(load_and_translate(l, image)); }
+void call(const Loaded& l, std::size_t function, GuestCpuContext& c) { call_function(l, function, c); }
 
 std::uint64_t sx(std::int64_t v) { return static_cast<std::uint64_t>(v); }
 std::uint64_t sx32(std::uint32_t v) { return sx(static_cast<std::int32_t>(v)); }
@@ -625,6 +572,108 @@ TEST(LiveGeneratorAsmTest, SixtyFourBitKernels) {
     const std::uint64_t bits = kestro::read_u64(mem, p + 8);
     std::memcpy(&sum, &bits, 8);
     EXPECT_EQ(sum, 2.5);
+}
+
+} // namespace
+
+namespace {
+
+std::string run_command(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string out;
+    if (!pipe) return out;
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
+    return out;
+}
+
+// The translated kernels print, line for line, what the same C prints when
+// qemu-mips-static runs it as a static o32 program.
+TEST_P(KernelRun, IntegerAndFloatKernelsMatchQemu) {
+    const std::string command = mips_fixtures::qemu_kernels_command();
+    if (command.empty()) GTEST_SKIP() << "no qemu-mips-static or MIPS C library (scripts/setup.sh installs them)";
+    const std::string reference = run_command(command);
+    ASSERT_FALSE(reference.empty());
+    std::ostringstream ours;
+    char line[96];
+    for (const char* name : {"k_add", "k_sub", "k_mul", "k_shifts", "k_compare", "k_bits", "k_mul_high"}) {
+        for (const std::int32_t a : kInts) {
+            for (const std::int32_t b : kInts) {
+                std::snprintf(line, sizeof line, "%d\n", static_cast<std::int32_t>(run(name, {sx(a), sx(b)}).r[v0]));
+                ours << line;
+            }
+        }
+    }
+    for (const std::int32_t a : kInts) {
+        for (const std::int32_t b : kInts) {
+            std::snprintf(line, sizeof line, "%u %u\n", static_cast<std::uint32_t>(run("k_divu", {sx(a), sx(b)}).r[v0]),
+                          static_cast<std::uint32_t>(run("k_modu", {sx(a), sx(b)}).r[v0]));
+            ours << line;
+        }
+    }
+    const float fs[] = {0.0f, 1.5f, -2.25f, 3.0e7f, -1.0e-3f, 1234.5678f};
+    for (const float a : fs) {
+        for (const float b : fs) {
+            GuestCpuContext c = fresh_context();
+            kestro::set_fpr_single(c, 12, a);
+            kestro::set_fpr_single(c, 14, b);
+            call(loaded_, index_of("k_fadd"), c);
+            std::uint32_t sb;
+            const float s = kestro::fpr_single(c, 0);
+            std::memcpy(&sb, &s, 4);
+            c = fresh_context();
+            kestro::set_fpr_double(c, 12, a);
+            kestro::set_fpr_double(c, 14, b);
+            call(loaded_, index_of("k_dmul_sub"), c);
+            const std::uint64_t db = c.f[0];
+            c = fresh_context();
+            kestro::set_fpr_single(c, 12, a);
+            kestro::set_fpr_single(c, 14, b);
+            call(loaded_, index_of("k_fcompare"), c);
+            std::snprintf(line, sizeof line, "%08x %016llx %d\n", sb, static_cast<unsigned long long>(db),
+                          static_cast<std::int32_t>(c.r[v0]));
+            ours << line;
+        }
+    }
+    EXPECT_EQ(ours.str(), reference);
+}
+
+// The table's section is the one whose range holds it: with the read-only
+// data placed elsewhere than the code, the switch still indexes right.
+TEST_P(KernelRun, ATableInAnotherSectionIsFoundThroughThatSection) {
+    ASSERT_GE(loaded_.ctx.sections.size(), 2u);
+    const SymbolSection& rodata = loaded_.ctx.sections[1];
+    std::uint8_t* mem = rdram();
+    const std::uint32_t moved = rodata.vram + 0x10000;
+    for (std::uint32_t i = 0; i < rodata.size; i++) kestro::mem_u8_ref(mem, moved + i) = kestro::read_u8(mem, rodata.vram + i);
+    loaded_.section_addresses[1] = moved;
+    for (int op = 0; op < 9; op++) EXPECT_EQ(run("k_switch", {sx(op), 9, 4}).r[v0], sx(k_switch(op, 9, 4))) << op;
+}
+
+TEST(LiveGeneratorDeathTest, AJumpTableIndexOnePastTheEndReachesSwitchError) {
+    // Three entries at 0x100; the index a0 scaled by 4 added to the table.
+    HandMod mod;
+    mod.add_function({lui(v0, 0x8100), sll(t0, a0, 2), addu(v0, v0, t0), mem_op(35, v0, 0x100, v0), jr(v0), nop,
+                      addiu(v0, zero, 10), jr(ra), nop, addiu(v0, zero, 11), jr(ra), nop});
+    mod.put_word(0x100, kHandBase + 0x18);
+    mod.put_word(0x104, kHandBase + 0x24);
+    mod.put_word(0x108, kHandBase + 0x18);
+    Loaded l;
+    l.ctx = mod.ctx;
+    load(l, mod.ctx.rom);
+    for (const auto& [index, result] : {std::pair<int, int>{0, 10}, {1, 11}, {2, 10}}) {
+        GuestCpuContext c = fresh_context();
+        c.r[a0] = sx(index);
+        call(l, 0, c);
+        EXPECT_EQ(c.r[v0], sx(result));
+    }
+    EXPECT_EXIT(
+        {
+            GuestCpuContext c = fresh_context();
+            c.r[a0] = 3;
+            call(l, 0, c);
+        },
+        ::testing::ExitedWithCode(1), "");
 }
 
 } // namespace

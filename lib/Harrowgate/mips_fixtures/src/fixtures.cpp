@@ -17,5 +17,10 @@ ConvertedMod load_fixture(const std::string& fixture) {
 
 std::string readelf_program() { return MIPS_FIXTURES_READELF; }
 std::string objdump_program() { return MIPS_FIXTURES_OBJDUMP; }
+std::string qemu_kernels_command() {
+    const std::string qemu = MIPS_FIXTURES_QEMU;
+    if (qemu.empty()) return "";
+    return qemu + " " + (std::filesystem::path(MIPS_FIXTURES_OUT) / "kernels_qemu").string();
+}
 
 } // namespace mips_fixtures

@@ -196,5 +196,8 @@ std::filesystem::path kernels_folder();
 // The toolchain's readelf and objdump, the tests' independent view.
 std::string readelf_program();
 std::string objdump_program();
+// The kernels as a static o32 program and the command that runs it under
+// qemu-mips-static ("" when either is missing).
+std::string qemu_kernels_command();
 
 } // namespace mips_fixtures
