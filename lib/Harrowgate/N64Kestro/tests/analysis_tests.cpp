@@ -187,30 +187,6 @@ TEST(AnalysisTest, TablesAddressedThroughTheGlobalOffsetTable) {
     EXPECT_EQ(t.entries, (std::vector<std::uint32_t>{kBase + 0x1C, kBase + 0x20}));
 }
 
-std::string run(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    if (!pipe) return out;
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
-    return out;
-}
-
-// objdump -s: the words of the read-only data by address.
-std::map<std::uint32_t, std::uint32_t> rodata_words(const std::string& elf) {
-    std::istringstream lines(run(mips_fixtures::objdump_program() + " -s -j .rodata " + elf));
-    std::map<std::uint32_t, std::uint32_t> words;
-    const std::regex line_re(R"(^ ([0-9a-f]{8}) ((?:[0-9a-f]{8} ?){1,4}).*$)");
-    std::smatch m;
-    for (std::string line; std::getline(lines, line);) {
-        if (!std::regex_match(line, m, line_re)) continue;
-        std::uint32_t address = static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 16));
-        std::istringstream ws(m[2].str());
-        for (std::string w; ws >> w; address += 4) words[address] = static_cast<std::uint32_t>(std::stoul(w, nullptr, 16));
-    }
-    return words;
-}
-
 class AnalysisKernelTest : public testing::TestWithParam<const char*> {};
 
 // The C switches: k_switch has one table of 8 cases, k_two_switches a table
@@ -227,7 +203,7 @@ TEST_P(AnalysisKernelTest, EveryTableOfTheSwitchKernels) {
     ASSERT_EQ(kestro::mods::parse_mod_symbols(mod.symbols, mod.binary, mod.game_sections, ctx),
               kestro::mods::ModSymbolsResult::SymbolsParsed);
     ctx.rom = mod.binary;
-    const auto rodata = rodata_words(mips_fixtures::elf_path(fixture).string());
+    const auto rodata = mips_fixtures::objdump_section_words(fixture, ".rodata");
     ASSERT_FALSE(rodata.empty());
 
     const std::map<std::string, std::vector<std::size_t>> expected = {{"k_switch", {8}}, {"k_two_switches", {6, 6}}};

@@ -578,21 +578,12 @@ TEST(LiveGeneratorAsmTest, SixtyFourBitKernels) {
 
 namespace {
 
-std::string run_command(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    if (!pipe) return out;
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
-    return out;
-}
-
 // The translated kernels print, line for line, what the same C prints when
 // qemu-mips-static runs it as a static o32 program.
 TEST_P(KernelRun, IntegerAndFloatKernelsMatchQemu) {
     const std::string command = mips_fixtures::qemu_kernels_command();
     if (command.empty()) GTEST_SKIP() << "no qemu-mips-static or MIPS C library (scripts/setup.sh installs them)";
-    const std::string reference = run_command(command);
+    const std::string reference = mips_fixtures::run_command(command);
     ASSERT_FALSE(reference.empty());
     std::ostringstream ours;
     char line[96];

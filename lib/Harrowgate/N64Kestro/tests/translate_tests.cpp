@@ -321,15 +321,6 @@ namespace {
 
 // ---- the real kernels ------------------------------------------------------
 
-std::string run(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    if (!pipe) return out;
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
-    return out;
-}
-
 struct ListedInstruction {
     std::uint32_t address;
     std::string mnemonic;
@@ -346,7 +337,7 @@ unsigned reg_number(const std::string& name) {
 
 // objdump's listing of one function, without aliases.
 std::vector<ListedInstruction> listing(const std::string& fixture, const std::string& function) {
-    const std::string text = run(mips_fixtures::objdump_program() + " -d -z -M no-aliases --no-show-raw-insn " +
+    const std::string text = mips_fixtures::run_command(mips_fixtures::objdump_program() + " -d -z -M no-aliases --no-show-raw-insn " +
                                  mips_fixtures::elf_path(fixture).string());
     std::istringstream lines(text);
     std::vector<ListedInstruction> out;
@@ -447,17 +438,7 @@ TEST(KernelWalkTest, TheSwitchMatchesTheListing) {
         if (li.mnemonic == "jr" && li.operands[0] != "ra") jr_reg = reg_number(li.operands[0]);
     }
     ASSERT_NE(table, 0u);
-    std::istringstream dump(run(mips_fixtures::objdump_program() + " -s -j .rodata " +
-                                mips_fixtures::elf_path("c_O2").string()));
-    std::map<std::uint32_t, std::uint32_t> words;
-    const std::regex line_re(R"(^ ([0-9a-f]{8}) ((?:[0-9a-f]{8} ?){1,4}).*$)");
-    std::smatch m;
-    for (std::string line; std::getline(dump, line);) {
-        if (!std::regex_match(line, m, line_re)) continue;
-        std::uint32_t address = static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 16));
-        std::istringstream ws(m[2].str());
-        for (std::string w; ws >> w; address += 4) words[address] = static_cast<std::uint32_t>(std::stoul(w, nullptr, 16));
-    }
+    auto words = mips_fixtures::objdump_section_words("c_O2", ".rodata");
     char head[64];
     std::snprintf(head, sizeof head, "switch r%u 0x%08X", jr_reg, table);
     std::vector<std::string> expected{head};
