@@ -668,3 +668,94 @@ TEST(LiveGeneratorDeathTest, AJumpTableIndexOnePastTheEndReachesSwitchError) {
 }
 
 } // namespace
+
+namespace {
+
+// A word for an instruction id: its selector found by decoding, with the
+// operand fields rs = a0, rt = a1 (v0 for immediate forms), rd = v0, sa = 3
+// and the immediate 0x8003.
+std::uint32_t encode(InstrId id) {
+    for (std::uint32_t f = 0; f < 64; f++) {
+        if (decode(f | (a0 << 21) | (a1 << 16) | (v0 << 11) | (3u << 6), 0x81000000u).id == id) {
+            return f | (a0 << 21) | (a1 << 16) | (v0 << 11) | (3u << 6);
+        }
+    }
+    for (std::uint32_t op = 1; op < 64; op++) {
+        const std::uint32_t word = (op << 26) | (a0 << 21) | (v0 << 16) | 0x8003u;
+        if (decode(word, 0x81000000u).id == id) return word;
+    }
+    return 0;
+}
+
+// The rules of the integer kinds, written from their definitions.
+std::uint64_t model(BinaryKind kind, UnaryKind first, std::uint64_t a, std::uint64_t b) {
+    const auto lo = [](std::uint64_t v) { return static_cast<std::uint32_t>(v); };
+    const bool sign = first == UnaryKind::AsSigned64;
+    const auto s = [](std::uint64_t v) { return static_cast<std::int64_t>(v); };
+    switch (kind) {
+    case BinaryKind::Add32: return sx32(lo(a) + lo(b));
+    case BinaryKind::Sub32: return sx32(lo(a) - lo(b));
+    case BinaryKind::Add64: return a + b;
+    case BinaryKind::Sub64: return a - b;
+    case BinaryKind::And: return a & b;
+    case BinaryKind::Or: return a | b;
+    case BinaryKind::Xor: return a ^ b;
+    case BinaryKind::Nor: return ~(a | b);
+    case BinaryKind::ShiftLeft32: return sx32(lo(a) << (b & 31));
+    case BinaryKind::ShiftRightLogical32: return sx32(lo(a) >> (b & 31));
+    case BinaryKind::ShiftRightArith32: return sx32(static_cast<std::uint32_t>(s(a) >> (b & 31)));
+    case BinaryKind::ShiftLeft64: return a << (b & 63);
+    case BinaryKind::ShiftRightLogical64: return a >> (b & 63);
+    case BinaryKind::ShiftRightArith64: return static_cast<std::uint64_t>(s(a) >> (b & 63));
+    case BinaryKind::Less: return sign ? s(a) < s(b) : a < b;
+    case BinaryKind::LessEqual: return sign ? s(a) <= s(b) : a <= b;
+    case BinaryKind::Greater: return sign ? s(a) > s(b) : a > b;
+    case BinaryKind::GreaterEqual: return sign ? s(a) >= s(b) : a >= b;
+    case BinaryKind::Equal: return a == b;
+    case BinaryKind::NotEqual: return a != b;
+    default: return 0xDEAD;
+    }
+}
+
+// Every integer binary kind of the map, over a few register values, against
+// the model.
+TEST(LiveGeneratorTest, IntegerBinaryKindsFollowTheirRules) {
+    disable_decoder_pseudos();
+    const std::pair<std::uint64_t, std::uint64_t> values[] = {
+        {0xFFFFFFFF87654321ull, 5}, {0x123456789ABCDEF0ull, 0xFFFFFFFFFFFFFFFEull}, {7, 40}, {0, 0x8000000000000000ull}};
+    std::size_t checked = 0;
+    for (const auto& [id, op] : binary_operations()) {
+        const bool floating = op.kind >= BinaryKind::AddSingle && op.kind <= BinaryKind::DivDouble;
+        const bool to_register = op.output == OperandKind::Rd || op.output == OperandKind::Rt;
+        // negu is subu with rs = 0, checked through subu.
+        if (op.kind > BinaryKind::GreaterEqual || floating || !to_register || id == InstrId::negu) {
+            continue;
+        }
+        const std::uint32_t word = encode(id);
+        ASSERT_NE(word, 0u) << instr_name(id);
+        HandRun h({word});
+        for (const auto& [a, b] : values) {
+            GuestCpuContext c = fresh_context();
+            c.r[a0] = a;
+            c.r[a1] = b;
+            h.run(c);
+            auto operand = [&](OperandKind k) -> std::uint64_t {
+                switch (k) {
+                case OperandKind::Rs: return a;
+                case OperandKind::Rt: return b;
+                case OperandKind::Imm16Signed: return sx(static_cast<std::int16_t>(0x8003));
+                case OperandKind::Imm16Unsigned: return 0x8003;
+                case OperandKind::ShiftAmount: return 3;
+                case OperandKind::ShiftAmountPlus32: return 35;
+                default: return 0;
+                }
+            };
+            EXPECT_EQ(c.r[v0], model(op.kind, op.transforms[0], operand(op.operands[0]), operand(op.operands[1])))
+                << instr_name(id) << " " << a << " " << b;
+            checked++;
+        }
+    }
+    EXPECT_GE(checked, 4u * 30);
+}
+
+} // namespace
