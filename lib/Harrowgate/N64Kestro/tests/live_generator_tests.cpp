@@ -759,3 +759,24 @@ TEST(LiveGeneratorTest, IntegerBinaryKindsFollowTheirRules) {
 }
 
 } // namespace
+
+namespace {
+
+// With FR = 1 (set through Status), an odd register is a slot of its own.
+TEST(LiveGeneratorTest, OddRegistersInBothFloatingModes) {
+    HandRun h({mtc0(a2, 12), mtc1(a0, 5), mfc1(v0, 5), mtc0(zero, 12)});
+    for (const bool fr : {false, true}) {
+        SCOPED_TRACE(fr);
+        GuestCpuContext c = fresh_context();
+        c.f[4] = 0x1111111122222222ull;
+        c.f[5] = 0x3333333344444444ull;
+        c.r[a0] = 0xCAFEF00D;
+        c.r[a2] = fr ? kestro::kStatusFR : 0;
+        h.run(c);
+        EXPECT_EQ(c.r[v0], sx32(0xCAFEF00Du));
+        EXPECT_EQ(c.f[4], fr ? 0x1111111122222222ull : 0xCAFEF00D22222222ull);
+        EXPECT_EQ(c.f[5], fr ? 0x33333333CAFEF00Dull : 0x3333333344444444ull);
+    }
+}
+
+} // namespace
