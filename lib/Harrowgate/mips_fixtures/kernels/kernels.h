@@ -4,11 +4,15 @@
 struct Particle;
 struct Packed;
 
+#ifdef __cplusplus
+extern "C" {
+#endif
 int k_add(int a, int b);
-int k_sub(int a, int b);
-int k_mul(int a, int b);
 int k_div(int a, int b);
 unsigned k_gcd(unsigned a, unsigned b);
+#ifdef __cplusplus
+}
+#endif
 
 #ifdef __cplusplus
 extern "C" {
