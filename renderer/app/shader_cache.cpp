@@ -7,7 +7,9 @@
 
 namespace Vexa {
 
-uint64_t ShaderDescription::hash() const { return XXH3_64bits(this, sizeof(ShaderDescription)); }
+uint64_t shaderDescriptionHash(const ShaderDescription& description) {
+    return XXH3_64bits(&description, sizeof(ShaderDescription));
+}
 
 namespace {
 
@@ -90,7 +92,7 @@ void ShaderCache::setup(vorne::RenderDevice* device, vorne::RenderShaderFormat f
 }
 
 void ShaderCache::submitShaderDescription(const ShaderDescription& description) {
-    const uint64_t hash = description.hash();
+    const uint64_t hash = shaderDescriptionHash(description);
     {
         std::lock_guard lock(submittedMutex_);
         bool& submitted = submitted_[hash];
@@ -105,7 +107,7 @@ void ShaderCache::submitShaderDescription(const ShaderDescription& description) 
 }
 
 SpecializedRasterShader* ShaderCache::findSpecializedShader(const ShaderDescription& description) {
-    const uint64_t hash = description.hash();
+    const uint64_t hash = shaderDescriptionHash(description);
     std::lock_guard lock(compiledMutex_);
     const auto found = compiled_.find(hash);
     return found == compiled_.end() ? nullptr : found->second.get();
@@ -157,7 +159,7 @@ void ShaderCache::threadLoop(ShaderCompilerThread* thread) {
             builder_.buildSpecialized(device, description, *ubershader, format, multisampling, *compiler_, templates_);
         if (shader == nullptr) continue;
         std::lock_guard compiledLock(compiledMutex_);
-        compiled_[description.hash()] = std::move(shader);
+        compiled_[shaderDescriptionHash(description)] = std::move(shader);
     }
 }
 

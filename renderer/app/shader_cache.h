@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "draw_call.h"
 #include "multisampling.h"
 #include "vorne/render_interface.h"
 
@@ -23,18 +24,8 @@ namespace Vexa {
 
 class ShaderLibrary;
 
-// The key of a specialised shader: colour-combiner words 0 and 1, other-mode low
-// and high, and the shader flags. Identified by the XXH3-64 of its 20 bytes.
-struct ShaderDescription {
-    uint32_t ccL = 0;
-    uint32_t ccH = 0;
-    uint32_t omL = 0;
-    uint32_t omH = 0;
-    uint32_t flags = 0;
-
-    uint64_t hash() const;
-};
-static_assert(sizeof(ShaderDescription) == 20);
+// A specialised shader's identity: the XXH3-64 of its description's 20 bytes.
+uint64_t shaderDescriptionHash(const ShaderDescription& description);
 
 // The generic raster pipelines (the framebuffer code's).
 class RasterUbershader {

@@ -38,12 +38,12 @@ public:
                                                               const Multisampling&, DxcShaderCompiler&,
                                                               const SpirvTemplates&) override {
         std::unique_lock lock(mutex);
-        builds[d.ccL]++;
+        builds[d.combine[0]]++;
         building++;
         changed.notify_all();
         changed.wait(lock, [&] { return !hold; });
         building--;
-        return std::make_unique<FakeShader>(d.hash());
+        return std::make_unique<FakeShader>(shaderDescriptionHash(d));
     }
 
     void release() {
@@ -120,7 +120,7 @@ TEST_F(ShaderCacheTest, ShaderIsFoundOnlyOnceStored) {
     ASSERT_TRUE(waitForCompiled(cache, 2));
     const auto* shader = static_cast<const FakeShader*>(cache.findSpecializedShader(description(2)));
     ASSERT_NE(shader, nullptr);
-    EXPECT_EQ(shader->hash, description(2).hash());
+    EXPECT_EQ(shader->hash, shaderDescriptionHash(description(2)));
 }
 
 TEST_F(ShaderCacheTest, WaitForIdleWaitsForTheBuildAndDropsTheQueue) {
