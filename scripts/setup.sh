@@ -21,6 +21,9 @@ PACKAGES=(
   # a MIPS cross compiler: checks of the game's calling convention against
   # C prototypes, and loader, mod and translator test fixtures
   gcc-mips-linux-gnu binutils-mips-linux-gnu
+  # the live MIPS translator's code generator; its tests' oracles: a second
+  # MIPS decoder, and reference runs of MIPS programs
+  libasmjit-dev libcapstone-dev qemu-user-static libc6-dev-mips-cross
   # file dialogs of the developer windows
   zenity
   # layout reference for the UI core tests, and a font file it shares with them

@@ -99,6 +99,7 @@ void Workload::resetForFrame(uint64_t frame) {
     transformAddressMap.clear();
     frameNumber = frame;
     paused = false;
+    rdramSnapshots.reset();
 }
 
 } // namespace Vexa

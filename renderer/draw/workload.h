@@ -9,6 +9,8 @@
 
 #include "framebuffer_pair.h"
 #include "matrix.h"
+#include "rdram_snapshot_buffer.h"
+#include "texture_pool.h"
 #include "texture_tile.h"
 #include "transform_group.h"
 
@@ -131,6 +133,10 @@ struct Workload {
     uint64_t presentId = 0;
     bool paused = false;
     float renderScale = 1.0f;
+    // Receives the interpreter's uploads of framebuffers the CPU wrote into.
+    TexturePool texturePool;
+    // Framebuffer memory as it was while this frame was built.
+    RDRAMSnapshotBuffer rdramSnapshots;
 
     uint32_t framebufferPairCount() const { return static_cast<uint32_t>(framebufferPairs.size()); }
     // Opens a pair for these images, or gives them to the last pair when that

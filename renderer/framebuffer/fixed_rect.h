@@ -3,6 +3,7 @@
 // is inverted on both axes, so merging into it gives the other rectangle.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 
 namespace Vexa {
@@ -33,6 +34,15 @@ struct FixedRect {
         return {std::max(ulx, other.ulx), std::max(uly, other.uly), std::min(lrx, other.lrx),
                 std::min(lry, other.lry)};
     }
+    // Whether `other` lies within this one; neither is tested for emptiness, so
+    // every rectangle contains the empty value.
+    bool contains(const FixedRect& other) const {
+        return other.ulx >= ulx && other.uly >= uly && other.lrx <= lrx && other.lry <= lry;
+    }
+    // Both edges inclusive; an inverted rectangle contains no point.
+    bool containsPoint(int32_t x, int32_t y) const {
+        return !isNull() && ulx <= x && x <= lrx && uly <= y && y <= lry;
+    }
     // Edges in whole pixels, rounded down, or up with `ceil`.
     int32_t left(bool ceil) const { return toPixels(ulx, ceil); }
     int32_t top(bool ceil) const { return toPixels(uly, ceil); }
@@ -40,6 +50,18 @@ struct FixedRect {
     int32_t bottom(bool ceil) const { return toPixels(lry, ceil); }
     int32_t width(bool leftCeil, bool rightCeil) const { return right(rightCeil) - left(leftCeil); }
     int32_t height(bool topCeil, bool bottomCeil) const { return bottom(bottomCeil) - top(topCeil); }
+
+    // This rectangle on the whole-pixel grid of a target drawn `scaleX` x
+    // `scaleY` times larger: the pixels it touches, scaled, with the near edges
+    // rounded down and the far edges up, so that the result covers the source.
+    FixedRect scaled(float scaleX, float scaleY) const {
+        const auto edge = [](int32_t pixels, float scale, bool up) {
+            const float value = static_cast<float>(pixels) * scale;
+            return static_cast<int32_t>(up ? std::ceil(value) : std::floor(value)) * 4;
+        };
+        return {edge(left(false), scaleX, false), edge(top(false), scaleY, false), edge(right(true), scaleX, true),
+                edge(bottom(true), scaleY, true)};
+    }
 
     bool operator==(const FixedRect&) const = default;
 

@@ -1,54 +1,142 @@
 #include "framebuffer_manager.h"
 
+#include <xxhash.h>
+
 #include <algorithm>
 
 namespace Vexa {
 
 Framebuffer& FramebufferManager::get(uint32_t address, uint8_t siz, uint32_t width, uint32_t height) {
-    std::unique_ptr<Framebuffer>& slot = framebuffers_[address];
-    if (slot == nullptr) {
-        slot = std::make_unique<Framebuffer>();
-        slot->address = address;
-        slot->siz = siz;
-        slot->width = width;
-        slot->height = height;
-        slot->bytesNotWritten = slot->byteSize();
-        return *slot;
+    Framebuffer& framebuffer = framebuffers[address];
+    framebuffer.widthChanged = width != framebuffer.width ? 1 : 0;
+    framebuffer.sizChanged = siz != framebuffer.siz ? 1 : 0;
+    if (framebuffer.widthChanged != 0 || framebuffer.sizChanged != 0) {
+        framebuffer.maxHeight = height;
+        framebuffer.rowsLoaded = 0;
+    } else {
+        framebuffer.maxHeight = std::max(framebuffer.maxHeight, height);
     }
-    Framebuffer& framebuffer = *slot;
-    if (framebuffer.siz != siz || framebuffer.width != width) {
-        framebuffer.siz = siz;
-        framebuffer.width = width;
-        framebuffer.height = height;
-        framebuffer.resized = true;
-        framebuffer.maxWrittenBytes = 0;
-        framebuffer.bytesNotWritten = framebuffer.byteSize();
-    } else if (height > framebuffer.height) {
-        framebuffer.bytesNotWritten += uint64_t{framebuffer.rowBytes()} * (height - framebuffer.height);
-        framebuffer.height = height;
-        framebuffer.resized = true;
-    }
+    framebuffer.height = framebuffer.maxHeight;
+    framebuffer.siz = siz;
+    framebuffer.width = width;
+    framebuffer.address = address;
+    // An image reaching past the 32-bit address space ends at its last address.
+    const uint64_t end = uint64_t{address} + imageByteSize(width, framebuffer.height, siz);
+    framebuffer.addressEnd = static_cast<uint32_t>(std::min<uint64_t>(end, UINT32_MAX));
     return framebuffer;
 }
 
 Framebuffer* FramebufferManager::find(uint32_t address) {
-    const auto it = framebuffers_.find(address);
-    return it == framebuffers_.end() ? nullptr : it->second.get();
+    const auto it = framebuffers.find(address);
+    return it == framebuffers.end() ? nullptr : &it->second;
 }
 
-Framebuffer* FramebufferManager::findNewestContaining(uint32_t start, uint32_t end) {
+Framebuffer* FramebufferManager::findNewestOverlapping(uint32_t start, uint32_t end) {
     Framebuffer* newest = nullptr;
-    for (const auto& [address, framebuffer] : framebuffers_) {
-        if (!framebuffer->contains(start, end)) continue;
-        if (newest == nullptr || framebuffer->modificationId > newest->modificationId) newest = framebuffer.get();
+    for (auto& [address, framebuffer] : framebuffers) {
+        if (!framebuffer.overlaps(start, end)) continue;
+        if (newest == nullptr || framebuffer.modificationId >= newest->modificationId) newest = &framebuffer;
     }
     return newest;
 }
 
+void FramebufferManager::markOverlapped(const Framebuffer& drawn, uint32_t start, uint32_t end) {
+    for (auto& [address, framebuffer] : framebuffers) {
+        if (&framebuffer != &drawn && framebuffer.overlaps(start, end)) framebuffer.overwritten = 1;
+    }
+}
+
+void FramebufferManager::resetFrameState() {
+    for (auto& [address, framebuffer] : framebuffers) {
+        framebuffer.maxHeight = 0;
+        std::fill(std::begin(framebuffer.ditherCounts), std::end(framebuffer.ditherCounts), 0);
+    }
+}
+
+void FramebufferManager::resetFrameMaps() {
+    texturePool.clearUsage();
+    reinterpretations.clear();
+    frameCounter++;
+}
+
+size_t FramebufferManager::readableBytes(const RDRAM& rdram, uint32_t address, uint32_t length) {
+    if (rdram.base() == nullptr || address >= rdram.size()) return 0;
+    return static_cast<size_t>(std::min<uint64_t>(length, rdram.size() - address));
+}
+
+uint64_t FramebufferManager::hashDrawnBytes(const RDRAM& rdram, const Framebuffer& framebuffer) {
+    const size_t length = readableBytes(rdram, framebuffer.address, framebuffer.maxDrawnBytes);
+    // An empty span still hashes to the value of no bytes, never to 0.
+    return XXH3_64bits(length == 0 ? rdram.base() : rdram.base() + framebuffer.address, length);
+}
+
+void FramebufferManager::storeRDRAMSnapshots(RDRAMSnapshotBuffer& snapshots, const RDRAM& rdram,
+                                             uint32_t version) const {
+    for (const auto& [address, framebuffer] : framebuffers) {
+        const size_t length = readableBytes(rdram, address, framebuffer.maxDrawnBytes);
+        snapshots.append(version, address, length == 0 ? nullptr : rdram.base() + address,
+                         static_cast<uint32_t>(length));
+    }
+}
+
+void FramebufferManager::detectRDRAMChanges(const RDRAM& rdram, std::vector<Framebuffer*>& changed,
+                                            bool storeHashes) {
+    changed.clear();
+    for (auto& [address, framebuffer] : framebuffers) {
+        const uint64_t hash = hashDrawnBytes(rdram, framebuffer);
+        if (hash == framebuffer.rdramHash) continue;
+        changed.push_back(&framebuffer);
+        if (storeHashes) framebuffer.rdramHash = hash;
+    }
+}
+
+void FramebufferManager::updateRDRAMHashes(const RDRAM& rdram) {
+    for (auto& [address, framebuffer] : framebuffers) {
+        if (framebuffer.maxHeight != 0 && framebuffer.maxDrawnBytes != 0) {
+            framebuffer.rdramHash = hashDrawnBytes(rdram, framebuffer);
+        }
+    }
+}
+
+void FramebufferManager::uploadRDRAM(CommandWorker* worker, Framebuffer* const* list, size_t count,
+                                     TexturePool& pool, const RDRAM& rdram, bool discardAllowed,
+                                     std::vector<FramebufferOperation>& operations,
+                                     std::vector<uint32_t>& eraseList, bool usesHDR) {
+    operations.clear();
+    for (size_t i = 0; i < count; i++) {
+        Framebuffer& framebuffer = *list[i];
+        PooledTexture& texture = pool.useTexture(worker, framebuffer.fmt == Framebuffer::kDepthFormat,
+                                                 framebuffer.width, framebuffer.height, usesHDR);
+        const uint64_t imageBytes = imageByteSize(framebuffer.width, framebuffer.height, framebuffer.siz);
+        const size_t readable =
+            readableBytes(rdram, framebuffer.address, static_cast<uint32_t>(std::min<uint64_t>(imageBytes, UINT32_MAX)));
+        const uint32_t changedPixels = framebuffer.uploadRDRAMChanges(
+            worker, texture, readable == 0 ? nullptr : rdram.base() + framebuffer.address, readable, 0,
+            framebuffer.height, framebuffer.fmt, false, usesHDR);
+        const int64_t changedBytes =
+            int64_t{framebuffer.rdramChangedBytes} + static_cast<int64_t>((uint64_t{changedPixels} << framebuffer.siz) >> 1);
+        framebuffer.rdramChangedBytes = static_cast<int32_t>(std::min<int64_t>(changedBytes, INT32_MAX));
+        if (discardAllowed &&
+            static_cast<uint32_t>(framebuffer.rdramChangedBytes) >= (framebuffer.maxDrawnBytes >> 2)) {
+            eraseList.push_back(framebuffer.address);
+            continue;
+        }
+        FramebufferOperation operation;
+        operation.kind = FramebufferOperation::WriteChanges;
+        operation.address = framebuffer.address;
+        operation.id = texture.id;
+        operations.push_back(operation);
+    }
+}
+
+void FramebufferManager::eraseFramebuffers(const std::vector<uint32_t>& addresses) {
+    for (uint32_t address : addresses) framebuffers.erase(address);
+}
+
 bool FramebufferManager::computeLoadRegion(const Framebuffer& framebuffer, uint32_t start, uint32_t end,
-                                           uint32_t lineWidth, uint32_t rows, LoadRegion& region) {
-    const uint32_t rowBytes = framebuffer.rowBytes();
-    if (rowBytes == 0 || !framebuffer.contains(start, end)) return false;
+                                           uint32_t lineWidth, uint32_t rows, LoadRegion& region) const {
+    const uint32_t rowBytes = framebuffer.imageRowBytes(framebuffer.width);
+    if (rowBytes == 0 || start < framebuffer.address || end > framebuffer.addressEnd) return false;
     const uint32_t offset = start - framebuffer.address;
     const uint32_t bytesPerPixel = std::max(1u, (1u << framebuffer.siz) >> 1);
     region.left = static_cast<int32_t>((offset % rowBytes) / bytesPerPixel);
@@ -57,48 +145,34 @@ bool FramebufferManager::computeLoadRegion(const Framebuffer& framebuffer, uint3
     region.bottom = region.top + static_cast<int32_t>(std::max(rows, 1u));
     region.address = framebuffer.address;
     region.siz = framebuffer.siz;
-    region.format = framebuffer.format;
+    region.format = framebuffer.fmt;
     return true;
 }
 
 void FramebufferManager::collectTileCopies(uint32_t, uint32_t tmemWord, uint32_t wordCount, uint32_t, bool, bool,
                                            std::vector<TileCopyRecord>* out) {
     wordCount = std::min(wordCount, 512u);
-    backedRegions_[tmemWord] = wordCount;
+    tmemRegions[tmemWord] = wordCount;
     if (out != nullptr) out->push_back({tmemWord, wordCount, {}, 0});
 }
 
-TileCopyLookup FramebufferManager::findTileCopy(uint32_t startWord, uint32_t endWord, uint32_t, uint8_t, uint8_t,
-                                                uint16_t, bool, uint8_t) {
+TileCopyLookup FramebufferManager::findTileCopyForTile(uint32_t startWord, uint32_t endWord, uint32_t, uint8_t,
+                                                       uint8_t, uint16_t, bool, uint8_t) const {
     TileCopyLookup lookup;
-    for (const auto& [word, count] : backedRegions_) {
+    for (const auto& [word, count] : tmemRegions) {
         if (word < endWord && startWord < word + count) lookup.overlap = true;
     }
     return lookup;
 }
 
 void FramebufferManager::invalidateTMEMRange(uint32_t tmemWord, uint32_t wordCount, uint32_t) {
-    for (auto it = backedRegions_.begin(); it != backedRegions_.end();) {
+    for (auto it = tmemRegions.begin(); it != tmemRegions.end();) {
         if (it->first < tmemWord + wordCount && tmemWord < it->first + it->second) {
-            it = backedRegions_.erase(it);
+            it = tmemRegions.erase(it);
         } else {
             ++it;
         }
     }
-}
-
-void FramebufferManager::uploadRDRAM(const std::vector<Framebuffer*>& framebuffers, const uint8_t*,
-                                     std::vector<FramebufferOperation>& operations, std::vector<uint32_t>&) {
-    for (const Framebuffer* framebuffer : framebuffers) {
-        FramebufferOperation operation;
-        operation.kind = FramebufferOperation::WriteChanges;
-        operation.address = framebuffer->address;
-        operations.push_back(operation);
-    }
-}
-
-void FramebufferManager::eraseFramebuffers(const std::vector<uint32_t>& addresses) {
-    for (uint32_t address : addresses) framebuffers_.erase(address);
 }
 
 } // namespace Vexa

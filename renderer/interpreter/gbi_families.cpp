@@ -546,6 +546,8 @@ std::array<GBIFamilySetup, 12> standardFamilySetups() {
     setups[6] = &GBI_F3DEX::setup;
     setups[7] = &GBI_F3DEX2::setup;
     setups[8] = &GBI_F3DZEX2::setup;
+    setups[9] = &GBI_S2DEX::setup;
+    setups[10] = &GBI_S2DEX2::setup;
     setups[11] = &GBI_L3DEX2::setup;
     return setups;
 }

@@ -53,20 +53,27 @@ TextureTile zeroTile() {
     return tile;
 }
 
-// Marks `bytes` from the framebuffer's address as written by the pair with
-// modification `id`; the other framebuffers under those bytes are overwritten.
-void markWritten(FramebufferManager& manager, Framebuffer& framebuffer, uint64_t bytes, uint8_t format, uint64_t id) {
-    framebuffer.maxWrittenBytes = std::max(framebuffer.maxWrittenBytes, bytes);
-    framebuffer.bytesNotWritten -= std::min(framebuffer.bytesNotWritten, bytes);
-    framebuffer.format = format;
+// Records that the pair with modification `id` drew `bytes` from the
+// framebuffer's address; the other framebuffers under those bytes are
+// overwritten.
+void markDrawn(FramebufferManager& manager, Framebuffer& framebuffer, uint64_t bytes, uint8_t format, uint64_t id) {
+    const uint32_t drawn = static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX));
+    framebuffer.maxDrawnBytes = std::max(framebuffer.maxDrawnBytes, drawn);
+    framebuffer.rdramChangedBytes =
+        static_cast<int32_t>(std::max<int64_t>(0, int64_t{framebuffer.rdramChangedBytes} - int64_t{drawn}));
+    framebuffer.fmt = format;
     framebuffer.modificationId = id;
-    const uint64_t start = framebuffer.address;
-    const uint64_t end = start + bytes;
-    for (const auto& [address, other] : manager.framebuffers()) {
-        if (other.get() == &framebuffer) continue;
-        const uint64_t otherEnd = uint64_t{other->address} + other->byteSize();
-        if (other->address < end && start < otherEnd) other->overwritten = true;
-    }
+    const uint64_t end = std::min<uint64_t>(uint64_t{framebuffer.address} + drawn, UINT32_MAX);
+    manager.markOverlapped(framebuffer, framebuffer.address, static_cast<uint32_t>(end));
+}
+
+// A record fetched for a pair changed when its geometry did, or else when
+// another framebuffer's drawing covered it.
+bool takeChange(Framebuffer& framebuffer) {
+    const bool changed =
+        framebuffer.widthChanged != 0 || framebuffer.sizChanged != 0 || framebuffer.overwritten != 0;
+    framebuffer.clearChangeFlags();
+    return changed;
 }
 
 } // namespace
@@ -319,7 +326,7 @@ void InterpreterState::applyDrawAttributes() {
                     start = 0;
                     end = limit;
                 }
-                const TileCopyLookup lookup = framebufferManager->findTileCopy(
+                const TileCopyLookup lookup = framebufferManager->findTileCopyForTile(
                     start, end, tile.lineWidth, desc.siz, desc.fmt, desc.uls, tile.tlut != 0, desc.palette);
                 tile.fromFramebuffer = lookup.overlap;
                 if (lookup.id != 0 && emulatorConfig->copyWithGPU) {
@@ -372,9 +379,10 @@ void InterpreterState::submitFramebufferPair(uint32_t reason) {
         }
         FramebufferManager& manager = *framebufferManager;
         Framebuffer& color = manager.get(pair.colorAddress, pair.colorSiz, pair.colorWidth, height);
-        pair.colorChanged = color.isNew || color.resized || color.overwritten;
-        color.clearFrameState();
-        std::copy_n(pair.cycleTypeCounts, 4, color.drawCounts);
+        pair.colorChanged = takeChange(color);
+        int32_t ditherCounts[4];
+        for (int i = 0; i < 4; i++) ditherCounts[i] = static_cast<int32_t>(pair.cycleTypeCounts[i]);
+        color.addDitherCounts(ditherCounts);
         Framebuffer* depth = nullptr;
         uint32_t depthWritten = 0;
         if (pair.depthCompare || pair.depthUpdate) {
@@ -385,8 +393,8 @@ void InterpreterState::submitFramebufferPair(uint32_t reason) {
                 }
             }
             depth = &manager.get(pair.depthAddress, 2, pair.colorWidth, height);
-            pair.depthChanged = depth->isNew || depth->resized || depth->overwritten;
-            depth->clearFrameState();
+            depth->usedAsDepth = 1;
+            pair.depthChanged = takeChange(*depth);
             if (w.framebufferPairs.size() >= 2) {
                 FramebufferPair& previous = w.framebufferPairs[w.framebufferPairs.size() - 2];
                 if (previous.fillRectOnly && previous.colorAddress == pair.depthAddress && previous.colorSiz == 2) {
@@ -396,10 +404,9 @@ void InterpreterState::submitFramebufferPair(uint32_t reason) {
         }
         if (pair.colorChanged || pair.depthChanged) pair.syncRequired = true;
         const uint64_t id = manager.nextModificationId();
-        markWritten(manager, color, ((uint64_t{colorWritten} << color.siz) >> 1) * color.height, pair.colorFormat,
-                    id);
+        markDrawn(manager, color, imageByteSize(colorWritten, color.height, color.siz), pair.colorFormat, id);
         if (depth != nullptr && pair.depthUpdate && depthWritten != 0) {
-            markWritten(manager, *depth, uint64_t{depthWritten} * 2 * depth->height, 5, id);
+            markDrawn(manager, *depth, imageByteSize(depthWritten, depth->height, 2), Framebuffer::kDepthFormat, id);
         }
         if (pair.syncRequired) manager.resetTMEMRegionUse();
     }
@@ -413,12 +420,19 @@ void InterpreterState::submitFramebufferPair(uint32_t reason) {
 void InterpreterState::checkFramebufferChanges() {
     if (checkFramebuffers == 0) return;
     FramebufferManager& manager = *framebufferManager;
-    manager.storeRDRAMSnapshots(rdram.base(), workload().currentFramebufferPairIndex());
-    changedFramebuffers.clear();
-    manager.detectRDRAMChanges(rdram.base(), changedFramebuffers);
+    Workload& w = workload();
+    manager.storeRDRAMSnapshots(w.rdramSnapshots, rdram, w.currentFramebufferPairIndex());
+    manager.detectRDRAMChanges(rdram, changedFramebuffers, true);
     if (!changedFramebuffers.empty()) {
-        manager.uploadRDRAM(changedFramebuffers, rdram.base(), pendingFramebufferOperations, pendingDiscards);
-        manager.eraseFramebuffers(pendingDiscards);
+        // Operations wait in `pendingFramebufferOperations` until the current
+        // pair ends, so this upload's are appended after them.
+        std::vector<FramebufferOperation> operations;
+        std::vector<uint32_t> erased;
+        manager.uploadRDRAM(nullptr, changedFramebuffers.data(), changedFramebuffers.size(), w.texturePool, rdram,
+                            true, operations, erased, false);
+        pendingFramebufferOperations.insert(pendingFramebufferOperations.end(), operations.begin(), operations.end());
+        manager.eraseFramebuffers(erased);
+        pendingDiscards.insert(pendingDiscards.end(), erased.begin(), erased.end());
     }
     checkFramebuffers = 0;
 }

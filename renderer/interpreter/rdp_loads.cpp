@@ -229,7 +229,7 @@ void RDP::loadTLUTMemory(const TileDescriptor& tile, const TextureImage& image, 
         const uint32_t mask = rgba32 ? 255 : 511;
         FramebufferManager& manager = *state->framebufferManager;
         manager.invalidateTMEMRange(tile.tmem, tmemWords, mask);
-        const Framebuffer* framebuffer = manager.findNewestContaining(g.start, end);
+        const Framebuffer* framebuffer = manager.findNewestOverlapping(g.start, end);
         if (framebuffer != nullptr && state->emulatorConfig->copyWithGPU) {
             manager.collectTileCopies(framebuffer->address, tile.tmem, std::min(tmemWords, 512u), mask, rgba32, false,
                                       nullptr);
@@ -283,7 +283,7 @@ void RDP::executeLoad(const LoadOperation& load) {
 void RDP::loadFromFramebuffer(uint32_t tmemWord, uint32_t wordCount, uint32_t wrapMask, uint32_t start, uint32_t end,
                               uint32_t lineWidth, uint32_t rows, bool rgba32, bool region) {
     FramebufferManager& manager = *state->framebufferManager;
-    Framebuffer* framebuffer = manager.findNewestContaining(start, end);
+    Framebuffer* framebuffer = manager.findNewestOverlapping(start, end);
     if (framebuffer == nullptr || !state->emulatorConfig->copyWithGPU) return;
     LoadRegion covered;
     if (!region || !manager.computeLoadRegion(*framebuffer, start, end, lineWidth, rows, covered)) {
@@ -294,14 +294,14 @@ void RDP::loadFromFramebuffer(uint32_t tmemWord, uint32_t wordCount, uint32_t wr
     tileCopies.clear();
     manager.collectTileCopies(framebuffer->address, tmemWord, std::min(wordCount, 512u), wrapMask, rgba32, true,
                               &tileCopies);
-    if (framebuffer->tileCopiesModificationId != framebuffer->modificationId) {
-        framebuffer->tileCopies.clear();
-        framebuffer->tileCopiesModificationId = framebuffer->modificationId;
+    if (framebuffer->tileCopyModificationId != framebuffer->modificationId) {
+        framebuffer->tileCopyIds.clear();
+        framebuffer->tileCopyModificationId = framebuffer->modificationId;
     }
     const uint64_t hash = XXH3_64bits(&covered, sizeof covered);
     uint64_t id;
-    const auto found = framebuffer->tileCopies.find(hash);
-    if (found != framebuffer->tileCopies.end()) {
+    const auto found = framebuffer->tileCopyIds.find(hash);
+    if (found != framebuffer->tileCopyIds.end()) {
         id = found->second;
     } else {
         id = manager.acquireTileCopyId(static_cast<uint32_t>(covered.right - covered.left),
@@ -315,7 +315,7 @@ void RDP::loadFromFramebuffer(uint32_t tmemWord, uint32_t wordCount, uint32_t wr
         operation.right = covered.right;
         operation.bottom = covered.bottom;
         state->pendingFramebufferOperations.push_back(operation);
-        framebuffer->tileCopies.emplace(hash, id);
+        framebuffer->tileCopyIds.emplace(hash, id);
     }
     for (TileCopyRecord& record : tileCopies) {
         record.region = covered;
@@ -362,7 +362,7 @@ bool RDP::loadTileCopyFromFramebuffer(uint8_t tile, uint16_t uls, uint16_t ult, 
     const uint32_t end = g.start + g.rowBytes * (g.rows - 1) + g.words * 8 + 8;
     checkImageOverlap(g.start, end);
     FramebufferManager& manager = *state->framebufferManager;
-    const Framebuffer* framebuffer = manager.findNewestContaining(g.start, end);
+    const Framebuffer* framebuffer = manager.findNewestOverlapping(g.start, end);
     if (framebuffer == nullptr) return false;
     const bool rgba32 = isRGBA32(coordinates);
     LoadRegion region;

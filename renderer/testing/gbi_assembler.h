@@ -1,7 +1,7 @@
 #pragma once
 // Display-list commands as a game's code builds them, for the F3D numbering
-// (families 2 to 6) and the F3DEX2 numbering (families 7, 8 and 11). The RDP
-// commands are the same in both.
+// (families 2 to 6), the F3DEX2 numbering (families 7, 8 and 11) and the sprite
+// families (9 and 10). The RDP commands are the same in all.
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -66,6 +66,9 @@ inline List texRect(uint32_t half1, uint32_t half2, uint32_t ulx, uint32_t uly, 
             {half2 << 24, uint32_t(uint16_t(dsdx)) << 16 | uint16_t(dtdy)}};
 }
 inline List fullSync() { return {{0xE9000000, 0}}; }
+inline List setScissor(uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry) {
+    return {{0xEDu << 24 | ulx << 12 | uly, lrx << 12 | lry}};
+}
 } // namespace rdp
 
 // F3D numbering; the F3DEX geometry commands where they differ.
@@ -147,5 +150,35 @@ inline List texRect(uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry, uint
     return rdp::texRect(0xE1, 0xF1, ulx, uly, lrx, lry, tile, s, t, dsdx, dtdy);
 }
 } // namespace f3dex2
+
+// The sprite family numbered like F3D; `s2dex2` holds the renumbered commands.
+namespace s2dex {
+inline List bg1Cycle(uint32_t address) { return {{0x01000000, address}}; }
+inline List bgCopy(uint32_t address) { return {{0x02000000, address}}; }
+inline List objRectangle(uint32_t address) { return {{0x03000000, address}}; }
+inline List objSprite(uint32_t address) { return {{0x04000000, address}}; }
+// The whole 2D matrix (24 bytes) or only its sub-matrix (8 bytes).
+inline List objMatrix(uint32_t address) { return {{0x05u << 24 | 23u << 16, address}}; }
+inline List objSubMatrix(uint32_t address) { return {{0x05u << 24 | 7u << 16 | 2, address}}; }
+inline List setObjRenderMode(uint32_t mode) { return {{0xB1000000, mode}}; }
+inline List objRectangleR(uint32_t address) { return {{0xB2000000, address}}; }
+inline List setStatus(uint32_t index, uint32_t value) { return {{0xBCu << 24 | (index * 4) << 8 | 8, value}}; }
+inline List objLoadTexture(uint32_t opcode, uint32_t bytes, uint32_t address) {
+    return {{opcode << 24 | (bytes - 1), address}};
+}
+inline List endDisplayList() { return {{0xB8000000, 0}}; }
+} // namespace s2dex
+namespace s2dex2 {
+inline List setObjRenderMode(uint32_t mode) { return {{0x0B000000, mode}}; }
+inline List objLoadTexture(uint32_t opcode, uint32_t bytes, uint32_t address) {
+    return {{opcode << 24 | (bytes - 1), address}};
+}
+inline List bg1Cycle(uint32_t address) { return {{0x09000000, address}}; }
+inline List bgCopy(uint32_t address) { return {{0x0A000000, address}}; }
+inline List moveWord(uint32_t index, uint32_t offset, uint32_t value) {
+    return {{0xDBu << 24 | index << 16 | offset, value}};
+}
+inline List endDisplayList() { return {{0xDF000000, 0}}; }
+} // namespace s2dex2
 
 } // namespace Vexa::testing

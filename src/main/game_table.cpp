@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "kestro/runtime_state.h"
-#include "shell_ui.h"
+#include "kestroui/program_config.h"
 
 namespace velmoran {
 
@@ -12,7 +12,7 @@ namespace velmoran {
 void game_code_missing_entry(std::uint8_t*, kestro::GuestCpuContext*) {
     const char* text = "Marrowind cannot start yet: this build does not contain the game's code.";
     std::fprintf(stderr, "%s\n", text);
-    velmoran::message_box(text);
+    kestroui::message_box(text);
     kestro::request_quit();
 }
 

@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
                               &kestroinput::set_rumble_callback, &velmoran::get_connected_device_info};
     config.gfx_callbacks = {&velmoran::create_gfx, &velmoran::create_window, &velmoran::update_gfx};
     config.events_callbacks = {&velmoran::vi_callback, nullptr};
-    config.error_callbacks = {&velmoran::message_box};
+    config.error_callbacks = {&kestroui::message_box};
     config.thread_callbacks = {&velmoran::get_game_thread_name};
     config.message_requeue_flags = {1, 1, 1, 0, 0, 0, 1};
 

@@ -15,6 +15,7 @@
 #include "kestro/errors.h"
 #include "kestro/runtime_state.h"
 #include "kestroui/config/graphics_config.h"
+#include "kestroui/ui/ui_state.h"
 #include "tidewright/graphics_actions.h"
 #include "tidewright/input_callbacks.h"
 #include "vexa_context.h"
@@ -76,6 +77,7 @@ tidewright::renderer::WindowHandle create_window(void*) {
     }
     if (main_window == nullptr) VELMORAN_EXIT_ERROR("Failed to create window: %s", SDL_GetError());
     set_window_icon(main_window);
+    kestroui::set_ui_window(main_window);
     return {main_window, static_cast<std::uint32_t>(SDL_ThreadID())};
 }
 
@@ -97,7 +99,7 @@ std::unique_ptr<tidewright::renderer::RendererContext> make_render_context(std::
                                                                            bool developer_mode) {
     // The renderer reports what the device can do to the graphics settings.
     kestroui::config::set_max_msaa_level_source(load_max_msaa_level);
-    kestroui::renderer::set_frontend_hooks({nullptr, store_max_msaa_level,
+    kestroui::renderer::set_frontend_hooks({kestroui::install_render_hooks, store_max_msaa_level,
                                             kestroui::config::update_msaa_availability,
                                             kestroui::config::update_refresh_rate_descriptions});
     // Presentation mode 2: present early.

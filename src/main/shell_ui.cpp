@@ -4,13 +4,8 @@
 #include "kestroui/config/graphics_config.h"
 #include "kestroui/config/standard_tabs.h"
 #include "kestroui/program_config.h"
-#include "platform/message_box.h"
 
 namespace velmoran {
-
-void message_box(const char* text) {
-    platform::show_error_box(kestroui::programconfig::get_program_name().c_str(), text);
-}
 
 void create_settings_tabs() {
     kestroui::config::create_general_tab({.rumble = true, .gyro = false, .mouse = false}, "General");

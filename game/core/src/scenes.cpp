@@ -55,7 +55,6 @@ StageRecord current_stage(const Guest& g) { return g.view<StageRecord>(g.get(kSt
 bool reset_mode_choice(const Guest& g) { return ((g.get(var::save_options) << 4) >> 30) == 1; }
 
 // Player-slot pointers: each block of the game state has one record per slot.
-constexpr u32 kViewRecordBase = 0x47C, kViewRecordStride = 256;
 constexpr u32 kTypeRegistryStride = 664;
 constexpr u32 kSlotListStride = 20;
 constexpr GuestAddr kHoldingQueues = 0x800F8774u;
@@ -323,7 +322,7 @@ static void select_player_slot(Guest& g, u32 slot) {
     const objects::ObjectManager manager = g.get(objects::kObjectManager);
     state.set_selected_player_slot(slot);
     state.set_pview(kPerspectiveViews + kPerspectiveViewSize * slot);
-    g.set(engine::var::view_record, state.addr() + kViewRecordBase + kViewRecordStride * slot);
+    g.set(engine::var::view_record, engine::kViewRecords + engine::kViewRecordSize * slot);
     g.set(engine::var::type_registry, engine::kTypeRegistries + kTypeRegistryStride * slot);
     manager.set_active(manager.active_list_addr() + kSlotListStride * slot);
     g.call(objects::fn::collision_lists_select_slot);
@@ -376,7 +375,7 @@ GAME_ENTRY(80068D24, reset_stage_progress)
 static void mode_scene_release(Guest& g, GuestAddr state_addr) {
     const GameState state = state_at(g, state_addr);
     g.call(fn::scene_countdown_stop);
-    g.call(engine::fn::view_set_follow_target_with_word, g.get(engine::var::view_record), GuestAddr{0}, 0u);
+    g.call(engine::fn::view_set_behaviour, g.get(engine::var::view_record), GuestAddr{0}, GuestAddr{0});
     g.call(objects::fn::collision_lists_clear);
     g.call(objects::fn::slot_list_zero_entries, state.kind_table_addr());
     g.call(objects::fn::manager_process_lists, objects::kObjectManager.addr, 0u);

@@ -18,6 +18,7 @@
 #include "game/gfx/matrix.h"
 #include "game/gfx/trig.h"
 #include "game/objects/object.h"
+#include "game/objects/projection.h"
 #include "game/objects/transforms.h"
 #include "game/objects/walks.h"
 #include "game/sound/requests.h"
@@ -312,7 +313,7 @@ static void pview_step_follow_zoom(Guest& g, GuestAddr view) {
     if (player != 0) {
         const auto p = g.view<objects::GameObject>(player);
         if ((p.status() < 10 || p.state_index() != 12) &&
-            g.call(objects::fn::object_edge_bottom_inside, player, p.vel_addr(0), static_cast<s32>(p.base_height()) + 240) !=
+            g.call(objects::fn::object_screen_bottom_at_least, player, p.vel_addr(0), static_cast<s32>(p.base_height()) + 240) !=
                 0 &&
             g.get(var::follow_zoom_release) == 2 && partner != 0) {
             g.call(sound::fn::music_command, 2u);

@@ -273,6 +273,39 @@ TEST_F(FrameRoadTest, FramesAlternateBuffersAndStayUpForTheirMinimumOfRetraces) 
     EXPECT_EQ(sleeps, 0);
 }
 
+// The graphics library's own frame builder on the same road: every frame's
+// display list, opened in the buffer the frame began in, reaches the renderer
+// as that frame's graphics task, and its frame is shown.
+TEST_F(FrameRoadTest, TheLibrarysFrameBuilderSendsEveryFrameToTheRenderer) {
+    const std::size_t lists_before = fakegfx::record().count("send_dl");
+    fx.fake_raw(gfx::fn::gfx_build_frame.vram, [this](Guest& c) {
+        gfx::func_80076828(c.rdram, c.ctx);
+        buffers_used.push_back(c.get(gfx::kBufferInUse));
+    });
+    start();
+    ASSERT_TRUE(settled(0));
+    int wakes = 0;
+    while (swaps.load() < 4) {
+        retrace();
+        ASSERT_TRUE(settled(++wakes)) << "retrace " << wakes;
+    }
+    finish();
+
+    const std::vector<tidewright::OSTask> tasks = fakegfx::record().tasks();
+    ASSERT_GE(tasks.size(), lists_before + 4);
+    for (std::size_t n = 0; n < 4; ++n) {
+        const tidewright::OSTask& task = tasks[lists_before + n];
+        const GuestAddr buffer = buffers_used[n];
+        EXPECT_EQ(task.words[tidewright::OSTask::kUcode], kUcodeText) << n;
+        EXPECT_EQ(task.words[tidewright::OSTask::kDataPtr], buffer + gfx::kListOffset) << n;
+        // The list opens with the set-up of segment 13 for its own buffer.
+        const GuestAddr list = buffer + gfx::kListOffset;
+        EXPECT_EQ(std::make_pair(g.read_u32(list + 8), g.read_u32(list + 12)), std::make_pair(0xBC003406u, buffer)) << n;
+    }
+    std::lock_guard lock(g_mutex);
+    for (int n = 0; n < 4; ++n) EXPECT_EQ(g_log[3 * n + 2], "swap " + hex(kFramebuffers[n % 3])) << n;
+}
+
 // --- a scene change on the real main loop ----------------------------------------------------
 
 constexpr GuestAddr kSceneState = 0x80380100u, kRelease = 0x80380110u, kPrepare = 0x80380120u, kStart = 0x80380130u;

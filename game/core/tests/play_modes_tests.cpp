@@ -313,7 +313,7 @@ struct PlayModeChangeTest : PlayModesTest {
         fx.fake(objects::fn::manager_reset_free_objects);
         fx.fake(objects::fn::manager_step_phased);
         fx.fake(objects::fn::objects_build_draw_list);
-        fx.fake(engine::fn::view_set_follow_target_with_word);
+        fx.fake(engine::fn::view_set_behaviour);
         fx.fake(engine::fn::object_types_release_unfrozen);
         fx.fake(engine::fn::hook_words_clear);
         fx.fake(engine::fn::object_types_register).returns(1u);

@@ -500,7 +500,7 @@ TEST_F(ScenesTest, TheStageResetClearsTheProgressAndTheResidentStages) {
 // --- the play-mode hooks --------------------------------------------------------------------
 
 TEST_F(ScenesTest, TheModeReleaseStopsTheCountdownAndReleasesTheOldScenesObjectsAndStages) {
-    logs(engine::fn::view_set_follow_target_with_word, "follow");
+    logs(engine::fn::view_set_behaviour, "follow");
     logs(objects::fn::collision_lists_clear, "collision_clear");
     logs(objects::fn::slot_list_zero_entries, "kinds_zero");
     logs(objects::fn::manager_process_lists, "process_lists");

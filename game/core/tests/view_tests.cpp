@@ -16,6 +16,7 @@
 #include "game/gfx/functions.h"
 #include "game/gfx/matrix.h"
 #include "game/objects/object.h"
+#include "game/objects/projection.h"
 #include "game/objects/transforms.h"
 #include "game/objects/walks.h"
 #include "game/sound/requests.h"
@@ -473,7 +474,7 @@ TEST_F(ViewTest, PairStepAddsSixtyToTheVerticalSeparationAndKeepsItsLimits) {
 struct FollowZoomTest : ViewTest {
     game::testing::Fake<GuestAddr()>& player = fx.fake(objects::fn::object_get_player).returns(kPlayer);
     game::testing::Fake<u32(GuestAddr, GuestAddr, s32)>& edge =
-        fx.fake(objects::fn::object_edge_bottom_inside).returns(1u);
+        fx.fake(objects::fn::object_screen_bottom_at_least).returns(1u);
     game::testing::Fake<void(u32)>& music = fx.fake(sound::fn::music_command);
     game::testing::Fake<void(GuestAddr)>& request = fx.fake(gameplay::fn::player_request_action_prio3_d);
     game::testing::Fake<void(GuestAddr, GuestAddr, GuestAddr)>& pair = fx.fake(fn::pview_step_frame_pair);

@@ -3,8 +3,12 @@
 
 #include "game/arith.h"
 #include "game/block_ops.h"
+#include "game/core/events.h"
+#include "game/core/graphics.h"
+#include "game/core/scheduler.h"
 #include "game/gfx/buffers.h"
 #include "game/gfx/dbgtext.h"
+#include "game/gfx/draw_records.h"
 #include "game/gfx/kind8.h"
 #include "game/gfx/matrix.h"
 #include "game/gfx/memory.h"
@@ -138,6 +142,35 @@ static void gfx_clear_zbuffer(Guest& g, GuestAddr cursor) {
 }
 GAME_ENTRY(80076070, gfx_clear_zbuffer)
 
+// The first close of a frame takes the frame record it is drawn into and fills
+// the buffer header for it; a later close (after a CPU callback split) keeps
+// them. Every close submits the list section since the last as one graphics
+// task, which starts in the microcode the section started in.
+static void gfx_frame_end(Guest& g, GuestAddr cursor) {
+    ListWriter list(g, cursor);
+    list.add(0xE9000000u, 0);  // full sync
+    list.add(kEndList, 0);
+    const FrameDesc d = frame_desc(g);
+    const GfxBuffer buffer = g.view<GfxBuffer>(g.get(kBufferInUse));
+    if (d.color_image() == 0) {
+        const core::FrameRecord frame = g.view<core::FrameRecord>(g.call(core::fn::take_free_frame));
+        d.set_frame_record(frame.addr());
+        frame.set_min_retraces(g.get(kMinRetraces));
+        d.set_format(frame.image_format());
+        d.set_texel_size(frame.bytes_per_pixel());
+        d.set_width(frame.width());
+        d.set_height(frame.height());
+        d.set_color_image(frame.framebuffer());
+        guest_copy_ascending(g.rdram, buffer.format_addr(), d.format_addr(), 20);
+        g.call(fn::gfx_fill_buffer_lists);
+    }
+    const GuestAddr task = g.call(core::fn::gfx_task_take, buffer.addr());
+    g.call(core::fn::gfx_task_prepare, task, g.get(kTaskMicrocode));
+    g.call(core::fn::gfx_task_submit_with, task, g.get(kTaskListStart));
+    g.write_u32(cursor, (list.at() + 15) & ~15u);  // the next section starts 16-byte aligned
+}
+GAME_ENTRY(80076190, gfx_frame_end)
+
 // The new microcode needs its segments again, and its 3D set-up when it asks.
 static void gfx_select_microcode(Guest& g, GuestAddr cursor, u32 index) {
     if (index == g.get(kCursorMicrocode)) return;
@@ -150,6 +183,48 @@ static void gfx_select_microcode(Guest& g, GuestAddr cursor, u32 index) {
     g.call(fn::gfx_rsp_setup, cursor);
 }
 GAME_ENTRY(800762E8, gfx_select_microcode)
+
+// The list so far becomes a graphics task, the callback a CPU task after it,
+// and the list goes on in a new section of the same buffer.
+static void gfx_run_cpu_callback(Guest& g, GuestAddr record, GuestAddr cursor) {
+    const CursorCopy copy(g, cursor);
+    g.call(fn::gfx_frame_end, copy.addr());
+    const GuestAddr task = g.call(core::fn::gfx_task_take, g.get(kBufferInUse));
+    g.call(core::fn::cpu_task_submit, task, g.view<CallbackItem>(record).function(), record);
+    g.set(kTaskMicrocode, g.get(kCursorMicrocode));
+    g.set(kTaskListStart, g.read_u32(copy.addr()));
+    g.call(fn::gfx_rsp_setup, copy.addr());
+    copy.close();
+}
+GAME_ENTRY(800765B0, gfx_run_cpu_callback)
+
+// One frame: the other graphics buffer, its set-up, the draw list, the screen
+// message, the close; then the frame-end task, which gives the buffer back
+// even when the halted system built no list.
+static void gfx_build_frame(Guest& g) {
+    g.set(kTaskMicrocode, 0u);
+    g.set(kCursorMicrocode, 0u);
+    GuestFrame frame(g, 0x20);
+    const GuestAddr cursor = frame.at(0x1C);
+    g.call(core::fn::gfx_frame_begin, cursor);
+    if (g.get(core::kResetState) == 0) {
+        g.set(kTaskListStart, g.read_u32(cursor));
+        g.call(fn::gfx_rsp_setup, cursor);
+        g.call(fn::gfx_rdp_setup, cursor);
+        if (frame_desc(g).z_image() != 0) g.call(fn::gfx_clear_zbuffer, cursor);
+        ListWriter list(g, cursor);
+        list.add(kCallList, in_buffer(GfxBuffer::color_image_list_offset));
+        list.close();
+        g.set(kTmemImage, GuestAddr{0});
+        g.set(kTmemPalette, GuestAddr{0});
+        g.call(fn::gfx_draw_list_walk, cursor);
+        if (g.call(fn::screen_message_is_shown, kScreenMessage.addr) != 0)
+            g.call(fn::gfx_draw_screen_message, kScreenMessage.addr, cursor);
+        g.call(fn::gfx_frame_end, cursor);
+    }
+    g.call(core::fn::task_submit_type5, g.call(core::fn::gfx_task_take, g.get(kBufferInUse)));
+}
+GAME_ENTRY(80076828, gfx_build_frame)
 
 static void frame_desc_set_defaults(Guest& g, GuestAddr desc) {
     g.call(fn::zero_bytes, desc, s32{FrameDesc::kSize});

@@ -102,6 +102,21 @@ std::string describe(const Command& c) {
     return ::testing::AssertionFailure() << actual.size() << " commands, " << expected.size() << " expected:" << s.str();
 }
 
+std::vector<Command> rsp_setup_commands(GuestAddr buffer, bool with_3d, u16 perspective_norm) {
+    std::vector<Command> out = {{0xE7000000, 0}, {0xBC003406, buffer}, {0x06000000, 0x0D0000C0}};
+    if (with_3d)
+        out = out + std::vector<Command>{{0x03800010, 0x0D0000B0}, {0x01030040, 0x0D000070}, {0xBC00000E, perspective_norm},
+                                         {0x01020040, 0x800AA310}, {0xBB000001, 0x80008000}, {0xB6000000, 0x001F3205},
+                                         {0xBC000404, 2},          {0xBC000C04, 2},          {0xBC001404, 0xFFFE},
+                                         {0xBC001C04, 0xFFFE}};
+    return out + std::vector<Command>{{0x06000000, 0x0D000180}, {0xBA000018, 0x0035C1A0}, {0xB9000003, 7}, {0xB900031D, 7}};
+}
+
+std::vector<Command> microcode_load_commands(const Guest& g, u32 index) {
+    const MicrocodeEntry e = g.view<MicrocodeEntry>(kMicrocodeTable, index);
+    return {{0xB4000000, e.data()}, {0xAF0007FF, e.text()}};
+}
+
 DrawingTest::DrawingTest() {
     fx.enter(section0_functions());
     for (u32 words = 1; words <= 32; ++words) g.write_u16(kDxtTable + 2 * words, static_cast<u16>((words + 2047) / words));

@@ -34,6 +34,12 @@ std::vector<Command> commands_between(const Guest& g, GuestAddr from, GuestAddr 
 ::testing::AssertionResult commands_are(const Guest& g, GuestAddr from, GuestAddr to,
                                         const std::vector<Command>& expected);
 
+// What `gfx_rsp_setup` appends for the buffer in use, with or without the 3D
+// part, and what `gfx_select_microcode` appends before it for a switch to an
+// entry of the microcode table.
+std::vector<Command> rsp_setup_commands(GuestAddr buffer, bool with_3d, u16 perspective_norm);
+std::vector<Command> microcode_load_commands(const Guest& g, u32 index);
+
 // Where the drawing tests keep the cursor word, the list it starts at, an
 // image and a palette.
 inline constexpr GuestAddr kCursor = 0x80300000;

@@ -17,6 +17,7 @@
 #include "game/objects/render_records.h"
 #include "game/objects/slot_list.h"
 #include "game/objects/tracking.h"
+#include "game/objects/projection.h"
 #include "game/objects/transforms.h"
 #include "game/objects/update.h"
 #include "game/objects/walks.h"

@@ -6,6 +6,7 @@
 #include "game/objects/membership.h"
 #include "game/objects/motion.h"
 #include "game/objects/object.h"
+#include "game/objects/projection.h"
 #include "game/objects/transforms.h"
 #include "game/objects/update.h"
 #include "game/objects/walks.h"

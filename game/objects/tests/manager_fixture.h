@@ -11,6 +11,7 @@
 #include "game/objects/functions.h"
 #include "game/objects/motion.h"
 #include "game/objects/object.h"
+#include "game/objects/projection.h"
 #include "game/objects/transforms.h"
 #include "game/objects/update.h"
 #include "game/testing/fixture.h"

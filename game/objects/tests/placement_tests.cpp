@@ -60,26 +60,36 @@ struct Row {
 };
 #define OBJECTS_PLACEMENT_ROW(VRAM, SIZE, NAME, SIG) Row{#NAME, Describe<SIG>::get()},
 
-// Where the compiled caller put each constant: a register number or a stack offset.
+// Where the compiled caller put each value: a register number or a stack offset.
+// Integers are constants, floats are loaded from globals named after their value.
 struct Placed {
     std::map<long, int> reg;
+    std::map<long, int> fpr;
     std::map<long, int> stack;
 };
 
 Placed parse(const std::string& assembly) {
     Placed placed;
-    std::map<int, long> last_value;  // register -> constant last loaded into it
+    std::map<int, long> last_value;   // register -> value last loaded into it
+    std::map<int, long> last_fvalue;  // float register -> value last loaded into it
     std::istringstream in(assembly);
     for (std::string line; std::getline(in, line);) {
         int r = 0, offset = 0;
         long value = 0;
-        if (std::sscanf(line.c_str(), " li $%d,%ld", &r, &value) == 2) {
+        if (std::sscanf(line.c_str(), " li $%d,%ld", &r, &value) == 2 ||
+            std::sscanf(line.c_str(), " lw $%d,%%lo(v%ld)", &r, &value) == 2) {
             last_value[r] = value;
             placed.reg[value] = r;
+        } else if (std::sscanf(line.c_str(), " lwc1 $f%d,%%lo(v%ld)", &r, &value) == 2) {
+            last_fvalue[r] = value;
+            placed.fpr[value] = r;
         } else if (std::sscanf(line.c_str(), " sw $%d,%d($sp)", &r, &offset) == 2 &&
                    line.find("($sp)") != std::string::npos) {
             const auto it = last_value.find(r);
             if (it != last_value.end()) placed.stack[it->second] = offset;
+        } else if (std::sscanf(line.c_str(), " swc1 $f%d,%d($sp)", &r, &offset) == 2) {
+            const auto it = last_fvalue.find(r);
+            if (it != last_fvalue.end()) placed.stack[it->second] = offset;
         }
     }
     return placed;
@@ -101,14 +111,20 @@ TEST(ObjectsPlacement, EveryArgumentSitsWhereTheGameAbiPutsIt) {
         const Signature& s = row->signature;
         if (s.types.empty()) continue;
         SCOPED_TRACE(std::string(row->name) + "(" + key + ")");
-        std::string proto, args;
+        std::string proto, args, globals;
         for (std::size_t i = 0; i < s.types.size(); ++i) {
-            ASSERT_EQ(s.kinds[i], game::abi::Kind::Word) << "this check reads integer constants only; extend it for floats";
+            const std::string value = std::to_string(17 + i);
             proto += (i ? ", " : "") + s.types[i];
-            args += (i ? ", " : "") + ("(" + s.types[i] + ")" + std::to_string(17 + i));
+            if (s.kinds[i] == game::abi::Kind::Single) {
+                globals += "extern float v" + value + ";\n";
+                args += (i ? ", v" : "v") + value;
+            } else {
+                ASSERT_EQ(s.kinds[i], game::abi::Kind::Word) << "this check reads words and floats only; extend it";
+                args += (i ? ", " : "") + ("(" + s.types[i] + ")" + value);
+            }
         }
         const auto source = dir.path() / "call.c", assembly = dir.path() / "call.s";
-        std::ofstream(source) << "void f(" << proto << ");\nvoid caller(void) { f(" << args << "); }\n";
+        std::ofstream(source) << globals << "void f(" << proto << ");\nvoid caller(void) { f(" << args << "); }\n";
         const std::string command = compiler + " -mabi=32 -O2 -fno-pic -mno-abicalls -S " + source.string() + " -o " +
                                     assembly.string();
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -120,6 +136,9 @@ TEST(ObjectsPlacement, EveryArgumentSitsWhereTheGameAbiPutsIt) {
             if (loc.place == game::abi::Place::Gpr) {
                 ASSERT_TRUE(placed.reg.count(value));
                 EXPECT_EQ(placed.reg.at(value), loc.reg);
+            } else if (loc.place == game::abi::Place::Fpr) {
+                ASSERT_TRUE(placed.fpr.count(value));
+                EXPECT_EQ(placed.fpr.at(value), loc.reg);
             } else {
                 ASSERT_TRUE(placed.stack.count(value));
                 EXPECT_EQ(placed.stack.at(value), loc.offset);

@@ -164,8 +164,8 @@ TEST_F(StateTest, AOneByOneFillMarksOnlyTheBytesUpToTheFilledColumn) {
     const Framebuffer* color = state_.framebufferManager->find(kColor);
     ASSERT_NE(color, nullptr);
     EXPECT_EQ(color->height, 1u);
-    EXPECT_EQ(color->maxWrittenBytes, 2u);
-    EXPECT_EQ(color->bytesNotWritten, 638u);
+    EXPECT_EQ(color->maxDrawnBytes, 2u);
+    EXPECT_EQ(color->addressEnd, kColor + 640u);
     EXPECT_FALSE(state_.framebufferManager->find(kColor + 2)->overwritten);
     EXPECT_TRUE(state_.framebufferManager->find(kColor + 1)->overwritten);
     EXPECT_TRUE(workload().framebufferPairs[0].colorChanged);  // new

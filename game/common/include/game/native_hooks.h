@@ -26,6 +26,10 @@ struct NativeHooks {
     // to test, pulled towards the screen by half the extra width when the
     // wide screen is on.
     NativeHook widescreen_pull_x_onscreen = nullptr;
+    // The wide-screen placement of an object's screen x: a2 = the object; the
+    // address of the x to move is the word at sp + 0x18 of the caller's frame.
+    // Moves x for a few object types while the expansion is active.
+    NativeHook widescreen_adjust_object_viewport = nullptr;
 };
 
 // Stores the port's hooks; call before any game code runs.

@@ -49,6 +49,10 @@ std::filesystem::path get_app_folder_path() {
     return local_data / programconfig::get_program_id();
 }
 
+std::filesystem::path get_asset_path(const char* name) {
+    return std::filesystem::path("assets") / name;
+}
+
 void message_box(const char* text) {
     platform::show_error_box(programconfig::get_program_name().c_str(), text);
     std::printf("[ERROR] %s\n", text);

@@ -5,14 +5,20 @@
 
 #include "game/engine/object_types.h"
 #include "game/engine/overlays.h"
+#include "game/engine/perspective.h"
 #include "game/engine/progress.h"
+#include "game/engine/view.h"
+#include "game/engine/view_limits.h"
 #include "game/engine/visibility.h"
 #include "kestro/sections.h"
 
 #define GAME_ENGINE_FUNCTIONS(X)          \
     GAME_ENGINE_OBJECT_TYPES_FUNCTIONS(X) \
     GAME_ENGINE_OVERLAYS_FUNCTIONS(X)     \
+    GAME_ENGINE_PERSPECTIVE_FUNCTIONS(X)  \
     GAME_ENGINE_PROGRESS_FUNCTIONS(X)     \
+    GAME_ENGINE_VIEW_FUNCTIONS(X)         \
+    GAME_ENGINE_VIEW_LIMITS_FUNCTIONS(X)  \
     GAME_ENGINE_VISIBILITY_FUNCTIONS(X)
 
 namespace game::engine {

@@ -1,6 +1,7 @@
 #pragma once
-// The scrolling view of the current player slot and the stage record it
-// reads, as other subsystems call them.
+// The scrolling view of each player slot: the part of the world the 320 x 240
+// screen shows, moved once per frame by a camera function that gameplay code
+// installs, and the stage record fields it starts from.
 #include "game/entry.h"
 #include "game/record.h"
 
@@ -11,6 +12,12 @@ namespace game::engine {
 #define GAME_ENGINE_STAGE_RECORD_FIELDS(FIELD, ARRAY)                                  \
     FIELD(object_scale_x, f32, 0x03C) /* scales new objects x and y */                  \
     FIELD(object_scale_y, f32, 0x040)                                                 \
+    FIELD(limit_x_low, f32, 0x044) /* how far the view may go */                       \
+    FIELD(limit_x_high, f32, 0x048)                                                   \
+    FIELD(limit_z_low, f32, 0x04C)                                                    \
+    FIELD(limit_z_high, f32, 0x050)                                                   \
+    FIELD(limit_y_low, f32, 0x054)                                                    \
+    FIELD(limit_y_high, f32, 0x058)                                                   \
     FIELD(offscreen_pass, u32, 0x110) /* the off-screen pass this stage runs */       \
     ARRAY(home, f32, 0x11C, 3)
 GAME_RECORD(StageRecord, 0x128, GAME_ENGINE_STAGE_RECORD_FIELDS);
@@ -23,7 +30,7 @@ GAME_RECORD(StageRecord, 0x128, GAME_ENGINE_STAGE_RECORD_FIELDS);
     ARRAY(corner_br, f32, 0x24, 3)                                               \
     ARRAY(centre, f32, 0x30, 3) /* its z is the depth projection uses */         \
     ARRAY(centre_before, f32, 0x3C, 3)                                           \
-    ARRAY(saved, f32, 0x48, 15)                                                  \
+    ARRAY(saved, f32, 0x48, 15) /* pos, the corners and centre at frame start */ \
     ARRAY(home, f32, 0x84, 3)                                                    \
     FIELD(half_width_i, s32, 0x90)                                               \
     FIELD(half_height_i, s32, 0x94)                                              \
@@ -42,6 +49,14 @@ GAME_RECORD(StageRecord, 0x128, GAME_ENGINE_STAGE_RECORD_FIELDS);
     FIELD(stage_word, u32, 0xFC) /* a per-stage word written at stage entry */
 GAME_RECORD(ViewRecord, 256, GAME_ENGINE_VIEW_RECORD_FIELDS);
 
+// Where `saved` keeps the frame start's centre.
+inline constexpr u32 kSavedCentre = 12;
+inline constexpr u32 kSavedCorners = 3;
+
+// The view records, one per player slot.
+inline constexpr GuestAddr kViewRecords = 0x800F831Cu;
+inline constexpr u32 kViewRecordSize = 256;
+
 namespace var {
 inline constexpr Global<GuestAddr> stage_record{0x800F843Cu};
 // The current player slot's view record.
@@ -50,15 +65,35 @@ inline constexpr Global<GuestAddr> view_record{0x800F8318u};
 
 // Runs the objects' off-screen callbacks and the view's stage step (a0 = view record).
 GAME_CALLEE(8005A484, objects_offscreen_pass, void(GuestAddr))
-// Moves the view and calls its behaviour words when set (a0 = view record).
-GAME_CALLEE(8005A894, view_frame_update, void(GuestAddr))
-// With a view record in a0, stores a2 as its behaviour word and makes the
-// object a1 (0 = none) its follow target.
-GAME_CALLEE(8005A994, view_set_follow_target_with_word, void(GuestAddr, GuestAddr, u32))
-// Sets the view record a0 up for the stage record a1.
-GAME_CALLEE(8005A9BC, view_configure, void(GuestAddr, GuestAddr))
-// Points the view pointer at the current slot's view record (a0 = the view
-// block) and resets it.
-GAME_CALLEE(8005AA68, view_init, void(GuestAddr))
+
+// Velocities beyond these mark the direction of a bounds update (ROM data).
+inline constexpr Global<f32> kEdgeVelocityLow{0x800B0BE4u};
+inline constexpr Global<f32> kEdgeVelocityHigh{0x800B0BE8u};
+// The direction bits: per axis, one byte for a high and one for a low velocity (ROM data).
+inline constexpr GuestAddr kEdgeDirectionBits = 0x800A6140u;
+// A scroll step moves the view only beyond these; a step kept on an axis
+// lies above the first or below the third (ROM data).
+inline constexpr Global<f32> kScrollStepHigh{0x800B0BECu};
+inline constexpr Global<f32> kScrollStepLow{0x800B0BF0u};
+inline constexpr Global<f32> kScrollKeepLow{0x800B0BF4u};
+
+#define GAME_ENGINE_VIEW_FUNCTIONS(X)                                                \
+    X(80058CC0, 0x6C, world_to_view_coords, void(GuestAddr, GuestAddr))              \
+    X(80058D2C, 0x34, world_to_view_xy, void(GuestAddr, GuestAddr))                  \
+    X(80058D60, 0x34, vec3_sub, void(GuestAddr, GuestAddr, GuestAddr))               \
+    X(800591B4, 0x1C, vec3_copy_loop, void(GuestAddr, GuestAddr))                    \
+    X(800591D0, 0x1C, vec3_copy_words, void(GuestAddr, GuestAddr))                   \
+    X(8005A4AC, 0x80, view_moved, u32())                                             \
+    X(8005A52C, 0x1B8, view_update_bounds, void(GuestAddr))                          \
+    X(8005A6E4, 0x38, view_set_position, void(GuestAddr, f32, f32, f32))             \
+    X(8005A71C, 0x108, view_scroll, u32(GuestAddr, u8, f32, f32))                    \
+    X(8005A824, 0x50, view_copy_to_saved, void(GuestAddr))                           \
+    X(8005A874, 0x20, view_save_frame_start, void(GuestAddr))                        \
+    X(8005A894, 0xA4, view_frame_update, u32(GuestAddr))                             \
+    X(8005A938, 0x5C, view_set_follow_target, void(GuestAddr))                       \
+    X(8005A994, 0x28, view_set_behaviour, void(GuestAddr, GuestAddr, GuestAddr))     \
+    X(8005A9BC, 0xAC, view_configure, void(GuestAddr, GuestAddr))                    \
+    X(8005AA68, 0xA8, view_init, void(GuestAddr))
+GAME_ENGINE_VIEW_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
 } // namespace game::engine

@@ -6,6 +6,7 @@
 #include "game/gfx/banded.h"
 #include "game/gfx/banks.h"
 #include "game/gfx/dbgtext.h"
+#include "game/gfx/draw_records.h"
 #include "game/gfx/frame.h"
 #include "game/gfx/kind8.h"
 #include "game/gfx/matrix.h"
@@ -26,6 +27,7 @@
     GAME_GFX_BANDED_FUNCTIONS(X)   \
     GAME_GFX_BANKS_FUNCTIONS(X)    \
     GAME_GFX_DBGTEXT_FUNCTIONS(X)  \
+    GAME_GFX_DRAW_RECORDS_FUNCTIONS(X) \
     GAME_GFX_FRAME_FUNCTIONS(X)    \
     GAME_GFX_KIND8_FUNCTIONS(X)    \
     GAME_GFX_MATRIX_FUNCTIONS(X)   \

@@ -9,6 +9,7 @@
 #include "game/objects/frame_slots.h"
 #include "game/objects/manager.h"
 #include "game/objects/membership.h"
+#include "game/objects/projection.h"
 #include "game/objects/render_records.h"
 #include "game/objects/slot_list.h"
 #include "game/objects/type_data.h"
@@ -23,6 +24,7 @@
     GAME_OBJECTS_FRAME_SLOTS_FUNCTIONS(X)    \
     GAME_OBJECTS_MANAGER_FUNCTIONS(X)        \
     GAME_OBJECTS_MEMBERSHIP_FUNCTIONS(X)     \
+    GAME_OBJECTS_PROJECTION_FUNCTIONS(X)     \
     GAME_OBJECTS_RENDER_RECORDS_FUNCTIONS(X) \
     GAME_OBJECTS_SLOT_LIST_FUNCTIONS(X)      \
     GAME_OBJECTS_TYPE_DATA_FUNCTIONS(X)      \

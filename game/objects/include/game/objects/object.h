@@ -33,6 +33,9 @@ namespace game::objects {
     ARRAY(world_rot, f32, 0x090, 3)                   \
     ARRAY(world_scale, f32, 0x09C, 3)                 \
     ARRAY(prev_world_pos, f32, 0x0A8, 3)              \
+    FIELD(persp_factor, f32, 0x0B4) /* of the depth */ \
+    FIELD(persp_offset_x, f32, 0x0B8)                 \
+    FIELD(persp_offset_y, f32, 0x0BC)                 \
     FIELD(reach_x, s16, 0x0C0)                        \
     FIELD(reach_y, s16, 0x0C2)                        \
     ARRAY(vel, f32, 0x0C4, 3)                         \

@@ -2,6 +2,8 @@
 // The program's identity and the folder that holds its files. main sets the
 // name and id once at start-up, before any thread that reads them starts.
 #include <filesystem>
+#include <functional>
+#include <list>
 #include <string>
 
 namespace kestroui::programconfig {
@@ -27,6 +29,19 @@ namespace kestroui {
 // the program id is needed but not set, and std::filesystem::filesystem_error
 // when the marker cannot be tested for another reason than its absence.
 std::filesystem::path get_app_folder_path();
+
+// "assets" joined with the name, relative to the current folder (which the
+// shell makes the executable's folder when "assets" is not in the start
+// folder); the empty name gives "assets/".
+std::filesystem::path get_asset_path(const char* name);
+
+// The system's open-file dialog (zenity here), blocking until it closes. The
+// callback runs exactly once before the call returns: with true and the chosen
+// file, or with false and an empty path when the dialog was cancelled, failed
+// or could not be shown.
+void open_file_dialog(const std::function<void(bool, const std::filesystem::path&)>& callback);
+// The same with multiple selection; the files come in the dialog's order.
+void open_file_dialog_multiple(const std::function<void(bool, const std::list<std::filesystem::path>&)>& callback);
 
 // Shows the text in an error box titled with the program name (blocking until
 // it is dismissed), then prints "[ERROR] <text>" to standard output.

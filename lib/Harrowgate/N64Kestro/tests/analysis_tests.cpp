@@ -1,0 +1,300 @@
+// Jump-table analysis: hand-assembled functions for each tracking rule, and
+// the switch kernels compiled at -O0 and -O2, whose tables must match what
+// objdump shows of the image's read-only data.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "N64Kestro/analysis.h"
+#include "mips_fixtures/fixtures.h"
+
+using namespace N64Kestro;
+
+namespace {
+
+// Encoders for the hand-assembled functions.
+constexpr unsigned zero = 0, at = 1, v0 = 2, v1 = 3, a0 = 4, t0 = 8, t1 = 9, t9 = 25, gp = 28, sp = 29, ra = 31;
+std::uint32_t i_type(std::uint32_t op, unsigned rs, unsigned rt, std::int32_t imm) {
+    return (op << 26) | (rs << 21) | (rt << 16) | (static_cast<std::uint32_t>(imm) & 0xFFFF);
+}
+std::uint32_t r_type(unsigned rs, unsigned rt, unsigned rd, unsigned sa, std::uint32_t funct) {
+    return (rs << 21) | (rt << 16) | (rd << 11) | (sa << 6) | funct;
+}
+std::uint32_t lui(unsigned rt, std::uint32_t imm) { return i_type(15, 0, rt, static_cast<std::int32_t>(imm)); }
+std::uint32_t addiu(unsigned rt, unsigned rs, std::int32_t imm) { return i_type(9, rs, rt, imm); }
+std::uint32_t lw(unsigned rt, std::int32_t off, unsigned base) { return i_type(35, base, rt, off); }
+std::uint32_t sw(unsigned rt, std::int32_t off, unsigned base) { return i_type(43, base, rt, off); }
+std::uint32_t addu(unsigned rd, unsigned rs, unsigned rt) { return r_type(rs, rt, rd, 0, 0x21); }
+std::uint32_t or_(unsigned rd, unsigned rs, unsigned rt) { return r_type(rs, rt, rd, 0, 0x25); }
+std::uint32_t daddu(unsigned rd, unsigned rs, unsigned rt) { return r_type(rs, rt, rd, 0, 0x2D); }
+std::uint32_t sll(unsigned rd, unsigned rt, unsigned sa) { return r_type(0, rt, rd, sa, 0); }
+std::uint32_t jr(unsigned rs) { return r_type(rs, 0, 0, 0, 8); }
+constexpr std::uint32_t nop = 0;
+
+constexpr std::uint32_t kBase = 0x81000000u;
+
+// A mod of one section at kBase: the function's words from offset 0, and
+// words placed at given offsets of the image.
+struct HandMod {
+    SymbolContext ctx;
+    std::vector<Instruction> instructions;
+
+    HandMod(const std::vector<std::uint32_t>& code, const std::map<std::uint32_t, std::uint32_t>& data,
+            std::size_t image_size = 0x300) {
+        ctx.sections.resize(1);
+        ctx.sections[0].vram = kBase;
+        ctx.sections[0].size = static_cast<std::uint32_t>(image_size);
+        ctx.sections[0].relocatable = true;
+        ctx.rom.assign(image_size, 0);
+        auto put = [&](std::uint32_t offset, std::uint32_t w) {
+            for (int i = 0; i < 4; i++) ctx.rom[offset + i] = static_cast<std::uint8_t>(w >> (24 - 8 * i));
+        };
+        for (std::size_t i = 0; i < code.size(); i++) put(static_cast<std::uint32_t>(4 * i), code[i]);
+        for (const auto& [offset, w] : data) put(offset, w);
+        SymbolFunction& f = ctx.functions.emplace_back();
+        f.vram = kBase;
+        f.size = static_cast<std::uint32_t>(4 * code.size());
+        for (std::size_t i = 0; i < code.size(); i++) {
+            instructions.push_back(decode(code[i], kBase + static_cast<std::uint32_t>(4 * i)));
+        }
+    }
+};
+
+struct Analysis {
+    bool ok;
+    std::vector<JumpTableInfo> tables;
+    std::string out, err;
+};
+
+Analysis analyze(HandMod& mod) {
+    disable_decoder_pseudos();
+    Analysis r;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    r.ok = analyze_function(mod.ctx, mod.ctx.functions[0], mod.instructions, r.tables);
+    r.out = testing::internal::GetCapturedStdout();
+    r.err = testing::internal::GetCapturedStderr();
+    return r;
+}
+
+// The common switch: index a0 scaled into t0, the table address's upper half
+// in v0, and the cases from 0x18 on.
+std::vector<std::uint32_t> switch_code(const std::vector<std::uint32_t>& front) {
+    std::vector<std::uint32_t> code = front;
+    while (code.size() < 6) code.push_back(nop);
+    for (int i = 0; i < 6; i++) code.push_back(addiu(v0, zero, i)); // cases at 0x18 .. 0x2C
+    code.push_back(jr(ra));
+    code.push_back(nop);
+    return code;
+}
+
+// Three entries at 0x100, then a word that is no address of the function.
+const std::map<std::uint32_t, std::uint32_t> kTable = {
+    {0x100, kBase + 0x18}, {0x104, kBase + 0x1C}, {0x108, kBase + 0x18}, {0x10C, 0}};
+
+struct Expect {
+    std::uint32_t vram;
+    std::size_t entries;
+    std::uint32_t lw_vram, addu_vram, jr_vram;
+    std::uint8_t addend;
+};
+
+TEST(AnalysisTest, TrackingRules) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> code;
+        std::map<std::uint32_t, std::uint32_t> data;
+        bool ok;
+        std::vector<Expect> tables;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {"lui, index addu, lw with the low half",
+         switch_code({lui(v0, 0x8100), sll(t0, a0, 2), addu(v0, v0, t0), lw(v0, 0x100, v0), jr(v0), nop}), kTable,
+         true, {{kBase + 0x100, 3, kBase + 0xC, kBase + 8, kBase + 0x10, t0}}, "", ""},
+        {"lui and addiu, then lw with offset 0",
+         switch_code({lui(v0, 0x8100), addiu(v0, v0, 0x100), addu(v0, t0, v0), lw(v0, 0, v0), jr(v0), nop}), kTable,
+         true, {{kBase + 0x100, 3, kBase + 0xC, kBase + 8, kBase + 0x10, t0}}, "", ""},
+        {"addiu twice forgets the value",
+         switch_code({lui(v0, 0x8100), addiu(v0, v0, 0x80), addiu(v0, v0, 0x80), addu(v0, v0, t0), lw(v0, 0, v0),
+                      jr(v0)}),
+         kTable, true, {}, "", ""},
+        {"a non-zero lw offset after addiu learns nothing",
+         switch_code({lui(v0, 0x8100), addiu(v0, v0, 0x80), addu(v0, v0, t0), lw(v0, 0x80, v0), jr(v0), nop}),
+         kTable, true, {}, "", ""},
+        {"moves through addu, or and daddu with $zero carry the state",
+         {lui(v0, 0x8100), addu(v1, v0, zero), or_(t1, zero, v1), daddu(at, t1, zero), addu(at, at, t0),
+          lw(v0, 0x100, at), jr(v0), nop, addiu(v0, zero, 1), jr(ra), nop},
+         {{0x100, kBase + 0x20}, {0x104, kBase + 0x20}}, true,
+         {{kBase + 0x100, 2, kBase + 0x14, kBase + 0x10, kBase + 0x18, t0}}, "", ""},
+        {"an unaligned stack store fails", {sw(v0, 6, sp), jr(ra), nop}, {}, false, {}, "",
+         "Invalid alignment on offset for sw to stack: 6\n"},
+        {"a negative stack load fails", {lw(v0, -4, sp), jr(ra), nop}, {}, false, {}, "",
+         "Negative offset for lw from stack: -4\n"},
+        {"jr through ra is no table",
+         {lui(ra, 0x8100), addu(ra, ra, t0), lw(ra, 0x100, ra), jr(ra), nop}, kTable, true, {}, "", ""},
+        {"a table outside the image fails",
+         switch_code({lui(v0, 0x8100), sll(t0, a0, 2), addu(v0, v0, t0), lw(v0, 0x400, v0), jr(v0), nop}), {},
+         false, {}, "Failed to determine size of jump table at 0x81000400 for instruction at 0x81000010\n", ""},
+        {"a table of addresses outside the function is a tail call through a function table",
+         switch_code({lui(v0, 0x8100), sll(t0, a0, 2), addu(v0, v0, t0), lw(v0, 0x100, v0), jr(v0), nop}),
+         {{0x100, kBase + 0x200}, {0x104, kBase + 0x18}}, true, {}, "", ""},
+        {"a table that runs into the end of the image ends there",
+         switch_code({lui(v0, 0x8100), sll(t0, a0, 2), addu(v0, v0, t0), lw(v0, 0x2F8, v0), jr(v0), nop}),
+         {{0x2F8, kBase + 0x18}, {0x2FC, kBase + 0x1C}}, true,
+         {{kBase + 0x2F8, 2, kBase + 0xC, kBase + 8, kBase + 0x10, t0}}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandMod mod(c.code, c.data);
+        const Analysis r = analyze(mod);
+        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        if (!c.ok) continue;
+        ASSERT_EQ(r.tables.size(), c.tables.size());
+        for (std::size_t i = 0; i < c.tables.size(); i++) {
+            const JumpTableInfo& t = r.tables[i];
+            EXPECT_EQ(t.vram, c.tables[i].vram);
+            EXPECT_EQ(t.entries.size(), c.tables[i].entries);
+            EXPECT_EQ(t.lw_vram, c.tables[i].lw_vram);
+            EXPECT_EQ(t.addu_vram, c.tables[i].addu_vram);
+            EXPECT_EQ(t.jr_vram, c.tables[i].jr_vram);
+            EXPECT_EQ(t.addend_reg, c.tables[i].addend);
+            EXPECT_EQ(t.rom, c.tables[i].vram - kBase);
+            EXPECT_EQ(t.section_index, 0u);
+            EXPECT_FALSE(t.got_offset.has_value());
+        }
+    }
+}
+
+TEST(AnalysisTest, ASpilledAndReloadedRegisterKeepsItsState) {
+    HandMod mod({lui(v0, 0x8100), sw(v0, 16, sp), addiu(v0, zero, 3), lw(v1, 16, sp), addu(v1, v1, t0),
+                 lw(v1, 0x100, v1), jr(v1), nop, addiu(v0, zero, 1), addiu(v0, zero, 2), jr(ra), nop},
+                {{0x100, kBase + 0x20}, {0x104, kBase + 0x24}, {0x108, kBase + 0x20}, {0x10C, kBase + 0x400}});
+    const Analysis r = analyze(mod);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.tables.size(), 1u);
+    EXPECT_EQ(r.tables[0].entries, (std::vector<std::uint32_t>{kBase + 0x20, kBase + 0x24, kBase + 0x20}));
+}
+
+TEST(AnalysisTest, TwoTablesSplitAtTheSecondsAddress) {
+    // Table one at 0x100 (entries run on into table two), table two at 0x108.
+    HandMod mod({lui(v0, 0x8100), addu(v0, v0, t0), lw(v0, 0x100, v0), jr(v0), nop,                        // 0x00
+                 lui(v1, 0x8100), addu(v1, v1, t1), lw(v1, 0x108, v1), jr(v1), nop,                        // 0x14
+                 addiu(v0, zero, 1), addiu(v0, zero, 2), jr(ra), nop},                                      // 0x28
+                {{0x100, kBase + 0x28}, {0x104, kBase + 0x2C}, {0x108, kBase + 0x2C}, {0x10C, kBase + 0x28},
+                 {0x110, kBase + 0x28}, {0x114, 0x80000000u}});
+    const Analysis r = analyze(mod);
+    ASSERT_TRUE(r.ok) << r.out << r.err;
+    ASSERT_EQ(r.tables.size(), 2u);
+    EXPECT_EQ(r.tables[0].vram, kBase + 0x100);
+    EXPECT_EQ(r.tables[0].entries.size(), 2u);
+    EXPECT_EQ(r.tables[0].jr_vram, kBase + 0xC);
+    EXPECT_EQ(r.tables[1].vram, kBase + 0x108);
+    EXPECT_EQ(r.tables[1].entries.size(), 3u);
+    EXPECT_EQ(r.tables[1].addend_reg, t1);
+}
+
+TEST(AnalysisTest, TablesAddressedThroughTheGlobalOffsetTable) {
+    constexpr std::uint32_t kGot = kBase + 0x200;
+    // GOT entry 8 holds the table's page (0x100); the lw's immediate is its
+    // low part (0x10); the entries are gp-relative.
+    HandMod mod({lw(t9, 8, gp), sll(t0, a0, 2), addu(t9, t9, t0), lw(t9, 0x10, t9), addu(t9, t9, gp), jr(t9), nop,
+                 addiu(v0, zero, 1), addiu(v0, zero, 2), jr(ra), nop},
+                {{0x208, 0x100}, {0x110, kBase + 0x1C - kGot}, {0x114, kBase + 0x20 - kGot}, {0x118, 0}});
+    mod.ctx.sections[0].got_ram_addr = kGot;
+    const Analysis r = analyze(mod);
+    ASSERT_TRUE(r.ok) << r.out << r.err;
+    ASSERT_EQ(r.tables.size(), 1u);
+    const JumpTableInfo& t = r.tables[0];
+    EXPECT_EQ(t.vram, kBase + 0x110);
+    ASSERT_TRUE(t.got_offset.has_value());
+    EXPECT_EQ(*t.got_offset, 8u);
+    EXPECT_EQ(t.addend_reg, t0);
+    EXPECT_EQ(t.entries, (std::vector<std::uint32_t>{kBase + 0x1C, kBase + 0x20}));
+}
+
+std::string run(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string out;
+    if (!pipe) return out;
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
+    return out;
+}
+
+// objdump -s: the words of the read-only data by address.
+std::map<std::uint32_t, std::uint32_t> rodata_words(const std::string& elf) {
+    std::istringstream lines(run(mips_fixtures::objdump_program() + " -s -j .rodata " + elf));
+    std::map<std::uint32_t, std::uint32_t> words;
+    const std::regex line_re(R"(^ ([0-9a-f]{8}) ((?:[0-9a-f]{8} ?){1,4}).*$)");
+    std::smatch m;
+    for (std::string line; std::getline(lines, line);) {
+        if (!std::regex_match(line, m, line_re)) continue;
+        std::uint32_t address = static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 16));
+        std::istringstream ws(m[2].str());
+        for (std::string w; ws >> w; address += 4) words[address] = static_cast<std::uint32_t>(std::stoul(w, nullptr, 16));
+    }
+    return words;
+}
+
+class AnalysisKernelTest : public testing::TestWithParam<const char*> {};
+
+// The C switches: k_switch has one table of 8 cases, k_two_switches a table
+// of 6 (cases 10 to 15) and one of 6 (y & 7 with 6 and 7 sent to the default
+// before the table). k_call_through's tail call through a table of function
+// addresses is no jump table. -O0 spills the index to the
+// stack and reloads it.
+TEST_P(AnalysisKernelTest, EveryTableOfTheSwitchKernels) {
+    if (!mips_fixtures::available()) GTEST_SKIP() << "no MIPS toolchain (scripts/setup.sh installs it)";
+    disable_decoder_pseudos();
+    const std::string fixture = GetParam();
+    const mips_fixtures::ConvertedMod mod = mips_fixtures::load_fixture(fixture);
+    SymbolContext ctx;
+    ASSERT_EQ(kestro::mods::parse_mod_symbols(mod.symbols, mod.binary, mod.game_sections, ctx),
+              kestro::mods::ModSymbolsResult::SymbolsParsed);
+    ctx.rom = mod.binary;
+    const auto rodata = rodata_words(mips_fixtures::elf_path(fixture).string());
+    ASSERT_FALSE(rodata.empty());
+
+    const std::map<std::string, std::vector<std::size_t>> expected = {{"k_switch", {8}}, {"k_two_switches", {6, 6}}};
+    for (std::size_t f = 0; f < ctx.functions.size(); f++) {
+        const std::string& name = mod.function_names[f];
+        SCOPED_TRACE(name);
+        const SymbolFunction& func = ctx.functions[f];
+        std::vector<Instruction> instructions;
+        for (std::size_t i = 0; i < func.words.size(); i++) {
+            instructions.push_back(
+                decode(__builtin_bswap32(func.words[i]), func.vram + 4 * static_cast<std::uint32_t>(i)));
+        }
+        std::vector<JumpTableInfo> tables;
+        ASSERT_TRUE(analyze_function(ctx, func, instructions, tables));
+        const auto want = expected.find(name);
+        if (want == expected.end()) {
+            EXPECT_TRUE(tables.empty());
+            continue;
+        }
+        ASSERT_EQ(tables.size(), want->second.size());
+        for (std::size_t t = 0; t < tables.size(); t++) {
+            EXPECT_EQ(tables[t].entries.size(), want->second[t]);
+            for (std::size_t e = 0; e < tables[t].entries.size(); e++) {
+                EXPECT_EQ(tables[t].entries[e], rodata.at(tables[t].vram + 4 * static_cast<std::uint32_t>(e)));
+            }
+            EXPECT_EQ(tables[t].rom, tables[t].vram - mips_fixtures::kModBase);
+            EXPECT_EQ(instructions.at((tables[t].jr_vram - func.vram) / 4).id, InstrId::jr);
+            EXPECT_EQ(instructions.at((tables[t].lw_vram - func.vram) / 4).id, InstrId::lw);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, AnalysisKernelTest, testing::Values("c_O0", "c_O2"));
+
+} // namespace
