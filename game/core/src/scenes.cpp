@@ -55,7 +55,6 @@ StageRecord current_stage(const Guest& g) { return g.view<StageRecord>(g.get(kSt
 bool reset_mode_choice(const Guest& g) { return ((g.get(var::save_options) << 4) >> 30) == 1; }
 
 // Player-slot pointers: each block of the game state has one record per slot.
-constexpr u32 kViewRecordBase = 0x47C, kViewRecordStride = 256;
 constexpr u32 kTypeRegistryStride = 664;
 constexpr u32 kSlotListStride = 20;
 constexpr GuestAddr kHoldingQueues = 0x800F8774u;
@@ -323,7 +322,7 @@ static void select_player_slot(Guest& g, u32 slot) {
     const objects::ObjectManager manager = g.get(objects::kObjectManager);
     state.set_selected_player_slot(slot);
     state.set_pview(kPerspectiveViews + kPerspectiveViewSize * slot);
-    g.set(engine::var::view_record, state.addr() + kViewRecordBase + kViewRecordStride * slot);
+    g.set(engine::var::view_record, engine::kViewRecords + engine::kViewRecordSize * slot);
     g.set(engine::var::type_registry, engine::kTypeRegistries + kTypeRegistryStride * slot);
     manager.set_active(manager.active_list_addr() + kSlotListStride * slot);
     g.call(objects::fn::collision_lists_select_slot);
