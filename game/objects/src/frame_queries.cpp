@@ -3,8 +3,8 @@
 #include "game/objects/frame_queries.h"
 
 #include "game/arith.h"
-#include "game/core/fault.h"
 #include "game/core/angles.h"
+#include "game/core/fault.h"
 #include "game/core/main_loop.h"
 #include "game/core/memory.h"
 #include "game/core/view.h"

@@ -4,8 +4,8 @@
 // in the rotating mode, the other way while the parent's frame is mirrored.
 #include "game/objects/transforms.h"
 
-#include "game/core/fault.h"
 #include "game/core/angles.h"
+#include "game/core/fault.h"
 #include "game/core/memory.h"
 #include "game/objects/frame_queries.h"
 #include "game/objects/membership.h"
