@@ -26,6 +26,16 @@ struct NativeHooks {
     // to test, pulled towards the screen by half the extra width when the
     // wide screen is on.
     NativeHook widescreen_pull_x_onscreen = nullptr;
+    // The compiler's double to unsigned 64-bit conversion: f12/f13 in, the
+    // high word in v0 and the low word in v1.
+    NativeHook hook_double_to_u64 = nullptr;
+    // Sixteen zero bytes at a0.
+    NativeHook hook_zero_16_bytes = nullptr;
+    // The controller-pak accessory: block read (a), block write (b) and bank
+    // selection (c); v0 = 0 or an error code.
+    NativeHook pak_access_stub_a = nullptr;
+    NativeHook pak_access_stub_b = nullptr;
+    NativeHook pak_access_stub_c = nullptr;
 };
 
 // Stores the port's hooks; call before any game code runs.
