@@ -15,6 +15,7 @@
 #include "crash_handler.h"
 #include "game/native_hooks.h"
 #include "game/sections/section_table.h"
+#include "game_hooks.h"
 #include "game_table.h"
 #include "input/controller_identity.h"
 #include "input/controllers.h"
@@ -196,6 +197,11 @@ int main(int argc, char** argv) {
     game::NativeHooks hooks;
     hooks.remember_rdram_base = &velmoran::remember_rdram_base;
     hooks.run_ui_callbacks = &kestroui::run_queued_callbacks;
+    hooks.hook_double_to_u64 = &velmoran::hook_double_to_u64;
+    hooks.hook_zero_16_bytes = &velmoran::hook_zero_16_bytes;
+    hooks.pak_access_stub_a = &velmoran::pak_access_stub_a;
+    hooks.pak_access_stub_b = &velmoran::pak_access_stub_b;
+    hooks.pak_access_stub_c = &velmoran::pak_access_stub_c;
     game::set_native_hooks(hooks);
 
     kestro::RuntimeStartConfig config;

@@ -105,6 +105,23 @@ void init_head(Guest& g, GuestAddr record, u32 size, u8 kind, GuestAddr drawer) 
     head.set_drawer(drawer);
 }
 
+// The fields every initialiser sets alike: no display list, render-mode
+// list 0, white and near-black colours; and an unmoved, unscaled place.
+template <typename Record>
+void init_drawing(const Record& r) {
+    r.set_list(0);
+    r.set_mode_list(0);
+    r.set_prim_color(kWhite);
+    r.set_env_color(kNearBlack);
+}
+template <typename Record>
+void init_placement(const Record& r) {
+    r.set_x(0.0f);
+    r.set_y(0.0f);
+    r.set_scale_x(1.0f);
+    r.set_scale_y(1.0f);
+}
+
 void set_flag_bit2(const DrawRecordHead& head, bool on) {
     head.set_flags(static_cast<u8>(on ? head.flags() | kDrawFlagBit2 : head.flags() & ~kDrawFlagBit2));
 }
@@ -298,15 +315,9 @@ static void draw_record_init_kind5(Guest& g, GuestAddr record, GuestAddr set) {
     r.set_set(set);
     r.set_texture(0);
     r.set_palette(0);
-    r.set_x(0.0f);
-    r.set_y(0.0f);
-    r.set_scale_x(1.0f);
-    r.set_scale_y(1.0f);
+    init_placement(r);
     r.set_angle(0.0f);
-    r.set_list(0);
-    r.set_mode_list(0);
-    r.set_prim_color(kWhite);
-    r.set_env_color(kNearBlack);
+    init_drawing(r);
 }
 GAME_ENTRY(80077E88, draw_record_init_kind5)
 
@@ -332,10 +343,7 @@ void init_sprite_3d(Guest& g, GuestAddr record, u8 kind, GuestAddr drawer, Guest
     r.head().set_frame(static_cast<u8>(frame));
     r.set_source(source);
     r.set_matrix(matrix);
-    r.set_list(0);
-    r.set_mode_list(0);
-    r.set_prim_color(kWhite);
-    r.set_env_color(kNearBlack);
+    init_drawing(r);
 }
 } // namespace
 
@@ -368,15 +376,9 @@ static void draw_record_init_kind3(Guest& g, GuestAddr record, GuestAddr strip, 
     const StripSpriteRecord r = g.view<StripSpriteRecord>(record);
     set_flag_bit2(r.head(), false);
     r.head().set_frame(static_cast<u8>(frame));
-    r.set_x(0.0f);
-    r.set_y(0.0f);
-    r.set_scale_x(1.0f);
-    r.set_scale_y(1.0f);
+    init_placement(r);
     r.set_strip(strip);
-    r.set_list(0);
-    r.set_mode_list(0);
-    r.set_prim_color(kWhite);
-    r.set_env_color(kNearBlack);
+    init_drawing(r);
 }
 GAME_ENTRY(80078980, draw_record_init_kind3)
 
@@ -399,14 +401,8 @@ static void draw_record_init_kind6(Guest& g, GuestAddr record, GuestAddr bank) {
     set_flag_bit2(r.head(), true);
     r.head().set_frame(0);
     r.set_bank(bank);
-    r.set_list(0);
-    r.set_x(0.0f);
-    r.set_y(0.0f);
-    r.set_scale_x(1.0f);
-    r.set_scale_y(1.0f);
-    r.set_mode_list(0);
-    r.set_prim_color(kWhite);
-    r.set_env_color(kNearBlack);
+    init_placement(r);
+    init_drawing(r);
 }
 GAME_ENTRY(80078B60, draw_record_init_kind6)
 

@@ -40,6 +40,13 @@ constexpr u16 kNorm = 0x1234;
 
 GuestAddr record_at(u32 n) { return kRecords + 0x100 * n; }
 
+// The load of a 16- or 256-colour palette, as the palette loaders append it.
+std::vector<Command> palette_load(GuestAddr palette, bool colours_256) {
+    return {{0xFD100000, palette}, {0xE8000000, 0},       {0xF5000100, 0x07000000},
+            {0xE6000000, 0},       {0xF0000000, colours_256 ? 0x073FC000u : 0x0703C000u}, {0xE7000000, 0}};
+}
+const std::vector<Command> kColours = {{0xE7000000, 0}, {0xFA000000, kWhite}, {0xFB000000, kNearBlack}};
+
 // A guest world with the buffer in use (its list open at +0x1E0), the
 // descriptor, the microcode table (entry 1 asks for the 3D set-up), a strip
 // image, a frame bank of one frame of one part, a sprite set of two sprites,
@@ -225,19 +232,10 @@ TEST_F(WalkTest, ObjectSpritesSwitchMicrocodeOnceAndAStripUnderAMatrixSwitchesBa
                std::vector<Command>{{0x05070002, matrix},     {0xBC003006, 0x80420000}, {0xB1000000, 0x18},
                                     {0xC400002F, kSprites},   {0xC400002F, kSprites + 48}, {0xE7000000, 0}};
     };
-    const std::vector<Command> strip_3d = {{0xE7000000, 0},
-                                           {0xFA000000, kWhite},
-                                           {0xFB000000, kNearBlack},
-                                           {0x06000000, kRenderModeLists + 64},
-                                           // the strip's 16-colour palette
-                                           {0xFD100000, kPalette},
-                                           {0xE8000000, 0},
-                                           {0xF5000100, 0x07000000},
-                                           {0xE6000000, 0},
-                                           {0xF0000000, 0x0703C000},
-                                           {0xE7000000, 0},
-                                           {0x01020040, kMatrix},
-                                           {0, 0x80400000 + 512}};  // frame 1 of 32 x 16 bytes
+    // The strip's 16-colour palette; frame 1 of 32 x 16 bytes.
+    const std::vector<Command> strip_3d = kColours + std::vector<Command>{{0x06000000, kRenderModeLists + 64}} +
+                                          palette_load(kPalette, false) +
+                                          std::vector<Command>{{0x01020040, kMatrix}, {0, 0x80400000 + 512}};
     EXPECT_TRUE(list_is(microcode_load_commands(g, 0) + rsp_setup_commands(kBuffer, false, kNorm) +
                         sprites({}, kEnd - 8) + sprites({{0x06000000, kOwnList}}, kEnd - 16) +
                         microcode_load_commands(g, 1) + rsp_setup_commands(kBuffer, true, kNorm) + strip_3d));
@@ -389,10 +387,8 @@ TEST_F(WalkTest, RefusedEntriesAreSkippedAndTheWalkGoesOn) {
     // back before every later entry and the strip loads its palette again.
     const std::vector<Command> setup = rsp_setup_commands(kBuffer, false, kNorm) +
                                        std::vector<Command>{{0x06000000, 0x0D000180}, {0xF9000000, 3}, {0x06000000, 0x0D000150}};
-    const std::vector<Command> strip = {{0xE7000000, 0},          {0xFA000000, kWhite}, {0xFB000000, kNearBlack},
-                                        {0x06000000, kRenderModeLists}, {0xFD100000, kPalette}, {0xE8000000, 0},
-                                        {0xF5000100, 0x07000000}, {0xE6000000, 0},      {0xF0000000, 0x0703C000},
-                                        {0xE7000000, 0},          {0, 0x80400000 + 512}};
+    const std::vector<Command> strip = kColours + std::vector<Command>{{0x06000000, kRenderModeLists}} +
+                                       palette_load(kPalette, false) + std::vector<Command>{{0, 0x80400000 + 512}};
     EXPECT_TRUE(list_is(setup + setup + setup + setup + strip));
     EXPECT_EQ(g.get(kWalkSetupPending), 0u);
 }
@@ -408,17 +404,8 @@ TEST_F(WalkTest, StripSpritesScaleAboutTheImageCentre) {
     auto& scaled = fx.fake(fn::texture_draw_scaled);
     set_entries({{kKindStripSprite, record_at(0)}});
     walk();
-    EXPECT_TRUE(list_is({{0xE7000000, 0},
-                         {0xFA000000, kWhite},
-                         {0xFB000000, kNearBlack},
-                         {0x06000000, kRenderModeLists + 3 * 128},
-                         {0xFD100000, kPalette},
-                         {0xE8000000, 0},
-                         {0xF5000100, 0x07000000},
-                         {0xE6000000, 0},
-                         {0xF0000000, 0x0703C000},
-                         {0xE7000000, 0},
-                         {0x06000000, kOwnList}}));
+    EXPECT_TRUE(list_is(kColours + std::vector<Command>{{0x06000000, kRenderModeLists + 3 * 128}} +
+                        palette_load(kPalette, false) + std::vector<Command>{{0x06000000, kOwnList}}));
     using Call = std::tuple<GuestAddr, GuestAddr, u32, u32, s32, s32, f32, f32, f32, f32>;
     ASSERT_EQ(scaled.calls().size(), 1u);
     const Call& call = scaled.calls()[0];
@@ -433,18 +420,8 @@ TEST_F(WalkTest, FrameSpritesUnderAMatrixDrawCentred) {
     set_entries({{kKindFrameSprite3d, record_at(0)}});
     g.set(kCursorMicrocode, 1u);
     walk();
-    EXPECT_TRUE(list_is({{0xE7000000, 0},
-                         {0xFA000000, kWhite},
-                         {0xFB000000, kNearBlack},
-                         {0x06000000, kRenderModeLists + 64},
-                         {0xFD100000, kPalette},
-                         {0xE8000000, 0},
-                         {0xF5000100, 0x07000000},
-                         {0xE6000000, 0},
-                         {0xF0000000, 0x073FC000},
-                         {0xE7000000, 0},
-                         {0x01020040, kMatrix},
-                         {0, 0x80410000}}));
+    EXPECT_TRUE(list_is(kColours + std::vector<Command>{{0x06000000, kRenderModeLists + 64}} +
+                        palette_load(kPalette, true) + std::vector<Command>{{0x01020040, kMatrix}, {0, 0x80410000}}));
 }
 
 // --- whole frames --------------------------------------------------------------
@@ -537,9 +514,8 @@ TEST_F(FrameBuildTest, AFrameWithOneEntryOfEachKind) {
                  {8, record_at(5)}, {9, record_at(6)}});
     build();
 
-    const std::vector<Command> colours = {{0xE7000000, 0}, {0xFA000000, kWhite}, {0xFB000000, kNearBlack}};
-    const std::vector<Command> palette = {{0xFD100000, kPalette}, {0xE8000000, 0}, {0xF5000100, 0x07000000},
-                                          {0xE6000000, 0},        {0xF0000000, 0x0703C000}, {0xE7000000, 0}};
+    const std::vector<Command>& colours = kColours;
+    const std::vector<Command> palette = palette_load(kPalette, false);
     const std::vector<Command> mode = {{0x06000000, kRenderModeLists}}, mode_alt = {{0x06000000, kRenderModeLists + 64}};
     const std::vector<Command> strip = {{0, 0x80400000 + 512}};  // frame 1
     const std::vector<Command> strip_frame0 = {{0, 0x80400000}};

@@ -30,6 +30,16 @@ struct NativeHooks {
     // address of the x to move is the word at sp + 0x18 of the caller's frame.
     // Moves x for a few object types while the expansion is active.
     NativeHook widescreen_adjust_object_viewport = nullptr;
+    // The compiler's double to unsigned 64-bit conversion: f12/f13 in, the
+    // high word in v0 and the low word in v1.
+    NativeHook hook_double_to_u64 = nullptr;
+    // Sixteen zero bytes at a0.
+    NativeHook hook_zero_16_bytes = nullptr;
+    // The controller-pak accessory: block read (a), block write (b) and bank
+    // selection (c); v0 = 0 or an error code.
+    NativeHook pak_access_stub_a = nullptr;
+    NativeHook pak_access_stub_b = nullptr;
+    NativeHook pak_access_stub_c = nullptr;
 };
 
 // Stores the port's hooks; call before any game code runs.

@@ -84,6 +84,10 @@ GAME_CALLEE(80082C4C, rem_u64, u64(u64, u64))
 GAME_CALLEE(80082C88, div_u64, u64(u64, u64))
 GAME_CALLEE(80082D2C, div_s64, s64(s64, s64))
 GAME_CALLEE(80082D88, mul_64, u64(u64, u64))
+GAME_CALLEE(80090C54, u64_to_double, f64(u64))
+// The address translation: an address of 0x80000000 to 0xBFFFFFFF without
+// its top three bits, any other unchanged.
+GAME_CALLEE(80085F60, virtual_to_physical, u32(u32))
 
 // --- controllers: (queue, bit-pattern byte, four channel statuses), 0 on
 // success; the query starts (completion message on the queue) and collects

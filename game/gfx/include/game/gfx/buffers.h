@@ -139,6 +139,12 @@ public:
         g_.write_u32(at_ + 4, w1);
         at_ += 8;
     }
+    // A sync command written by its first word only: the second keeps what
+    // the buffer held, as some routines leave it.
+    void add_first_word(u32 w0) {
+        g_.write_u32(at_, w0);
+        at_ += 8;
+    }
     GuestAddr at() const { return at_; }
     void close() const { g_.write_u32(cursor_, at_); }
 

@@ -5,6 +5,7 @@
 
 #include "game/gfx/banded.h"
 #include "game/gfx/banks.h"
+#include "game/gfx/bg_scaled.h"
 #include "game/gfx/bitmaps.h"
 #include "game/gfx/dbgtext.h"
 #include "game/gfx/draw_records.h"
@@ -13,6 +14,8 @@
 #include "game/gfx/masked.h"
 #include "game/gfx/matrix.h"
 #include "game/gfx/memory.h"
+#include "game/gfx/pak.h"
+#include "game/gfx/perf.h"
 #include "game/gfx/print.h"
 #include "game/gfx/projection.h"
 #include "game/gfx/scaled.h"
@@ -20,6 +23,7 @@
 #include "game/gfx/strip_fx.h"
 #include "game/gfx/strips.h"
 #include "game/gfx/system.h"
+#include "game/gfx/task_copy.h"
 #include "game/gfx/textures.h"
 #include "game/gfx/trig.h"
 #include "game/gfx/utilities.h"
@@ -29,6 +33,7 @@
 #define GAME_GFX_FUNCTIONS(X)      \
     GAME_GFX_BANDED_FUNCTIONS(X)   \
     GAME_GFX_BANKS_FUNCTIONS(X)    \
+    GAME_GFX_BG_SCALED_FUNCTIONS(X) \
     GAME_GFX_BITMAPS_FUNCTIONS(X)  \
     GAME_GFX_DBGTEXT_FUNCTIONS(X)  \
     GAME_GFX_DRAW_RECORDS_FUNCTIONS(X) \
@@ -37,6 +42,8 @@
     GAME_GFX_MASKED_FUNCTIONS(X)   \
     GAME_GFX_MATRIX_FUNCTIONS(X)   \
     GAME_GFX_MEMORY_FUNCTIONS(X)   \
+    GAME_GFX_PAK_FUNCTIONS(X)      \
+    GAME_GFX_PERF_FUNCTIONS(X)     \
     GAME_GFX_PRINT_FUNCTIONS(X)    \
     GAME_GFX_PROJECTION_FUNCTIONS(X) \
     GAME_GFX_SCALED_FUNCTIONS(X)   \
@@ -44,6 +51,7 @@
     GAME_GFX_STRIP_FX_FUNCTIONS(X) \
     GAME_GFX_STRIPS_FUNCTIONS(X)   \
     GAME_GFX_SYSTEM_FUNCTIONS(X)   \
+    GAME_GFX_TASK_COPY_FUNCTIONS(X) \
     GAME_GFX_TEXTURES_FUNCTIONS(X) \
     GAME_GFX_TRIG_FUNCTIONS(X)     \
     GAME_GFX_UTILITIES_FUNCTIONS(X) \
