@@ -168,17 +168,20 @@ void Submitter::run() {
 }
 
 std::unique_ptr<RenderBuffer> record_texture_readback(RenderDevice& device, RenderCommandList& list,
-                                                      const RenderTexture& texture) {
+                                                      const RenderTexture& texture, uint32_t bytesPerPixel,
+                                                      bool depth) {
     const auto& vkTexture = static_cast<const VulkanTexture&>(texture);
     RenderBufferDesc desc;
-    desc.size = uint64_t(vkTexture.desc.width) * vkTexture.desc.height * 4;
+    desc.size = uint64_t(vkTexture.desc.width) * vkTexture.desc.height * bytesPerPixel;
     desc.heapType = RenderHeapType::READBACK;
     std::unique_ptr<RenderBuffer> buffer = device.create_buffer(desc);
     const RenderTextureBarrier toSource = {&texture, RenderTextureLayout::COPY_SOURCE};
     list.barriers(RenderBarrierStages::COPY, nullptr, 0, &toSource, 1);
     // The back end has no texture-to-buffer copy; the test records it directly.
     VkBufferImageCopy region = {};
-    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.imageSubresource = {depth ? VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT)
+                                     : VkImageAspectFlags(VK_IMAGE_ASPECT_COLOR_BIT),
+                               0, 0, 1};
     region.imageExtent = {vkTexture.desc.width, vkTexture.desc.height, 1};
     auto& vkList = static_cast<VulkanCommandList&>(list);
     vkTexture.device->table.vkCmdCopyImageToBuffer(vkList.vk, vkTexture.handle, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,

@@ -56,11 +56,13 @@ struct Submitter {
     std::unique_ptr<RenderCommandFence> fence;
 };
 
-// Records a copy of mip 0, layer 0 of an RGBA8 texture into a readback buffer
+// Records a copy of mip 0, layer 0 of a texture of `bytesPerPixel`-byte pixels
+// (RGBA8 by default; the depth aspect with `depth`) into a readback buffer
 // (tight rows), leaving the texture in COPY_SOURCE. The buffer is mapped after the
 // list has run.
 std::unique_ptr<RenderBuffer> record_texture_readback(RenderDevice& device, RenderCommandList& list,
-                                                      const RenderTexture& texture);
+                                                      const RenderTexture& texture, uint32_t bytesPerPixel = 4,
+                                                      bool depth = false);
 
 // The words of a buffer that a finished list wrote.
 std::vector<uint32_t> read_words(RenderBuffer& buffer, size_t count);

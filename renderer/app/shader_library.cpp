@@ -363,24 +363,21 @@ void ShaderLibrary::setup(vorne::RenderInterface* renderInterface, vorne::Render
         const LayoutDescription layout(sizeof(RenderTargetCopyCB), Pixel, {&set});
         const GraphicsTarget colorTarget{targetFormat};
         const GraphicsTarget depthTarget{targetFormat, false, RenderFormat::D32_FLOAT};
-        buildGraphics(device, renderTargetCopyColor, layout, vertexShader.get(),
-                      VEXA_BLOB(render_target_copy_color_ps), colorTarget);
         // The multisampled copies are made with their single-sampled partner's
         // layout (the same description) and bound with their own.
-        if (multisampled) {
-            renderTargetCopyColorMS.layout = layout.create(device);
-            renderTargetCopyColorMS.pipeline =
-                makeGraphics(device, renderTargetCopyColor.layout.get(), vertexShader.get(), msBlobs.copyColor,
-                             {targetFormat, false, RenderFormat::UNKNOWN, samples});
-        }
+        auto buildMultisampled = [&](ShaderRecord& entry, const ShaderRecord& partner, Blob blob,
+                                     GraphicsTarget target) {
+            if (!multisampled) return;
+            target.multisampling = samples;
+            entry.layout = layout.create(device);
+            entry.pipeline = makeGraphics(device, partner.layout.get(), vertexShader.get(), blob, target);
+        };
+        buildGraphics(device, renderTargetCopyColor, layout, vertexShader.get(),
+                      VEXA_BLOB(render_target_copy_color_ps), colorTarget);
+        buildMultisampled(renderTargetCopyColorMS, renderTargetCopyColor, msBlobs.copyColor, colorTarget);
         buildGraphics(device, renderTargetCopyDepth, layout, vertexShader.get(),
                       VEXA_BLOB(render_target_copy_depth_ps), depthTarget);
-        if (multisampled) {
-            renderTargetCopyDepthMS.layout = layout.create(device);
-            renderTargetCopyDepthMS.pipeline =
-                makeGraphics(device, renderTargetCopyDepth.layout.get(), vertexShader.get(), msBlobs.copyDepth,
-                             {targetFormat, false, RenderFormat::D32_FLOAT, samples});
-        }
+        buildMultisampled(renderTargetCopyDepthMS, renderTargetCopyDepth, msBlobs.copyDepth, depthTarget);
     }
     {
         PostProcessDescriptorSet set(*this, nullptr);

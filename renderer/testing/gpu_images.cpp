@@ -2,9 +2,6 @@
 
 #include <cstring>
 
-#include "vorne/vulkan/vulkan_commands.h"
-#include "vorne/vulkan/vulkan_device.h"
-#include "vorne/vulkan/vulkan_resources.h"
 
 namespace Vexa::test {
 
@@ -56,30 +53,6 @@ std::unique_ptr<RenderBuffer> recordUpload(RenderDevice& device, RenderCommandLi
     src.rowWidth = width;
     list.copy_texture_region(dst, src);
     return upload;
-}
-
-std::unique_ptr<RenderBuffer> recordReadback(RenderDevice& device, RenderCommandList& list,
-                                             const RenderTexture& texture, uint32_t width, uint32_t height,
-                                             uint32_t bytesPerPixel, bool depth) {
-    RenderBufferDesc desc;
-    desc.size = uint64_t(width) * height * bytesPerPixel;
-    desc.heapType = RenderHeapType::READBACK;
-    std::unique_ptr<RenderBuffer> buffer = device.create_buffer(desc);
-    const RenderTextureBarrier toSource = {&texture, RenderTextureLayout::COPY_SOURCE};
-    list.barriers(RenderBarrierStages::COPY, nullptr, 0, &toSource, 1);
-    // The rendering layer has no texture-to-buffer copy; record it directly.
-    const auto& vkTexture = static_cast<const VulkanTexture&>(texture);
-    VkBufferImageCopy region = {};
-    region.imageSubresource = {depth ? VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT)
-                                     : VkImageAspectFlags(VK_IMAGE_ASPECT_COLOR_BIT),
-                               0, 0, 1};
-    region.imageExtent = {width, height, 1};
-    auto& vkList = static_cast<VulkanCommandList&>(list);
-    vkTexture.device->table.vkCmdCopyImageToBuffer(vkList.vk, vkTexture.handle, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                                                   static_cast<VulkanBuffer*>(buffer.get())->handle, 1, &region);
-    const RenderBufferBarrier toHost = {buffer.get(), RenderBufferAccess::READ};
-    list.barriers(RenderBarrierStages::COPY, &toHost, 1, nullptr, 0);
-    return buffer;
 }
 
 std::vector<uint8_t> readBytes(RenderBuffer& buffer, size_t size) {

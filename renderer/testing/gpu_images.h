@@ -25,11 +25,7 @@ std::unique_ptr<vorne::RenderBuffer> recordUpload(vorne::RenderDevice& device, v
                                                   uint32_t width, uint32_t height, const void* pixels,
                                                   uint32_t bytesPerPixel);
 
-// Copies the colour (or, with `depth`, the depth) aspect of mip 0, layer 0 into
-// tight rows, leaving the texture in the copy-source layout.
-std::unique_ptr<vorne::RenderBuffer> recordReadback(vorne::RenderDevice& device, vorne::RenderCommandList& list,
-                                                    const vorne::RenderTexture& texture, uint32_t width,
-                                                    uint32_t height, uint32_t bytesPerPixel, bool depth = false);
+// Read-backs of whole textures: vorne::test::record_texture_readback.
 
 // A buffer's first `size` bytes, after the list that wrote them has run.
 std::vector<uint8_t> readBytes(vorne::RenderBuffer& buffer, size_t size);

@@ -1,5 +1,6 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
+#extension GL_KHR_memory_scope_semantics : require
 // Decodes a framebuffer's RDRAM image into its value texture and change mask.
 // "gNewInput" views the image (console byte order) with elements of the pixel
 // size (bytes for 4- and 8-bit pixels). Each pixel of "resolution" is decoded
@@ -57,6 +58,8 @@ void main() {
     }
     imageStore(gOutputChangeBoolean, ivec2(p), uvec4(changed ? 1u : 0u));
     if (changed) {
-        atomicAdd(gOutputCount, 1u);
+        // Queue-family scope: the renderer's device enables the Vulkan memory
+        // model without its device scope.
+        atomicAdd(gOutputCount, 1u, gl_ScopeQueueFamily, gl_StorageSemanticsNone, gl_SemanticsRelaxed);
     }
 }

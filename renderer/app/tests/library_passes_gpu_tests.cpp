@@ -8,8 +8,8 @@
 
 #include "descriptor_sets.h"
 #include "gpu_images.h"
+#include "library_gpu_test.h"
 #include "shader_library.h"
-#include "vulkan_test_support.h"
 
 namespace Vexa {
 namespace {
@@ -18,31 +18,8 @@ using vorne::RenderFormat;
 using vorne::RenderTextureFlags;
 using vorne::RenderTextureLayout;
 
-class LibraryPassTest : public vorne::test::VulkanTest {
+class LibraryPassTest : public test::LibraryGpuTest {
 protected:
-    static void SetUpTestSuite() {
-        VulkanTest::SetUpTestSuite();
-        if (device_ == nullptr) return;
-        library_ = std::make_unique<ShaderLibrary>(false, false);
-        library_->create(interface_.get(), device_.get());
-        library_->setup(interface_.get(), device_.get(), Multisampling());
-    }
-    static void TearDownTestSuite() {
-        library_.reset();
-        VulkanTest::TearDownTestSuite();
-    }
-    void SetUp() override {
-        VulkanTest::SetUp();
-        submitter_ = std::make_unique<vorne::test::Submitter>(*device_);
-        list().begin();
-    }
-    void TearDown() override {
-        submitter_.reset();
-        VulkanTest::TearDown();
-    }
-
-    vorne::RenderCommandList& list() { return *submitter_->list; }
-
     void barrier(const vorne::RenderTexture* texture, RenderTextureLayout layout,
                  vorne::RenderBarrierStages stages = vorne::RenderBarrierStages::GRAPHICS) {
         const vorne::RenderTextureBarrier b = {texture, layout};
@@ -64,11 +41,8 @@ protected:
         list().draw_instanced(3, 1, 0, 0);
     }
 
-    static std::unique_ptr<ShaderLibrary> library_;
-    std::unique_ptr<vorne::test::Submitter> submitter_;
 };
 
-std::unique_ptr<ShaderLibrary> LibraryPassTest::library_;
 
 std::vector<uint8_t> pattern(uint32_t pixels, uint32_t seed) {
     std::vector<uint8_t> bytes(pixels * 4);
@@ -94,7 +68,7 @@ TEST_F(LibraryPassTest, TextureCopyScrollsAndScales) {
     barrier(target.get(), RenderTextureLayout::COLOR_WRITE);
     const TextureCopyCB constants = {{0.25f, 0.5f}, {0.5f, 0.5f}};
     drawFullScreen(library_->textureCopy, framebuffer.get(), N, N, set.set.get(), &constants, sizeof constants);
-    auto readback = test::recordReadback(*device_, list(), *target, N, N, 4);
+    auto readback = vorne::test::record_texture_readback(*device_, list(), *target, 4);
     submitter_->run();
 
     const std::vector<uint8_t> result = test::readBytes(*readback, N * N * 4);
@@ -146,7 +120,7 @@ TEST_F(LibraryPassTest, ColourToDepthToColourKeepsTheDepthValues) {
     barrier(colorOut.get(), RenderTextureLayout::COLOR_WRITE);
     drawFullScreen(library_->renderTargetCopyColor, colorFramebuffer.get(), W, H, fromDepth.set.get(), &constants,
                    sizeof constants);
-    auto readback = test::recordReadback(*device_, list(), *colorOut, W, H, 4);
+    auto readback = vorne::test::record_texture_readback(*device_, list(), *colorOut, 4);
     submitter_->run();
 
     EXPECT_EQ(test::readBytes(*readback, W * H * 4), source);
@@ -171,7 +145,7 @@ TEST_F(LibraryPassTest, BoxFilterHalvingEqualsTheAverage) {
     list().set_compute_descriptor_set(set.set.get(), 0);
     list().set_compute_push_constants(0, &constants, 0, sizeof constants);
     list().dispatch(1, 1, 1);
-    auto readback = test::recordReadback(*device_, list(), *output, M, M, 4);
+    auto readback = vorne::test::record_texture_readback(*device_, list(), *output, 4);
     submitter_->run();
 
     const std::vector<uint8_t> result = test::readBytes(*readback, M * M * 4);
@@ -208,7 +182,7 @@ protected:
                                             sideBrightness, 0, {float(w), float(h)}};
         drawFullScreen(library_->videoInterfaceLinear, framebuffer.get(), tw, th, set.set.get(), &constants,
                        sizeof constants);
-        auto readback = test::recordReadback(*device_, list(), *target, tw, th, 4);
+        auto readback = vorne::test::record_texture_readback(*device_, list(), *target, 4);
         submitter_->run();
         std::vector<uint8_t> pixels = test::readBytes(*readback, tw * th * 4);
         for (size_t i = 0; i + 3 < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);

@@ -11,9 +11,9 @@
 
 #include "descriptor_sets.h"
 #include "gpu_images.h"
+#include "library_gpu_test.h"
 #include "rdram_formats.h"
 #include "shader_library.h"
-#include "vulkan_test_support.h"
 
 namespace Vexa {
 namespace {
@@ -52,14 +52,11 @@ std::vector<uint8_t> randomImage(uint32_t width, uint32_t rows, uint32_t siz, ui
     return image;
 }
 
-class RDRAMPassTest : public vorne::test::VulkanTest {
+class RDRAMPassTest : public test::LibraryGpuTest {
 protected:
     static void SetUpTestSuite() {
-        VulkanTest::SetUpTestSuite();
+        LibraryGpuTest::SetUpTestSuite();
         if (device_ == nullptr) return;
-        library_ = std::make_unique<ShaderLibrary>(false, false);
-        library_->create(interface_.get(), device_.get());
-        library_->setup(interface_.get(), device_.get(), Multisampling());
         multisampled_ = std::make_unique<ShaderLibrary>(false, false);
         multisampled_->create(interface_.get(), device_.get());
         Multisampling four;
@@ -68,26 +65,13 @@ protected:
     }
     static void TearDownTestSuite() {
         multisampled_.reset();
-        library_.reset();
-        VulkanTest::TearDownTestSuite();
-    }
-    void SetUp() override {
-        VulkanTest::SetUp();
-        submitter_ = std::make_unique<vorne::test::Submitter>(*device_);
-        list().begin();
+        LibraryGpuTest::TearDownTestSuite();
     }
     void TearDown() override {
+        views_.clear();
+        uploads_.clear();
         keep_.clear();
-        submitter_.reset();
-        VulkanTest::TearDown();
-    }
-
-    vorne::RenderCommandList& list() { return *submitter_->list; }
-
-    // Runs the recorded list and begins it again.
-    void run() {
-        submitter_->run();
-        list().begin();
+        LibraryGpuTest::TearDown();
     }
 
     vorne::RenderBuffer* buffer(uint64_t size, vorne::RenderHeapType heap, RenderBufferFlags flags) {
@@ -183,8 +167,8 @@ protected:
                  {decodeSet.set.get(), outputSet.set.get()}, &constants, sizeof constants, (width + 7) / 8,
                  (rows + 7) / 8);
         vorne::RenderBuffer* count = readBuffer(counter, 4);
-        auto values = test::recordReadback(*device_, list(), *out.value, width, rows, 4);
-        auto masks = test::recordReadback(*device_, list(), *out.mask, width, rows, 1);
+        auto values = vorne::test::record_texture_readback(*device_, list(), *out.value, 4);
+        auto masks = vorne::test::record_texture_readback(*device_, list(), *out.mask, 1);
         run();
         out.valueBytes = test::readBytes(*values, width * rows * 4);
         out.maskBytes = test::readBytes(*masks, width * rows);
@@ -231,16 +215,12 @@ protected:
         return texture;
     }
 
-    static std::unique_ptr<ShaderLibrary> library_;
-    static std::unique_ptr<ShaderLibrary> multisampled_;  // set up for 4 samples
-    std::unique_ptr<vorne::test::Submitter> submitter_;
+    static inline std::unique_ptr<ShaderLibrary> multisampled_;  // set up for 4 samples
     std::vector<std::unique_ptr<vorne::RenderBuffer>> keep_;
     std::vector<std::unique_ptr<vorne::RenderBuffer>> uploads_;
     std::vector<std::unique_ptr<vorne::RenderBufferFormattedView>> views_;
 };
 
-std::unique_ptr<ShaderLibrary> RDRAMPassTest::library_;
-std::unique_ptr<ShaderLibrary> RDRAMPassTest::multisampled_;
 
 void expectDecoded(const std::vector<uint8_t>& valueBytes, const std::vector<Color>& expected, bool depth) {
     for (size_t i = 0; i < expected.size(); i++) {
@@ -352,7 +332,7 @@ TEST_F(RDRAMPassTest, ReinterpretationMatchesTheReference) {
                                            c.tlutFormat, 3, 0, {0, 0}, 0};
         dispatch(library_->fbReinterpret, {set.set.get()}, &constants, sizeof constants, (c.dstWidth + 7) / 8,
                  (H + 7) / 8);
-        auto readback = test::recordReadback(*device_, list(), *output, c.dstWidth, H, 4);
+        auto readback = vorne::test::record_texture_readback(*device_, list(), *output, 4);
         run();
         const std::vector<Color> expected = test::reinterpretTile(source, c.srcWidth, H, c.srcFmt, c.srcSiz,
                                                                   c.dstWidth, c.dstFmt, c.dstSiz, c.tlutFormat,
@@ -410,8 +390,8 @@ TEST_F(RDRAMPassTest, ChangeDrawsTouchOnlyMaskedPixels) {
     list().set_framebuffer(depthFramebuffer.get());
     list().clear_depth(true, false, 1.0f, 0);
     draw(library_->fbChangesDrawDepth, depthFramebuffer.get());
-    auto colorBytes = test::recordReadback(*device_, list(), *colorTarget, W, H, 4);
-    auto depthBytes = test::recordReadback(*device_, list(), *depthTarget, W, H, 4, true);
+    auto colorBytes = vorne::test::record_texture_readback(*device_, list(), *colorTarget, 4);
+    auto depthBytes = vorne::test::record_texture_readback(*device_, list(), *depthTarget, 4, true);
     run();
 
     const std::vector<uint8_t> drawnColors = test::readBytes(*colorBytes, W * H * 4);

@@ -13,13 +13,13 @@
 #include "display_list_harness.h"
 #include "gbi.h"
 #include "gpu_images.h"
+#include "library_gpu_test.h"
 #include "rsp.h"
 #include "configurations.h"
 #include "rdp.h"
 #include "user_configuration.h"
 #include "shader_library.h"
 #include "vertex_pass.h"
-#include "vulkan_test_support.h"
 
 namespace Vexa {
 namespace {
@@ -79,31 +79,13 @@ void light(DrawData& d, std::vector<RSPLight> lights) {
     for (size_t v = 0; v < d.positions.size(); v++) d.lightCounts[v] = uint8_t(d.lights.size());
 }
 
-class RSPPassTest : public vorne::test::VulkanTest {
+class RSPPassTest : public test::LibraryGpuTest {
 protected:
-    static void SetUpTestSuite() {
-        VulkanTest::SetUpTestSuite();
-        if (device_ == nullptr) return;
-        library_ = std::make_unique<ShaderLibrary>(false, false);
-        library_->create(interface_.get(), device_.get());
-        library_->setup(interface_.get(), device_.get(), Multisampling());
-    }
-    static void TearDownTestSuite() {
-        library_.reset();
-        VulkanTest::TearDownTestSuite();
-    }
-    void SetUp() override {
-        VulkanTest::SetUp();
-        submitter_ = std::make_unique<vorne::test::Submitter>(*device_);
-        list().begin();
-    }
     void TearDown() override {
         views_.clear();
         keep_.clear();
-        submitter_.reset();
-        VulkanTest::TearDown();
+        LibraryGpuTest::TearDown();
     }
-    vorne::RenderCommandList& list() { return *submitter_->list; }
 
     template <typename T>
     vorne::RenderBuffer* buffer(const std::vector<T>& items, RenderBufferFlags flags) {
@@ -142,8 +124,7 @@ protected:
         list().copy_buffer_region({target, 0}, {source, 0}, size);
         const vorne::RenderBufferBarrier toHost = {target, vorne::RenderBufferAccess::READ};
         list().barriers(vorne::RenderBarrierStages::COPY, &toHost, 1, nullptr, 0);
-        submitter_->run();
-        list().begin();
+        run();
         return test::readBytes(*target, size);
     }
 
@@ -220,13 +201,9 @@ protected:
         }
     }
 
-    static std::unique_ptr<ShaderLibrary> library_;
-    std::unique_ptr<vorne::test::Submitter> submitter_;
     std::vector<std::unique_ptr<vorne::RenderBuffer>> keep_;
     std::vector<std::unique_ptr<vorne::RenderBufferFormattedView>> views_;
 };
-
-std::unique_ptr<ShaderLibrary> RSPPassTest::library_;
 
 TEST_F(RSPPassTest, VertexPassMatchesTheReference) {
     struct Case {
@@ -483,9 +460,8 @@ TEST_F(RSPPassTest, TMEMDecodeMatchesTheReference) {
         list().set_compute_descriptor_set(set.set.get(), 0);
         list().set_compute_push_constants(0, &constants, 0, sizeof constants);
         list().dispatch((c.width + 7) / 8, (H + 7) / 8, 1);
-        auto readback = test::recordReadback(*device_, list(), *output, c.width, H, 4);
-        submitter_->run();
-        list().begin();
+        auto readback = vorne::test::record_texture_readback(*device_, list(), *output, 4);
+        run();
         const std::vector<uint8_t> texels = test::readBytes(*readback, c.width * H * 4);
         for (uint32_t y = 0; y < H; y++) {
             for (uint32_t x = 0; x < c.width; x++) {
