@@ -1,10 +1,14 @@
-# velmoran_test(NAME SOURCES... LIBS ... [ENVIRONMENT VAR=value]): a GoogleTest
-# executable registered with CTest; each of its tests runs with the environment given.
+# velmoran_test(NAME SOURCES... LIBS ... [ENVIRONMENT VAR=value] [TIMEOUT seconds]): a
+# GoogleTest executable registered with CTest; each of its tests runs with the
+# environment given, and within the time given (120 s by default).
 function(velmoran_test name)
   if(NOT VELMORAN_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "ENVIRONMENT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "ENVIRONMENT;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} velmoran_warnings GTest::gtest GTest::gtest_main GTest::gmock)
   # Shared test helpers (velmoran_test/files.h).
@@ -18,7 +22,7 @@ function(velmoran_test name)
   if(T_ENVIRONMENT)
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${T_ENVIRONMENT})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "TMPDIR=${VELMORAN_TEST_TMPDIR}" FIXTURES_REQUIRED test_temp_folder)
 endfunction()
 
