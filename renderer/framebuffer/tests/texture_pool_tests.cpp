@@ -115,12 +115,11 @@ TEST_F(TexturePoolGpuTest, PooledTexturesOfEveryKindAreValid) {
         const vorne::RenderTextureBarrier general[] = {{texture->valueTexture.get(), vorne::RenderTextureLayout::GENERAL},
                                                        {texture->maskTexture.get(), vorne::RenderTextureLayout::GENERAL}};
         worker.commandList->barriers(vorne::RenderBarrierStages::COMPUTE, nullptr, 0, general, 2);
-        const vorne::RenderTextureBarrier read[] = {
-            {texture->valueTexture.get(), vorne::RenderTextureLayout::SHADER_READ},
-            {texture->maskTexture.get(), vorne::RenderTextureLayout::SHADER_READ}};
+        const vorne::RenderTextureBarrier read[] = {{texture->valueTexture.get(), vorne::RenderTextureLayout::SHADER_READ},
+                                                    {texture->maskTexture.get(), vorne::RenderTextureLayout::SHADER_READ}};
         worker.commandList->barriers(vorne::RenderBarrierStages::GRAPHICS, nullptr, 0, read, 2);
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa
