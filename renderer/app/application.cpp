@@ -174,9 +174,10 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     // 17. to 19. Shaders and textures.
     const uint32_t h = hardwareThreads;
     shaderLibrary = services_.createShaderLibrary(highPrecision, hardwareResolve);
-    shaderLibrary->setupCommonPipelines(renderInterface.get(), device.get());
-    shaderLibrary->setupMultisamplingPipelines(renderInterface.get(), device.get(), multisampling);
-    shaderCache = services_.createShaderCache(h >= 2 ? h / 2 : 1, h >= 4 ? h - 2 : 1);
+    shaderLibrary->create(renderInterface.get(), device.get());
+    shaderLibrary->setup(renderInterface.get(), device.get(), multisampling);
+    const auto [compilerThreads, pipelineThreads] = ShaderCache::threadCounts(h);
+    shaderCache = services_.createShaderCache(compilerThreads, pipelineThreads);
     shaderCache->setup(device.get(), renderInterface->get_capabilities().shaderFormat, shaderLibrary.get(),
                        multisampling);
     textureCache = services_.createTextureCache(textureDirectWorker.get(), textureCopyWorker.get(),
@@ -276,10 +277,10 @@ void Application::updateMultisampling() {
     presentQueue->waitForPresentId(state->lastPresentId());
     workloadQueue->waitForIdle();
     presentQueue->waitForIdle();
-    shaderCache->waitForCompilations();
-    shaderCache->clearShaders();
+    shaderCache->waitForIdle();
+    shaderCache->clear();
     const Multisampling multisampling = makeMultisampling(userConfig.msaaSampleCount(), sampleLocations);
-    shaderLibrary->setupMultisamplingPipelines(renderInterface.get(), device.get(), multisampling);
+    shaderLibrary->setup(renderInterface.get(), device.get(), multisampling);
     shaderCache->setup(device.get(), renderInterface->get_capabilities().shaderFormat, shaderLibrary.get(),
                        multisampling);
     {

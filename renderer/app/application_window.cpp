@@ -3,14 +3,49 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <mutex>
+#include <set>
 
 namespace Vexa {
 
+namespace {
+
+// The windows whose event filter may still be called. SDL calls a filter on
+// whichever thread pushes an event, so the filter and a window's destruction
+// share this lock, and the filter reaches only windows that still exist.
+std::recursive_mutex filterMutex;
+std::set<const ApplicationWindow*> filteringWindows;
+
+bool sdlRefreshRate(SDL_Window* window, int& hz) {
+    const int display = SDL_GetWindowDisplayIndex(window);
+    SDL_DisplayMode mode;
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return false;
+    hz = mode.refresh_rate;
+    return true;
+}
+
+ApplicationWindow::RefreshRateQuery refreshRateQuery = &sdlRefreshRate;
+
+} // namespace
+
 ApplicationWindow::~ApplicationWindow() {
-    // The filter stays installed for good once set (it reads this object), so a
-    // window going away puts the previous filter back.
-    if (eventFilterInstalled_) SDL_SetEventFilter(previousEventFilter_, previousEventFilterData_);
+    if (eventFilterInstalled_) {
+        std::lock_guard lock(filterMutex);
+        filteringWindows.erase(this);
+        // Put the previous filter back only while ours is still the one
+        // installed: a filter installed after ours stays.
+        SDL_EventFilter current = nullptr;
+        void* currentData = nullptr;
+        if (SDL_GetEventFilter(&current, &currentData) == SDL_TRUE && current == &ApplicationWindow::eventFilter &&
+            currentData == this) {
+            SDL_SetEventFilter(previousEventFilter_, previousEventFilterData_);
+        }
+    }
     if (ownsWindow_ && sdlWindow_ != nullptr) SDL_DestroyWindow(sdlWindow_);
+}
+
+void ApplicationWindow::setRefreshRateQuery(RefreshRateQuery query) {
+    refreshRateQuery = query != nullptr ? query : &sdlRefreshRate;
 }
 
 void ApplicationWindow::setup(void* windowHandle, Listener* listener, uint32_t) {
@@ -33,10 +68,15 @@ void ApplicationWindow::setup(const char* title, Listener* listener) {
 
 void ApplicationWindow::setFullScreen(bool on) {
     if (on == fullScreen_) return;
+    if (sdlWindow_ != nullptr && on) {
+        maximizedBeforeFullScreen_ = (SDL_GetWindowFlags(sdlWindow_) & SDL_WINDOW_MAXIMIZED) != 0;
+    }
     if (sdlWindow_ != nullptr && SDL_SetWindowFullscreen(sdlWindow_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         std::fprintf(stderr, "SDL_SetWindowFullscreen failed: %s\n", SDL_GetError());
         return;
     }
+    // A window that was maximised before is maximised again when it leaves.
+    if (sdlWindow_ != nullptr && !on && maximizedBeforeFullScreen_) SDL_MaximizeWindow(sdlWindow_);
     fullScreen_ = on;
 }
 
@@ -44,14 +84,13 @@ uint32_t ApplicationWindow::roundRefreshRate(uint32_t hz) { return hz % 10 == 9 
 
 void ApplicationWindow::detectRefreshRate() {
     if (sdlWindow_ == nullptr) return;
-    const int display = SDL_GetWindowDisplayIndex(sdlWindow_);
-    SDL_DisplayMode mode;
-    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) {
+    int hz = 0;
+    if (!refreshRateQuery(sdlWindow_, hz)) {
         std::fprintf(stderr, "GetMonitorInfo failed.\n");
         return;
     }
-    if (mode.refresh_rate <= 0) return;
-    refreshRate_ = roundRefreshRate(static_cast<uint32_t>(mode.refresh_rate));
+    if (hz <= 0) return;
+    refreshRate_ = roundRefreshRate(static_cast<uint32_t>(hz));
 }
 
 bool ApplicationWindow::detectWindowMoved() {
@@ -69,13 +108,17 @@ void ApplicationWindow::installEventFilter() {
         !listener_->usesWindowMessageFilter()) {
         return;
     }
+    std::lock_guard lock(filterMutex);
     SDL_GetEventFilter(&previousEventFilter_, &previousEventFilterData_);
+    filteringWindows.insert(this);
     SDL_SetEventFilter(&ApplicationWindow::eventFilter, this);
     eventFilterInstalled_ = true;
 }
 
 int ApplicationWindow::eventFilter(void* userdata, SDL_Event* event) {
+    std::lock_guard lock(filterMutex);
     auto* window = static_cast<ApplicationWindow*>(userdata);
+    if (filteringWindows.count(window) == 0) return 1;
     if (window->listener_->processSDLEvent(*event)) return 0;
     if (window->previousEventFilter_ != nullptr) {
         return window->previousEventFilter_(window->previousEventFilterData_, event);

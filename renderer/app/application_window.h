@@ -35,8 +35,13 @@ public:
     void setFullScreen(bool on);
     bool isFullScreen() const { return fullScreen_; }
 
-    // Re-reads the display's refresh rate; a failed query keeps the old value.
+    // Re-reads the display's refresh rate; a failed query or a rate of 0
+    // keeps the old value.
     void detectRefreshRate();
+    // How the refresh rate of the window's display is read (the default asks
+    // SDL): true with the rate in Hz, false when it cannot be read.
+    using RefreshRateQuery = bool (*)(SDL_Window* window, int& hz);
+    static void setRefreshRateQuery(RefreshRateQuery query);
     uint32_t getRefreshRate() const { return refreshRate_; }
     // True when the window's position changed since the last call (and on the first).
     bool detectWindowMoved();
@@ -55,6 +60,7 @@ private:
     Listener* listener_ = nullptr;
     uint32_t refreshRate_ = 0;
     bool fullScreen_ = false;
+    bool maximizedBeforeFullScreen_ = false;
     int32_t lastX_ = 0x7FFFFFFF;
     int32_t lastY_ = 0x7FFFFFFF;
     SDL_Window* sdlWindow_ = nullptr;

@@ -115,9 +115,18 @@ void Workload::resetForFrame(uint64_t frame) {
     drawData.clear();
     transformGroups.clear();
     transformAddressMap.clear();
+    shaderDescriptions.clear();
+    drawParameters.clear();
     frameNumber = frame;
     paused = false;
     rdramSnapshots.reset();
+}
+
+bool TextureTile::overflowsTMEM() const {
+    const bool rgba32 = tile.fmt == 0 && tile.siz == 3;
+    const uint32_t available = (tlut != 0 || rgba32) ? 2048 : 4096;
+    const uint32_t rowBytes = (uint32_t{sampleWidth} << std::min(tile.siz & 3u, 2u)) / 2;
+    return available < rowBytes + (std::max<uint32_t>(sampleHeight, 1) - 1) * tile.line * 8;
 }
 
 } // namespace Vexa

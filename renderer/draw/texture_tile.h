@@ -52,6 +52,9 @@ struct TextureTile {
 
     // Widens the sampled texel range to cover (s, t), in texels.
     void extendTexelRange(float s, float t);
+    // Whether the sample size reaches beyond what TMEM holds for the tile
+    // (half of it with a TLUT or for 32-bit RGBA).
+    bool overflowsTMEM() const;
 };
 
 // The 64-byte record of a texture tile the GPU reads.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framebuffer_pair.h"
+#include "hand_over_ring.h"
 #include "matrix.h"
 #include "rdram_snapshot_buffer.h"
 #include "texture_pool.h"
@@ -133,6 +134,10 @@ struct Workload {
     uint64_t presentId = 0;
     bool paused = false;
     float renderScale = 1.0f;
+    float texcoordPeriod[4] = {};
+    // Per draw call, in draw order: filled at the frame's end.
+    std::vector<ShaderDescription> shaderDescriptions;
+    std::vector<DrawParameters> drawParameters;
     // Receives the interpreter's uploads of framebuffers the CPU wrote into.
     TexturePool texturePool;
     // Framebuffer memory as it was while this frame was built.
@@ -153,19 +158,18 @@ struct Workload {
     void resetForFrame(uint64_t frame);
 };
 
-// The ring the interpreter fills in turn; the workload thread takes them from
-// it once it exists.
-struct WorkloadRing {
-    static constexpr uint32_t kSize = 4;
-    std::array<Workload, kSize> workloads;
-    uint32_t writeCursor = 0;
+// The four workloads that the interpreter fills in turn and the workload
+// thread renders (a workload completed last starts at slot 3).
+class WorkloadRing : public HandOverRing {
+public:
+    WorkloadRing() : HandOverRing(kSize - 1) {}
 
-    Workload& writeWorkload() { return workloads[writeCursor]; }
-    // Moves the write cursor on and empties the slot it reaches.
-    void advance(uint64_t frame) {
-        writeCursor = (writeCursor + 1) % kSize;
-        workloads[writeCursor].resetForFrame(frame);
-    }
+    std::array<Workload, kSize> workloads;
+
+    Workload& writeWorkload() { return workloads[writeCursor()]; }
+    uint32_t lastWorkloadIndex() const { return lastIndex(); }
+    void advanceToNextWorkload() { advance(); }
+    void repeatLastWorkload() { repeatLast(); }
 };
 
 } // namespace Vexa

@@ -484,7 +484,25 @@ void setOtherModeH(InterpreterState* state, const uint32_t*& c) {
 void setOtherMode(InterpreterState* state, const uint32_t*& c) { state->rsp->setOtherMode(field(c[0], 0, 24), c[1]); }
 void taskStart(InterpreterState* state) { state->rsp->setClipRatio(2); }
 
+void setupListCommands(GBI& gbi) {
+    GBIHandler* h = gbi.handlers.data();
+    h[0xDD] = &GBI_F3DEX::loadMicrocode;
+    h[0xDE] = &GBI_F3D::displayList;
+    h[0xDF] = &GBI_F3D::endDisplayList;
+    h[0xE0] = &GBI_F3D::extendedMagic;
+    h[0xE1] = &GBI_F3D::rdpHalf1;
+    h[0xE2] = &setOtherModeL;
+    h[0xE3] = &setOtherModeH;
+    h[0xEF] = &setOtherMode;
+    h[0xF1] = &GBI_F3D::rdpHalf2;
+    h[0xFD] = &GBI_F3D::setTextureImage;
+    h[0xFE] = &GBI_F3D::setDepthImage;
+    h[0xFF] = &GBI_F3D::setColorImage;
+    gbi.constants = {{1, 0x4}, {3, 0x2}, {5, 0x1}, {7, 0x200000}, {8, 0x200}, {10, 0x600}};
+}
+
 void setup(GBI& gbi) {
+    setupListCommands(gbi);
     GBIHandler* h = gbi.handlers.data();
     h[0x01] = &vertex;
     h[0x02] = &GBI_F3DEX::modifyVertex;
@@ -500,19 +518,6 @@ void setup(GBI& gbi) {
     h[0xDA] = &matrix;
     h[0xDB] = &moveWord;
     h[0xDC] = &moveMem;
-    h[0xDD] = &GBI_F3DEX::loadMicrocode;
-    h[0xDE] = &GBI_F3D::displayList;
-    h[0xDF] = &GBI_F3D::endDisplayList;
-    h[0xE0] = &GBI_F3D::extendedMagic;
-    h[0xE1] = &GBI_F3D::rdpHalf1;
-    h[0xE2] = &setOtherModeL;
-    h[0xE3] = &setOtherModeH;
-    h[0xEF] = &setOtherMode;
-    h[0xF1] = &GBI_F3D::rdpHalf2;
-    h[0xFD] = &GBI_F3D::setTextureImage;
-    h[0xFE] = &GBI_F3D::setDepthImage;
-    h[0xFF] = &GBI_F3D::setColorImage;
-    gbi.constants = {{1, 0x4}, {3, 0x2}, {5, 0x1}, {7, 0x200000}, {8, 0x200}, {10, 0x600}};
     gbi.taskStartHandler = &taskStart;
     gbi.microcodeLoadHandler = &taskStart;
 }

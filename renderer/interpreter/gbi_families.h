@@ -43,9 +43,9 @@ void loadMicrocode(InterpreterState* state, const uint32_t*& command);
 namespace GBI_F3DEX2 {
 void setup(GBI& gbi);
 void moveWord(InterpreterState* state, const uint32_t*& command);
-void setOtherModeL(InterpreterState* state, const uint32_t*& command);
-void setOtherModeH(InterpreterState* state, const uint32_t*& command);
-void setOtherMode(InterpreterState* state, const uint32_t*& command);
+// The list, RDP-half, other-mode and image commands and the constants that
+// every family of this numbering shares.
+void setupListCommands(GBI& gbi);
 } // namespace GBI_F3DEX2
 namespace GBI_F3DZEX2 {
 void setup(GBI& gbi);

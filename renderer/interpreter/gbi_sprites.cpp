@@ -752,6 +752,7 @@ void taskStart(InterpreterState* state) {
 }
 
 void setup(GBI& gbi) {
+    GBI_F3DEX2::setupListCommands(gbi);
     GBIHandler* h = gbi.handlers.data();
     h[0x05] = &GBI_S2DEX::objLoadTexture;
     h[0x06] = &GBI_S2DEX::objLoadTextureSprite;
@@ -761,20 +762,7 @@ void setup(GBI& gbi) {
     h[0x0A] = &GBI_S2DEX::bgCopy;
     h[0x0B] = &GBI_S2DEX::setObjRenderMode;
     h[0xDB] = &moveWord;
-    h[0xDD] = &GBI_F3DEX::loadMicrocode;
-    h[0xDE] = &GBI_F3D::displayList;
-    h[0xDF] = &GBI_F3D::endDisplayList;
-    h[0xE0] = &GBI_F3D::extendedMagic;
-    h[0xE1] = &GBI_F3D::rdpHalf1;
-    h[0xE2] = &GBI_F3DEX2::setOtherModeL;
-    h[0xE3] = &GBI_F3DEX2::setOtherModeH;
     h[0xE4] = &textureRectangle;
-    h[0xEF] = &GBI_F3DEX2::setOtherMode;
-    h[0xF1] = &GBI_F3D::rdpHalf2;
-    h[0xFD] = &GBI_F3D::setTextureImage;
-    h[0xFE] = &GBI_F3D::setDepthImage;
-    h[0xFF] = &GBI_F3D::setColorImage;
-    gbi.constants = {{1, 0x4}, {3, 0x2}, {5, 0x1}, {7, 0x200000}, {8, 0x200}, {10, 0x600}};
     gbi.taskStartHandler = &taskStart;
     gbi.microcodeLoadHandler = &taskStart;
 }

@@ -120,30 +120,6 @@ void InterpreterState::endTiming() {
     if (displayListTimer != nullptr) displayListTimer->end();
 }
 
-// The frame's end as far as the interpreter goes: the last pair is closed, the
-// workload counted and the next slot of the ring taken. Replaying the loads,
-// hashing textures and handing the workload to its thread join later.
-void InterpreterState::fullSync() {
-    flush();
-    submitFramebufferPair(FlushReason::ProcessedAllDisplayLists);
-    Workload& done = workload();
-    done.workloadId = ++workloadCounter;
-    done.presentId = presentCounter;
-    done.renderScale = extendedFactor;
-    ++frameCounter;
-    workloads->advance(frameCounter);
-    std::fill(std::begin(texcoordPeriod), std::end(texcoordPeriod), 0.0f);
-    texcoordPeriod[0] = texcoordPeriod[1] = 8092.0f;
-    refreshRate = 0xFFFF;
-    renderToRAM = 0xFF;
-    vertexTestCounting = 0;
-    extendedFactor = 1.0f;
-    extendedRDRAM = 0;
-    rsp->resetTransformGroups();
-    rdp->resetAlign();
-    clearExtendedOpcode();
-}
-
 void InterpreterState::raiseSPInterrupt() {
     if (miInterrupt != nullptr) *miInterrupt |= 0x01;
     if (checkInterrupts != nullptr) checkInterrupts();
@@ -281,9 +257,7 @@ void InterpreterState::applyDrawAttributes() {
                 tile.lineWidth = static_cast<uint16_t>(rgba32 ? desc.line << 2 : desc.line << (4 - siz));
                 tile.sampleWidth = sampleSize(desc.uls, desc.lrs, desc.masks, desc.cms);
                 tile.sampleHeight = sampleSize(desc.ult, desc.lrt, desc.maskt, desc.cmt);
-                const uint32_t available = (tile.tlut != 0 || rgba32) ? 2048 : 4096;
-                const uint32_t rowBytes = (uint32_t{tile.sampleWidth} << std::min(siz, 2u)) / 2;
-                tile.tmemOverflow = available < rowBytes + (uint32_t{tile.sampleHeight} - 1) * desc.line * 8;
+                tile.tmemOverflow = tile.overflowsTMEM();
 
                 gpu.fmt = desc.fmt;
                 gpu.siz = desc.siz;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "draw_call.h"
@@ -34,6 +35,7 @@ class RSP;
 class ShaderCache;
 class ShaderLibrary;
 class TextureCache;
+class TextureTracker;
 class WorkloadQueue;
 struct EmulatorConfiguration;
 struct EnhancementConfiguration;
@@ -189,6 +191,26 @@ public:
     // The workloads filled in turn; the state's own until the queue's exist.
     WorkloadRing ownWorkloads;
     WorkloadRing* workloads = &ownWorkloads;
+
+    // What the frame's end hands on. Each part is optional until the
+    // application connects it.
+    TextureTracker* textureTracker = nullptr;
+    std::function<void(const ShaderDescription&)> submitShaderDescription;
+    // Renders the workload at once so that the game can read its framebuffers.
+    std::function<void(Workload&)> renderImmediately;
+    // The textures the cache released since the last frame (false: none).
+    std::function<bool(std::vector<uint64_t>&)> collectReleasedTextures;
+    // Shows a framebuffer pair of the frame at once ("Present Early").
+    std::function<void(const FramebufferPair&)> presentEarly;
+    bool usesHDR = false;
+    uint32_t sampleCountShift = 0;
+    // The slot of the workload handed over last, for the screen update.
+    uint32_t screenWorkloadIndex = 0;
+    // The reinterpreted tile copies this frame made, by the hash of their key.
+    std::unordered_map<uint64_t, uint64_t> reinterpretedCopies;
+    // Replays the texture loads of one pair's draws into TMEM and requests the
+    // textures its tiles sample; the cursors run over the workload's loads and tiles.
+    void replayTextureLoads(Workload& workload, uint32_t pairIndex, uint32_t& loadCursor, uint32_t& tileCursor);
 
     // Per-frame values of the extended commands.
     float texcoordPeriod[4] = {8092.0f, 8092.0f, 0.0f, 0.0f};

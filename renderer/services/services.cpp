@@ -8,20 +8,6 @@ namespace {
 
 // Stand-ins for the parts that are not built yet: they accept every call and
 // draw nothing, so the program runs with an empty picture.
-class IdleShaderLibrary final : public ShaderLibrary {
-public:
-    void setupCommonPipelines(vorne::RenderInterface*, vorne::RenderDevice*) override {}
-    void setupMultisamplingPipelines(vorne::RenderInterface*, vorne::RenderDevice*, const Multisampling&) override {}
-};
-
-class IdleShaderCache final : public ShaderCache {
-public:
-    void setup(vorne::RenderDevice*, vorne::RenderShaderFormat, ShaderLibrary*, const Multisampling&) override {}
-    void waitForCompilations() override {}
-    void clearShaders() override {}
-    void stopUbershaderThreads() override {}
-};
-
 class IdleTextureCache final : public TextureCache {
 public:
     void setMemoryBudget(uint64_t) override {}
@@ -29,7 +15,6 @@ public:
     void clearReplacements() override {}
 };
 
-class IdleBufferUploader final : public BufferUploader {};
 
 class IdleInspector final : public Inspector {
 public:
@@ -67,14 +52,14 @@ public:
         return std::make_unique<InterpreterState>(RDRAM(rdram, kestro::kGuestWindow), interruptRegister,
                                                   checkInterrupts);
     }
-    std::unique_ptr<BufferUploader> createBufferUploader(vorne::RenderDevice*) override {
-        return std::make_unique<IdleBufferUploader>();
+    std::unique_ptr<BufferUploader> createBufferUploader(vorne::RenderDevice* device) override {
+        return std::make_unique<BufferUploader>(device);
     }
-    std::unique_ptr<ShaderLibrary> createShaderLibrary(bool, bool) override {
-        return std::make_unique<IdleShaderLibrary>();
+    std::unique_ptr<ShaderLibrary> createShaderLibrary(bool highPrecision, bool hardwareResolve) override {
+        return std::make_unique<ShaderLibrary>(highPrecision, hardwareResolve);
     }
-    std::unique_ptr<ShaderCache> createShaderCache(uint32_t, uint32_t) override {
-        return std::make_unique<IdleShaderCache>();
+    std::unique_ptr<ShaderCache> createShaderCache(uint32_t compilerThreads, uint32_t pipelineThreads) override {
+        return std::make_unique<ShaderCache>(compilerThreads, pipelineThreads);
     }
     std::unique_ptr<TextureCache> createTextureCache(CommandWorker*, CommandWorker*, uint32_t,
                                                      ShaderLibrary*) override {

@@ -14,8 +14,12 @@
 
 #include "display_list_interpreter.h"
 #include "interpreter_state.h"
+#include "buffer_uploader.h"
+#include "multisampling.h"
 #include "raster_pipeline.h"
 #include "render_target_manager.h"
+#include "shader_cache.h"
+#include "shader_library.h"
 #include "vi.h"
 #include "vorne/render_interface.h"
 
@@ -33,34 +37,10 @@ struct UserConfiguration;
 struct EmulatorConfiguration;
 struct EnhancementConfiguration;
 
-// How render targets and raster pipelines are sampled (`makeMultisampling`).
-using Multisampling = vorne::RenderMultisampling;
-
 // A texture pack to load: the pack's folder or archive and a name.
 struct ReplacementDirectory {
     std::filesystem::path path;
     std::string name;
-};
-
-class ShaderLibrary {
-public:
-    virtual ~ShaderLibrary() = default;
-    virtual void setupCommonPipelines(vorne::RenderInterface* renderInterface, vorne::RenderDevice* device) = 0;
-    virtual void setupMultisamplingPipelines(vorne::RenderInterface* renderInterface, vorne::RenderDevice* device,
-                                             const Multisampling& multisampling) = 0;
-};
-
-class ShaderCache {
-public:
-    virtual ~ShaderCache() = default;
-    virtual void setup(vorne::RenderDevice* device, vorne::RenderShaderFormat shaderFormat, ShaderLibrary* library,
-                       const Multisampling& multisampling) = 0;
-    // Empties the queue of pending compilations and waits until none runs.
-    virtual void waitForCompilations() = 0;
-    // Drops the compiled shaders and the record of submitted ones.
-    virtual void clearShaders() = 0;
-    // Joins the pipeline-creation threads of the generic raster shader.
-    virtual void stopUbershaderThreads() = 0;
 };
 
 class TextureCache {
@@ -70,11 +50,6 @@ public:
     virtual void loadReplacementDirectories(const std::vector<ReplacementDirectory>& directories) = 0;
     virtual void clearReplacements() = 0;
     std::atomic<bool> debugSwitch{false};
-};
-
-class BufferUploader {
-public:
-    virtual ~BufferUploader() = default;
 };
 
 // The developer inspector (Dear ImGui windows over the picture).

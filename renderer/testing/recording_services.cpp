@@ -58,23 +58,25 @@ private:
 
 class FakeShaderLibrary final : public ShaderLibrary, Logged {
 public:
-    explicit FakeShaderLibrary(CallLog& log) : Logged(log, "ShaderLibrary") {}
-    void setupCommonPipelines(vorne::RenderInterface*, vorne::RenderDevice*) override { call("setupCommonPipelines"); }
-    void setupMultisamplingPipelines(vorne::RenderInterface*, vorne::RenderDevice*, const Multisampling& m) override {
-        call("setupMultisamplingPipelines " + std::to_string(m.sampleCount));
+    FakeShaderLibrary(CallLog& log, bool highPrecision, bool hardwareResolve)
+        : ShaderLibrary(highPrecision, hardwareResolve), Logged(log, "ShaderLibrary") {}
+    void create(vorne::RenderInterface*, vorne::RenderDevice*) override { call("create"); }
+    void setup(vorne::RenderInterface*, vorne::RenderDevice*, const Multisampling& m) override {
+        call("setup " + std::to_string(m.sampleCount));
     }
 };
 
 class FakeShaderCache final : public ShaderCache, Logged {
 public:
-    FakeShaderCache(CallLog& log, uint32_t compilers, uint32_t pipelines) : Logged(log, "ShaderCache") {
+    FakeShaderCache(CallLog& log, uint32_t compilers, uint32_t pipelines)
+        : ShaderCache(1, 1), Logged(log, "ShaderCache") {
         call("threads " + std::to_string(compilers) + " " + std::to_string(pipelines));
     }
     void setup(vorne::RenderDevice*, vorne::RenderShaderFormat, ShaderLibrary*, const Multisampling& m) override {
         call("setup " + std::to_string(m.sampleCount));
     }
-    void waitForCompilations() override { call("waitForCompilations"); }
-    void clearShaders() override { call("clearShaders"); }
+    void waitForIdle() override { call("waitForIdle"); }
+    void clear() override { call("clear"); }
     void stopUbershaderThreads() override { call("stopUbershaderThreads"); }
 };
 
@@ -94,7 +96,8 @@ public:
 
 class FakeBufferUploader final : public BufferUploader, Logged {
 public:
-    explicit FakeBufferUploader(CallLog& log) : Logged(log, "BufferUploader") {}
+    FakeBufferUploader(CallLog& log, vorne::RenderDevice* device)
+        : BufferUploader(device), Logged(log, "BufferUploader") {}
 };
 
 class FakeRenderTargetManager final : public RenderTargetManager, Logged {
@@ -181,17 +184,27 @@ public:
         : Logged(log, "InterpreterState"), interruptRegister_(interruptRegister) {}
     void setup(const InterpreterStateSetup&) override { call("setup"); }
     void resetRSP() override { call("resetRSP"); }
+    // The drawing calls also reach the program's state, so that tests see the
+    // workload they hand over.
     void rdpSetColorImage(uint8_t format, uint8_t size, uint16_t width, uint32_t address) override {
         call("setColorImage " + std::to_string(format) + " " + std::to_string(size) + " " + std::to_string(width) +
              " " + hex(address));
+        InterpreterState::rdpSetColorImage(format, size, width, address);
     }
-    void rdpSetOtherMode(uint32_t high, uint32_t low) override { call("setOtherMode " + hex(high) + " " + hex(low)); }
+    void rdpSetOtherMode(uint32_t high, uint32_t low) override {
+        call("setOtherMode " + hex(high) + " " + hex(low));
+        InterpreterState::rdpSetOtherMode(high, low);
+    }
     void rdpFillRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry) override {
         call("fillRect " + std::to_string(ulx) + " " + std::to_string(uly) + " " + std::to_string(lrx) + " " +
              std::to_string(lry));
+        InterpreterState::rdpFillRect(ulx, uly, lrx, lry);
     }
     void beginTiming() override { call("beginTiming"); }
-    void fullSync() override { call("fullSync"); }
+    void fullSync() override {
+        call("fullSync");
+        InterpreterState::fullSync();
+    }
     void endTiming() override { call("endTiming"); }
     void raiseSPInterrupt() override {
         *interruptRegister_ |= 0x01;
@@ -249,12 +262,12 @@ std::unique_ptr<InterpreterState> RecordingServices::createInterpreterState(uint
     return std::make_unique<FakeInterpreterState>(log, interruptRegister);
 }
 
-std::unique_ptr<BufferUploader> RecordingServices::createBufferUploader(vorne::RenderDevice*) {
-    return std::make_unique<FakeBufferUploader>(log);
+std::unique_ptr<BufferUploader> RecordingServices::createBufferUploader(vorne::RenderDevice* device) {
+    return std::make_unique<FakeBufferUploader>(log, device);
 }
 
-std::unique_ptr<ShaderLibrary> RecordingServices::createShaderLibrary(bool, bool) {
-    return std::make_unique<FakeShaderLibrary>(log);
+std::unique_ptr<ShaderLibrary> RecordingServices::createShaderLibrary(bool highPrecision, bool hardwareResolve) {
+    return std::make_unique<FakeShaderLibrary>(log, highPrecision, hardwareResolve);
 }
 
 std::unique_ptr<ShaderCache> RecordingServices::createShaderCache(uint32_t compilerThreads,

@@ -4,6 +4,7 @@
 #include "rsp/asp_main.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "microcode.h"
 #include "tidewright/rsp.h"
@@ -22,7 +23,29 @@ void move_bytes(std::uint8_t* dmem, std::uint8_t* rdram, u32 dmem_addr, u32 rdra
     // round through the destination decides what it holds, so no length can
     // keep the task busy for long.
     const u32 span = to_dmem ? kDmemSize : kRdramSpaceMask + 1;
-    const u32 first = count > span ? count - span : 0;
+    u32 first = count > span ? count - span : 0;
+    // Both memories keep a word's bytes at address ^ 3, so where the two
+    // addresses agree on their place in a word and neither wraps, whole words
+    // move as they are.
+    const u32 d0 = (dmem_addr + first) & kDmemMask, r0 = (base + first) & kRdramSpaceMask;
+    const u32 n = count - first;
+    if (((d0 ^ r0) & 3u) == 0 && d0 + n <= kDmemSize && r0 + n <= kRdramSpaceMask + 1) {
+        u32 lead = (4u - (d0 & 3u)) & 3u;
+        if (lead > n) lead = n;
+        const u32 words = (n - lead) & ~3u;
+        const u32 head_end = first + lead;
+        for (u32 i = first; i < head_end; ++i) {
+            std::uint8_t& d = dmem[((dmem_addr + i) & kDmemMask) ^ 3u];
+            std::uint8_t& r = rdram[((base + i) & kRdramSpaceMask) ^ 3u];
+            if (to_dmem) d = r;
+            else r = d;
+        }
+        std::uint8_t* dw = dmem + d0 + lead;
+        std::uint8_t* rw = rdram + r0 + lead;
+        if (to_dmem) std::memcpy(dw, rw, words);
+        else std::memcpy(rw, dw, words);
+        first = head_end + words;
+    }
     for (u32 i = first; i < count; ++i) {
         std::uint8_t& d = dmem[((dmem_addr + i) & kDmemMask) ^ 3u];
         std::uint8_t& r = rdram[((base + i) & kRdramSpaceMask) ^ 3u];
@@ -41,20 +64,21 @@ void fetch_chunk(Machine& m) {
 
 void print_register_dump(const Machine& m) {
     const auto& r = m.r;
-    std::printf("Register dump: r0  = %08X r1  = %08X r2  = %08X r3  = %08X r4  = %08X r5  = %08X r6  = %08X r7  = %08X\n"
-                "               r8  = %08X r9  = %08X r10 = %08X r11 = %08X r12 = %08X r13 = %08X r14 = %08X r15 = %08X\n"
-                "               r16 = %08X r17 = %08X r18 = %08X r19 = %08X r20 = %08X r21 = %08X r22 = %08X r23 = %08X\n"
-                "               r24 = %08X r25 = %08X r26 = %08X r27 = %08X r28 = %08X r29 = %08X r30 = %08X r31 = %08X\n",
-                r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10], r[11], r[12], r[13], r[14], r[15], r[16],
-                r[17], r[18], r[19], r[20], r[21], r[22], r[23], r[24], r[25], r[26], r[27], r[28], r[29], r[30], r[31]);
+    std::printf(
+        "Register dump: r0  = %08X r1  = %08X r2  = %08X r3  = %08X r4  = %08X r5  = %08X r6  = %08X r7  = %08X\n"
+        "               r8  = %08X r9  = %08X r10 = %08X r11 = %08X r12 = %08X r13 = %08X r14 = %08X r15 = %08X\n"
+        "               r16 = %08X r17 = %08X r18 = %08X r19 = %08X r20 = %08X r21 = %08X r22 = %08X r23 = %08X\n"
+        "               r24 = %08X r25 = %08X r26 = %08X r27 = %08X r28 = %08X r29 = %08X r30 = %08X r31 = %08X\n",
+        r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10], r[11], r[12], r[13], r[14], r[15], r[16], r[17],
+        r[18], r[19], r[20], r[21], r[22], r[23], r[24], r[25], r[26], r[27], r[28], r[29], r[30], r[31]);
 }
 
-} // namespace
+}  // namespace
 
 void Machine::dma_read(u32 dmem, u32 rdram, u32 length) { move_bytes(dmem_, rdram_, dmem, rdram, length, true); }
 void Machine::dma_write(u32 dmem, u32 rdram, u32 length) { move_bytes(dmem_, rdram_, dmem, rdram, length, false); }
 
-} // namespace rsp
+}  // namespace rsp
 
 std::uint32_t aspMain(std::uint8_t* rdram, std::uint32_t /*ucode_address*/) {
     using namespace rsp;

@@ -4,9 +4,12 @@
 // The codes of an ADPCM frame are taken in a fixed order, the one the game's
 // sample data uses: the first sample in the most significant bits of the first
 // data byte (two codes a byte for 4-bit frames, four for 2-bit frames).
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "microcode.h"
 
@@ -33,15 +36,14 @@ s64 residual(s64 code, u32 code_bits, u32 scale, u32 base) {
     return (v * static_cast<s64>(multiplier)) >> 16;
 }
 
-void adpcm_decode(Machine& m, const Command& c) {
+void adpcm_decode_exact(Machine& m, const Command& c) {
     const u32 flags = c.byte2();
     const bool small = (flags & 4) != 0;
     const u32 frame_size = small ? 5 : 9, base = small ? 14 : 12, code_bits = small ? 2 : 4;
     u32 in = m.read_u16(kBufferInput);
     const u32 out = m.read_u16(kBufferOutput);
     s32 count = m.read_u16(kBufferCount);
-    for (u32 i = 0; i < 32; ++i) m.write_u8(out + i, 0);
-    if (!(flags & 1)) m.dma_read(out, (flags & 2) ? m.read_u32(kLoopState) : rdram_address(c), 31);
+    load_carry_over(m, c, out);
     const s64 k = sample(m, kConstantK), weight = sample(m, kConstantC);
     u32 last = out;
     for (u32 at = out + 32; count > 0; at += 32, in += frame_size, count -= 32) {
@@ -75,11 +77,227 @@ void adpcm_decode(Machine& m, const Command& c) {
 
 s64 fractional(s64 x, s64 c) { return sat16((2 * x * c + 0x8000) >> 16); }
 
+// The resampler one output at a time; returns the stream position reached.
+u32 resample_exact(Machine& m, u32 start, u32 out, u32 count, u32 pitch, u32& fraction) {
+    u32 position = 0;
+    steps(count, 16, [&] {
+        for (u32 n = 0; n < 8; ++n) {
+            const u32 entry = kResampleTable + 8 * (fraction >> 10);
+            const u32 at = start + 2 * position;
+            std::array<s64, 4> p{};
+            for (u32 t = 0; t < 4; ++t) p[t] = fractional(sample(m, at + 2 * t), sample(m, entry + 2 * t));
+            m.write_u16(out, static_cast<u16>(sat16(sat16(p[0] + p[1]) + sat16(p[2] + p[3]))));
+            out += 2;
+            fraction += 2 * pitch;
+            position += fraction >> 16;
+            fraction &= 0xFFFF;
+        }
+    });
+    return position;
+}
+
+// --- the fast paths ---
+//
+// Where a command's buffers keep clear of each other and of the data it reads
+// as it goes (the codebook, the resampler's table), the same arithmetic runs
+// eight lanes at a time on natural-order copies; anything else takes the
+// one-sample-at-a-time path above, so the results never depend on the choice.
+
+// A block of eight halfwords between the host's order and the console's.
+__m128i swap_pairs(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1); }
+
+// Whether [a, a + n) and [b, b + m) share a byte (neither wraps).
+bool overlaps(u32 a, u32 n, u32 b, u32 m) { return a < b + m && b < a + n; }
+
+void store_natural(Machine& m, u32 a, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(m.block16(a)), swap_pairs(v));
+}
+
+// The predictor of one codebook entry as a matrix: output i of a half-frame
+// is the sum over the ten inputs (y2, y1, r0 .. r7) of coefficient times
+// input. Pair p of inputs holds, per output, the two coefficients side by side
+// for a multiply-add of 16-bit pairs.
+struct Predictor {
+    __m128i low[5], high[5];  // outputs 0-3 and 4-7
+};
+
+Predictor predictor(const Machine& m, u32 book, s16 weight) {
+    std::array<s16, 8> older{}, newer{};
+    for (u32 i = 0; i < 8; ++i) {
+        older[i] = static_cast<s16>(m.read_even_u16(book + 2 * i));
+        newer[i] = static_cast<s16>(m.read_even_u16(book + 16 + 2 * i));
+    }
+    const auto coefficient = [&](u32 i, u32 input) -> s16 {
+        if (input == 0) return older[i];
+        if (input == 1) return newer[i];
+        const u32 j = input - 2;
+        return j == i ? weight : j < i ? newer[i - 1 - j] : s16{0};
+    };
+    Predictor p{};
+    for (u32 pair = 0; pair < 5; ++pair) {
+        alignas(16) std::array<s16, 16> lanes{};
+        for (u32 i = 0; i < 8; ++i) {
+            lanes[2 * i] = coefficient(i, 2 * pair);
+            lanes[2 * i + 1] = coefficient(i, 2 * pair + 1);
+        }
+        p.low[pair] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.data()));
+        p.high[pair] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.data() + 8));
+    }
+    return p;
+}
+
+__m128i input_pair(s32 a, s32 b) {
+    return _mm_set1_epi32(
+        static_cast<int>(static_cast<u32>(static_cast<u16>(a)) | static_cast<u32>(static_cast<u16>(b)) << 16));
+}
+
+// (s k) >> 16 in every 32-bit lane, for k in the low half of k_pair: the high
+// half of s times k, plus the unsigned low half's product's high half.
+__m128i scale_by(__m128i s, __m128i k_pair) {
+    const __m128i high = _mm_madd_epi16(_mm_srai_epi32(s, 16), k_pair);
+    __m128i low = _mm_mulhi_epi16(s, k_pair);
+    low = _mm_add_epi16(low, _mm_and_si128(_mm_srai_epi16(s, 15), k_pair));
+    return _mm_add_epi32(high, _mm_srai_epi32(_mm_slli_epi32(low, 16), 16));
+}
+
+void adpcm_decode(Machine& m, const Command& c) {
+    const u32 flags = c.byte2();
+    const bool small = (flags & 4) != 0;
+    const u32 frame_size = small ? 5 : 9, base = small ? 14 : 12, code_bits = small ? 2 : 4;
+    const u32 out = m.read_u16(kBufferOutput);
+    const u32 count = m.read_u16(kBufferCount);
+    const u32 frames = (count + 31) / 32;
+    u32 in = m.read_u16(kBufferInput);
+    // Outputs inside memory and in whole blocks, clear of the frames they
+    // decode and of the codebook entries the frames name, which the scalar
+    // path reads again for every sample.
+    const u32 in0 = in & kDmemMask;
+    bool fast = (out & 15u) == 0 && out + 32 + 32 * frames <= kDmemSize && in0 + frames * frame_size <= kDmemSize &&
+                !overlaps(out, 32 + 32 * frames, in0, frames * frame_size);
+    for (u32 f = 0; fast && f < frames; ++f)
+        fast = !overlaps(out + 32, 32 * frames, kCodebook + 32 * (m.read_u8(in0 + f * frame_size) & 0xFu), 32);
+    if (!fast) {
+        adpcm_decode_exact(m, c);
+        return;
+    }
+    load_carry_over(m, c, out);
+    const s16 k = sample(m, kConstantK);
+    const __m128i k_pair = _mm_set1_epi32(static_cast<u16>(k));
+    const s16 weight = sample(m, kConstantC);
+    std::array<bool, 16> built{};
+    std::array<Predictor, 16> predictors;
+    u32 last = out;
+    for (u32 f = 0, at = out + 32; f < frames; ++f, at += 32, in += frame_size) {
+        const u32 header = m.read_u8(in);
+        const u32 scale = header >> 4;
+        const u32 entry = header & 0xF;
+        if (!built[entry]) {
+            predictors[entry] = predictor(m, kCodebook + 32 * entry, weight);
+            built[entry] = true;
+        }
+        const Predictor& p = predictors[entry];
+        // The residuals: each code in the top bits of a halfword, times the
+        // frame's multiplier, middle slice.
+        const s32 multiplier = scale == base ? 0xFFFF : scale < base ? static_cast<s32>(0x8000u >> (base - 1 - scale)) : 0;
+        std::array<s32, 16> r{};
+        for (u32 b = 0, j = 0; j < 16; ++b) {
+            u32 byte = m.read_u8(in + 1 + b);
+            for (u32 n = 0; n < 8 / code_bits; ++n, ++j, byte <<= code_bits)
+                r[j] = (static_cast<s16>(static_cast<u16>((byte & 0xFFu) << 8)) & ~((1 << (16 - code_bits)) - 1)) *
+                           multiplier >>
+                       16;
+        }
+        s32 y2 = sample(m, at - 4), y1 = sample(m, at - 2);
+        for (u32 half = 0; half < 2; ++half) {
+            const s32* rh = r.data() + 8 * half;
+            // The accumulator's middle 32 bits: sums modulo 2^32, as the
+            // multiply-adds wrap.
+            __m128i low = _mm_madd_epi16(input_pair(y2, y1), p.low[0]);
+            __m128i high = _mm_madd_epi16(input_pair(y2, y1), p.high[0]);
+            for (u32 pair = 1; pair < 5; ++pair) {
+                const __m128i v = input_pair(rh[2 * pair - 2], rh[2 * pair - 1]);
+                low = _mm_add_epi32(low, _mm_madd_epi16(v, p.low[pair]));
+                high = _mm_add_epi32(high, _mm_madd_epi16(v, p.high[pair]));
+            }
+            const __m128i y = _mm_packs_epi32(scale_by(low, k_pair), scale_by(high, k_pair));
+            store_natural(m, at + 16 * half, y);
+            y2 = static_cast<s16>(_mm_extract_epi16(y, 6));
+            y1 = static_cast<s16>(_mm_extract_epi16(y, 7));
+        }
+        last = at;
+    }
+    m.dma_write(last, rdram_address(c), 31);
+}
+
+// Natural-order copy of n halfwords from the even address a (wrapping at
+// 4096), whole blocks at a time; returns the index of a's halfword.
+u32 copy_natural(Machine& m, u32 a, u32 n, s16* to) {
+    const u32 first = a & ~15u;
+    const u32 offset = (a - first) / 2;
+    for (u32 b = 0; b < offset + n; b += 8)
+        _mm_store_si128(reinterpret_cast<__m128i*>(to + b),
+                        swap_pairs(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m.block16(first + 2 * b)))));
+    return offset;
+}
+
+// Eight outputs at a time from natural-order copies of the stream and the
+// table; returns the stream position reached. The stream's reach is known
+// ahead: after n outputs it has moved (fraction + 2 pitch n) >> 16 samples.
+bool resample_fast(Machine& m, u32 start, u32 out, u32 outputs, u32 pitch, u32& fraction, u32& position) {
+    const std::uint64_t reach = ((fraction + std::uint64_t{2} * pitch * outputs) >> 16) + 4;
+    if (reach > kDmemSize / 2) return false;
+    const u32 stream_halves = static_cast<u32>(reach);
+    const u32 s0 = start & kDmemMask;
+    if ((start & 1u) != 0 || (out & 15u) != 0 || s0 + 2 * stream_halves + 16 > kDmemSize || out + 2 * outputs > kDmemSize ||
+        overlaps(out, 2 * outputs, s0 & ~15u, 2 * stream_halves + 16) || overlaps(out, 2 * outputs, kResampleTable, 64 * 8))
+        return false;
+    alignas(16) std::array<s16, 64 * 4> table;
+    copy_natural(m, kResampleTable, 64 * 4, table.data());
+    alignas(16) std::array<s16, kDmemSize / 2 + 16> stream;
+    const u32 first = copy_natural(m, s0, stream_halves, stream.data());
+    const __m128i round = _mm_set1_epi32(0x4000);
+    position = 0;
+    for (u32 o = 0; o < outputs; o += 8) {
+        // Per output pair: the four products, halved and rounded, saturated
+        // to 16 bits, then the two sums of neighbouring taps and their sum.
+        __m128i taps[4];
+        for (u32 q = 0; q < 4; ++q) {
+            __m128i x[2], t[2];
+            for (u32 h = 0; h < 2; ++h) {
+                x[h] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(stream.data() + first + position));
+                t[h] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table.data() + 4 * (fraction >> 10)));
+                fraction += 2 * pitch;
+                position += fraction >> 16;
+                fraction &= 0xFFFF;
+            }
+            const __m128i xs = _mm_unpacklo_epi64(x[0], x[1]);
+            const __m128i ts = _mm_unpacklo_epi64(t[0], t[1]);
+            const __m128i lo = _mm_mullo_epi16(xs, ts), hi = _mm_mulhi_epi16(xs, ts);
+            const __m128i p0 = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), round), 15);
+            const __m128i p1 = _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo, hi), round), 15);
+            taps[q] = _mm_packs_epi32(p0, p1);  // output 2q taps 0-3, output 2q+1 taps 0-3
+        }
+        // Gather tap t of the eight outputs into one vector.
+        const __m128i a = _mm_unpacklo_epi16(taps[0], taps[1]);   // o0t0 o2t0 o0t1 o2t1 o0t2 o2t2 o0t3 o2t3
+        const __m128i b = _mm_unpackhi_epi16(taps[0], taps[1]);   // o1 / o3
+        const __m128i cc = _mm_unpacklo_epi16(taps[2], taps[3]);  // o4 / o6
+        const __m128i d = _mm_unpackhi_epi16(taps[2], taps[3]);   // o5 / o7
+        const __m128i ab_lo = _mm_unpacklo_epi16(a, b);           // o0t0 o1t0 o2t0 o3t0 o0t1 o1t1 o2t1 o3t1
+        const __m128i ab_hi = _mm_unpackhi_epi16(a, b);           // t2 and t3 of o0-o3
+        const __m128i cd_lo = _mm_unpacklo_epi16(cc, d);
+        const __m128i cd_hi = _mm_unpackhi_epi16(cc, d);
+        const __m128i t0 = _mm_unpacklo_epi64(ab_lo, cd_lo), t1 = _mm_unpackhi_epi64(ab_lo, cd_lo);
+        const __m128i t2 = _mm_unpacklo_epi64(ab_hi, cd_hi), t3 = _mm_unpackhi_epi64(ab_hi, cd_hi);
+        store_natural(m, out + 2 * o, _mm_adds_epi16(_mm_adds_epi16(t0, t1), _mm_adds_epi16(t2, t3)));
+    }
+    return true;
+}
+
 void resample(Machine& m, const Command& c) {
     const u32 flags = c.byte2();
     const u32 pitch = c.low();
     const u32 in = m.read_u16(kBufferInput);
-    u32 out = m.read_u16(kBufferOutput);
+    const u32 out = m.read_u16(kBufferOutput);
     const u32 count = m.read_u16(kBufferCount);
     std::array<u16, 4> carried{};
     u32 fraction = 0;
@@ -103,20 +321,10 @@ void resample(Machine& m, const Command& c) {
         for (u32 i = 0; i < 4; ++i) m.write_u16(in - 8 + 2 * i, carried[i]);
         start = in - 8;
     }
+    const u32 outputs = 8 * std::max<u32>(1, (count + 15) / 16);
     u32 position = 0;
-    steps(count, 16, [&] {
-        for (u32 n = 0; n < 8; ++n) {
-            const u32 entry = kResampleTable + 8 * (fraction >> 10);
-            const u32 at = start + 2 * position;
-            std::array<s64, 4> p{};
-            for (u32 t = 0; t < 4; ++t) p[t] = fractional(sample(m, at + 2 * t), sample(m, entry + 2 * t));
-            m.write_u16(out, static_cast<u16>(sat16(sat16(p[0] + p[1]) + sat16(p[2] + p[3]))));
-            out += 2;
-            fraction += 2 * pitch;
-            position += fraction >> 16;
-            fraction &= 0xFFFF;
-        }
-    });
+    if (!resample_fast(m, start, out, outputs, pitch, fraction, position))
+        position = resample_exact(m, start, out, count, pitch, fraction);
     for (u32 i = 0; i < 4; ++i) m.write_u16(kStateScratch + 2 * i, m.read_u16(start + 2 * (position + i)));
     m.write_u16(kStateScratch + 8, static_cast<u16>(fraction));
     m.dma_write(kStateScratch, rdram_address(c), 31);
@@ -135,7 +343,7 @@ void resample_zoh(Machine& m, const Command& c) {
     });
 }
 
-} // namespace
+}  // namespace
 
 Handler decoding_handler_for(u32 entry) {
     switch (entry) {
@@ -146,4 +354,4 @@ Handler decoding_handler_for(u32 entry) {
     }
 }
 
-} // namespace rsp
+}  // namespace rsp

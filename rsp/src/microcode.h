@@ -38,7 +38,7 @@ inline constexpr u32 kTaskDataSize = kTaskRecord + 0x34;
 
 // Scalar registers with a role in the frame.
 enum Reg : u32 {
-    kRegDispatch = 1,    // the DMA address; on entry to a handler (opcode x 2) & 0xFF
+    kRegDispatch = 1,  // the DMA address; on entry to a handler (opcode x 2) & 0xFF
     kRegTaskBase = 10,
     kRegTask = 23,       // 0xFC0
     kRegBuffers = 24,    // 0x2E0
@@ -85,6 +85,17 @@ public:
     void dma_read(u32 dmem, u32 rdram, u32 length);
     void dma_write(u32 dmem, u32 rdram, u32 length);
 
+    // The host bytes of the 16-byte block at a (a multiple of 16): its eight
+    // halfwords in host order, pairwise swapped against the console's.
+    std::uint8_t* block16(u32 a) { return dmem_ + (a & kDmemMask & ~15u); }
+    // Halfword access for an even address, wrapping at 4096.
+    u16 read_even_u16(u32 a) const {
+        u16 v;
+        std::memcpy(&v, dmem_ + ((a & kDmemMask) ^ 2u), 2);
+        return v;
+    }
+    void write_even_u16(u32 a, u16 v) { std::memcpy(dmem_ + ((a & kDmemMask) ^ 2u), &v, 2); }
+
     std::array<u32, 32> r{};
     // What the envelope set-up leaves for the mixer: the envelope register
     // (left, left + step, right, right + step, wet, wet + step, 0, 0) and
@@ -105,14 +116,19 @@ inline u32 dmem_read_word_unaligned(const Machine& m, u32 offset, u32 base) { re
 // A command as the dispatch hands it over.
 struct Command {
     u32 w0, w1;
-    u32 low() const { return w0 & 0xFFFFu; }                 // w0[15:0]
-    u32 byte2() const { return (w0 >> 16) & 0xFFu; }         // w0[23:16]
-    u32 count() const { return byte2() << 4; }               // the count field in bytes
-    u32 high1() const { return w1 >> 16; }                   // w1[31:16]
-    u32 low1() const { return w1 & 0xFFFFu; }                // w1[15:0]
+    u32 low() const { return w0 & 0xFFFFu; }          // w0[15:0]
+    u32 byte2() const { return (w0 >> 16) & 0xFFu; }  // w0[23:16]
+    u32 count() const { return byte2() << 4; }        // the count field in bytes
+    u32 high1() const { return w1 >> 16; }            // w1[31:16]
+    u32 low1() const { return w1 & 0xFFFFu; }         // w1[15:0]
 };
 
 using Handler = void (*)(Machine&, const Command&);
+
+// The 32-byte block before a decoder's output: zero, or the state record (the
+// loop's when the command asks) unless the voice starts afresh.
+inline constexpr u32 kCarryBytes = 32;
+void load_carry_over(Machine& m, const Command& c, u32 out);
 
 // Commands that work in whole steps run at least one step: ceil(count / step).
 template <class Step>
@@ -132,4 +148,4 @@ Handler decoding_handler_for(u32 entry);
 // The handler that an entry value selects ((value & 0xFFF) | 0x1000), or nullptr.
 Handler handler_for(u32 entry);
 
-} // namespace rsp
+}  // namespace rsp

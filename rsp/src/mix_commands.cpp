@@ -3,7 +3,10 @@
 // block_multiply. Each computes what the vector unit's multiplies and
 // accumulator give, bit for bit: products are exact, results are read back
 // from the accumulator's middle slice with 16-bit saturation.
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "microcode.h"
@@ -15,25 +18,13 @@ namespace {
 using s64 = std::int64_t;
 
 constexpr u32 kConstantK = 0x00C;  // the mixer's factor for the existing output
-constexpr u32 kCarryBytes = 32;
 constexpr u32 kFilterPast = 0xFC0;
 constexpr u32 kFilterCoefficients = 0xFE0;
 
 s16 sample(const Machine& m, u32 a) { return static_cast<s16>(m.read_u16(a)); }
 void put(Machine& m, u32 a, s64 v) { m.write_u16(a, static_cast<u16>(v)); }
 s64 sat16(s64 v) { return std::clamp<s64>(v, -32768, 32767); }
-// The signed-by-unsigned multiply that keeps the middle slice: floor(x v / 65536).
-s64 mulhi(s64 x, u32 v) { return (x * static_cast<s64>(v)) >> 16; }
 u32 rdram_address(const Command& c) { return c.w1 & 0x00FFFFFFu; }
-
-// The carry-over block before a decoder's output: zero, or the state record
-// (the loop's when asked) unless the voice starts afresh.
-void load_carry_over(Machine& m, const Command& c, u32 out) {
-    for (u32 i = 0; i < kCarryBytes; ++i) m.write_u8(out + i, 0);
-    const u32 flags = c.byte2();
-    if (flags & 1) return;
-    m.dma_read(out, (flags & 2) ? m.read_u32(kLoopState) : rdram_address(c), kCarryBytes - 1);
-}
 
 void s8_decode(Machine& m, const Command& c) {
     u32 in = m.read_u16(kBufferInput);
@@ -64,30 +55,46 @@ void env_setup2(Machine& m, const Command& c) {
     m.envelope[3] = static_cast<u16>(m.envelope[2] + m.right_step);
 }
 
+// floor(x v / 65536) in every lane, for signed x and an unsigned v: the signed
+// product's high half, plus x where v's top bit makes it 65536 more.
+__m128i mulhi_su(__m128i x, u16 v) {
+    const __m128i high = _mm_mulhi_epi16(x, _mm_set1_epi16(static_cast<short>(v)));
+    return (v & 0x8000u) != 0 ? _mm_add_epi16(high, x) : high;
+}
+
+// Adds with saturation into the 16-byte block at a. Every lane uses the same
+// envelope values, so the block's host order of halfwords does not matter.
+void add_block(Machine& m, u32 a, __m128i v) {
+    auto* p = reinterpret_cast<__m128i*>(m.block16(a));
+    _mm_storeu_si128(p, _mm_adds_epi16(_mm_loadu_si128(p), v));
+}
+
 void env_mixer(Machine& m, const Command& c) {
     u32 in = c.byte2() * 16;
     const u32 count = (c.w0 >> 8) & 0xFF;
     const u32 flags = c.w0 & 0xF;
     u32 dry_left = (c.w1 >> 24) * 16, dry_right = ((c.w1 >> 16) & 0xFF) * 16;
     u32 wet_left = ((c.w1 >> 8) & 0xFF) * 16, wet_right = (c.w1 & 0xFF) * 16;
-    const u16 xl = (flags & 2) ? 0xFFFF : 0, xr = (flags & 1) ? 0xFFFF : 0;
+    const __m128i xl = _mm_set1_epi16(static_cast<short>((flags & 2) ? 0xFFFF : 0));
+    const __m128i xr = _mm_set1_epi16(static_cast<short>((flags & 1) ? 0xFFFF : 0));
+    const bool swap = (flags & 4) != 0;
     const u16 l2 = static_cast<u16>(2 * m.left_step), r2 = static_cast<u16>(2 * m.right_step),
               w2 = static_cast<u16>(2 * m.wet_step);
     const std::array<u16, 8> step = {l2, l2, r2, r2, w2, w2, 0, 0};
+    // Each group of eight samples uses one value of each envelope; the lanes
+    // of a block are independent, so the order of the four sums per sample,
+    // and what a buffer that overlaps another reads, are the scalar order's.
     steps(count, 16, [&] {
         for (u32 g = 0; g < 2; ++g) {
-            for (u32 s = 0; s < 8; ++s) {
-                const u32 k = 2 * (8 * g + s);
-                const s64 x = sample(m, in + k);
-                const s64 l = static_cast<s16>(static_cast<u16>(mulhi(x, m.envelope[g])) ^ xl);
-                const s64 r = static_cast<s16>(static_cast<u16>(mulhi(x, m.envelope[2 + g])) ^ xr);
-                put(m, dry_left + k, sat16(sample(m, dry_left + k) + l));
-                put(m, dry_right + k, sat16(sample(m, dry_right + k) + r));
-                const s64 wl = mulhi(l, m.envelope[4 + g]), wr = mulhi(r, m.envelope[4 + g]);
-                const bool swap = (flags & 4) != 0;
-                put(m, wet_left + k, sat16(sample(m, wet_left + k) + (swap ? wr : wl)));
-                put(m, wet_right + k, sat16(sample(m, wet_right + k) + (swap ? wl : wr)));
-            }
+            const u32 k = 16 * g;
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.block16(in + k)));
+            const __m128i l = _mm_xor_si128(mulhi_su(x, m.envelope[g]), xl);
+            const __m128i r = _mm_xor_si128(mulhi_su(x, m.envelope[2 + g]), xr);
+            add_block(m, dry_left + k, l);
+            add_block(m, dry_right + k, r);
+            const __m128i wl = mulhi_su(l, m.envelope[4 + g]), wr = mulhi_su(r, m.envelope[4 + g]);
+            add_block(m, wet_left + k, swap ? wr : wl);
+            add_block(m, wet_right + k, swap ? wl : wr);
         }
         for (u32 e = 0; e < 8; ++e) m.envelope[e] = static_cast<u16>(m.envelope[e] + step[e]);
         in += 32;
@@ -113,6 +120,17 @@ void mix(Machine& m, const Command& c) {
 
 void add_mix(Machine& m, const Command& c) {
     u32 in = c.high1(), out = c.low1();
+    if (((in | out) & 15u) == 0) {
+        // Blocks at multiples of 16 hold their halfwords in the same host
+        // order, so lane i of one meets lane i of the other.
+        steps(c.count(), 64, [&] {
+            for (u32 i = 0; i < 64; i += 16)
+                add_block(m, out + i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.block16(in + i))));
+            in += 64;
+            out += 64;
+        });
+        return;
+    }
     steps(c.count(), 64, [&] {
         for (u32 i = 0; i < 64; i += 2) put(m, out + i, sat16(sample(m, out + i) + sample(m, in + i)));
         in += 64;
@@ -188,7 +206,14 @@ void block_multiply(Machine& m, const Command& c) {
     });
 }
 
-} // namespace
+}  // namespace
+
+void load_carry_over(Machine& m, const Command& c, u32 out) {
+    for (u32 i = 0; i < kCarryBytes; ++i) m.write_u8(out + i, 0);
+    const u32 flags = c.byte2();
+    if (flags & 1) return;
+    m.dma_read(out, (flags & 2) ? m.read_u32(kLoopState) : rdram_address(c), kCarryBytes - 1);
+}
 
 Handler mixing_handler_for(u32 entry) {
     switch (entry) {
@@ -205,4 +230,4 @@ Handler mixing_handler_for(u32 entry) {
     }
 }
 
-} // namespace rsp
+}  // namespace rsp

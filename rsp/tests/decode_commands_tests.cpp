@@ -26,7 +26,6 @@ constexpr std::uint32_t kRam = 0x80106000u, kRamPhys = 0x00106000u;
 constexpr std::uint32_t kLoopRam = 0x80106100u, kLoopPhys = 0x00106100u;
 constexpr std::uint32_t kBookRam = 0x80106200u, kBookPhys = 0x00106200u;
 
-
 Bytes bytes_of(const Samples& s) {
     Bytes b;
     for (std::int16_t v : s) {
@@ -60,14 +59,21 @@ struct DecodeTest : ::testing::Test {
         for (auto& v : b) v = static_cast<std::uint8_t>(rng());
         return b;
     }
-    Samples ram(std::uint32_t at, std::size_t n) { return samples_of(task.rdram_bytes(at, static_cast<std::uint32_t>(2 * n))); }
+    Samples ram(std::uint32_t at, std::size_t n) {
+        return samples_of(task.rdram_bytes(at, static_cast<std::uint32_t>(2 * n)));
+    }
     static Samples dmem(std::uint32_t at, std::size_t n) {
         return samples_of(AudioTaskRunner::dmem_bytes(at, static_cast<std::uint32_t>(2 * n)));
     }
 };
 
+// Output buffers in whole 16-byte blocks and buffers that are not take
+// different ways through the microcode; both must give the model's samples.
+constexpr std::uint32_t kBlockOutput = 0x500, kUnalignedOutput = 0x508;
+
 TEST_F(DecodeTest, AdpcmFramesMatchTheModelForBothCodeSizes) {
     for (int round = 0; round < 24; ++round) {
+        const std::uint32_t out = round % 4 == 3 ? kUnalignedOutput : kBlockOutput;
         const bool small = round % 2 == 1, init = round % 3 == 0;
         AdpcmReference model{random_samples(64, 4096)};  // four predictors
         const Samples state = random_samples(16);
@@ -79,12 +85,11 @@ TEST_F(DecodeTest, AdpcmFramesMatchTheModelForBothCodeSizes) {
         task.plant_dmem(0x400, input);
         const std::uint32_t flags = (init ? 1u : 0u) | (small ? 4u : 0u);
         ASSERT_TRUE(task.run({{0x0B000080, kBookPhys},
-                              {0x08000400, 0x05000000u | (32 * frames - 7)},  // a count that is no multiple of 32
+                              {0x08000400, out << 16 | (32 * frames - 7)},  // a count that is no multiple of 32
                               {0x01000000u | flags << 16, kRamPhys}}));
         Samples expected = init ? Samples(16, 0) : state;
-        for (unsigned f = 0; f < frames; ++f)
-            model.frame(input.data() + f * size, small, expected);
-        EXPECT_EQ(dmem(0x500, expected.size()), expected) << round;
+        for (unsigned f = 0; f < frames; ++f) model.frame(input.data() + f * size, small, expected);
+        EXPECT_EQ(dmem(out, expected.size()), expected) << round;
         EXPECT_EQ(ram(kRam, 16), Samples(expected.end() - 16, expected.end())) << round;
     }
 }
@@ -107,7 +112,9 @@ TEST_F(DecodeTest, ResidualsByScaleAndCode) {
     task.plant(kBookRam, Bytes(64, 0));
     for (const Case& c : cases) {
         task.plant_dmem(0x400, c.frame);
-        ASSERT_TRUE(task.run({{0x0B000040, kBookPhys}, {0x08000400, 0x05000020}, {0x01000000u | (c.small ? 0x050000u : 0x010000u), kRamPhys}}));
+        ASSERT_TRUE(task.run({{0x0B000040, kBookPhys},
+                              {0x08000400, 0x05000020},
+                              {0x01000000u | (c.small ? 0x050000u : 0x010000u), kRamPhys}}));
         const Samples out = dmem(0x520, 2);
         EXPECT_EQ(out[0], c.first) << c.name;
         EXPECT_EQ(out[1], c.second) << c.name;
@@ -150,12 +157,13 @@ TEST_F(DecodeTest, ResamplingMatchesTheModelAndCarriesItsState) {
         record.resize(32, 0);
         task.plant(kRam, record);
         task.plant_dmem(0x500, bytes_of(input));
-        ASSERT_TRUE(task.run({{0x08000500, 0x07000050}, {0x05000000u | flags << 16 | pitch, kRamPhys}}));
+        const std::uint32_t out = round % 3 == 2 ? 0x702 : 0x700;  // see kBlockOutput
+        ASSERT_TRUE(task.run({{0x08000500, out << 16 | 0x50}, {0x05000000u | flags << 16 | pitch, kRamPhys}}));
         Samples carried_out;
         std::uint32_t fraction_out;
         const Samples expected = resample_reference(flags & 1 ? Samples(4, 0) : state, input, table, pitch,
-                                                flags & 1 ? 0 : fraction, 40, flags, carried_out, fraction_out);
-        EXPECT_EQ(dmem(0x700, 40), expected) << round;
+                                                    flags & 1 ? 0 : fraction, 40, flags, carried_out, fraction_out);
+        EXPECT_EQ(dmem(out, 40), expected) << round;
         EXPECT_EQ(ram(kRam, 4), carried_out) << round;
         EXPECT_EQ(static_cast<std::uint32_t>(static_cast<std::uint16_t>(ram(kRam + 8, 1)[0])), fraction_out) << round;
     }
@@ -194,4 +202,4 @@ TEST_F(DecodeTest, ResamplingEdges) {
     EXPECT_EQ(dmem(0x700, 4), (Samples{11, 11, 22, 22})) << "half a sample per output";
 }
 
-} // namespace
+}  // namespace

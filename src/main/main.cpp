@@ -16,10 +16,13 @@
 #include "game/native_hooks.h"
 #include "game/sections/section_table.h"
 #include "game_table.h"
+#include "input/controller_identity.h"
 #include "input/controllers.h"
 #include "input/controls_file.h"
+#include "input/events.h"
 #include "input/hooks.h"
 #include "input/players.h"
+#include "input/profiles.h"
 #include "input/rumble.h"
 #include "kestro/game_registry.h"
 #include "kestro/rom.h"
@@ -32,7 +35,11 @@
 #include "kestroui/config/standard_tabs.h"
 #include "kestroui/program_config.h"
 #include "kestroui/ui/base_style_sheet.h"
+#include "kestroui/ui/core/input_modes.h"
 #include "kestroui/ui/core/ui_callbacks.h"
+#include "kestroui/ui/prompt.h"
+#include "kestroui/ui/shown_contexts.h"
+#include "kestroui/ui/ui_events.h"
 #include "portable_mode.h"
 #include "restart.h"
 #include "rom_archives.h"
@@ -135,9 +142,41 @@ int main(int argc, char** argv) {
     input_hooks.has_mouse_sensitivity = &kestroui::config::has_mouse_sensitivity;
     input_hooks.get_mouse_sensitivity = &kestroui::config::get_mouse_sensitivity;
     input_hooks.get_joystick_deadzone = &kestroui::config::get_joystick_deadzone;
-    input_hooks.open_quit_game_prompt = &kestro::request_quit;
+    // Without a UI (the renderer could not start it) there is no prompt to ask with.
+    input_hooks.open_quit_game_prompt = [] {
+        if (kestroui::get_prompt_context_id() == kestroui::ContextId::null()) {
+            kestro::request_quit();
+        } else {
+            kestroui::open_quit_game_prompt();
+        }
+    };
+    input_hooks.reset_focus_after_device_change = &kestroui::activate_mouse_input;
     input_hooks.toggle_window_mode = &kestroui::config::toggle_window_mode;
+    input_hooks.queue_event = &kestroui::queue_event;
+    input_hooks.is_context_capturing_input = &kestroui::is_context_capturing_input;
+    input_hooks.is_mouse_active = &kestroui::is_mouse_active;
     kestroinput::set_input_hooks(input_hooks);
+    // What the UI asks of the input code.
+    kestroui::UiInputQueries ui_queries;
+    ui_queries.is_capturing_input = &kestroinput::is_capturing_input;
+    ui_queries.is_single_player_only = &kestroinput::is_single_player_only;
+    ui_queries.get_default_controller_profile = &kestroinput::get_default_controller_profile;
+    ui_queries.get_controller_profile_for_instance = [](std::int32_t instance_id) {
+        const kestroinput::GameControllerHandle controller = kestroinput::get_controller_handle(instance_id);
+        return controller != nullptr ? kestroinput::get_controller_profile_for_device(controller) : -1;
+    };
+    ui_queries.get_player_profile = &kestroinput::get_player_profile;
+    ui_queries.get_binding_slot = [](int profile, int game_input, int slot) {
+        const kestroinput::InputBinding binding =
+            kestroinput::get_binding_slot(profile, static_cast<kestroinput::GameInput>(game_input), slot);
+        return kestroui::UiBinding{binding.input_type, binding.input_id};
+    };
+    ui_queries.get_default_keyboard_profile = &kestroinput::get_default_keyboard_profile;
+    ui_queries.get_player_slot_kind = [](int player) { return kestroinput::get_player_slot_kind(player, false); };
+    ui_queries.get_binding_text = [](const kestroui::UiBinding& binding) {
+        return kestroinput::input_field_to_text({binding.input_type, binding.input_id});
+    };
+    kestroui::set_ui_input_queries(ui_queries);
     kestroui::config::set_load_controls_callback(
         [](const std::filesystem::path& file) { kestroinput::load_controls(file); });
 
@@ -151,7 +190,7 @@ int main(int argc, char** argv) {
     }
 
     std::vector<const char*> runtime_args = velmoran::runtime_argument_vector(argv[0], *options);
-    velmoran::restart::install(argc, argv);
+    velmoran::restart::install(argc, argv, kestroui::set_restart_game_callback);
 
     // The port functions that game code calls directly.
     game::NativeHooks hooks;

@@ -7,16 +7,19 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <vector>
 
 #include "audio_output.h"
 #include "audio_world.h"
+#include "game/audio/command_ring.h"
 #include "game/audio/driver.h"
 #include "game/audio/frame.h"
 #include "game/audio/loading.h"
 #include "game/audio/players.h"
+#include "game/audio/reset.h"
 #include "game/audio/sample_dma.h"
 #include "game/core/audio_manager.h"
 #include "game/core/events.h"
@@ -152,6 +155,8 @@ struct Build {
     GuestAddr output;
     u32 length;         // samples
     u32 handed_length;  // of the buffer handed to the audio interface, as it stood before the build
+    u8 reset_state;     // after the build
+    s8 player_variable[2];  // player 0's variables 0 and 1 after the build
 };
 
 struct ThreadedAudioTest : ::testing::Test {
@@ -164,6 +169,8 @@ struct ThreadedAudioTest : ::testing::Test {
     bool fill_before_each_build = false;
     // Reported still queued at each retrace: the builds' lengths come out 560, 544 and 528.
     std::vector<std::uint32_t> queued_by_retrace = {0, 10640, 10800, 0, 10640, 10800};
+    // The game's own work on its thread before each retrace (r = 0, 1, ...).
+    std::function<void(Guest&, int)> before_retrace;
 
     ThreadedAudioTest() {
         {
@@ -198,9 +205,11 @@ struct ThreadedAudioTest : ::testing::Test {
             audio::func_80009930(c.rdram, c.ctx);
             const u32 i = static_cast<u32>(c.get(audio::kBufferIndex));
             const GuestAddr task = static_cast<GuestAddr>(c.ctx->r[kestro::kV0]);
+            const audio::SequencePlayer player0 = c.view<audio::SequencePlayer>(audio::sequence_player(0));
             builds.push_back({task, task ? c.view<audio::AudioTask>(task).data() : 0u,
                               c.get(audio::kOutputBuffers).buffer(i),
-                              static_cast<u32>(c.get(audio::kOutputLengths).length(i)), handed_length});
+                              static_cast<u32>(c.get(audio::kOutputLengths).length(i)), handed_length,
+                              c.get(audio::kResetState), {player0.variable(0), player0.variable(1)}});
         });
         fx.fake_raw(core::fn::wait_event_type.vram, [](Guest& c) {
             const u64 queue = c.ctx->r[kestro::kA0], type = c.ctx->r[kestro::kA1];
@@ -228,7 +237,8 @@ struct ThreadedAudioTest : ::testing::Test {
             c.call(core::fn::start_system_threads, core::kEventManager);
             c.call(core::fn::audio_run_flag_set);
             c.call(os::fn::recv_message, kCycleQueue, 0u, os::kBlock);
-            for (int r = 0; r < kRetraces; ++r) {
+            for (int r = 0; r < static_cast<int>(queued_by_retrace.size()); ++r) {
+                if (before_retrace) before_retrace(c, r);
                 device.queued.store(queued_by_retrace[static_cast<std::size_t>(r)]);
                 c.call(os::fn::send_message, core::kAudioRetraceQueue, core::kEventManager, os::kBlock);
                 c.call(os::fn::recv_message, kCycleQueue, 0u, os::kBlock);
@@ -312,6 +322,68 @@ TEST_F(ThreadedAudioTest, WithoutVoicesTheMicrocodeLeavesSilenceOfTheBuiltLength
         const u32 length = q < 2 ? builds[q].handed_length : builds[q - 2].length;
         EXPECT_EQ(as_samples(device.buffers[q].samples), std::vector<s32>(2 * length, 0)) << q;
     }
+    EXPECT_TRUE(fx.end());
+}
+
+TEST_F(ThreadedAudioTest, TheGamesCommandsReachTheEngineAroundAResetAndALappingWriterLosesItsNewest) {
+    g_microcode.store(&recording_microcode);
+    // The reset runs for about thirty frames; the writer laps the ring a few
+    // frames after it answered.
+    constexpr int kRequestAt = 2;
+    int lap_at = -1;
+    queued_by_retrace.assign(40, 0);
+    w.plant_preset(1, game::audio::testing::Preset{});
+    std::vector<int> answered;       // retraces at which the poll answered 1
+    std::vector<s32> flush_results;  // per retrace
+    before_retrace = [&](Guest& c, int r) {
+        if (r > kRequestAt && c.call(fn::audio_poll_reply) == 1) {
+            answered.push_back(r);
+            lap_at = r + 3;  // once the commands kept during the reset have gone
+        }
+        if (r == lap_at) {
+            // 255 commands announced, then the writer goes on before the engine read them.
+            c.call(fn::audio_cmd_push_byte, 0x46000002u, 0x55u);
+            for (u32 k = 1; k < 255; ++k) c.call(fn::audio_cmd_push_byte, 0x46000001u, k);
+            flush_results.push_back(c.call(fn::audio_cmd_flush));
+            for (int k = 0; k < 10; ++k) c.call(fn::audio_cmd_push_byte, 0x46000001u, 0x77u);
+            return;
+        }
+        c.call(fn::audio_cmd_push_byte, 0x46000000u, static_cast<u32>(r));
+        if (r == kRequestAt)
+            flush_results.push_back(c.call(fn::audio_send_sync_command, 1u));
+        else
+            flush_results.push_back(c.call(fn::audio_cmd_flush));
+    };
+    play_retraces();
+    ASSERT_EQ(builds.size(), queued_by_retrace.size());
+
+    // Each frame's command applies in the build that follows it, until the reset request.
+    for (int r = 0; r <= kRequestAt; ++r) EXPECT_EQ(builds[r].player_variable[0], r) << r;
+    EXPECT_EQ(builds[kRequestAt].reset_state, audio::kResetStopPlayers);
+    // While the reset runs the batches wait on the command queue (four fit;
+    // a fifth flush keeps its command pending) and apply once it has ended.
+    int reset_end = kRequestAt;
+    while (reset_end < static_cast<int>(builds.size()) && builds[reset_end].reset_state != 0) {
+        EXPECT_EQ(builds[reset_end].player_variable[0], kRequestAt) << reset_end;
+        ++reset_end;
+    }
+    ASSERT_GT(lap_at, 0) << "the reset ends";
+    ASSERT_LT(lap_at + 1, static_cast<int>(builds.size()));
+    EXPECT_EQ(answered, std::vector<int>{reset_end + 1}) << "the answer comes once, after the reset";
+    EXPECT_EQ(g.get(audio::kResetPreset), 1);
+    // The build that ends the reset takes no batch; the next applies the four
+    // that waited, and the one after that the commands whose flushes found
+    // the queue full, announced together.
+    EXPECT_EQ(builds[reset_end].player_variable[0], kRequestAt);
+    EXPECT_EQ(builds[reset_end + 1].player_variable[0], kRequestAt + 4);
+    EXPECT_EQ(flush_results[kRequestAt + 4], 0);
+    EXPECT_EQ(flush_results[kRequestAt + 5], -1) << "a fifth waiting batch does not fit";
+    for (int r = reset_end + 2; r < lap_at; ++r) EXPECT_EQ(builds[r].player_variable[0], r) << r;
+
+    // The announced commands were not overwritten: the first still sets variable 2.
+    EXPECT_EQ(builds[lap_at].player_variable[1], static_cast<s8>(254));
+    EXPECT_EQ(g.view<audio::SequencePlayer>(audio::sequence_player(0)).variable(2), 0x55);
+    EXPECT_EQ(builds[lap_at + 1].player_variable[1], 0x77) << "the one push that fit is announced next";
     EXPECT_TRUE(fx.end());
 }
 

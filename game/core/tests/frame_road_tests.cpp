@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -23,7 +24,11 @@
 #include "game/core/graphics.h"
 #include "game/core/loader.h"
 #include "game/core/main_loop.h"
+#include "game/core/scenes.h"
 #include "game/core/scheduler.h"
+#include "game/objects/collision.h"
+#include "game/objects/frame_slots.h"
+#include "game/objects/manager.h"
 #include "game/gfx/buffers.h"
 #include "game/gfx/debug.h"
 #include "game/gfx/frame.h"
@@ -299,6 +304,128 @@ TEST_F(FrameRoadTest, TheLibrarysFrameBuilderSendsEveryFrameToTheRenderer) {
     }
     std::lock_guard lock(g_mutex);
     for (int n = 0; n < 4; ++n) EXPECT_EQ(g_log[3 * n + 2], "swap " + hex(kFramebuffers[n % 3])) << n;
+}
+
+// --- a scene change on the real main loop ----------------------------------------------------
+
+constexpr GuestAddr kSceneState = 0x80380100u, kRelease = 0x80380110u, kPrepare = 0x80380120u, kStart = 0x80380130u;
+constexpr int kChangeAtPass = 3;  // the pass of the old scene that requests the change
+constexpr s16 kObjectsLeft = 3;   // frames the old scene's objects take to finish
+
+struct SceneChangeRoadTest : FrameRoadTest {
+    std::atomic<int> passes{0};
+
+    // The main thread as game init leaves it, running the real main loop with
+    // the scene switch; the old and the new scene are stand-ins.
+    void start_scene_change(bool keep_picture) {
+        const objects::ObjectManager manager = g.get(objects::kObjectManager);
+        fx.fake(fn::rumble_set_all);
+        fx.fake(fn::rumble_stop_request);
+        fx.fake(objects::fn::draw_banks_flip);
+        fx.fake(objects::fn::collision_lists_select_slot);
+        fx.fake(fn::scene_sound_start);
+        fx.fake(fn::scene_frame_objects);
+        fx.fake_raw(kSceneState, [](Guest& c) {
+            if (c.get(kGameState).frame_counter() == kChangeAtPass)
+                c.call(fn::request_scene_change, kRelease, kPrepare, kStart);
+        });
+        fx.fake_raw(kRelease, [manager](Guest&) {
+            note("release");
+            manager.pending().set_count(kObjectsLeft);
+        });
+        fx.fake_raw(kPrepare, [](Guest&) {});
+        fx.fake_raw(kStart, [](Guest&) { note("start"); });
+        fx.fake_raw(fn::scene_run_state.vram, [](Guest&) {});
+        // Once per pass: the objects finish one by one; the test ends the loop here.
+        fx.fake(sound::fn::sound_frame_update).will([this, manager](Guest&) {
+            if (manager.pending().count() > 0) manager.pending().set_count(static_cast<s16>(manager.pending().count() - 1));
+            ++passes;
+            if (stop.load()) {
+                parking.store(true);
+                fx.park();
+            }
+        });
+        fx.fake_raw(os::fn::vi_blank.vram, [](Guest& c) {
+            note("blank " + std::to_string(static_cast<u32>(c.ctx->r[kestro::kA0])));
+            tidewright::os_vi_blank_bridge(c.rdram, c.ctx);
+        });
+        g.write_u32(kSwitchSteps, fn::switch_wait_objects.vram);
+        g.write_u32(kSwitchSteps + 4, fn::switch_prepare.vram);
+        g.set(var::switch_next_step, fn::switch_begin.vram);
+
+        kestro::runtime_state().start_state.store(static_cast<std::int32_t>(kestro::StartState::StartRequested));
+        tidewright::reset_video_state();
+        tidewright::start_vi_thread();
+        ASSERT_TRUE(manual.clock.wait_until_blocked(1));
+        fx.fake_raw(kMainEntry, [keep_picture](Guest& c) {
+            const GameState state = c.get(kGameState);
+            c.call(os::fn::vi_set_mode, kViMode);
+            c.call(fn::system_start, state.addr());
+            c.set(gfx::kFrameDesc, state.addr() + game_state_block::kFrameDescriptor);
+            c.set(gfx::kMinRetraces, u8{1});
+            c.call(fn::frame_slots_init, state.addr());
+            state.set_frame_callback(fn::frame_callback_first.vram);
+            state.set_state_function(kSceneState);
+            state.set_keep_picture(keep_picture ? 1 : 0);
+            c.call(fn::main_loop);
+        });
+        fx.start_idle_and_main({kIdle, kIdleEntry, kIdleStack, kMain, kMainEntry, kMainStack});
+    }
+
+    // Runs retraces, each once the display waits for it, until the loop has
+    // made `count` passes.
+    void run_passes(int count) {
+        for (int wakes = 0; passes.load() < count && wakes < 400; ++wakes) {
+            bool waiting = false;
+            for (int i = 0; i < 20000 && !waiting; ++i) {
+                waiting = display_wakes.load() == wakes && display_waiting.load();
+                if (!waiting) std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+            ASSERT_TRUE(waiting) << "retrace " << wakes;
+            retrace();
+        }
+        ASSERT_GE(passes.load(), count);
+    }
+
+    // The screen state each frame was shown with, by phase of the change:
+    // before the release, from the release to the start of the new scene, after.
+    std::array<std::vector<int>, 3> shown_by_phase() {
+        std::array<std::vector<int>, 3> shown;
+        int phase = 0, blank = -1;
+        std::lock_guard lock(g_mutex);
+        for (const std::string& entry : g_log) {
+            if (entry == "release") phase = 1;
+            if (entry == "start") phase = 2;
+            if (entry.rfind("blank ", 0) == 0) blank = std::stoi(entry.substr(6));
+            if (entry.rfind("swap ", 0) == 0) shown[static_cast<std::size_t>(phase)].push_back(blank);
+        }
+        return shown;
+    }
+};
+
+TEST_F(SceneChangeRoadTest, FramesShownFromTheReleaseToTheEndOfTheChangeAreBlack) {
+    start_scene_change(false);
+    run_passes(kChangeAtPass + kObjectsLeft + 6);
+    finish();
+    const auto shown = shown_by_phase();
+    EXPECT_FALSE(shown[0].empty());
+    EXPECT_FALSE(shown[1].empty());
+    ASSERT_FALSE(shown[2].empty());
+    EXPECT_EQ(std::count(shown[0].begin(), shown[0].end(), 0), static_cast<long>(shown[0].size()));
+    EXPECT_EQ(std::count(shown[1].begin(), shown[1].end(), 1), static_cast<long>(shown[1].size()))
+        << "black from the release on";
+    EXPECT_EQ(shown[2].back(), 0) << "shown again once the change is complete";
+    EXPECT_EQ(g.get(kScreenBlank), 0u);
+}
+
+TEST_F(SceneChangeRoadTest, AChangeThatKeepsThePictureShowsEveryFrame) {
+    start_scene_change(true);
+    run_passes(kChangeAtPass + kObjectsLeft + 6);
+    finish();
+    const auto shown = shown_by_phase();
+    EXPECT_FALSE(shown[1].empty());
+    for (const auto& phase : shown) EXPECT_EQ(std::count(phase.begin(), phase.end(), 1), 0);
+    EXPECT_EQ(g.get(kGameState).keep_picture(), 0u) << "kept for that change only";
 }
 
 } // namespace

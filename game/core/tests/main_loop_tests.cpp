@@ -11,6 +11,7 @@
 #include "game/core/input.h"
 #include "game/core/main_loop.h"
 #include "game/core/memory.h"
+#include "game/core/play_modes.h"
 #include "game/core/scenes.h"
 #include "game/core/stages.h"
 #include "game/core/view.h"

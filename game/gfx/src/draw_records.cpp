@@ -94,12 +94,6 @@ void open_frame_sprite(Guest& g, const Record& r, const FrameBank& bank, GuestAd
     add_call(g, cursor, r.list());
 }
 
-// Frame n of a strip image starts n frames of its size into the image.
-GuestAddr strip_frame(const StripImage& s, u32 frame) {
-    const u32 frame_size = ((u32{s.width()} * s.height() << s.size()) + 1) >> 1;
-    return s.image() + frame * frame_size;
-}
-
 // What every initialiser starts with: the record cleared, its head's first
 // eight bytes again, then the kind and its drawer.
 void init_head(Guest& g, GuestAddr record, u32 size, u8 kind, GuestAddr drawer) {
@@ -363,7 +357,7 @@ static void draw_strip_sprite(Guest& g, GuestAddr record, GuestAddr cursor) {
     const f32 sy = r.scale_y();
     const f32 x = r.x() - static_cast<f32>(strip.x()) * (sx - 1.0f);
     const f32 y = r.y() - static_cast<f32>(strip.y()) * (sy - 1.0f);
-    g.call(fn::texture_draw_scaled, copy.addr(), strip_frame(strip, r.head().frame()), u32{strip.format()},
+    g.call(fn::texture_draw_scaled, copy.addr(), strip_frame_address(strip, r.head().frame()), u32{strip.format()},
            u32{strip.size()}, s32{strip.width()}, s32{strip.height()}, x, y, sx, sy);
     copy.close();
 }
@@ -427,7 +421,7 @@ static void draw_strip_sprite_3d(Guest& g, GuestAddr record, GuestAddr cursor) {
     add_modelview(g, copy.addr(), r.matrix());
     const s32 width = strip.width();
     const s32 height = strip.height();
-    g.call(fn::texture_draw_banded, copy.addr(), strip_frame(strip, r.head().frame()), u32{strip.format()},
+    g.call(fn::texture_draw_banded, copy.addr(), strip_frame_address(strip, r.head().frame()), u32{strip.format()},
            u32{strip.size()}, width, height, strip.x() - (width >> 1), strip.y() - (height >> 1));
     copy.close();
 }

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "game/core/functions.h"
+#include "game/engine/collision_bodies.h"
+#include "game/engine/functions.h"
+#include "game/gfx/functions.h"
 #include "game/objects/collision.h"
 #include "game/objects/draw_order.h"
 #include "game/objects/functions.h"
@@ -37,9 +40,14 @@ struct ManagerFixture {
     Guest& g = fx.guest();
     std::vector<std::string> log;  // what the stand-ins saw, in order
 
-    ManagerFixture() {
+    // With `stand_ins` the object system's own per-frame steps (first update,
+    // velocity save, world transform, screen position, release) are recording
+    // stand-ins too; without, they run for real.
+    explicit ManagerFixture(bool stand_ins = true) {
+        fx.enter(gfx::section0_functions());
         fx.enter(core::section0_functions());
         fx.enter(objects::section0_functions());
+        fx.enter(engine::section0_functions());
         const ObjectManager m = g.view<ObjectManager>(kManager);
         const auto init = [&](GuestAddr header, GuestAddr entries, s32 capacity) {
             fx.call(fn::slot_list_init, header, entries, capacity);
@@ -57,12 +65,15 @@ struct ManagerFixture {
         g.set(kHookRecord, kHooks);
         record(fn::object_collision_enable.vram, "collision_enable");
         record(fn::object_collision_disable.vram, "collision_disable");
-        record(fn::object_first_update.vram, "first_update");
-        record(fn::object_release_tree.vram, "release_tree");
         record(fn::draw_order_rebuild.vram, "draw_order_rebuild");
-        record(fn::object_save_velocity.vram, "save_velocity");
-        record(fn::object_update_world_transform.vram, "world_transform");
-        record(fn::object_update_screen_position.vram, "screen_position");
+        record(engine::fn::object_collision_callback.vram, "terrain_step");
+        if (stand_ins) {
+            record(fn::object_first_update.vram, "first_update");
+            record(fn::object_release_tree.vram, "release_tree");
+            record(fn::object_save_velocity.vram, "save_velocity");
+            record(fn::object_update_world_transform.vram, "world_transform");
+            record(fn::object_update_screen_position.vram, "screen_position");
+        }
         record(kUpdateRun, "update");
         record(kUpdatePaused, "update_paused");
         record(kCloseRun, "close");

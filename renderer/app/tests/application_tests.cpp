@@ -97,8 +97,8 @@ TEST_F(ApplicationTest, SetupBuildsThePartsInOrderOnVulkan) {
     const std::vector<std::string> lines = services_.log.lines();
     const std::vector<std::string> order = {
         "create Interpreter", "create InterpreterState", "Interpreter setState", "createRenderInterface 1",
-        "UI init", "create BufferUploader", "create ShaderLibrary", "ShaderLibrary setupCommonPipelines",
-        "ShaderLibrary setupMultisamplingPipelines 1", "create ShaderCache", "ShaderCache setup 1",
+        "UI init", "create BufferUploader", "create ShaderLibrary", "ShaderLibrary create",
+        "ShaderLibrary setup 1", "create ShaderCache", "ShaderCache setup 1",
         "create TextureCache", "create WorkloadQueue", "create PresentQueue", "create RenderTargetManager",
         "RenderTargetManager setMultisampling 1", "WorkloadQueue setup", "PresentQueue setup",
         "InterpreterState setup"};
@@ -461,6 +461,14 @@ TEST_F(ContextTest, GraphicsTaskAndPlaceholderFrame) {
                                         "InterpreterState setOtherMode 0x382C30 0x0",
                                         "InterpreterState fillRect 0 0 1280 960", "InterpreterState fullSync",
                                         "InterpreterState endTiming"}));
+    // The placeholder frame: one 320-wide pair at the address with one fill rectangle.
+    const WorkloadRing& ring = *app().state->workloads;
+    const Workload& w = ring.workloads[ring.lastWorkloadIndex()];
+    ASSERT_EQ(w.framebufferPairs.size(), 1u);
+    EXPECT_EQ(w.framebufferPairs[0].colorAddress, 0x725800u);
+    EXPECT_EQ(w.framebufferPairs[0].colorWidth, 320);
+    EXPECT_EQ(w.drawCallCount, 1u);
+    EXPECT_EQ(w.framebufferPairs[0].projections.at(0).drawCalls.at(0).cycleType(), 3u);
 }
 
 } // namespace

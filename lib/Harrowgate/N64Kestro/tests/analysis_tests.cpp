@@ -13,59 +13,24 @@
 #include <vector>
 
 #include "N64Kestro/analysis.h"
+#include "N64Kestro/testing/assemble.h"
 #include "mips_fixtures/fixtures.h"
 
 using namespace N64Kestro;
 
 namespace {
 
-// Encoders for the hand-assembled functions.
-constexpr unsigned zero = 0, at = 1, v0 = 2, v1 = 3, a0 = 4, t0 = 8, t1 = 9, t9 = 25, gp = 28, sp = 29, ra = 31;
-std::uint32_t i_type(std::uint32_t op, unsigned rs, unsigned rt, std::int32_t imm) {
-    return (op << 26) | (rs << 21) | (rt << 16) | (static_cast<std::uint32_t>(imm) & 0xFFFF);
+using namespace N64Kestro::harness;
+
+constexpr std::uint32_t kBase = kHandBase;
+
+// One function from offset 0 and words placed at given image offsets.
+HandMod hand_mod(const std::vector<std::uint32_t>& code, const std::map<std::uint32_t, std::uint32_t>& data) {
+    HandMod mod(0x300);
+    mod.add_function(code);
+    for (const auto& [offset, w] : data) mod.put_word(offset, w);
+    return mod;
 }
-std::uint32_t r_type(unsigned rs, unsigned rt, unsigned rd, unsigned sa, std::uint32_t funct) {
-    return (rs << 21) | (rt << 16) | (rd << 11) | (sa << 6) | funct;
-}
-std::uint32_t lui(unsigned rt, std::uint32_t imm) { return i_type(15, 0, rt, static_cast<std::int32_t>(imm)); }
-std::uint32_t addiu(unsigned rt, unsigned rs, std::int32_t imm) { return i_type(9, rs, rt, imm); }
-std::uint32_t lw(unsigned rt, std::int32_t off, unsigned base) { return i_type(35, base, rt, off); }
-std::uint32_t sw(unsigned rt, std::int32_t off, unsigned base) { return i_type(43, base, rt, off); }
-std::uint32_t addu(unsigned rd, unsigned rs, unsigned rt) { return r_type(rs, rt, rd, 0, 0x21); }
-std::uint32_t or_(unsigned rd, unsigned rs, unsigned rt) { return r_type(rs, rt, rd, 0, 0x25); }
-std::uint32_t daddu(unsigned rd, unsigned rs, unsigned rt) { return r_type(rs, rt, rd, 0, 0x2D); }
-std::uint32_t sll(unsigned rd, unsigned rt, unsigned sa) { return r_type(0, rt, rd, sa, 0); }
-std::uint32_t jr(unsigned rs) { return r_type(rs, 0, 0, 0, 8); }
-constexpr std::uint32_t nop = 0;
-
-constexpr std::uint32_t kBase = 0x81000000u;
-
-// A mod of one section at kBase: the function's words from offset 0, and
-// words placed at given offsets of the image.
-struct HandMod {
-    SymbolContext ctx;
-    std::vector<Instruction> instructions;
-
-    HandMod(const std::vector<std::uint32_t>& code, const std::map<std::uint32_t, std::uint32_t>& data,
-            std::size_t image_size = 0x300) {
-        ctx.sections.resize(1);
-        ctx.sections[0].vram = kBase;
-        ctx.sections[0].size = static_cast<std::uint32_t>(image_size);
-        ctx.sections[0].relocatable = true;
-        ctx.rom.assign(image_size, 0);
-        auto put = [&](std::uint32_t offset, std::uint32_t w) {
-            for (int i = 0; i < 4; i++) ctx.rom[offset + i] = static_cast<std::uint8_t>(w >> (24 - 8 * i));
-        };
-        for (std::size_t i = 0; i < code.size(); i++) put(static_cast<std::uint32_t>(4 * i), code[i]);
-        for (const auto& [offset, w] : data) put(offset, w);
-        SymbolFunction& f = ctx.functions.emplace_back();
-        f.vram = kBase;
-        f.size = static_cast<std::uint32_t>(4 * code.size());
-        for (std::size_t i = 0; i < code.size(); i++) {
-            instructions.push_back(decode(code[i], kBase + static_cast<std::uint32_t>(4 * i)));
-        }
-    }
-};
 
 struct Analysis {
     bool ok;
@@ -78,7 +43,7 @@ Analysis analyze(HandMod& mod) {
     Analysis r;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    r.ok = analyze_function(mod.ctx, mod.ctx.functions[0], mod.instructions, r.tables);
+    r.ok = analyze_function(mod.ctx, mod.ctx.functions[0], mod.instructions(0), r.tables);
     r.out = testing::internal::GetCapturedStdout();
     r.err = testing::internal::GetCapturedStderr();
     return r;
@@ -153,7 +118,7 @@ TEST(AnalysisTest, TrackingRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HandMod mod(c.code, c.data);
+        HandMod mod = hand_mod(c.code, c.data);
         const Analysis r = analyze(mod);
         EXPECT_EQ(r.ok, c.ok);
         EXPECT_EQ(r.out, c.out);
@@ -176,7 +141,7 @@ TEST(AnalysisTest, TrackingRules) {
 }
 
 TEST(AnalysisTest, ASpilledAndReloadedRegisterKeepsItsState) {
-    HandMod mod({lui(v0, 0x8100), sw(v0, 16, sp), addiu(v0, zero, 3), lw(v1, 16, sp), addu(v1, v1, t0),
+    HandMod mod = hand_mod({lui(v0, 0x8100), sw(v0, 16, sp), addiu(v0, zero, 3), lw(v1, 16, sp), addu(v1, v1, t0),
                  lw(v1, 0x100, v1), jr(v1), nop, addiu(v0, zero, 1), addiu(v0, zero, 2), jr(ra), nop},
                 {{0x100, kBase + 0x20}, {0x104, kBase + 0x24}, {0x108, kBase + 0x20}, {0x10C, kBase + 0x400}});
     const Analysis r = analyze(mod);
@@ -187,7 +152,7 @@ TEST(AnalysisTest, ASpilledAndReloadedRegisterKeepsItsState) {
 
 TEST(AnalysisTest, TwoTablesSplitAtTheSecondsAddress) {
     // Table one at 0x100 (entries run on into table two), table two at 0x108.
-    HandMod mod({lui(v0, 0x8100), addu(v0, v0, t0), lw(v0, 0x100, v0), jr(v0), nop,                        // 0x00
+    HandMod mod = hand_mod({lui(v0, 0x8100), addu(v0, v0, t0), lw(v0, 0x100, v0), jr(v0), nop,                        // 0x00
                  lui(v1, 0x8100), addu(v1, v1, t1), lw(v1, 0x108, v1), jr(v1), nop,                        // 0x14
                  addiu(v0, zero, 1), addiu(v0, zero, 2), jr(ra), nop},                                      // 0x28
                 {{0x100, kBase + 0x28}, {0x104, kBase + 0x2C}, {0x108, kBase + 0x2C}, {0x10C, kBase + 0x28},
@@ -207,7 +172,7 @@ TEST(AnalysisTest, TablesAddressedThroughTheGlobalOffsetTable) {
     constexpr std::uint32_t kGot = kBase + 0x200;
     // GOT entry 8 holds the table's page (0x100); the lw's immediate is its
     // low part (0x10); the entries are gp-relative.
-    HandMod mod({lw(t9, 8, gp), sll(t0, a0, 2), addu(t9, t9, t0), lw(t9, 0x10, t9), addu(t9, t9, gp), jr(t9), nop,
+    HandMod mod = hand_mod({lw(t9, 8, gp), sll(t0, a0, 2), addu(t9, t9, t0), lw(t9, 0x10, t9), addu(t9, t9, gp), jr(t9), nop,
                  addiu(v0, zero, 1), addiu(v0, zero, 2), jr(ra), nop},
                 {{0x208, 0x100}, {0x110, kBase + 0x1C - kGot}, {0x114, kBase + 0x20 - kGot}, {0x118, 0}});
     mod.ctx.sections[0].got_ram_addr = kGot;
@@ -220,30 +185,6 @@ TEST(AnalysisTest, TablesAddressedThroughTheGlobalOffsetTable) {
     EXPECT_EQ(*t.got_offset, 8u);
     EXPECT_EQ(t.addend_reg, t0);
     EXPECT_EQ(t.entries, (std::vector<std::uint32_t>{kBase + 0x1C, kBase + 0x20}));
-}
-
-std::string run(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    if (!pipe) return out;
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
-    return out;
-}
-
-// objdump -s: the words of the read-only data by address.
-std::map<std::uint32_t, std::uint32_t> rodata_words(const std::string& elf) {
-    std::istringstream lines(run(mips_fixtures::objdump_program() + " -s -j .rodata " + elf));
-    std::map<std::uint32_t, std::uint32_t> words;
-    const std::regex line_re(R"(^ ([0-9a-f]{8}) ((?:[0-9a-f]{8} ?){1,4}).*$)");
-    std::smatch m;
-    for (std::string line; std::getline(lines, line);) {
-        if (!std::regex_match(line, m, line_re)) continue;
-        std::uint32_t address = static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 16));
-        std::istringstream ws(m[2].str());
-        for (std::string w; ws >> w; address += 4) words[address] = static_cast<std::uint32_t>(std::stoul(w, nullptr, 16));
-    }
-    return words;
 }
 
 class AnalysisKernelTest : public testing::TestWithParam<const char*> {};
@@ -262,7 +203,7 @@ TEST_P(AnalysisKernelTest, EveryTableOfTheSwitchKernels) {
     ASSERT_EQ(kestro::mods::parse_mod_symbols(mod.symbols, mod.binary, mod.game_sections, ctx),
               kestro::mods::ModSymbolsResult::SymbolsParsed);
     ctx.rom = mod.binary;
-    const auto rodata = rodata_words(mips_fixtures::elf_path(fixture).string());
+    const auto rodata = mips_fixtures::objdump_section_words(fixture, ".rodata");
     ASSERT_FALSE(rodata.empty());
 
     const std::map<std::string, std::vector<std::size_t>> expected = {{"k_switch", {8}}, {"k_two_switches", {6, 6}}};

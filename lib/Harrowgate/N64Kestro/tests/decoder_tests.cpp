@@ -215,15 +215,6 @@ const std::set<std::string> kNotOnThisProcessor = {
     "cfc0", "ctc0", "bc0f", "bc0t", "bc0fl", "bc0tl", "wait", "jalx", "mfc2", "mtc2", "cfc2", "ctc2", "dmfc2",
     "dmtc2", "bc2f", "bc2t", "bc2fl", "bc2tl", "lwc2", "ldc2", "swc2", "sdc2", "c2", "c3", ".word", "c0", "c1"};
 
-std::string run(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    if (!pipe) return out;
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
-    return out;
-}
-
 TEST(DecoderTest, AgreesWithObjdump) {
     if (!mips_fixtures::available()) GTEST_SKIP() << "no MIPS toolchain (scripts/setup.sh installs it)";
     const std::vector<std::uint32_t> words = coverage_words();
@@ -237,7 +228,7 @@ TEST(DecoderTest, AgreesWithObjdump) {
             out.write(be, 4);
         }
     }
-    const std::string listing = run(mips_fixtures::objdump_program() +
+    const std::string listing = mips_fixtures::run_command(mips_fixtures::objdump_program() +
                                     " -D -z -b binary -m mips:4300 -EB -M no-aliases --adjust-vma=0x80001000 " +
                                     path.string());
     const std::regex line_re(R"(^\s*([0-9a-f]+):\s+([0-9a-f]{8})\s+(\S+)\s*(.*)$)");

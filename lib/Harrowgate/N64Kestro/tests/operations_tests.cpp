@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "N64Kestro/operations.h"
+#include "N64Kestro/testing/recording_generator.h"
 
 using namespace N64Kestro;
 
@@ -180,35 +181,11 @@ const char* const kStoreRows[] = {
     "sdc1 StoreFprDoubleword FtRaw64",
     "swc1 StoreFprWord FtWord",
 };
-const char* const kOperandNames[] = {
-    "Rd", "Rs", "Rt", "FdSingle", "FsSingle", "FtSingle", "FdDouble", "FsDouble", "FtDouble", "FdWord", "FsWord",
-    "FtWord", "FdWordHigh", "FsWordHigh", "FtWordHigh", "FdRaw64", "FsRaw64", "FtRaw64", "Imm16Unsigned",
-    "Imm16Signed", "ShiftAmount", "ShiftAmountPlus32", "FpuCondition", "Hi", "Lo", "Zero"};
-const char* const kUnaryNames[] = {
-    "Move", "SignExtend32", "ZeroExtend32", "AsSigned64", "AsUnsigned64", "LoadUpperImmediate", "MaskShift5",
-    "MaskShift6", "FprToInt32", "NegateSingle", "NegateDouble", "AbsSingle", "AbsDouble", "SqrtSingle", "SqrtDouble",
-    "CvtSingleFromWord", "CvtWordFromSingle", "CvtDoubleFromWord", "CvtWordFromDouble", "CvtDoubleFromSingle",
-    "CvtSingleFromDouble", "CvtDoubleFromLong", "CvtLongFromDouble", "CvtSingleFromLong", "CvtLongFromSingle",
-    "TruncWordFromSingle", "TruncWordFromDouble", "TruncLongFromSingle", "TruncLongFromDouble",
-    "RoundWordFromSingle", "RoundWordFromDouble", "RoundLongFromSingle", "RoundLongFromDouble",
-    "CeilWordFromSingle", "CeilWordFromDouble", "CeilLongFromSingle", "CeilLongFromDouble", "FloorWordFromSingle",
-    "FloorWordFromDouble", "FloorLongFromSingle", "FloorLongFromDouble"};
-const char* const kBinaryNames[] = {
-    "Add32", "Sub32", "Add64", "Sub64", "AddSingle", "AddDouble", "SubSingle", "SubDouble", "MulSingle", "MulDouble",
-    "DivSingle", "DivDouble", "And", "Or", "Nor", "Xor", "ShiftLeft32", "ShiftLeft64", "ShiftRightLogical32",
-    "ShiftRightLogical64", "ShiftRightArith32", "ShiftRightArith64", "Equal", "NotEqual", "Less", "LessEqual",
-    "Greater", "GreaterEqual", "EqualSingle", "LessSingle", "LessEqualSingle", "EqualDouble", "LessDouble",
-    "LessEqualDouble", "LoadDoubleword", "LoadWord", "LoadWordUnsigned", "LoadHalf", "LoadHalfUnsigned", "LoadByte",
-    "LoadByteUnsigned", "LoadDoublewordLeft", "LoadDoublewordRight", "LoadWordLeft", "LoadWordRight", "AlwaysTrue",
-    "AlwaysFalse"};
-const char* const kStoreNames[] = {"StoreDoubleword", "StoreDoublewordLeft", "StoreDoublewordRight", "StoreWord",
-                                   "StoreWordLeft",   "StoreWordRight",      "StoreHalf",            "StoreByte",
-                                   "StoreFprDoubleword", "StoreFprWord"};
-
-template <typename E, std::size_t N>
-E named(const char* const (&names)[N], const std::string& name) {
-    for (std::size_t i = 0; i < N; i++) {
-        if (name == names[i]) return static_cast<E>(i);
+// The enumeration value with that name.
+template <typename E>
+E named(const char* (*name_of)(E), std::size_t count, const std::string& name) {
+    for (std::size_t i = 0; i < count; i++) {
+        if (name == name_of(static_cast<E>(i))) return static_cast<E>(i);
     }
     ADD_FAILURE() << "unknown name " << name;
     return static_cast<E>(0);
@@ -229,8 +206,9 @@ std::vector<std::string> words(const char* row) {
     return w;
 }
 
-OperandKind op(const std::string& s) { return named<OperandKind>(kOperandNames, s); }
-UnaryKind un(const std::string& s) { return named<UnaryKind>(kUnaryNames, s); }
+OperandKind op(const std::string& s) { return named(harness::operand_kind_name, harness::kOperandKindCount, s); }
+UnaryKind un(const std::string& s) { return named(harness::unary_kind_name, harness::kUnaryKindCount, s); }
+BinaryKind bin(const std::string& s) { return named(harness::binary_kind_name, harness::kBinaryKindCount, s); }
 
 TEST(OperationsTest, EveryMapHoldsExactlyItsRows) {
     EXPECT_EQ(unary_operations().size(), 35u);
@@ -251,7 +229,7 @@ TEST(OperationsTest, EveryMapHoldsExactlyItsRows) {
         SCOPED_TRACE(row);
         const auto w = words(row);
         const BinaryOperation& r = binary_operations().at(id_of(w[0]));
-        EXPECT_EQ(r.kind, named<BinaryKind>(kBinaryNames, w[1]));
+        EXPECT_EQ(r.kind, bin(w[1]));
         EXPECT_EQ(r.output, op(w[2]));
         EXPECT_EQ(r.transforms[0], un(w[3]));
         EXPECT_EQ(r.transforms[1], un(w[4]));
@@ -264,7 +242,7 @@ TEST(OperationsTest, EveryMapHoldsExactlyItsRows) {
         SCOPED_TRACE(row);
         const auto w = words(row);
         const BranchOperation& r = branch_operations().at(id_of(w[0]));
-        EXPECT_EQ(r.comparison, named<BinaryKind>(kBinaryNames, w[1]));
+        EXPECT_EQ(r.comparison, bin(w[1]));
         EXPECT_EQ(r.transforms[0], un(w[2]));
         EXPECT_EQ(r.transforms[1], un(w[3]));
         EXPECT_EQ(r.operands[0], op(w[4]));
@@ -276,7 +254,7 @@ TEST(OperationsTest, EveryMapHoldsExactlyItsRows) {
         SCOPED_TRACE(row);
         const auto w = words(row);
         const StoreOperation& r = store_operations().at(id_of(w[0]));
-        EXPECT_EQ(r.kind, named<StoreKind>(kStoreNames, w[1]));
+        EXPECT_EQ(r.kind, named(harness::store_kind_name, harness::kStoreKindCount, w[1]));
         EXPECT_EQ(r.value, op(w[2]));
     }
 }

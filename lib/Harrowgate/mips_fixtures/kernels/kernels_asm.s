@@ -1,6 +1,6 @@
 # Hand-written kernels for the instructions o32 C never produces: 64-bit
 # arithmetic on whole registers, doubleword loads and stores, partial
-# doubleword accesses, likely branches and jalr with another link register.
+# doubleword accesses, likely branches, a call by register and a tail call.
     .set noreorder
     .set noat
     .set gp=64
@@ -97,7 +97,7 @@ a_count_likely:
     nop
     .size a_count_likely, .-a_count_likely
 
-# a_call_other_link(a0, a1) -> v0 = a0 + a1 through a call that links in $t9
+# a_call_other_link(a0, a1) -> v0 = a0 + a1 through a call by register
     .globl a_call_other_link
     .type a_call_other_link, @function
 a_call_other_link:
@@ -105,19 +105,18 @@ a_call_other_link:
     sw      $ra, 0($sp)
     lui     $t0, %hi(a_leaf_add)
     addiu   $t0, $t0, %lo(a_leaf_add)
-    jalr    $t9, $t0
+    jalr    $t0
     nop
     lw      $ra, 0($sp)
-    sync
     jr      $ra
     addiu   $sp, $sp, 8
     .size a_call_other_link, .-a_call_other_link
 
-# A leaf that returns through $t9.
+# A leaf: v0 = a0 + a1.
     .globl a_leaf_add
     .type a_leaf_add, @function
 a_leaf_add:
-    jr      $t9
+    jr      $ra
     addu    $v0, $a0, $a1
     .size a_leaf_add, .-a_leaf_add
 
@@ -125,7 +124,6 @@ a_leaf_add:
     .globl a_tail
     .type a_tail, @function
 a_tail:
-    move    $t9, $ra
     j       a_leaf_add
     nop
     .size a_tail, .-a_tail

@@ -5,6 +5,7 @@
 
 #include "game/audio/caches.h"
 #include "game/audio/command_ring.h"
+#include "game/audio/commands.h"
 #include "game/audio/config.h"
 #include "game/audio/driver.h"
 #include "game/audio/frame.h"
@@ -26,6 +27,7 @@
     GAME_AUDIO_TABLES_FUNCTIONS(X)        \
     GAME_AUDIO_DRIVER_FUNCTIONS(X)        \
     GAME_AUDIO_FRAME_FUNCTIONS(X)         \
+    GAME_AUDIO_COMMANDS_FUNCTIONS(X)      \
     GAME_AUDIO_COMMAND_RING_FUNCTIONS(X)  \
     GAME_AUDIO_REVERB_FUNCTIONS(X)
 

@@ -14,11 +14,15 @@ GAME_RECORD(NoteSubRecord, 32, GAME_AUDIO_NOTE_SUB_RECORD_FIELDS);
 
 inline constexpr u32 kSubRecordEnabled = 0x80000000u;
 inline constexpr u32 kSubRecordNeedsInit = 0x40000000u;
+// The synthesis ends the voice at its next update.
+inline constexpr u32 kSubRecordFinished = 0x20000000u;
 // The reverb a voice feeds, bits 23-21 of the word.
 inline constexpr u32 sub_record_reverb(u32 word) { return (word >> 21) & 7u; }
 
 // The fields of a note that code outside the note routines reads and writes.
 #define GAME_AUDIO_NOTE_FIELDS(FIELD, ARRAY)                                                   \
+    FIELD(release_state, u8, 0x34) /* 0 while the note plays normally */                      \
+    FIELD(layer, GuestAddr, 0x44)  /* the sequence layer that owns the note */                 \
     FIELD(envelope_flags, u8, 0x60) /* bits 0-3 envelope state (0 disabled), bit 4 release */ \
     FIELD(fade_velocity, f32, 0x6C)                                                            \
     FIELD(sub_record, NoteSubRecord, 0xB0) /* word bit 31: in use */

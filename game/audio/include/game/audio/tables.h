@@ -47,6 +47,9 @@ inline constexpr u32 kSampleBankRomBase = 0xE1AD0u;
     FIELD(drum_list, GuestAddr, 0x8)
 GAME_RECORD(FontInfo, 12, GAME_AUDIO_FONT_INFO_FIELDS);
 
+// Stores the number of fonts of sequence a0 at a1; v0 = its font list, 0 when it lists none.
+GAME_CALLEE(80006C40, audio_sequence_fonts, GuestAddr(u32, GuestAddr))
+
 #define GAME_AUDIO_TABLES_FUNCTIONS(X) \
     X(800067EC, 0x60, audio_table_relocate, void(GuestAddr, u32, u32))
 GAME_AUDIO_TABLES_FUNCTIONS(GAME_DECLARE_FUNCTION)

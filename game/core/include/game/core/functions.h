@@ -17,11 +17,13 @@
 #include "game/core/loader.h"
 #include "game/core/main_loop.h"
 #include "game/core/overlay.h"
+#include "game/core/play_modes.h"
 #include "game/core/memory.h"
 #include "game/core/save.h"
 #include "game/core/scenes.h"
 #include "game/core/scheduler.h"
 #include "game/core/splines.h"
+#include "game/core/stages.h"
 #include "game/core/view.h"
 #include "game/core/serial.h"
 #include "kestro/sections.h"
@@ -30,6 +32,8 @@
     GAME_CORE_BOOT_FUNCTIONS(X)      \
     GAME_CORE_MAIN_LOOP_FUNCTIONS(X) \
     GAME_CORE_SCENES_FUNCTIONS(X)    \
+    GAME_CORE_PLAY_MODES_FUNCTIONS(X) \
+    GAME_CORE_STAGES_FUNCTIONS(X)    \
     GAME_CORE_SCHEDULER_FUNCTIONS(X) \
     GAME_CORE_GRAPHICS_FUNCTIONS(X)  \
     GAME_CORE_DISPLAY_FUNCTIONS(X)   \

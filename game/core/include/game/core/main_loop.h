@@ -45,12 +45,38 @@ GAME_RECORD(DeferredCall, 8, GAME_CORE_DEFERRED_CALL_FIELDS);
     ARRAY(slot_pending, u8, 0x15D, 10)                                                     \
     ARRAY(slot_queue, os::MessageQueue, 0x168, 10)                                         \
     ARRAY(slot_messages, u32, 0x258, 100) /* 10 per slot */                                \
+    FIELD(engine_frame_flag, u8, 0x3EA) /* the engine services' per-frame byte */          \
     FIELD(selected_player_slot, u32, 0x3EC)                                                \
     FIELD(player_slot, u32, 0x3F0) /* the one the next scene switch selects */             \
     FIELD(pview, GuestAddr, 0x3F4)                                                         \
+    FIELD(last_stage_number, s32, 0x5B4) /* of the stage last entered */                   \
+    ARRAY(stage_flags, u32, 0x5B8, 5)                                                      \
+    FIELD(selected_destination, GuestAddr, 0x62C) /* one of the four defaults, or 0 */     \
+    FIELD(repeat_count, s32, 0x630) /* entries in a row into the same stage */             \
+    FIELD(holding_queue, GuestAddr, 0x8D0) /* the current slot's holding-queue record */   \
+    FIELD(kind_table, GuestAddr, 0xA68) /* the current slot's kind list */                 \
     FIELD(frame_parity, u8, 0xA80) /* the draw bank of this frame */                       \
     ARRAY(kind_draw_pools, GuestAddr, 0xA84, 7) /* this bank's draw pool per render kind */ \
+    FIELD(stage_entry_word, u32, 0xAA4) /* cleared at every stage entry */                 \
+    FIELD(progress_word_aa8, u32, 0xAA8)                                                   \
+    FIELD(progress_word_aac, u32, 0xAAC)                                                   \
+    ARRAY(progress_counters, u32, 0xAB0, 10) /* counted into by object code */             \
+    ARRAY(stage_entry_bytes, u8, 0xAD8, 64) /* cleared at every stage entry */             \
+    FIELD(progress_word_b1c, u32, 0xB1C)                                                   \
+    FIELD(progress_word_b20, u32, 0xB20)                                                   \
+    FIELD(progress_word_b30, u32, 0xB30)                                                   \
+    ARRAY(progress_bytes_b34, u8, 0xB34, 120)                                              \
+    FIELD(progress_word_bac, u32, 0xBAC)                                                   \
+    ARRAY(progress_bytes_bb0, u8, 0xBB0, 120)                                              \
+    FIELD(progress_word_c28, u32, 0xC28)                                                   \
+    ARRAY(progress_marks_c78, s32, 0xC78, 11) /* the first 0, the rest -1 after a reset */ \
     FIELD(progress_blocked, s32, 0xCE8) /* 1: the progress limit test fails */             \
+    FIELD(progress_word_e74, u32, 0xE74)                                                   \
+    FIELD(progress_word_e8c, u32, 0xE8C)                                                   \
+    FIELD(progress_word_ea4, u32, 0xEA4)                                                   \
+    FIELD(progress_word_eb4, u32, 0xEB4)                                                   \
+    FIELD(hero_colour, u32, 0xF10)                                                         \
+    ARRAY(health, u32, 0xF14, 16) /* by hero colour */                                     \
     FIELD(progress_marks, u32, 0xF54)                                                      \
     ARRAY(save_area, u8, 0xFB8, 1024)                                                      \
     FIELD(countdown, u32, 0x14E8)                                                          \
@@ -64,9 +90,11 @@ namespace game_state_block {
 inline constexpr u32 kFrameDescriptor = 0xE0;  // the graphics library's frame descriptor
 inline constexpr u32 kView = 0x478;            // the engine's view record
 inline constexpr u32 kStage = 0x57C;           // the stage block
+inline constexpr u32 kDestinations = 0x5CC;    // the stage's four default destination records
 inline constexpr u32 kTypeRegistry = 0x634;    // the engine's object-type registry
 inline constexpr u32 kHoldingQueue = 0x8D0;    // the object holding-queue word
 inline constexpr u32 kObjectManager = 0x958;
+inline constexpr u32 kDrawList = 0x9C8;        // the slot list the frame's draw list is built from
 inline constexpr u32 kKindTable = 0xA68;       // the engine's object kind table
 inline constexpr u32 kEngineBlock = 0xAA0;
 } // namespace game_state_block

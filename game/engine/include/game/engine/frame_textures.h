@@ -1,20 +1,90 @@
 #pragma once
-// Frame textures and sprite-sheet render data.
+// Frame textures and sprite-sheet render data: frame texture records and
+// their texels from the high end of the heap, the release of a type's render
+// data by its kind, and the loader of the sprite-sheet kind, which opens the
+// type's images as a map resource, resolves addresses that still name blocks
+// of loaded overlays and composes images stored in pieces.
 #include "game/entry.h"
+#include "game/record.h"
 
 namespace game::engine {
 
-// Frees a frame texture record (a0, 0 ignored).
-GAME_CALLEE(8005AB10, frame_texture_free, void(GuestAddr))
-// A zeroed 32-byte frame texture record from the high end of the heap.
-GAME_CALLEE(8005AB3C, frame_texture_alloc, GuestAddr())
-// Frees a block of texels (a0).
-GAME_CALLEE(8005AB90, frame_texels_free, void(GuestAddr))
-// A block of a0 + a1 bytes from the high end of the heap.
-GAME_CALLEE(8005ABB0, frame_texels_alloc, GuestAddr(u32, u32))
-// Copies the frame texture record a1 into a0.
-GAME_CALLEE(8005ABF4, frame_texture_copy, void(GuestAddr, GuestAddr))
-// Releases what a type's render data (a0) holds and leaves it empty (kind 3).
-GAME_CALLEE(8005ACD4, render_data_release, void(GuestAddr))
+// A type's render data of the sprite-sheet kind (the descriptor's +0x48): a
+// map instance inline from +0x04 and the sheet's images.
+#define GAME_ENGINE_SHEET_DATA_FIELDS(FIELD, ARRAY)                                               \
+    FIELD(kind, s16, 0x00)                                                                        \
+    FIELD(resource, GuestAddr, 0x04) /* the map instance's first word: the resource header */     \
+    FIELD(images_listed, u8, 0x08)   /* 1: images in a table of the instance, not owned */        \
+    ARRAY(piece_size, s16, 0x0A, 2)                                                               \
+    FIELD(image_index, u8, 0x0E)                                                                  \
+    FIELD(image_data, GuestAddr, 0x10) /* or the image table */                                   \
+    FIELD(palette_data, GuestAddr, 0x18)                                                          \
+    FIELD(compose_extra, u32, 0x20)                                                               \
+    FIELD(pieces, GuestAddr, 0x24)                                                                \
+    FIELD(width, s16, 0x2C)                                                                       \
+    FIELD(height, s16, 0x2E)                                                                      \
+    ARRAY(image_size, s16, 0x30, 2) /* one frame */                                               \
+    FIELD(stride, s16, 0x34)                                                                      \
+    FIELD(image, GuestAddr, 0x38)                                                                 \
+    FIELD(texture, GuestAddr, 0x3C)                                                               \
+    FIELD(palette, GuestAddr, 0x40)
+GAME_RECORD(SheetData, 72, GAME_ENGINE_SHEET_DATA_FIELDS);
+
+// The resource's sheet layout (at its header's word +0x20).
+#define GAME_ENGINE_SHEET_LAYOUT_FIELDS(FIELD, ARRAY) \
+    FIELD(width, s16, 0x00)                           \
+    FIELD(height, s16, 0x02)                          \
+    ARRAY(image_size, s16, 0x08, 2)
+GAME_RECORD(SheetLayout, 12, GAME_ENGINE_SHEET_LAYOUT_FIELDS);
+inline constexpr u32 kResourceLayoutOffset = 0x20;
+
+// The frames still stored in pieces.
+#define GAME_ENGINE_SHEET_PIECES_FIELDS(FIELD, ARRAY) \
+    FIELD(data_size, u32, 0x00)                       \
+    FIELD(count, s16, 0x1C)                           \
+    FIELD(packed, GuestAddr, 0x20)
+GAME_RECORD(SheetPieces, 36, GAME_ENGINE_SHEET_PIECES_FIELDS);
+
+inline constexpr u32 kFrameTextureSize = 32;
+// The release routine of each render-data kind (ROM data).
+inline constexpr GuestAddr kRenderDataReleases = 0x800A6150u;
+// An address with any of these bits set names a block of a loaded overlay.
+inline constexpr u32 kRomKeyBits = 0x0F000000u;
+// Types below this (as signed 16 bits) keep their frames; the others get one image.
+inline constexpr s16 kFirstImageType = 0x4000;
+
+inline constexpr s32 kFrameTextureAllocLine = 52;
+inline constexpr s32 kFrameTexelsAllocLine = 86;
+inline constexpr s32 kSheetImageLine = 255;
+inline constexpr s32 kSheetComposeLine = 313;
+inline constexpr s32 kSheetLoadLine = 416;
+
+#define GAME_ENGINE_FRAME_TEXTURES_FUNCTIONS(X)                             \
+    X(8005AB10, 0x2C, frame_texture_free, void(GuestAddr))                  \
+    X(8005AB3C, 0x54, frame_texture_alloc, GuestAddr())                     \
+    X(8005AB90, 0x20, frame_texels_free, void(GuestAddr))                   \
+    X(8005ABB0, 0x44, frame_texels_alloc, GuestAddr(u32, u32))              \
+    X(8005ABF4, 0x20, frame_texture_copy, void(GuestAddr, GuestAddr))       \
+    X(8005AC14, 0x80, render_data_release_sheet, void(GuestAddr))           \
+    X(8005AC94, 0x20, render_data_release_blocks, void(GuestAddr))          \
+    X(8005ACB4, 0x20, render_data_release_entry, void(GuestAddr))           \
+    X(8005ACD4, 0x5C, render_data_release, void(GuestAddr))                 \
+    X(8005AD30, 0x110, render_data_sheet_image, u32(GuestAddr))             \
+    X(8005AE40, 0xD8, render_data_sheet_compose, u32(GuestAddr))            \
+    X(8005AF18, 0x74, render_data_sheet_frames, u32(GuestAddr))             \
+    X(8005AF8C, 0x120, render_data_load_sheet, u32(GuestAddr, u16))
+GAME_ENGINE_FRAME_TEXTURES_FUNCTIONS(GAME_DECLARE_FUNCTION)
+
+// The game core's map resources and image composition.
+// Opens map a1 into the instance a0 (a2 = 0); non-zero when opened.
+GAME_CALLEE(8006A8AC, tilemap_open, u32(GuestAddr, u16, u32))
+// Releases what the map instance a0 holds.
+GAME_CALLEE(8006A64C, tilemap_release, void(GuestAddr))
+// Composes frames from packed pieces after the data: a0 destination, a1 data
+// block, a2 piece size pair, a3 packed pieces, then the piece count and an extra word.
+GAME_CALLEE(8006BC70, tile_image_compose_frames, void(GuestAddr, GuestAddr, GuestAddr, GuestAddr, s32, u32))
+// Composes a whole image from its pieces: a0 destination, a1 image size pair,
+// a2 piece size pair, a3 source, then an extra word.
+GAME_CALLEE(8006BDA4, tile_image_compose, void(GuestAddr, GuestAddr, GuestAddr, GuestAddr, u32))
 
 } // namespace game::engine

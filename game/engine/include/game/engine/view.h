@@ -45,7 +45,8 @@ GAME_RECORD(StageRecord, 0x128, GAME_ENGINE_STAGE_RECORD_FIELDS);
     ARRAY(target_pos, f32, 0xDC, 3)                                              \
     FIELD(target, GuestAddr, 0xE8)                                               \
     FIELD(behaviour, GuestAddr, 0xEC)                                            \
-    FIELD(post_behaviour, GuestAddr, 0xF4)
+    FIELD(post_behaviour, GuestAddr, 0xF4)                                       \
+    FIELD(stage_word, u32, 0xFC) /* a per-stage word written at stage entry */
 GAME_RECORD(ViewRecord, 256, GAME_ENGINE_VIEW_RECORD_FIELDS);
 
 // Where `saved` keeps the frame start's centre.
@@ -61,6 +62,9 @@ inline constexpr Global<GuestAddr> stage_record{0x800F843Cu};
 // The current player slot's view record.
 inline constexpr Global<GuestAddr> view_record{0x800F8318u};
 } // namespace var
+
+// Runs the objects' off-screen callbacks and the view's stage step (a0 = view record).
+GAME_CALLEE(8005A484, objects_offscreen_pass, void(GuestAddr))
 
 // Velocities beyond these mark the direction of a bounds update (ROM data).
 inline constexpr Global<f32> kEdgeVelocityLow{0x800B0BE4u};

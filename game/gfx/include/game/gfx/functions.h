@@ -5,16 +5,19 @@
 
 #include "game/gfx/banded.h"
 #include "game/gfx/banks.h"
+#include "game/gfx/bitmaps.h"
 #include "game/gfx/dbgtext.h"
 #include "game/gfx/draw_records.h"
 #include "game/gfx/frame.h"
 #include "game/gfx/kind8.h"
+#include "game/gfx/masked.h"
 #include "game/gfx/matrix.h"
 #include "game/gfx/memory.h"
 #include "game/gfx/print.h"
 #include "game/gfx/projection.h"
 #include "game/gfx/scaled.h"
 #include "game/gfx/sprites.h"
+#include "game/gfx/strip_fx.h"
 #include "game/gfx/strips.h"
 #include "game/gfx/system.h"
 #include "game/gfx/textures.h"
@@ -26,16 +29,19 @@
 #define GAME_GFX_FUNCTIONS(X)      \
     GAME_GFX_BANDED_FUNCTIONS(X)   \
     GAME_GFX_BANKS_FUNCTIONS(X)    \
+    GAME_GFX_BITMAPS_FUNCTIONS(X)  \
     GAME_GFX_DBGTEXT_FUNCTIONS(X)  \
     GAME_GFX_DRAW_RECORDS_FUNCTIONS(X) \
     GAME_GFX_FRAME_FUNCTIONS(X)    \
     GAME_GFX_KIND8_FUNCTIONS(X)    \
+    GAME_GFX_MASKED_FUNCTIONS(X)   \
     GAME_GFX_MATRIX_FUNCTIONS(X)   \
     GAME_GFX_MEMORY_FUNCTIONS(X)   \
     GAME_GFX_PRINT_FUNCTIONS(X)    \
     GAME_GFX_PROJECTION_FUNCTIONS(X) \
     GAME_GFX_SCALED_FUNCTIONS(X)   \
     GAME_GFX_SPRITES_FUNCTIONS(X)  \
+    GAME_GFX_STRIP_FX_FUNCTIONS(X) \
     GAME_GFX_STRIPS_FUNCTIONS(X)   \
     GAME_GFX_SYSTEM_FUNCTIONS(X)   \
     GAME_GFX_TEXTURES_FUNCTIONS(X) \

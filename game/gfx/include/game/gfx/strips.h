@@ -29,6 +29,11 @@ namespace game::gfx {
 GAME_RECORD(StripImage, 32, GAME_GFX_STRIP_IMAGE_FIELDS);
 inline constexpr GuestAddr kNoStripImage = 0xFFFFFFFFu;
 
+// Frame n of an image stored as a column of equal frames, without gaps.
+inline GuestAddr strip_frame_address(const StripImage& s, u32 frame) {
+    return s.image() + frame * (((u32{s.width()} * s.height() << s.size()) + 1) >> 1);
+}
+
 // One strip: the load of its rows into texture memory, then the sprite that
 // draws them (10.2 screen positions, 5.10 scales, 10.5 image sizes).
 #define GAME_GFX_STRIP_ENTRY_FIELDS(FIELD, ARRAY)                           \

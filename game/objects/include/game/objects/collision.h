@@ -4,6 +4,11 @@
 
 namespace game::objects {
 
+// Points the four current collision lists at the current player slot's lists.
+GAME_CALLEE(80044CA0, collision_lists_select_slot, void())
+// Clears the four current collision lists and the cached map object.
+GAME_CALLEE(80045250, collision_lists_clear, void())
+
 // Puts the object into the collision lists its body asks for (a0 = object).
 GAME_CALLEE(8005FDC4, object_collision_enable, void(GuestAddr))
 // Takes the object out of the collision lists (a0 = object).

@@ -67,8 +67,15 @@ inline constexpr s32 kStepPhasedLine = 1623;
     X(80044B80, 0xD8, manager_step_phased, u32(GuestAddr))
 GAME_OBJECTS_MANAGER_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
+// Releases the entries of the pending, detached, current active and later
+// lists (a0 = the manager, a1 = a word, 0 at a scene change).
+GAME_CALLEE(8004404C, manager_process_lists, void(GuestAddr, u32))
+// Puts every one of the 100 static object blocks back on the free list (a0 = the manager).
+GAME_CALLEE(80044C58, manager_reset_free_objects, void(GuestAddr))
 // Initialises the manager's slot lists (a0 = the manager).
 GAME_CALLEE(80044E38, object_manager_init, void(GuestAddr))
+// Releases the entries of the holding queues of the record at a0 except the one it names.
+GAME_CALLEE(8005D160, object_queue_release_others, void(GuestAddr))
 // Points the holding-queue word at the current player slot's record and
 // clears it (a0 = the holding-queue word).
 GAME_CALLEE(8005D420, object_queue_init, void(GuestAddr))

@@ -27,6 +27,8 @@ namespace game::objects {
     FIELD(screen_y, s32, 0x038)                       \
     ARRAY(pos, f32, 0x03C, 3)                         \
     ARRAY(rot, f32, 0x048, 3)                         \
+    FIELD(pivot_x, f32, 0x054) /* turns about pos + pivot */ \
+    FIELD(pivot_y, f32, 0x058)                        \
     ARRAY(scale, f32, 0x06C, 3)                       \
     ARRAY(base_scale, f32, 0x078, 3)                  \
     ARRAY(world_pos, f32, 0x084, 3)                   \
@@ -38,10 +40,19 @@ namespace game::objects {
     FIELD(persp_offset_y, f32, 0x0BC)                 \
     FIELD(reach_x, s16, 0x0C0)                        \
     FIELD(reach_y, s16, 0x0C2)                        \
-    ARRAY(vel, f32, 0x0C4, 3)                         \
+    ARRAY(vel, f32, 0x0C4, 3) /* the motion block's first field */ \
     FIELD(move, GuestAddr, 0x130)                     \
+    FIELD(motion_word, u32, 0x134)                    \
+    FIELD(frame_index, u32, 0x138)                    \
     FIELD(base_width, s16, 0x13C)                     \
     FIELD(base_height, s16, 0x13E)                    \
+    FIELD(anim_value, s16, 0x144)                     \
+    FIELD(anim_frame, s32, 0x14C)                     \
+    FIELD(anim_frame_before, s32, 0x150)              \
+    FIELD(anim_ticks, u32, 0x154)                     \
+    FIELD(anim_dir, u8, 0x158)                        \
+    FIELD(anim_table, GuestAddr, 0x15C)               \
+    FIELD(anim_stepper, GuestAddr, 0x160)             \
     FIELD(render_kind, u8, 0x164)                     \
     FIELD(init_mark, u8, 0x165)                       \
     FIELD(descriptor, GuestAddr, 0x168)               \

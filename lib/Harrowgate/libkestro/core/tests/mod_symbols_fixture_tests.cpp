@@ -17,15 +17,6 @@ using N64Kestro::SymbolContext;
 
 namespace {
 
-std::string run(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    if (!pipe) return out;
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
-    return out;
-}
-
 struct ReadelfSymbol {
     std::uint32_t value, size;
     std::string type;
@@ -39,7 +30,7 @@ struct ReadelfReloc {
 // readelf -s -r -W: the symbol table and every relocation.
 void read_elf(const std::string& path, std::map<std::string, ReadelfSymbol>& symbols,
               std::vector<ReadelfReloc>& relocs) {
-    std::istringstream lines(run(mips_fixtures::readelf_program() + " -s -r -W " + path));
+    std::istringstream lines(mips_fixtures::run_command(mips_fixtures::readelf_program() + " -s -r -W " + path));
     const std::regex symbol_line(R"(^\s*\d+:\s+([0-9a-f]+)\s+(\d+)\s+(\w+)\s+\w+\s+\w+\s+\S+\s+(\S+)\s*$)");
     const std::regex reloc_line(R"(^([0-9a-f]{8})\s+[0-9a-f]{8}\s+(R_MIPS_\w+)\s+([0-9a-f]{8})\s+(\S+)\s*$)");
     std::smatch m;
@@ -56,7 +47,7 @@ void read_elf(const std::string& path, std::map<std::string, ReadelfSymbol>& sym
 
 // objdump -d -z (zero words too): the instruction word at every address of the code.
 std::map<std::uint32_t, std::uint32_t> code_words(const std::string& path) {
-    std::istringstream lines(run(mips_fixtures::objdump_program() + " -d -z " + path));
+    std::istringstream lines(mips_fixtures::run_command(mips_fixtures::objdump_program() + " -d -z " + path));
     const std::regex word_line(R"(^([0-9a-f]{8}):\s+([0-9a-f]{8})\s.*$)");
     std::map<std::uint32_t, std::uint32_t> words;
     std::smatch m;

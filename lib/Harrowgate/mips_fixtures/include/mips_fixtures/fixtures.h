@@ -8,6 +8,7 @@
 // kernels) and "asm" (the assembly kernels).
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -196,5 +197,12 @@ std::filesystem::path kernels_folder();
 // The toolchain's readelf and objdump, the tests' independent view.
 std::string readelf_program();
 std::string objdump_program();
+// Runs a shell command; its standard output.
+std::string run_command(const std::string& command);
+// objdump -s of one section of a fixture: its words by address.
+std::map<std::uint32_t, std::uint32_t> objdump_section_words(const std::string& fixture, const std::string& section);
+// The kernels as a static o32 program and the command that runs it under
+// qemu-mips-static ("" when either is missing).
+std::string qemu_kernels_command();
 
 } // namespace mips_fixtures

@@ -110,6 +110,8 @@ ContextId get_modal_context_id() {
     return ContextId{};
 }
 
+bool has_modal() { return g_modal != nullptr; }
+
 TabbedModal& get_modal() {
     return modal_or_throw();
 }

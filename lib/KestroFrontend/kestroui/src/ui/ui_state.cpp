@@ -8,6 +8,8 @@
 #include "kestroui/ui/base_style_sheet.h"
 #include "kestroui/ui/color_element.h"
 #include "kestroui/ui/core/base_styles.h"
+#include "kestroui/ui/prompt.h"
+#include "kestroui/ui/shown_contexts.h"
 #include "render_interface_vexa_impl.h"
 #include "uicore/context.h"
 #include "uicore/core.h"
@@ -63,6 +65,7 @@ void init_rml_ui(UiState& state, SDL_Window* window, vorne::RenderInterface* lay
     Rml::Initialise();
     register_color_element();
     install_color_parser();
+    set_hide_all_contexts_hook(hide_all_contexts);
 
     int width = 0, height = 0;
     if (window != nullptr) SDL_GetWindowSizeInPixels(window, &width, &height);
@@ -78,8 +81,9 @@ void init_rml_ui(UiState& state, SDL_Window* window, vorne::RenderInterface* lay
 
 void load_base_styles_and_menus() {
     init_styles(get_asset_path("kestro.rcss"));
-    // The fixed menus (launcher, shared prompt, player assignment, settings
-    // modal) are created here, in that order, as each exists.
+    // The fixed menus, in this order: the launcher, the shared prompt, player
+    // assignment and the settings modal, as each exists.
+    init_prompt();
 }
 
 void render_hook_init(vorne::RenderInterface* layer_interface, vorne::RenderDevice* device) {

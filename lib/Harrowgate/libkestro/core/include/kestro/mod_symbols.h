@@ -8,6 +8,7 @@
 // library's code handle; those add their own members to it.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,7 @@ namespace N64Kestro {
 // Target sections of relocations that name no section.
 inline constexpr std::uint16_t EventSectionIndex = 0xFFFC;
 inline constexpr std::uint16_t ImportSectionIndex = 0xFFFD;
+inline constexpr std::uint16_t AbsoluteSectionIndex = 0xFFFE;
 
 struct SymbolReloc {
     std::uint32_t address = 0;        // section vram + offset of the relocated word
@@ -55,6 +57,9 @@ struct SymbolFunction {
     std::vector<std::uint32_t> words;
     std::string name; // empty unless the function is exported
     std::uint16_t section_index = 0;
+    // Text written before an instruction of the translation's text stream,
+    // by instruction index (-1: the function's start).
+    std::map<std::int32_t, std::string> text_hooks;
 };
 
 struct SymbolImport {
@@ -125,6 +130,10 @@ struct SymbolContext {
     // The code image the sections come from (mod_binary.bin); the loader
     // keeps it here for the translator, which reads jump tables from it.
     std::vector<std::uint8_t> rom;
+
+    // Section numbers that relocations name, replaced before translation.
+    std::unordered_map<std::uint16_t, std::uint16_t> section_index_replacements;
+    bool trace_mode = false; // the text stream gets a trace line per function
 
     // Switches the loader sets for the translator (see the translator's front end).
     bool calls_through_lookup = false;    // jal without a symbol calls through the function lookup

@@ -87,6 +87,8 @@ bool configs_loaded();
 // been initialized." while the modal does not exist.
 void open_modal();
 ContextId get_modal_context_id();
+// Whether the settings modal exists yet.
+bool has_modal();
 TabbedModal& get_modal();
 // Throws std::runtime_error "No tab with ID '<id>' has been added to the
 // config modal." while the modal does not exist.

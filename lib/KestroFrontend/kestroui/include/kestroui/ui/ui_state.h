@@ -2,6 +2,7 @@
 // The UI's single state and its life inside the renderer: the init hook brings
 // the UI core up on the renderer's device (fonts, styles, the fixed menus), the
 // draw hook draws it over every presented frame, the deinit hook takes it down.
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -62,7 +63,8 @@ struct UiState {
     std::vector<ShownContext> shown_contexts;  // the last is the topmost
     bool input_mode_known = false;
     bool mouse_active = false;
-    bool controller_active = false;
+    // Read by other threads (the modal frames choose their glyphs by it).
+    std::atomic<bool> controller_active{false};
     bool axis_held[2] = {false, false};
     int last_mouse_x = 0;
     int last_mouse_y = 0;

@@ -9,6 +9,7 @@
 #include "kestro/errors.h"
 #include "kestroui/program_config.h"
 #include "kestroui/ui/core/context_id.h"
+#include "kestroui/ui/ui_state.h"
 #include "kestroui/ui/core/document.h"
 #include "kestroui/ui/core/element.h"
 #include "kestroui/ui/core/slot_map.h"
@@ -173,6 +174,9 @@ void ContextId::open() const {
         context = find_context(*this);
     }
     if (!context) context_error(kOpenInvalid);
+    // The UI mutex first, as the draw hook takes them: a thread with a context
+    // open keeps the frame from drawing its half-changed elements.
+    get_ui_mutex().lock();
     // The registry's lock is never held while waiting for a context.
     context->mutex.lock();
     t_opened_context = context;
@@ -186,6 +190,7 @@ void ContextId::close() const {
     t_opened_context = nullptr;
     t_opened_context_id = kNone;
     context->mutex.unlock();
+    get_ui_mutex().unlock();
 }
 
 bool ContextId::open_if_not_already() const {
@@ -375,6 +380,7 @@ void ContextId::process_updates() const {
 }
 
 Rml::ElementDocument* create_empty_document() {
+    std::lock_guard lock(get_ui_mutex());
     Rml::Context* main = Rml::GetContext("main");
     if (!main) throw std::runtime_error("The UI's \"main\" context does not exist.");
     return main->CreateDocument("body");

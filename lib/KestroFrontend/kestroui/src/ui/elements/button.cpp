@@ -14,7 +14,11 @@ struct Alphas {
     int background;
 };
 
-theme::Color style_color(ButtonStyle style) {
+int theme_alpha(theme::Color color) { return theme::get_color(color).a; }
+
+} // namespace
+
+theme::Color button_style_color(ButtonStyle style) {
     switch (style) {
     case ButtonStyle::Primary: return theme::Color::Primary;
     case ButtonStyle::Secondary: return theme::Color::Secondary;
@@ -26,10 +30,6 @@ theme::Color style_color(ButtonStyle style) {
     default: return theme::Color::Elevated;
     }
 }
-
-int theme_alpha(theme::Color color) { return theme::get_color(color).a; }
-
-} // namespace
 
 Button::Button(ResourceId id, Element* parent, const std::string& text, ButtonStyle style, int size)
     : Element(id, parent, event_bit(EventType::Click) | event_bit(EventType::Focus) | event_bit(EventType::Hover) |
@@ -75,7 +75,7 @@ Button::~Button() = default;
 
 void Button::set_style(ButtonStyle style) {
     style_ = style;
-    const theme::Color color = style_color(style);
+    const theme::Color color = button_style_color(style);
     Alphas rest{204, 13};
     Alphas hover{255, 77};
     if (style == ButtonStyle::Tertiary) {

@@ -22,6 +22,9 @@ enum class ButtonStyle : std::uint32_t {
     Basic = 6,
 };
 
+// The theme colour of a style: Elevated for Tertiary, Basic and unknown values.
+theme::Color button_style_color(ButtonStyle style);
+
 class Button : public Element {
 public:
     // size: the outer height in dp (32, 48 or 72 in use).

@@ -1,0 +1,1104 @@
+#include "N64Kestro/live_generator.h"
+
+#include <asmjit/x86.h>
+
+#include <cfenv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace N64Kestro {
+
+namespace x86 = asmjit::x86;
+using asmjit::imm;
+using asmjit::Label;
+
+namespace {
+
+// Host registers of a translated function: callee-saved, so they survive
+// the calls it makes.
+const x86::Gp kRdram = x86::rbx; // guest memory base (guest 0x80000000)
+const x86::Gp kCtx = x86::r12;
+const x86::Gp kCond = x86::r13; // the FPU condition flag
+const x86::Gp kHi = x86::r14;
+const x86::Gp kLo = x86::r15;
+
+constexpr std::int32_t kFprBase = 256;
+constexpr std::int32_t kOddFprPointer = 528;
+
+// ---- run-time helpers the generated code calls -------------------------------
+
+// Conversions to integers: out of range saturates, NaN gives 0, as the
+// hand-written game code converts.
+template <typename Int, typename F>
+Int saturate(F integral) {
+    if (integral != integral) return 0;
+    if (integral < static_cast<F>(std::numeric_limits<Int>::min())) return std::numeric_limits<Int>::min();
+    if (integral >= -static_cast<F>(std::numeric_limits<Int>::min())) return std::numeric_limits<Int>::max();
+    return static_cast<Int>(integral);
+}
+std::int64_t cvt_w_s(float x) { return saturate<std::int32_t>(std::nearbyint(x)); }
+std::int64_t cvt_w_d(double x) { return saturate<std::int32_t>(std::nearbyint(x)); }
+std::int64_t cvt_l_s(float x) { return saturate<std::int64_t>(std::nearbyint(x)); }
+std::int64_t cvt_l_d(double x) { return saturate<std::int64_t>(std::nearbyint(x)); }
+std::int64_t trunc_w_s(float x) { return saturate<std::int32_t>(std::trunc(x)); }
+std::int64_t trunc_w_d(double x) { return saturate<std::int32_t>(std::trunc(x)); }
+std::int64_t trunc_l_s(float x) { return saturate<std::int64_t>(std::trunc(x)); }
+std::int64_t trunc_l_d(double x) { return saturate<std::int64_t>(std::trunc(x)); }
+std::int64_t round_w_s(float x) { return saturate<std::int32_t>(std::round(x)); }
+std::int64_t round_w_d(double x) { return saturate<std::int32_t>(std::round(x)); }
+std::int64_t round_l_s(float x) { return saturate<std::int64_t>(std::round(x)); }
+std::int64_t round_l_d(double x) { return saturate<std::int64_t>(std::round(x)); }
+std::int64_t ceil_w_s(float x) { return saturate<std::int32_t>(std::ceil(x)); }
+std::int64_t ceil_w_d(double x) { return saturate<std::int32_t>(std::ceil(x)); }
+std::int64_t ceil_l_s(float x) { return saturate<std::int64_t>(std::ceil(x)); }
+std::int64_t ceil_l_d(double x) { return saturate<std::int64_t>(std::ceil(x)); }
+std::int64_t floor_w_s(float x) { return saturate<std::int32_t>(std::floor(x)); }
+std::int64_t floor_w_d(double x) { return saturate<std::int32_t>(std::floor(x)); }
+std::int64_t floor_l_s(float x) { return saturate<std::int64_t>(std::floor(x)); }
+std::int64_t floor_l_d(double x) { return saturate<std::int64_t>(std::floor(x)); }
+
+// The guest rounding mode (nearest 0, toward zero 1, upward 2, downward 3) of
+// this host thread; fesetround sets SSE and x87 alike.
+std::int64_t fpu_mode_read() {
+    switch (std::fegetround()) {
+    case FE_TOWARDZERO: return 1;
+    case FE_UPWARD: return 2;
+    case FE_DOWNWARD: return 3;
+    default: return 0;
+    }
+}
+void fpu_mode_write(std::uint64_t value) {
+    static const int modes[4] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
+    std::fesetround(modes[value & 3]);
+}
+
+[[noreturn]] void missing_syscall(std::uint32_t vram) {
+    std::printf("Encountered syscall at original vram 0x%08X\n", vram);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+// The host address of a guest address: offset (address - 0x80000000) modulo
+// 2^32, so that every access lands inside the guest reservation.
+std::uint8_t* host(std::uint8_t* rdram, std::uint32_t address) { return rdram + (address - 0x80000000u); }
+
+std::uint64_t read_unit(std::uint8_t* rdram, std::uint32_t address, unsigned unit) {
+    if (unit == 4) {
+        std::int32_t w;
+        std::memcpy(&w, host(rdram, address), 4);
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(w));
+    }
+    std::uint64_t v;
+    std::memcpy(&v, host(rdram, address), 8);
+    return (v << 32) | (v >> 32);
+}
+void write_unit(std::uint8_t* rdram, std::uint32_t address, unsigned unit, std::uint64_t value) {
+    if (unit == 4) {
+        const auto w = static_cast<std::uint32_t>(value);
+        std::memcpy(host(rdram, address), &w, 4);
+        return;
+    }
+    const std::uint64_t v = (value << 32) | (value >> 32);
+    std::memcpy(host(rdram, address), &v, 8);
+}
+std::uint64_t unit_mask(unsigned unit) { return unit == 4 ? 0xFFFFFFFFull : ~0ull; }
+
+// lwl, lwr, ldl, ldr: `kind` bit 0 = right form, bit 1 = doubleword.
+std::uint64_t partial_load(std::uint8_t* rdram, std::uint32_t address, std::uint64_t old, std::uint32_t kind) {
+    const bool right = kind & 1;
+    const unsigned unit = (kind & 2) ? 8 : 4, m = unit - 1;
+    unsigned k = address & m;
+    const std::uint64_t v0 = read_unit(rdram, address & ~m, unit);
+    if (right) k = m - k;
+    const unsigned s = 8 * k;
+    std::uint64_t mask = right ? (unit_mask(unit) >> s) : ((unit_mask(unit) << s) & unit_mask(unit));
+    if (unit == 4) mask = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(mask)));
+    std::uint64_t v = right ? (v0 >> s) : (v0 << s);
+    if (unit == 4 && !right) v = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(v)));
+    return (v & mask) | (old & ~mask);
+}
+
+// swl, swr, sdl, sdr.
+void partial_store(std::uint8_t* rdram, std::uint32_t address, std::uint64_t value, std::uint32_t kind) {
+    const bool right = kind & 1;
+    const unsigned unit = (kind & 2) ? 8 : 4, m = unit - 1;
+    unsigned k = address & m;
+    const std::uint64_t w = read_unit(rdram, address & ~m, unit);
+    if (right) k = m - k;
+    const unsigned s = 8 * k;
+    const std::uint64_t v = right ? (value << s) : ((value & unit_mask(unit)) >> s);
+    const std::uint64_t mask = right ? ((unit_mask(unit) << s) & unit_mask(unit)) : (unit_mask(unit) >> s);
+    write_unit(rdram, address & ~m, unit, (v & mask) | (w & ~mask));
+}
+
+struct HiLo {
+    std::uint64_t lo, hi;
+};
+std::uint64_t sext32(std::uint64_t v) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(v))); }
+
+HiLo muldiv(std::uint64_t a, std::uint64_t b, std::uint32_t id) {
+    switch (static_cast<InstrId>(id)) {
+    case InstrId::mult: {
+        const std::int64_t p = static_cast<std::int64_t>(static_cast<std::int32_t>(a)) * static_cast<std::int32_t>(b);
+        return {sext32(static_cast<std::uint64_t>(p)), sext32(static_cast<std::uint64_t>(p) >> 32)};
+    }
+    case InstrId::multu: {
+        const std::uint64_t p = (a & 0xFFFFFFFFu) * (b & 0xFFFFFFFFu);
+        return {sext32(p), sext32(p >> 32)};
+    }
+    case InstrId::dmult: {
+        const __int128 p = static_cast<__int128>(static_cast<std::int64_t>(a)) * static_cast<std::int64_t>(b);
+        return {static_cast<std::uint64_t>(p), static_cast<std::uint64_t>(static_cast<unsigned __int128>(p) >> 64)};
+    }
+    case InstrId::dmultu: {
+        const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
+        return {static_cast<std::uint64_t>(p), static_cast<std::uint64_t>(p >> 64)};
+    }
+    case InstrId::div: {
+        const std::int64_t x = static_cast<std::int32_t>(a), y = static_cast<std::int32_t>(b);
+        if (y == 0) return {x < 0 ? 1ull : ~0ull, sext32(static_cast<std::uint64_t>(x))};
+        return {sext32(static_cast<std::uint64_t>(x / y)), sext32(static_cast<std::uint64_t>(x % y))};
+    }
+    case InstrId::divu: {
+        const std::uint32_t x = static_cast<std::uint32_t>(a), y = static_cast<std::uint32_t>(b);
+        if (y == 0) return {~0ull, sext32(x)};
+        return {sext32(x / y), sext32(x % y)};
+    }
+    case InstrId::ddiv: {
+        const std::int64_t x = static_cast<std::int64_t>(a);
+        std::int64_t y = static_cast<std::int64_t>(b);
+        if (y == 0) return {x < 0 ? 1ull : ~0ull, a};
+        if (x == std::numeric_limits<std::int64_t>::min() && y == -1) y = 1;
+        return {static_cast<std::uint64_t>(x / y), static_cast<std::uint64_t>(x % y)};
+    }
+    case InstrId::ddivu:
+        if (b == 0) return {~0ull, a};
+        return {a / b, a % b};
+    default: return {0, 0};
+    }
+}
+
+// ---- operand kinds -------------------------------------------------------------
+
+bool is_gpr(OperandKind k) { return k == OperandKind::Rd || k == OperandKind::Rs || k == OperandKind::Rt; }
+bool is_word(OperandKind k) {
+    return k == OperandKind::FdWord || k == OperandKind::FsWord || k == OperandKind::FtWord;
+}
+bool is_word_high(OperandKind k) {
+    return k == OperandKind::FdWordHigh || k == OperandKind::FsWordHigh || k == OperandKind::FtWordHigh;
+}
+bool is_single(OperandKind k) {
+    return k == OperandKind::FdSingle || k == OperandKind::FsSingle || k == OperandKind::FtSingle;
+}
+bool is_double(OperandKind k) {
+    return k == OperandKind::FdDouble || k == OperandKind::FsDouble || k == OperandKind::FtDouble;
+}
+bool is_raw(OperandKind k) {
+    return k == OperandKind::FdRaw64 || k == OperandKind::FsRaw64 || k == OperandKind::FtRaw64;
+}
+bool is_immediate(OperandKind k) { return k == OperandKind::Imm16Signed || k == OperandKind::Imm16Unsigned; }
+
+unsigned reg_of(OperandKind k, const InstructionOperands& o) {
+    switch (k) {
+    case OperandKind::Rd: return o.rd;
+    case OperandKind::Rs: return o.rs;
+    case OperandKind::Rt: return o.rt;
+    case OperandKind::FdSingle: case OperandKind::FdDouble: case OperandKind::FdWord: case OperandKind::FdWordHigh:
+    case OperandKind::FdRaw64: return o.fd;
+    case OperandKind::FsSingle: case OperandKind::FsDouble: case OperandKind::FsWord: case OperandKind::FsWordHigh:
+    case OperandKind::FsRaw64: return o.fs;
+    default: return o.ft;
+    }
+}
+
+x86::Mem gpr_mem(unsigned n) { return x86::qword_ptr(kCtx, static_cast<std::int32_t>(8 * n)); }
+x86::Mem fpr_mem(unsigned n) { return x86::qword_ptr(kCtx, kFprBase + static_cast<std::int32_t>(8 * n)); }
+
+} // namespace
+
+struct SwitchRecord {
+    std::vector<std::string> labels;
+    const void** array;
+    Label exit;
+    std::uint32_t jr_vram, table_vram;
+};
+
+struct LiveGeneratorState {
+    asmjit::CodeHolder code;
+    x86::Assembler* a = nullptr;
+    std::unique_ptr<x86::Assembler> assembler;
+    std::vector<Label> function_starts;
+    std::vector<bool> function_started;
+    std::string function_name;
+    std::size_t function_index = 0;
+    std::map<std::string, Label> labels;       // placed
+    std::map<std::string, Label> pending;      // gotos waiting for their label
+    std::vector<SwitchRecord> switches;        // of the current function
+    std::vector<std::unique_ptr<const void*[]>> jump_tables;
+    struct ArrayFill {
+        const void** array;
+        std::vector<Label> targets;
+    };
+    std::vector<ArrayFill> fills;
+    std::vector<std::unique_ptr<char[]>> strings;
+    bool branch_open = false;
+    Label branch_end;
+    struct Site {
+        Label at; // the call's 64-bit immediate
+        bool import;
+        std::uint64_t key;
+    };
+    std::vector<Site> sites;
+    std::set<std::size_t> called;
+};
+
+LiveGenerator::LiveGenerator(std::size_t function_count, const LiveGeneratorInputs& inputs)
+    : inputs_(inputs), state_(std::make_unique<LiveGeneratorState>()) {
+    auto& s = *state_;
+    asmjit::Environment env = asmjit::Environment::host();
+    s.code.init(env);
+    s.assembler = std::make_unique<x86::Assembler>(&s.code);
+    s.a = s.assembler.get();
+    for (std::size_t i = 0; i < function_count; i++) s.function_starts.push_back(s.a->newLabel());
+    s.function_started.assign(function_count, false);
+}
+
+LiveGenerator::~LiveGenerator() = default;
+
+namespace {
+
+// Emission helpers over the state's assembler.
+struct Emit {
+    x86::Assembler& a;
+    const LiveGeneratorInputs& in;
+
+    void call(const void* fn) {
+        a.mov(x86::rax, imm(reinterpret_cast<std::uint64_t>(fn)));
+        a.call(x86::rax);
+    }
+    void args_rdram_ctx() {
+        a.mov(x86::rdi, kRdram);
+        a.mov(x86::rsi, kCtx);
+    }
+    // A 64-bit value of a general-register, immediate or special kind into dst.
+    bool load_int(OperandKind k, const InstructionOperands& o, const x86::Gp& dst) {
+        using O = OperandKind;
+        switch (k) {
+        case O::Rd: case O::Rs: case O::Rt: {
+            const unsigned n = reg_of(k, o);
+            if (n == 0) a.xor_(dst.r32(), dst.r32());
+            else a.mov(dst, gpr_mem(n));
+            return true;
+        }
+        case O::Imm16Unsigned: a.mov(dst, imm(static_cast<std::uint64_t>(o.imm16))); return true;
+        case O::Imm16Signed: a.mov(dst, imm(static_cast<std::int64_t>(static_cast<std::int16_t>(o.imm16)))); return true;
+        case O::ShiftAmount: a.mov(dst, imm(o.sa)); return true;
+        case O::ShiftAmountPlus32: a.mov(dst, imm(o.sa + 32)); return true;
+        case O::FpuCondition: a.mov(dst, kCond); return true;
+        case O::Hi: a.mov(dst, kHi); return true;
+        case O::Lo: a.mov(dst, kLo); return true;
+        case O::Zero: a.xor_(dst.r32(), dst.r32()); return true;
+        default: break;
+        }
+        if (is_word(k)) {
+            word_address(reg_of(k, o), dst);
+            a.movsxd(dst, x86::dword_ptr(dst));
+            return true;
+        }
+        if (is_raw(k) || is_single(k) || is_double(k)) {
+            a.mov(dst, fpr_mem(reg_of(k, o)));
+            return true;
+        }
+        return false;
+    }
+    // The host address of a floating register's Word view into dst.
+    void word_address(unsigned n, const x86::Gp& dst) {
+        if (n % 2 == 0) {
+            a.lea(dst, x86::ptr(kCtx, kFprBase + static_cast<std::int32_t>(8 * n)));
+        } else {
+            a.mov(dst, x86::qword_ptr(kCtx, kOddFprPointer));
+            a.add(dst, imm(8 * (n - 1)));
+        }
+    }
+    // Stores a 64-bit value to an output kind (4 bytes for a Word view).
+    bool store_int(OperandKind k, const InstructionOperands& o, const x86::Gp& src) {
+        using O = OperandKind;
+        if (is_gpr(k)) {
+            const unsigned n = reg_of(k, o);
+            if (n != 0) a.mov(gpr_mem(n), src);
+            return true;
+        }
+        switch (k) {
+        case O::FpuCondition: a.mov(kCond, src); return true;
+        case O::Hi: a.mov(kHi, src); return true;
+        case O::Lo: a.mov(kLo, src); return true;
+        default: break;
+        }
+        if (is_word(k)) {
+            word_address(reg_of(k, o), x86::r11);
+            a.mov(x86::dword_ptr(x86::r11), src.r32());
+            return true;
+        }
+        if (is_raw(k) || is_double(k)) {
+            a.mov(fpr_mem(reg_of(k, o)), src);
+            return true;
+        }
+        if (is_single(k)) {
+            a.mov(x86::dword_ptr(kCtx, kFprBase + static_cast<std::int32_t>(8 * reg_of(k, o))), src.r32());
+            return true;
+        }
+        return false;
+    }
+    void load_float(OperandKind k, const InstructionOperands& o, const x86::Xmm& dst) {
+        if (is_single(k)) a.movss(dst, x86::dword_ptr(kCtx, kFprBase + static_cast<std::int32_t>(8 * reg_of(k, o))));
+        else a.movsd(dst, fpr_mem(reg_of(k, o)));
+    }
+    void store_float(OperandKind k, const InstructionOperands& o, const x86::Xmm& src) {
+        if (is_single(k)) a.movss(x86::dword_ptr(kCtx, kFprBase + static_cast<std::int32_t>(8 * reg_of(k, o))), src);
+        else a.movsd(fpr_mem(reg_of(k, o)), src);
+    }
+    // X of a relocation: the section's current address plus the target
+    // offset, read when the code runs; into dst.
+    void relocated_address(const InstructionOperands& o, const x86::Gp& dst) {
+        const std::uint32_t* table = o.reloc_tag_as_reference ? in.reference_section_addresses : in.section_addresses;
+        a.mov(dst, imm(reinterpret_cast<std::uint64_t>(table + o.reloc_section_index)));
+        a.movsxd(dst, x86::dword_ptr(dst));
+        a.add(dst, imm(o.reloc_target_offset));
+    }
+    // eax = the 32-bit guest address operand0 + operand1 turned into a host
+    // offset; the access is then [kRdram + rax].
+    void host_offset(const x86::Gp& address32) {
+        a.add(address32, imm(0x80000000u)); // (address - 0x80000000) modulo 2^32
+    }
+};
+
+} // namespace
+
+void LiveGenerator::gen_function_begin(const std::string& name, std::size_t index) {
+    auto& s = *state_;
+    auto& a = *s.a;
+    if (index >= s.function_starts.size()) {
+        failed_ = true;
+        return;
+    }
+    s.function_name = name;
+    s.function_index = index;
+    s.labels.clear();
+    s.pending.clear();
+    s.switches.clear();
+    s.branch_open = false;
+    a.align(asmjit::AlignMode::kCode, 16);
+    a.bind(s.function_starts[index]);
+    s.function_started[index] = true;
+    // A frame-pointer prologue: rbp, then the five saved registers; one more
+    // slot keeps calls 16-byte aligned.
+    a.push(x86::rbp);
+    a.mov(x86::rbp, x86::rsp);
+    a.push(x86::rbx);
+    a.push(x86::r12);
+    a.push(x86::r13);
+    a.push(x86::r14);
+    a.push(x86::r15);
+    a.sub(x86::rsp, 8);
+    a.mov(kRdram, x86::rdi);
+    a.mov(kCtx, x86::rsi);
+    if (const auto hook = inputs_.entry_hook_slots.find(index); hook != inputs_.entry_hook_slots.end()) {
+        Emit e{a, inputs_};
+        e.args_rdram_ctx();
+        a.mov(x86::rdx, imm(hook->second));
+        e.call(reinterpret_cast<const void*>(inputs_.run_hook));
+    }
+}
+
+namespace {
+void emit_epilogue(x86::Assembler& a) {
+    a.add(x86::rsp, 8);
+    a.pop(x86::r15);
+    a.pop(x86::r14);
+    a.pop(x86::r13);
+    a.pop(x86::r12);
+    a.pop(x86::rbx);
+    a.pop(x86::rbp);
+    a.ret();
+}
+} // namespace
+
+void LiveGenerator::gen_return(const SymbolContext&, std::size_t index) {
+    auto& a = *state_->a;
+    if (const auto hook = inputs_.return_hook_slots.find(index); hook != inputs_.return_hook_slots.end()) {
+        Emit e{a, inputs_};
+        e.args_rdram_ctx();
+        a.mov(x86::rdx, imm(hook->second));
+        e.call(reinterpret_cast<const void*>(inputs_.run_hook));
+    }
+    emit_epilogue(a);
+}
+
+void LiveGenerator::gen_function_end() {
+    auto& s = *state_;
+    auto& a = *s.a;
+    if (!s.pending.empty() || s.branch_open) failed_ = true;
+    // The out-of-range exits of the function's switches, and their arrays.
+    for (SwitchRecord& sw : s.switches) {
+        LiveGeneratorState::ArrayFill fill{sw.array, {}};
+        for (const std::string& name : sw.labels) {
+            const auto it = s.labels.find(name);
+            if (it == s.labels.end()) {
+                failed_ = true;
+                continue;
+            }
+            fill.targets.push_back(it->second);
+        }
+        s.fills.push_back(std::move(fill));
+        a.bind(sw.exit);
+        auto name = std::make_unique<char[]>(s.function_name.size() + 1);
+        std::memcpy(name.get(), s.function_name.c_str(), s.function_name.size() + 1);
+        a.mov(x86::rdi, imm(reinterpret_cast<std::uint64_t>(name.get())));
+        a.mov(x86::esi, imm(sw.jr_vram));
+        a.mov(x86::edx, imm(sw.table_vram));
+        Emit{a, inputs_}.call(reinterpret_cast<const void*>(inputs_.switch_error));
+        s.strings.push_back(std::move(name));
+        emit_epilogue(a);
+    }
+    s.labels.clear();
+    s.pending.clear();
+    s.switches.clear();
+}
+
+void LiveGenerator::gen_label(const std::string& name) {
+    auto& s = *state_;
+    if (s.labels.count(name)) return; // the first label of a name stays
+    Label label;
+    if (const auto p = s.pending.find(name); p != s.pending.end()) {
+        label = p->second;
+        s.pending.erase(p);
+    } else {
+        label = s.a->newLabel();
+    }
+    s.a->bind(label);
+    s.labels[name] = label;
+}
+
+void LiveGenerator::gen_goto(const std::string& name) {
+    auto& s = *state_;
+    if (const auto l = s.labels.find(name); l != s.labels.end()) {
+        s.a->jmp(l->second);
+        return;
+    }
+    auto p = s.pending.find(name);
+    if (p == s.pending.end()) p = s.pending.emplace(name, s.a->newLabel()).first;
+    s.a->jmp(p->second);
+}
+
+void LiveGenerator::gen_branch_condition(const BranchOperation& op, const InstructionOperands& o) {
+    auto& s = *state_;
+    auto& a = *s.a;
+    if (s.branch_open || (op.transforms[0] != UnaryKind::Move && op.transforms[0] != UnaryKind::AsSigned64) ||
+        op.transforms[1] != UnaryKind::Move || is_word(op.operands[0]) || is_word(op.operands[1]) ||
+        o.reloc_type != 0) {
+        failed_ = true;
+        return;
+    }
+    Emit e{a, inputs_};
+    if (!e.load_int(op.operands[0], o, x86::rax) || !e.load_int(op.operands[1], o, x86::rcx)) {
+        failed_ = true;
+        return;
+    }
+    const bool sign = op.transforms[0] == UnaryKind::AsSigned64;
+    s.branch_end = a.newLabel();
+    s.branch_open = true;
+    a.cmp(x86::rax, x86::rcx);
+    switch (op.comparison) {
+    case BinaryKind::Equal: a.jne(s.branch_end); break;
+    case BinaryKind::NotEqual: a.je(s.branch_end); break;
+    case BinaryKind::Less: sign ? a.jge(s.branch_end) : a.jae(s.branch_end); break;
+    case BinaryKind::LessEqual: sign ? a.jg(s.branch_end) : a.ja(s.branch_end); break;
+    case BinaryKind::Greater: sign ? a.jle(s.branch_end) : a.jbe(s.branch_end); break;
+    case BinaryKind::GreaterEqual: sign ? a.jl(s.branch_end) : a.jb(s.branch_end); break;
+    default: failed_ = true; break;
+    }
+}
+
+void LiveGenerator::gen_branch_close() {
+    auto& s = *state_;
+    if (!s.branch_open) {
+        failed_ = true;
+        return;
+    }
+    s.a->bind(s.branch_end);
+    s.branch_open = false;
+}
+
+void LiveGenerator::gen_call_lookup(std::uint32_t vram) {
+    auto& a = *state_->a;
+    Emit e{a, inputs_};
+    a.mov(x86::edi, imm(vram));
+    e.call(reinterpret_cast<const void*>(inputs_.get_function));
+    a.mov(x86::r11, x86::rax);
+    e.args_rdram_ctx();
+    a.call(x86::r11);
+}
+
+void LiveGenerator::gen_call_register(unsigned reg) {
+    auto& a = *state_->a;
+    Emit e{a, inputs_};
+    if (reg == 0) a.xor_(x86::edi, x86::edi);
+    else a.mov(x86::edi, x86::dword_ptr(kCtx, static_cast<std::int32_t>(8 * reg)));
+    e.call(reinterpret_cast<const void*>(inputs_.get_function));
+    a.mov(x86::r11, x86::rax);
+    e.args_rdram_ctx();
+    a.call(x86::r11);
+}
+
+void LiveGenerator::gen_call_reference(const SymbolContext&, std::uint16_t section, std::size_t symbol,
+                                       std::uint32_t offset) {
+    auto& s = *state_;
+    auto& a = *s.a;
+    Emit{a, inputs_}.args_rdram_ctx();
+    // A re-pointable site: the 64-bit immediate of this mov is the target.
+    const Label at = a.newLabel();
+    a.bind(at);
+    a.mov(x86::rax, imm(std::uint64_t{0x0123456789ABCDEFull})); // never fits 32 bits: movabs
+    a.call(x86::rax);
+    const bool import = section == ImportSectionIndex;
+    s.sites.push_back({at, import, import ? symbol : (std::uint64_t{section} | (std::uint64_t{offset} << 32))});
+}
+
+void LiveGenerator::gen_call_function(const SymbolContext&, std::size_t index) {
+    auto& s = *state_;
+    if (index >= s.function_starts.size()) {
+        failed_ = true;
+        return;
+    }
+    Emit{*s.a, inputs_}.args_rdram_ctx();
+    s.a->call(s.function_starts[index]);
+    s.called.insert(index);
+}
+
+void LiveGenerator::gen_call_named(const std::string&) { failed_ = true; }
+
+void LiveGenerator::gen_jump_table_addend(const JumpTableInfo&, unsigned) {}
+
+void LiveGenerator::gen_switch(const SymbolContext& context, const JumpTableInfo& table, unsigned reg) {
+    auto& s = *state_;
+    auto& a = *s.a;
+    SwitchRecord sw;
+    for (const std::uint32_t entry : table.entries) {
+        char name[16];
+        std::snprintf(name, sizeof name, "L_%08X", entry);
+        sw.labels.push_back(name);
+    }
+    auto array = std::make_unique<const void*[]>(table.entries.size());
+    sw.array = array.get();
+    s.jump_tables.push_back(std::move(array));
+    sw.exit = a.newLabel();
+    sw.jr_vram = table.jr_vram;
+    sw.table_vram = table.vram;
+
+    if (reg == 0) a.xor_(x86::eax, x86::eax);
+    else a.mov(x86::rax, gpr_mem(reg));
+    // T: the table's current address. The section is the one whose range
+    // holds the table, which need not be the function's own.
+    std::size_t section = table.section_index;
+    for (std::size_t i = 0; i < context.sections.size(); i++) {
+        const auto& sec = context.sections[i];
+        if (table.vram >= sec.vram && table.vram - sec.vram < sec.size) section = i;
+    }
+    const bool relocatable = section < context.sections.size() &&
+                             (context.sections[section].relocatable || context.all_sections_relocatable);
+    if (relocatable) {
+        std::size_t index = section;
+        if (!inputs_.section_index_remap.empty() && section < inputs_.section_index_remap.size()) {
+            index = static_cast<std::size_t>(static_cast<std::int16_t>(inputs_.section_index_remap[section] & 0xFFFF));
+        }
+        a.mov(x86::rcx, imm(reinterpret_cast<std::uint64_t>(inputs_.section_addresses + index)));
+        a.movsxd(x86::rcx, x86::dword_ptr(x86::rcx));
+        a.add(x86::rcx, imm(table.vram - context.sections[section].vram));
+        a.movsxd(x86::rcx, x86::ecx);
+    } else {
+        a.mov(x86::rcx, imm(static_cast<std::int64_t>(static_cast<std::int32_t>(table.vram))));
+    }
+    a.sub(x86::rax, x86::rcx);
+    a.cmp(x86::rax, imm(4 * table.entries.size()));
+    a.jae(sw.exit);
+    a.mov(x86::rcx, imm(reinterpret_cast<std::uint64_t>(sw.array)));
+    a.jmp(x86::qword_ptr(x86::rcx, x86::rax, 1)); // index R / 4, entries of 8 bytes
+    s.switches.push_back(std::move(sw));
+}
+
+void LiveGenerator::gen_switch_case(std::size_t, const std::string&) {}
+void LiveGenerator::gen_switch_error(std::uint32_t, std::uint32_t) {}
+void LiveGenerator::gen_switch_close() {}
+void LiveGenerator::gen_check_fr(unsigned) {}
+void LiveGenerator::gen_check_nan(unsigned, bool) {}
+void LiveGenerator::gen_comment(const std::string&) {}
+
+void LiveGenerator::gen_status_read(unsigned reg) {
+    if (reg == 0) return;
+    auto& a = *state_->a;
+    a.mov(x86::rdi, kCtx);
+    Emit{a, inputs_}.call(reinterpret_cast<const void*>(inputs_.cop0_status_read));
+    a.mov(gpr_mem(reg), x86::rax);
+}
+
+void LiveGenerator::gen_status_write(unsigned reg) {
+    auto& a = *state_->a;
+    a.mov(x86::rdi, kCtx);
+    if (reg == 0) a.xor_(x86::esi, x86::esi);
+    else a.mov(x86::esi, x86::dword_ptr(kCtx, static_cast<std::int32_t>(8 * reg)));
+    Emit{a, inputs_}.call(reinterpret_cast<const void*>(inputs_.cop0_status_write));
+}
+
+void LiveGenerator::gen_fpu_control_read(unsigned reg) {
+    if (reg == 0) return;
+    auto& a = *state_->a;
+    Emit{a, inputs_}.call(reinterpret_cast<const void*>(&fpu_mode_read));
+    a.mov(gpr_mem(reg), x86::rax);
+}
+
+void LiveGenerator::gen_fpu_control_write(unsigned reg) {
+    auto& a = *state_->a;
+    if (reg == 0) a.xor_(x86::edi, x86::edi);
+    else a.mov(x86::rdi, gpr_mem(reg));
+    Emit{a, inputs_}.call(reinterpret_cast<const void*>(&fpu_mode_write));
+}
+
+void LiveGenerator::gen_muldiv(InstrId id, unsigned rs, unsigned rt) {
+    switch (id) {
+    case InstrId::mult: case InstrId::multu: case InstrId::dmult: case InstrId::dmultu:
+    case InstrId::div: case InstrId::divu: case InstrId::ddiv: case InstrId::ddivu: break;
+    default: return;
+    }
+    auto& a = *state_->a;
+    Emit e{a, inputs_};
+    InstructionOperands o;
+    o.rs = rs;
+    o.rt = rt;
+    e.load_int(OperandKind::Rs, o, x86::rdi);
+    e.load_int(OperandKind::Rt, o, x86::rsi);
+    a.mov(x86::edx, imm(static_cast<std::uint32_t>(id)));
+    e.call(reinterpret_cast<const void*>(&muldiv));
+    a.mov(kLo, x86::rax);
+    a.mov(kHi, x86::rdx);
+}
+
+void LiveGenerator::gen_syscall(std::uint32_t vram) {
+    auto& a = *state_->a;
+    Emit e{a, inputs_};
+    if (inputs_.syscall_service) {
+        e.args_rdram_ctx();
+        a.mov(x86::edx, imm(vram));
+        e.call(reinterpret_cast<const void*>(inputs_.syscall_service));
+    } else {
+        a.mov(x86::edi, imm(vram));
+        e.call(reinterpret_cast<const void*>(&missing_syscall));
+    }
+}
+
+void LiveGenerator::gen_break(std::uint32_t vram) {
+    auto& a = *state_->a;
+    a.mov(x86::edi, imm(vram));
+    Emit{a, inputs_}.call(reinterpret_cast<const void*>(inputs_.do_break));
+}
+
+void LiveGenerator::gen_pause_self() {
+    auto& a = *state_->a;
+    a.mov(x86::rdi, kRdram);
+    Emit{a, inputs_}.call(reinterpret_cast<const void*>(inputs_.pause_self_service));
+}
+
+void LiveGenerator::gen_trigger_event(std::uint32_t index) {
+    auto& a = *state_->a;
+    Emit e{a, inputs_};
+    e.args_rdram_ctx();
+    a.mov(x86::edx, imm(inputs_.base_event_index + index));
+    e.call(reinterpret_cast<const void*>(inputs_.trigger_event));
+}
+
+void LiveGenerator::gen_unary(const UnaryOperation& op, const InstructionOperands& o) {
+    auto& a = *state_->a;
+    Emit e{a, inputs_};
+    using U = UnaryKind;
+    if (is_gpr(op.output) && reg_of(op.output, o) == 0) return;
+    if ((is_word(op.output) && is_word(op.input)) || is_word_high(op.output) || is_word_high(op.input)) {
+        failed_ = true;
+        return;
+    }
+    if (o.reloc_type != 0 && !(op.kind == U::LoadUpperImmediate && o.reloc_type == 5 &&
+                               op.input == OperandKind::Imm16Unsigned)) {
+        failed_ = true;
+        return;
+    }
+    // A C helper on the input in xmm0; its integer result stored.
+    auto helper = [&](const void* fn) {
+        e.load_float(op.input, o, x86::xmm0);
+        e.call(fn);
+        if (!e.store_int(op.output, o, x86::rax)) failed_ = true;
+    };
+    const bool dbl = is_double(op.input);
+    switch (op.kind) {
+    case U::Move:
+        if (!e.load_int(op.input, o, x86::rax)) {
+            failed_ = true;
+            return;
+        }
+        // Whole 8-byte slots, or 4 bytes into a Word view.
+        if (is_single(op.output)) a.mov(fpr_mem(reg_of(op.output, o)), x86::rax);
+        else if (!e.store_int(op.output, o, x86::rax)) failed_ = true;
+        return;
+    case U::SignExtend32:
+    case U::FprToInt32:
+        if (!e.load_int(op.input, o, x86::rax)) {
+            failed_ = true;
+            return;
+        }
+        a.movsxd(x86::rax, x86::eax);
+        e.store_int(op.output, o, x86::rax);
+        return;
+    case U::LoadUpperImmediate:
+        if (!is_immediate(op.input)) {
+            failed_ = true;
+            return;
+        }
+        if (o.reloc_type == 5) {
+            e.relocated_address(o, x86::rax);
+            a.movsx(x86::rcx, x86::ax);
+            a.sub(x86::rax, x86::rcx);
+        } else {
+            a.mov(x86::rax, imm(static_cast<std::int64_t>(static_cast<std::int32_t>(std::uint32_t{o.imm16} << 16))));
+        }
+        e.store_int(op.output, o, x86::rax);
+        return;
+    case U::NegateSingle: case U::AbsSingle:
+        a.mov(x86::eax, x86::dword_ptr(kCtx, kFprBase + static_cast<std::int32_t>(8 * reg_of(op.input, o))));
+        op.kind == U::NegateSingle ? a.xor_(x86::eax, imm(0x80000000u)) : a.and_(x86::eax, imm(0x7FFFFFFF));
+        a.mov(x86::dword_ptr(kCtx, kFprBase + static_cast<std::int32_t>(8 * reg_of(op.output, o))), x86::eax);
+        return;
+    case U::NegateDouble: case U::AbsDouble:
+        a.mov(x86::rax, fpr_mem(reg_of(op.input, o)));
+        a.mov(x86::rcx, imm(op.kind == U::NegateDouble ? 0x8000000000000000ull : 0x7FFFFFFFFFFFFFFFull));
+        op.kind == U::NegateDouble ? a.xor_(x86::rax, x86::rcx) : a.and_(x86::rax, x86::rcx);
+        a.mov(fpr_mem(reg_of(op.output, o)), x86::rax);
+        return;
+    case U::SqrtSingle:
+        e.load_float(op.input, o, x86::xmm0);
+        a.sqrtss(x86::xmm0, x86::xmm0);
+        e.store_float(op.output, o, x86::xmm0);
+        return;
+    case U::SqrtDouble:
+        e.load_float(op.input, o, x86::xmm0);
+        a.sqrtsd(x86::xmm0, x86::xmm0);
+        e.store_float(op.output, o, x86::xmm0);
+        return;
+    case U::CvtSingleFromWord: case U::CvtDoubleFromWord: case U::CvtSingleFromLong: case U::CvtDoubleFromLong: {
+        const bool word = op.kind == U::CvtSingleFromWord || op.kind == U::CvtDoubleFromWord;
+        if (!e.load_int(op.input, o, x86::rax)) {
+            failed_ = true;
+            return;
+        }
+        const bool to_single = op.kind == U::CvtSingleFromWord || op.kind == U::CvtSingleFromLong;
+        if (word) a.movsxd(x86::rax, x86::eax);
+        to_single ? a.cvtsi2ss(x86::xmm0, x86::rax) : a.cvtsi2sd(x86::xmm0, x86::rax);
+        e.store_float(op.output, o, x86::xmm0);
+        return;
+    }
+    case U::CvtDoubleFromSingle:
+        e.load_float(op.input, o, x86::xmm0);
+        a.cvtss2sd(x86::xmm0, x86::xmm0);
+        e.store_float(op.output, o, x86::xmm0);
+        return;
+    case U::CvtSingleFromDouble:
+        e.load_float(op.input, o, x86::xmm0);
+        a.cvtsd2ss(x86::xmm0, x86::xmm0);
+        e.store_float(op.output, o, x86::xmm0);
+        return;
+    case U::CvtWordFromSingle: case U::CvtWordFromDouble:
+        return helper(dbl ? reinterpret_cast<const void*>(&cvt_w_d) : reinterpret_cast<const void*>(&cvt_w_s));
+    case U::CvtLongFromSingle: case U::CvtLongFromDouble:
+        return helper(dbl ? reinterpret_cast<const void*>(&cvt_l_d) : reinterpret_cast<const void*>(&cvt_l_s));
+    case U::TruncWordFromSingle: case U::TruncWordFromDouble:
+        return helper(dbl ? reinterpret_cast<const void*>(&trunc_w_d) : reinterpret_cast<const void*>(&trunc_w_s));
+    case U::TruncLongFromSingle: case U::TruncLongFromDouble:
+        return helper(dbl ? reinterpret_cast<const void*>(&trunc_l_d) : reinterpret_cast<const void*>(&trunc_l_s));
+    case U::RoundWordFromSingle: case U::RoundWordFromDouble:
+        return helper(dbl ? reinterpret_cast<const void*>(&round_w_d) : reinterpret_cast<const void*>(&round_w_s));
+    case U::RoundLongFromSingle: case U::RoundLongFromDouble:
+        return helper(dbl ? reinterpret_cast<const void*>(&round_l_d) : reinterpret_cast<const void*>(&round_l_s));
+    case U::CeilWordFromSingle: case U::CeilWordFromDouble:
+        return helper(dbl ? reinterpret_cast<const void*>(&ceil_w_d) : reinterpret_cast<const void*>(&ceil_w_s));
+    case U::CeilLongFromSingle: case U::CeilLongFromDouble:
+        return helper(dbl ? reinterpret_cast<const void*>(&ceil_l_d) : reinterpret_cast<const void*>(&ceil_l_s));
+    case U::FloorWordFromSingle: case U::FloorWordFromDouble:
+        return helper(dbl ? reinterpret_cast<const void*>(&floor_w_d) : reinterpret_cast<const void*>(&floor_w_s));
+    case U::FloorLongFromSingle: case U::FloorLongFromDouble:
+        return helper(dbl ? reinterpret_cast<const void*>(&floor_l_d) : reinterpret_cast<const void*>(&floor_l_s));
+    default: failed_ = true; return;
+    }
+}
+
+void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOperands& o) {
+    auto& a = *state_->a;
+    Emit e{a, inputs_};
+    using B = BinaryKind;
+    using U = UnaryKind;
+    if (is_gpr(op.output) && reg_of(op.output, o) == 0) return;
+    const U t0 = op.transforms[0], t1 = op.transforms[1];
+    const bool is_load = op.kind >= B::LoadDoubleword && op.kind <= B::LoadWordRight;
+    if (is_word(op.operands[0]) || is_word(op.operands[1]) || (is_word(op.output) && op.kind != B::LoadWord) ||
+        !(t0 == U::Move || t0 == U::ZeroExtend32 || t0 == U::AsSigned64 || t0 == U::AsUnsigned64) ||
+        !(t1 == U::Move || t1 == U::AsSigned64 || t1 == U::AsUnsigned64 || t1 == U::MaskShift5 ||
+          t1 == U::MaskShift6) ||
+        op.kind == B::AlwaysTrue || is_word_high(op.output)) {
+        failed_ = true;
+        return;
+    }
+    if (o.reloc_type != 0 && !(o.reloc_type == 6 && (op.kind == B::Add32 || op.kind == B::Add64 || is_load) &&
+                               is_immediate(op.operands[1]))) {
+        failed_ = true;
+        return;
+    }
+    switch (op.kind) {
+    case B::AddSingle: case B::AddDouble: case B::SubSingle: case B::SubDouble:
+    case B::MulSingle: case B::MulDouble: case B::DivSingle: case B::DivDouble: {
+        e.load_float(op.operands[0], o, x86::xmm0);
+        e.load_float(op.operands[1], o, x86::xmm1);
+        switch (op.kind) {
+        case B::AddSingle: a.addss(x86::xmm0, x86::xmm1); break;
+        case B::AddDouble: a.addsd(x86::xmm0, x86::xmm1); break;
+        case B::SubSingle: a.subss(x86::xmm0, x86::xmm1); break;
+        case B::SubDouble: a.subsd(x86::xmm0, x86::xmm1); break;
+        case B::MulSingle: a.mulss(x86::xmm0, x86::xmm1); break;
+        case B::MulDouble: a.mulsd(x86::xmm0, x86::xmm1); break;
+        case B::DivSingle: a.divss(x86::xmm0, x86::xmm1); break;
+        default: a.divsd(x86::xmm0, x86::xmm1); break;
+        }
+        e.store_float(op.output, o, x86::xmm0);
+        return;
+    }
+    case B::EqualSingle: case B::LessSingle: case B::LessEqualSingle:
+    case B::EqualDouble: case B::LessDouble: case B::LessEqualDouble: {
+        const bool dbl = op.kind >= B::EqualDouble;
+        e.load_float(op.operands[0], o, x86::xmm0);
+        e.load_float(op.operands[1], o, x86::xmm1);
+        a.xor_(x86::eax, x86::eax);
+        // A NaN operand gives 0: unordered sets ZF, PF and CF at once.
+        if (op.kind == B::EqualSingle || op.kind == B::EqualDouble) {
+            dbl ? a.ucomisd(x86::xmm0, x86::xmm1) : a.ucomiss(x86::xmm0, x86::xmm1);
+            a.sete(x86::al);
+            a.setnp(x86::cl);
+            a.and_(x86::al, x86::cl);
+        } else {
+            dbl ? a.ucomisd(x86::xmm1, x86::xmm0) : a.ucomiss(x86::xmm1, x86::xmm0);
+            (op.kind == B::LessSingle || op.kind == B::LessDouble) ? a.seta(x86::al) : a.setae(x86::al);
+        }
+        e.store_int(op.output, o, x86::rax);
+        return;
+    }
+    case B::AlwaysFalse:
+        a.xor_(x86::eax, x86::eax);
+        e.store_int(op.output, o, x86::rax);
+        return;
+    default: break;
+    }
+
+    if (!e.load_int(op.operands[0], o, x86::rax)) {
+        failed_ = true;
+        return;
+    }
+    if (o.reloc_type == 6) {
+        e.relocated_address(o, x86::rcx);
+        a.movsx(x86::rcx, x86::cx);
+    } else if (!e.load_int(op.operands[1], o, x86::rcx)) {
+        failed_ = true;
+        return;
+    }
+
+    if (is_load) {
+        // The effective address in 32 bits, as an offset into the reservation.
+        a.add(x86::eax, x86::ecx);
+        if (op.kind >= B::LoadDoublewordLeft) {
+            static constexpr std::uint32_t kinds[] = {2, 3, 0, 1}; // ldl, ldr, lwl, lwr
+            a.mov(x86::esi, x86::eax);
+            a.mov(x86::rdi, kRdram);
+            if (!e.load_int(op.output, o, x86::rdx)) {
+                failed_ = true;
+                return;
+            }
+            a.mov(x86::ecx, imm(kinds[static_cast<int>(op.kind) - static_cast<int>(B::LoadDoublewordLeft)]));
+            e.call(reinterpret_cast<const void*>(&partial_load));
+            e.store_int(op.output, o, x86::rax);
+            return;
+        }
+        e.host_offset(x86::eax);
+        switch (op.kind) {
+        case B::LoadDoubleword:
+            a.mov(x86::rax, x86::qword_ptr(kRdram, x86::rax));
+            a.rol(x86::rax, 32);
+            break;
+        case B::LoadWord: a.movsxd(x86::rax, x86::dword_ptr(kRdram, x86::rax)); break;
+        case B::LoadWordUnsigned: a.mov(x86::eax, x86::dword_ptr(kRdram, x86::rax)); break;
+        case B::LoadHalf:
+            a.xor_(x86::eax, imm(2));
+            a.movsx(x86::rax, x86::word_ptr(kRdram, x86::rax));
+            break;
+        case B::LoadHalfUnsigned:
+            a.xor_(x86::eax, imm(2));
+            a.movzx(x86::eax, x86::word_ptr(kRdram, x86::rax));
+            break;
+        case B::LoadByte:
+            a.xor_(x86::eax, imm(3));
+            a.movsx(x86::rax, x86::byte_ptr(kRdram, x86::rax));
+            break;
+        case B::LoadByteUnsigned:
+            a.xor_(x86::eax, imm(3));
+            a.movzx(x86::eax, x86::byte_ptr(kRdram, x86::rax));
+            break;
+        default: failed_ = true; return;
+        }
+        e.store_int(op.output, o, x86::rax);
+        return;
+    }
+
+    const bool sign = t0 == U::AsSigned64;
+    switch (op.kind) {
+    case B::Add32: a.add(x86::eax, x86::ecx); a.movsxd(x86::rax, x86::eax); break;
+    case B::Sub32: a.sub(x86::eax, x86::ecx); a.movsxd(x86::rax, x86::eax); break;
+    case B::Add64: a.add(x86::rax, x86::rcx); break;
+    case B::Sub64: a.sub(x86::rax, x86::rcx); break;
+    case B::And: a.and_(x86::rax, x86::rcx); break;
+    case B::Or: a.or_(x86::rax, x86::rcx); break;
+    case B::Xor: a.xor_(x86::rax, x86::rcx); break;
+    case B::Nor: a.or_(x86::rax, x86::rcx); a.not_(x86::rax); break;
+    case B::ShiftLeft32: a.shl(x86::eax, x86::cl); a.movsxd(x86::rax, x86::eax); break;
+    case B::ShiftRightLogical32: a.shr(x86::eax, x86::cl); a.movsxd(x86::rax, x86::eax); break;
+    case B::ShiftRightArith32: a.and_(x86::ecx, imm(31)); a.sar(x86::rax, x86::cl); a.movsxd(x86::rax, x86::eax); break;
+    case B::ShiftLeft64: a.shl(x86::rax, x86::cl); break;
+    case B::ShiftRightLogical64: a.shr(x86::rax, x86::cl); break;
+    case B::ShiftRightArith64: a.sar(x86::rax, x86::cl); break;
+    case B::Equal: case B::NotEqual: case B::Less: case B::LessEqual: case B::Greater: case B::GreaterEqual:
+        a.cmp(x86::rax, x86::rcx);
+        switch (op.kind) {
+        case B::Equal: a.sete(x86::al); break;
+        case B::NotEqual: a.setne(x86::al); break;
+        case B::Less: sign ? a.setl(x86::al) : a.setb(x86::al); break;
+        case B::LessEqual: sign ? a.setle(x86::al) : a.setbe(x86::al); break;
+        case B::Greater: sign ? a.setg(x86::al) : a.seta(x86::al); break;
+        default: sign ? a.setge(x86::al) : a.setae(x86::al); break;
+        }
+        a.movzx(x86::eax, x86::al);
+        break;
+    default: failed_ = true; return;
+    }
+    e.store_int(op.output, o, x86::rax);
+}
+
+void LiveGenerator::gen_store(const StoreOperation& op, const InstructionOperands& o) {
+    auto& a = *state_->a;
+    Emit e{a, inputs_};
+    using S = StoreKind;
+    if (o.reloc_type != 0 && o.reloc_type != 6) {
+        failed_ = true;
+        return;
+    }
+    InstructionOperands base = o;
+    e.load_int(OperandKind::Rs, base, x86::rax);
+    if (o.reloc_type == 6) {
+        e.relocated_address(o, x86::rcx);
+        a.movsx(x86::rcx, x86::cx);
+    } else {
+        a.mov(x86::rcx, imm(static_cast<std::int64_t>(static_cast<std::int16_t>(o.imm16))));
+    }
+    a.add(x86::eax, x86::ecx); // the 32-bit guest address
+    if (!e.load_int(op.value, o, x86::rdx)) {
+        failed_ = true;
+        return;
+    }
+    switch (op.kind) {
+    case S::StoreDoublewordLeft: case S::StoreDoublewordRight: case S::StoreWordLeft: case S::StoreWordRight: {
+        static constexpr std::uint32_t kinds[] = {2, 3, 0, 0, 1}; // sdl, sdr, (sw), swl, swr
+        a.mov(x86::esi, x86::eax);
+        a.mov(x86::rdi, kRdram);
+        a.mov(x86::ecx, imm(kinds[static_cast<int>(op.kind) - static_cast<int>(S::StoreDoublewordLeft)]));
+        e.call(reinterpret_cast<const void*>(&partial_store));
+        return;
+    }
+    default: break;
+    }
+    e.host_offset(x86::eax);
+    switch (op.kind) {
+    case S::StoreDoubleword:
+    case S::StoreFprDoubleword:
+        a.rol(x86::rdx, 32);
+        a.mov(x86::qword_ptr(kRdram, x86::rax), x86::rdx);
+        break;
+    case S::StoreWord:
+    case S::StoreFprWord: a.mov(x86::dword_ptr(kRdram, x86::rax), x86::edx); break;
+    case S::StoreHalf:
+        a.xor_(x86::eax, imm(2));
+        a.mov(x86::word_ptr(kRdram, x86::rax), x86::dx);
+        break;
+    case S::StoreByte:
+        a.xor_(x86::eax, imm(3));
+        a.mov(x86::byte_ptr(kRdram, x86::rax), x86::dl);
+        break;
+    default: failed_ = true; break;
+    }
+}
+
+LiveGeneratorOutput LiveGenerator::finish() {
+    LiveGeneratorOutput out;
+    auto& s = *state_;
+    // A function called but never translated leaves its call without a target.
+    for (const std::size_t called : s.called) {
+        if (!s.function_started[called]) failed_ = true;
+    }
+    if (failed_) return out;
+    auto runtime = std::make_shared<asmjit::JitRuntime>();
+    void* code = nullptr;
+    if (runtime->_add(&code, &s.code) != asmjit::kErrorOk) return out;
+    auto* base = static_cast<std::uint8_t*>(code);
+    out.code = code;
+    out.code_size = s.code.codeSize();
+    out.code_owner = std::shared_ptr<void>(code, [runtime](void* p) { runtime->_release(p); });
+    for (std::size_t i = 0; i < s.function_starts.size(); i++) {
+        out.functions.push_back(s.function_started[i] ? reinterpret_cast<kestro::TranslatedFunc*>(
+                                                            base + s.code.labelOffsetFromBase(s.function_starts[i]))
+                                                      : nullptr);
+    }
+    for (const auto& fill : s.fills) {
+        for (std::size_t i = 0; i < fill.targets.size(); i++) {
+            fill.array[i] = base + s.code.labelOffsetFromBase(fill.targets[i]);
+        }
+    }
+    for (const auto& site : s.sites) {
+        // The site is the address of the mov's 64-bit immediate (after its
+        // two opcode bytes).
+        const std::uint64_t address = reinterpret_cast<std::uint64_t>(base + s.code.labelOffsetFromBase(site.at) + 2);
+        if (site.import) out.import_sites.emplace(static_cast<std::size_t>(site.key), address);
+        else out.reference_sites.push_back({site.key, address});
+    }
+    out.strings = std::move(s.strings);
+    out.jump_tables = std::move(s.jump_tables);
+    out.executable_offset = 0;
+    out.good = true;
+    failed_ = false;
+    return out;
+}
+
+LiveGeneratorOutput live_translate_mod(const SymbolContext& context, const LiveGeneratorInputs& inputs) {
+    LiveGenerator generator(context.functions.size(), inputs);
+    std::vector<std::vector<std::uint32_t>> statics;
+    for (std::size_t i = 0; i < context.functions.size(); i++) {
+        std::ostringstream text;
+        if (!live_translate_function(generator, context, i, text, statics, true)) return {};
+    }
+    return generator.finish();
+}
+
+} // namespace N64Kestro

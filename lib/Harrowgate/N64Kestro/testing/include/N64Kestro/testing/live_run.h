@@ -1,0 +1,37 @@
+#pragma once
+// Running live-translated code in tests and benchmarks: a mod's sections
+// placed in guest memory at their vrams, translated into one block, and its
+// functions called with a fresh register file.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "N64Kestro/live_generator.h"
+
+namespace N64Kestro::harness {
+
+inline constexpr std::uint32_t kStackTop = 0x80700000u;
+
+struct LoadedMod {
+    SymbolContext ctx;
+    std::vector<std::uint32_t> section_addresses;        // the mod's sections, where they were placed
+    std::vector<std::uint32_t> game_sections{0x80100000u}; // the game section table the mod refers to
+    LiveGeneratorOutput out;
+    std::unordered_map<std::uint32_t, kestro::TranslatedFunc*> by_vram; // what get_function finds
+};
+
+// Guest memory, reserved on first use.
+std::uint8_t* guest_rdram();
+
+// Copies the sections out of `image` to their vrams, then translates every
+// function; false when the translation failed.
+bool load_and_translate(LoadedMod& mod, const std::vector<std::uint8_t>& image);
+
+// A register file with everything zero but the stack pointer.
+kestro::GuestCpuContext fresh_context();
+
+// Calls function `index` of the mod.
+void call_function(const LoadedMod& mod, std::size_t index, kestro::GuestCpuContext& ctx);
+
+} // namespace N64Kestro::harness

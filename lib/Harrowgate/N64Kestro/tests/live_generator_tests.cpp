@@ -1,0 +1,782 @@
+// Translated MIPS running as native code: the operations' edge cases on
+// hand-assembled functions, and the C kernels translated from real compiler
+// output giving what the same C computes on the host.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cstdio>
+#include <memory>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "N64Kestro/live_generator.h"
+#include "N64Kestro/testing/assemble.h"
+#include "N64Kestro/testing/live_run.h"
+#include "kestro/errors.h"
+#include "kestro/guest_memory.h"
+#include "mips_fixtures/fixtures.h"
+#include "kernels/kernels.h"
+
+extern "C" int g_counter;
+extern "C" int g_scratch[4];
+
+using namespace N64Kestro;
+using namespace N64Kestro::harness;
+using kestro::GuestCpuContext;
+
+namespace {
+
+using Loaded = LoadedMod;
+
+std::uint8_t* rdram() { return guest_rdram(); }
+void load(Loaded& l, const std::vector<std::uint8_t>& image) { ASSERT_TRUE(load_and_translate(l, image)); }
+void call(const Loaded& l, std::size_t function, GuestCpuContext& c) { call_function(l, function, c); }
+
+std::uint64_t sx(std::int64_t v) { return static_cast<std::uint64_t>(v); }
+std::uint64_t sx32(std::uint32_t v) { return sx(static_cast<std::int32_t>(v)); }
+
+// ---- hand-assembled functions -----------------------------------------------
+
+// One function of the given body followed by jr ra; nop.
+struct HandRun {
+    HandMod mod;
+    Loaded loaded;
+    explicit HandRun(std::vector<std::uint32_t> body, const std::vector<SymbolReloc>& relocs = {}) {
+        body.push_back(jr(ra));
+        body.push_back(nop);
+        mod.add_function(body);
+        for (const auto& r : relocs) mod.add_reloc(r);
+        loaded.ctx = mod.ctx;
+        load(loaded, mod.ctx.rom);
+    }
+    void run(GuestCpuContext& c) { call(loaded, 0, c); }
+};
+
+std::uint32_t special(unsigned rs, unsigned rt, unsigned rd, unsigned sa, std::uint32_t f) { return r_type(rs, rt, rd, sa, f); }
+std::uint32_t mfhi(unsigned rd) { return special(0, 0, rd, 0, 0x10); }
+std::uint32_t cop1(std::uint32_t fmt, unsigned ft, unsigned fs, unsigned fd, std::uint32_t f) {
+    return (17u << 26) | (fmt << 21) | (ft << 16) | (fs << 11) | (fd << 6) | f;
+}
+std::uint32_t mtc1(unsigned rt, unsigned fs) { return (17u << 26) | (4u << 21) | (rt << 16) | (fs << 11); }
+std::uint32_t mfc1(unsigned rt, unsigned fs) { return (17u << 26) | (rt << 16) | (fs << 11); }
+std::uint32_t mem_op(std::uint32_t op, unsigned rt, std::int32_t off, unsigned base) { return i_type(op, base, rt, off); }
+
+TEST(LiveGeneratorTest, MultiplyAndDivideEdges) {
+    struct Case {
+        const char* name;
+        std::uint32_t funct;
+        std::uint64_t a, b, lo, hi;
+    };
+    const std::uint64_t min64 = 0x8000000000000000ull;
+    const Case cases[] = {
+        {"div 5 / 0", 0x1A, 5, 0, ~0ull, 5},
+        {"div -5 / 0", 0x1A, sx(-5), 0, 1, sx(-5)},
+        {"divu 5 / 0", 0x1B, 5, 0, ~0ull, 5},
+        {"div 0x80000000 / -1", 0x1A, sx32(0x80000000u), sx(-1), sx32(0x80000000u), 0},
+        {"div 7 / -2", 0x1A, 7, sx(-2), sx(-3), 1},
+        {"divu 0xFFFFFFFF / 2", 0x1B, sx32(0xFFFFFFFFu), 2, 0x7FFFFFFF, 1},
+        {"ddiv min / -1", 0x1E, min64, sx(-1), min64, 0},
+        {"ddivu by 0", 0x1F, 9, 0, ~0ull, 9},
+        {"multu 0xFFFFFFFF²", 0x19, sx32(0xFFFFFFFFu), sx32(0xFFFFFFFFu), 1, sx32(0xFFFFFFFEu)},
+        {"mult -3 × 7", 0x18, sx(-3), 7, sx(-21), sx(-1)},
+        {"dmultu 2^63 × 4", 0x1D, min64, 4, 0, 2},
+        {"dmult -1 × -1", 0x1C, ~0ull, ~0ull, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandRun h({special(a0, a1, 0, 0, c.funct), mflo(v0), mfhi(v1)});
+        GuestCpuContext ctx = fresh_context();
+        ctx.r[a0] = c.a;
+        ctx.r[a1] = c.b;
+        h.run(ctx);
+        EXPECT_EQ(ctx.r[v0], c.lo);
+        EXPECT_EQ(ctx.r[v1], c.hi);
+    }
+}
+
+TEST(LiveGeneratorTest, LoadsAndStoresInGuestByteOrder) {
+    std::uint8_t* mem = rdram();
+    const std::uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (std::uint32_t i = 0; i < 8; i++) kestro::mem_u8_ref(mem, 0x80000000u + i) = bytes[i];
+    struct Case {
+        const char* name;
+        std::uint32_t op;
+        std::uint32_t address;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {"lb from 0x80000001 reads host byte 2", 32, 0x80000001u, 2},
+        {"lh from 0x80000002", 33, 0x80000002u, 0x0304},
+        {"lw", 35, 0x80000004u, 0x05060708},
+        {"ld", 55, 0x80000000u, 0x0102030405060708ull},
+        {"lbu of a high byte", 36, 0x80000007u, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Reading the host bytes directly, as the rule says.
+        if (c.op == 32) {
+            EXPECT_EQ(mem[2], 2);
+        }
+        HandRun h({mem_op(c.op, v0, 0, a0)});
+        GuestCpuContext ctx = fresh_context();
+        ctx.r[a0] = sx32(c.address);
+        h.run(ctx);
+        EXPECT_EQ(ctx.r[v0], c.expected);
+    }
+    // Stores put the same bytes back.
+    HandRun store({mem_op(63, a1, 8, a0), mem_op(41, a2, 18, a0), mem_op(40, a2, 21, a0)});
+    GuestCpuContext ctx = fresh_context();
+    ctx.r[a0] = sx32(0x80000000u);
+    ctx.r[a1] = 0x1122334455667788ull;
+    ctx.r[a2] = 0xABCD;
+    store.run(ctx);
+    EXPECT_EQ(kestro::read_u64(mem, 0x80000008u), 0x1122334455667788ull);
+    EXPECT_EQ(kestro::read_u16(mem, 0x80000012u), 0xABCD);
+    EXPECT_EQ(kestro::read_u8(mem, 0x80000015u), 0xCD);
+}
+
+TEST(LiveGeneratorTest, RegisterZeroIsNeverWritten) {
+    // lw to r0 from an address outside guest memory does not even read.
+    HandRun h({addu(zero, a0, a1), lui(zero, 0x1234), mem_op(35, zero, 0, a2), addiu(v0, zero, 7)});
+    GuestCpuContext ctx = fresh_context();
+    ctx.r[a0] = 1;
+    ctx.r[a1] = 2;
+    ctx.r[a2] = 0x40000000;
+    h.run(ctx);
+    EXPECT_EQ(ctx.r[0], 0u);
+    EXPECT_EQ(ctx.r[v0], 7u);
+}
+
+TEST(LiveGeneratorTest, AZeroExtendedAddressReadsItsSignExtendedForm) {
+    kestro::mem_u32_ref(rdram(), 0x80000010u) = 0xCAFEF00Du;
+    HandRun h({mem_op(35, v0, 0, a0)});
+    GuestCpuContext ctx = fresh_context();
+    ctx.r[a0] = 0x0000000080000010ull;
+    h.run(ctx);
+    EXPECT_EQ(ctx.r[v0], sx32(0xCAFEF00Du));
+}
+
+TEST(LiveGeneratorDeathTest, ALoadAboveTheWindowFaultsInsideTheReservation) {
+    HandRun h({mem_op(35, v0, 0, a0)});
+    EXPECT_DEATH(
+        {
+            GuestCpuContext ctx = fresh_context();
+            ctx.r[a0] = 0x40000000;
+            h.run(ctx);
+        },
+        "");
+}
+
+TEST(LiveGeneratorTest, PartialAccessesAtEveryAlignment) {
+    std::uint8_t* mem = rdram();
+    const std::uint32_t base = 0x80001000u;
+    auto fill = [&] {
+        for (std::uint32_t i = 0; i < 32; i++) kestro::mem_u8_ref(mem, base + i) = static_cast<std::uint8_t>(0x10 + i);
+    };
+    // The unaligned word and doubleword at every offset, by a lwl/lwr and
+    // ldl/ldr pair, as compilers emit them.
+    for (std::uint32_t k = 0; k < 8; k++) {
+        SCOPED_TRACE(k);
+        fill();
+        HandRun h({mem_op(34, v0, 0, a0), mem_op(38, v0, 3, a0), mem_op(26, v1, 0, a0), mem_op(27, v1, 7, a0)});
+        GuestCpuContext ctx = fresh_context();
+        ctx.r[a0] = sx32(base + k);
+        h.run(ctx);
+        std::uint64_t want64 = 0;
+        for (std::uint32_t i = 0; i < 8; i++) want64 = (want64 << 8) | (0x10 + k + i);
+        EXPECT_EQ(ctx.r[v0], sx32(static_cast<std::uint32_t>(want64 >> 32)));
+        EXPECT_EQ(ctx.r[v1], want64);
+    }
+    for (std::uint32_t k = 0; k < 8; k++) {
+        SCOPED_TRACE(k);
+        fill();
+        HandRun h({mem_op(42, a1, 0, a0), mem_op(46, a1, 3, a0), mem_op(44, a2, 8, a0), mem_op(45, a2, 15, a0)});
+        GuestCpuContext ctx = fresh_context();
+        ctx.r[a0] = sx32(base + k);
+        ctx.r[a1] = 0xA1A2A3A4;
+        ctx.r[a2] = 0xB1B2B3B4B5B6B7B8ull;
+        h.run(ctx);
+        for (std::uint32_t i = 0; i < 4; i++) EXPECT_EQ(kestro::read_u8(mem, base + k + i), 0xA1 + i);
+        for (std::uint32_t i = 0; i < 8; i++) EXPECT_EQ(kestro::read_u8(mem, base + k + 8 + i), 0xB1 + i);
+        if (k > 0) {
+            EXPECT_EQ(kestro::read_u8(mem, base + k - 1), 0x10 + k - 1); // the byte before is kept
+        }
+    }
+}
+
+TEST(LiveGeneratorTest, FloatingRegistersAndRoundingModes) {
+    // mtc1 to an odd register (FR = 0) writes 4 bytes through the odd pointer;
+    // lwc1 to an even one keeps the slot's upper half.
+    {
+        HandRun h({mtc1(a0, 5), mem_op(49, 6, 0, a1)});
+        GuestCpuContext ctx = fresh_context();
+        ctx.f[4] = 0x1111111122222222ull;
+        ctx.f[6] = 0x3333333344444444ull;
+        kestro::mem_u32_ref(rdram(), 0x80002000u) = 0x55555555u;
+        ctx.r[a0] = 0xDEADBEEF;
+        ctx.r[a1] = sx32(0x80002000u);
+        h.run(ctx);
+        EXPECT_EQ(ctx.f[4], 0xDEADBEEF22222222ull);
+        EXPECT_EQ(ctx.f[6], 0x3333333355555555ull);
+    }
+    // round.w.s, and cvt.w.s in nearest and upward modes; cfc1 after ctc1.
+    const int saved = std::fegetround();
+    {
+        HandRun h({cop1(16, 0, 12, 0, 0x0C), mfc1(v0, 0), cop1(16, 0, 12, 2, 0x24), mfc1(v1, 2), ctc1(a0, 31),
+                   cop1(16, 0, 12, 4, 0x24), mfc1(t0, 4), cfc1(t1, 31), ctc1(zero, 31)});
+        for (const float x : {2.5f, -2.5f}) {
+            SCOPED_TRACE(x);
+            GuestCpuContext ctx = fresh_context();
+            kestro::set_fpr_single(ctx, 12, x);
+            ctx.r[a0] = 0xFFFFFFFE; // mode 2 (upward) in the low bits
+            h.run(ctx);
+            EXPECT_EQ(ctx.r[v0], sx(x > 0 ? 3 : -3));
+            EXPECT_EQ(ctx.r[v1], sx(x > 0 ? 2 : -2));
+            EXPECT_EQ(ctx.r[t0], sx(x > 0 ? 3 : -2));
+            EXPECT_EQ(ctx.r[t1], 2u);
+        }
+        HandRun all({ctc1(a0, 31), cfc1(v0, 31), ctc1(zero, 31)});
+        GuestCpuContext ctx = fresh_context();
+        ctx.r[a0] = 0xFFFFFFFF;
+        all.run(ctx);
+        EXPECT_EQ(ctx.r[v0], 3u);
+    }
+    std::fesetround(saved);
+    // Conversions out of range saturate, NaN gives 0; a NaN compare is false.
+    {
+        HandRun h({cop1(16, 0, 12, 0, 0x0D), mfc1(v0, 0), cop1(16, 0, 14, 2, 0x0D), mfc1(v1, 2),
+                   cop1(16, 14, 14, 0, 0x32), cfc1(t0, 31)});
+        GuestCpuContext ctx = fresh_context();
+        kestro::set_fpr_single(ctx, 12, 3e9f);
+        kestro::set_fpr_single(ctx, 14, std::numeric_limits<float>::quiet_NaN());
+        h.run(ctx);
+        EXPECT_EQ(ctx.r[v0], sx(std::numeric_limits<std::int32_t>::max()));
+        EXPECT_EQ(ctx.r[v1], 0u);
+    }
+}
+
+TEST(LiveGeneratorTest, FloatComparesWithNaNAreFalse) {
+    // c.eq.s / c.lt.s / c.le.s of NaN, then bc1t skips the increments.
+    for (const std::uint32_t cond : {0x32u, 0x3Cu, 0x3Eu}) {
+        SCOPED_TRACE(cond);
+        HandRun h({cop1(16, 14, 12, 0, cond), (17u << 26) | (8u << 21) | (1u << 16) | 2u, nop, addiu(v0, zero, 1)});
+        GuestCpuContext ctx = fresh_context();
+        kestro::set_fpr_single(ctx, 12, std::numeric_limits<float>::quiet_NaN());
+        kestro::set_fpr_single(ctx, 14, 1.0f);
+        h.run(ctx);
+        EXPECT_EQ(ctx.r[v0], 1u); // the branch was not taken
+    }
+}
+
+TEST(LiveGeneratorDeathTest, ASyscallWithoutServiceEndsTheProcess) {
+    HandRun h({syscall()});
+    EXPECT_EXIT(
+        {
+            GuestCpuContext ctx = fresh_context();
+            h.run(ctx);
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+// ---- the C kernels ------------------------------------------------------------
+
+class KernelRun : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        if (!mips_fixtures::available()) GTEST_SKIP() << "no MIPS toolchain (scripts/setup.sh installs it)";
+        mod_ = mips_fixtures::load_fixture(GetParam());
+        ASSERT_EQ(kestro::mods::parse_mod_symbols(mod_.symbols, mod_.binary, mod_.game_sections, loaded_.ctx),
+                  kestro::mods::ModSymbolsResult::SymbolsParsed);
+        load(loaded_, mod_.binary);
+    }
+    std::size_t index_of(const std::string& name) const {
+        for (std::size_t i = 0; i < mod_.function_names.size(); i++) {
+            if (mod_.function_names[i] == name) return i;
+        }
+        ADD_FAILURE() << "no kernel " << name;
+        return 0;
+    }
+    GuestCpuContext run(const std::string& name, std::initializer_list<std::uint64_t> args) {
+        GuestCpuContext ctx = fresh_context();
+        unsigned r = a0;
+        for (const std::uint64_t a : args) ctx.r[r++] = a;
+        call(loaded_, index_of(name), ctx);
+        return ctx;
+    }
+    mips_fixtures::ConvertedMod mod_;
+    Loaded loaded_;
+};
+
+const std::int32_t kInts[] = {0, 1, -1, 7, -13, 255, 0x7FFFFFFF, static_cast<std::int32_t>(0x80000000u), 12345678,
+                              -987654, 31, 33};
+
+TEST_P(KernelRun, IntegerKernelsMatchTheHost) {
+    using Fn = int (*)(int, int);
+    const struct {
+        const char* name;
+        Fn host;
+    } kernels[] = {{"k_add", k_add}, {"k_sub", k_sub}, {"k_mul", k_mul}, {"k_div", k_div}, {"k_mod", k_mod},
+                   {"k_shifts", k_shifts}, {"k_compare", k_compare}, {"k_bits", k_bits},
+                   {"k_mul_high", k_mul_high}, {"k_tail", [](int a, int b) { return k_tail(a, b); }}};
+    for (const auto& k : kernels) {
+        for (const std::int32_t a : kInts) {
+            for (const std::int32_t b : kInts) {
+                if ((k.host == k_div || k.host == k_mod) && a == INT32_MIN && b == -1) continue; // host traps
+                if (k.host == k_div || k.host == k_mod || std::string(k.name) == "k_tail") {
+                    if (std::string(k.name) == "k_tail" && (a < 0 || b < 0)) continue;
+                }
+                const GuestCpuContext ctx = run(k.name, {sx(a), sx(b)});
+                ASSERT_EQ(ctx.r[v0], sx(k.host(a, b))) << k.name << "(" << a << ", " << b << ")";
+            }
+        }
+    }
+    for (const std::int32_t a : kInts) {
+        for (const std::int32_t b : kInts) {
+            const auto ua = static_cast<std::uint32_t>(a), ub = static_cast<std::uint32_t>(b);
+            EXPECT_EQ(run("k_divu", {sx(a), sx(b)}).r[v0], sx32(k_divu(ua, ub)));
+            EXPECT_EQ(run("k_modu", {sx(a), sx(b)}).r[v0], sx32(k_modu(ua, ub)));
+        }
+    }
+}
+
+TEST_P(KernelRun, LongLongKernelsMatchTheHost) {
+    const std::int64_t values[] = {0, 1, -1, 0x123456789ABCDEFll, -0x7FEDCBA987654321ll, 0x100000000ll, 0xFFFFFFFFll};
+    auto split = [](std::int64_t v) {
+        return std::pair<std::uint64_t, std::uint64_t>{sx32(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) >> 32)),
+                                                       sx32(static_cast<std::uint32_t>(v))};
+    };
+    auto joined = [](const GuestCpuContext& c) {
+        return static_cast<std::int64_t>((c.r[v0] << 32) | (c.r[v1] & 0xFFFFFFFFu));
+    };
+    for (const std::int64_t a : values) {
+        for (const std::int64_t b : values) {
+            const auto [ah, al] = split(a);
+            const auto [bh, bl] = split(b);
+            EXPECT_EQ(joined(run("k_ll_add", {ah, al, bh, bl})), k_ll_add(a, b));
+            EXPECT_EQ(joined(run("k_ll_mul", {ah, al, bh, bl})), k_ll_mul(a, b));
+            EXPECT_EQ(run("k_ll_compare", {ah, al, bh, bl}).r[v0], sx(k_ll_compare(a, b)));
+        }
+        for (const int s : {0, 1, 31, 32, 33, 63}) {
+            const auto [ah, al] = split(a);
+            EXPECT_EQ(joined(run("k_ll_shift", {ah, al, sx(s)})), k_ll_shift(a, s));
+            EXPECT_EQ(static_cast<std::uint64_t>(joined(run("k_ull_shift", {ah, al, sx(s)}))),
+                      k_ull_shift(static_cast<std::uint64_t>(a), s));
+        }
+    }
+}
+
+TEST_P(KernelRun, SwitchesRecursionAndCalls) {
+    for (int op = -1; op < 10; op++) {
+        for (const std::int32_t b : {0, 3, -5}) EXPECT_EQ(run("k_switch", {sx(op), 100, sx(b)}).r[v0], sx(k_switch(op, 100, b)));
+    }
+    for (int x = 8; x < 17; x++) {
+        for (int y = 0; y < 9; y++) EXPECT_EQ(run("k_two_switches", {sx(x), sx(y)}).r[v0], sx(k_two_switches(x, y)));
+    }
+    EXPECT_EQ(run("k_fib", {15}).r[v0], sx(k_fib(15)));
+    EXPECT_EQ(run("k_gcd", {1071, 462}).r[v0], sx32(k_gcd(1071, 462)));
+    for (int which = 0; which < 4; which++) {
+        EXPECT_EQ(run("k_call_through", {sx(which), 21, 4}).r[v0], sx(k_call_through(which, 21, 4)));
+    }
+    // Globals in .data and .bss, from a fresh image on both sides.
+    g_counter = 5;
+    std::memset(g_scratch, 0, sizeof g_scratch);
+    for (const int v : {3, 4, 7, 3}) EXPECT_EQ(run("k_globals", {sx(v)}).r[v0], sx(k_globals(v)));
+}
+
+TEST_P(KernelRun, StructuresArraysAndUnalignedData) {
+    std::uint8_t* mem = rdram();
+    const std::uint32_t at = 0x80010000u;
+    // Three particles laid out as the console does: 16 bytes each.
+    struct Particle {
+        int x, y;
+        short vx, vy;
+        unsigned char life;
+        signed char spin;
+    } host[3] = {{10, 20, 3, -4, 2, 5}, {-7, 0, -1, 9, 0, -60}, {1000, -1000, 300, 200, 1, 100}};
+    for (int i = 0; i < 3; i++) {
+        const std::uint32_t p = at + 16 * i;
+        kestro::mem_u32_ref(mem, p) = static_cast<std::uint32_t>(host[i].x);
+        kestro::mem_u32_ref(mem, p + 4) = static_cast<std::uint32_t>(host[i].y);
+        kestro::mem_u16_ref(mem, p + 8) = static_cast<std::uint16_t>(host[i].vx);
+        kestro::mem_u16_ref(mem, p + 10) = static_cast<std::uint16_t>(host[i].vy);
+        kestro::mem_u8_ref(mem, p + 12) = host[i].life;
+        kestro::mem_u8_ref(mem, p + 13) = static_cast<std::uint8_t>(host[i].spin);
+    }
+    EXPECT_EQ(run("k_struct_step", {sx32(at), 3}).r[v0], sx(k_struct_step(reinterpret_cast<struct ::Particle*>(host), 3)));
+    for (int i = 0; i < 3; i++) {
+        const std::uint32_t p = at + 16 * i;
+        EXPECT_EQ(kestro::read_s32(mem, p), host[i].x);
+        EXPECT_EQ(kestro::read_s32(mem, p + 4), host[i].y);
+        EXPECT_EQ(kestro::read_s16(mem, p + 10), host[i].vy);
+        EXPECT_EQ(kestro::read_u8(mem, p + 12), host[i].life);
+        EXPECT_EQ(kestro::read_s8(mem, p + 13), host[i].spin);
+    }
+    // A packed record at an odd address, read and written with partial loads.
+    const std::uint32_t packed = 0x80010101u;
+    const std::uint8_t bytes[15] = {0x05, 0x00, 0x01, 0x02, 0x03, 0xFF, 0xFE, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    for (std::uint32_t i = 0; i < 15; i++) kestro::mem_u8_ref(mem, packed + i) = bytes[i];
+    const std::int32_t value = 0x00010203, half = -2;
+    const std::int64_t wide = 0x1122334455667788ll;
+    EXPECT_EQ(run("k_unaligned_sum", {sx32(packed)}).r[v0], sx(5 + value + half + static_cast<std::int32_t>(wide >> 8)));
+    run("k_unaligned_store", {sx32(packed), sx(-123456)});
+    EXPECT_EQ(kestro::read_u8(mem, packed), 0x05);
+    std::uint32_t stored = 0;
+    for (std::uint32_t i = 0; i < 4; i++) stored = (stored << 8) | kestro::read_u8(mem, packed + 1 + i);
+    EXPECT_EQ(static_cast<std::int32_t>(stored), -123456);
+    std::uint64_t stored_wide = 0;
+    for (std::uint32_t i = 0; i < 8; i++) stored_wide = (stored_wide << 8) | kestro::read_u8(mem, packed + 7 + i);
+    EXPECT_EQ(static_cast<std::int64_t>(stored_wide), -123456ll * 3);
+    // Byte copies and array sums.
+    for (std::uint32_t i = 0; i < 40; i++) kestro::mem_u8_ref(mem, 0x80011000u + i) = static_cast<std::uint8_t>(i * 7);
+    run("k_copy_bytes", {sx32(0x80011103u), sx32(0x80011000u), 37});
+    for (std::uint32_t i = 0; i < 37; i++) ASSERT_EQ(kestro::read_u8(mem, 0x80011103u + i), static_cast<std::uint8_t>(i * 7));
+    std::int32_t values[9] = {5, -3, 100, 7, 0, -50, 12, 1 << 30, 1 << 30};
+    for (std::uint32_t i = 0; i < 9; i++) kestro::mem_u32_ref(mem, 0x80012000u + 4 * i) = static_cast<std::uint32_t>(values[i]);
+    EXPECT_EQ(run("k_sum_array", {sx32(0x80012000u), 9}).r[v0], sx(k_sum_array(values, 9)));
+}
+
+TEST_P(KernelRun, FloatKernelsMatchTheHost) {
+    const float fs[] = {0.0f, 1.5f, -2.25f, 3.0e7f, -1.0e-3f, 1234.5678f};
+    const double ds[] = {0.0, 1.5, -2.25, 3.0e17, -1.0e-9, 1234.5678};
+    auto with_floats = [&](const std::string& name, float a, float b) {
+        GuestCpuContext ctx = fresh_context();
+        kestro::set_fpr_single(ctx, 12, a);
+        kestro::set_fpr_single(ctx, 14, b);
+        call(loaded_, index_of(name), ctx);
+        return ctx;
+    };
+    auto with_doubles = [&](const std::string& name, double a, double b) {
+        GuestCpuContext ctx = fresh_context();
+        kestro::set_fpr_double(ctx, 12, a);
+        kestro::set_fpr_double(ctx, 14, b);
+        call(loaded_, index_of(name), ctx);
+        return ctx;
+    };
+    for (const float a : fs) {
+        for (const float b : fs) {
+            GuestCpuContext c = with_floats("k_fadd", a, b);
+            EXPECT_EQ(kestro::fpr_single(c, 0), k_fadd(a, b));
+            if (b != 0.0f) {
+                c = with_floats("k_fdiv", a, b);
+                EXPECT_EQ(kestro::fpr_single(c, 0), k_fdiv(a, b));
+            }
+            EXPECT_EQ(with_floats("k_fcompare", a, b).r[v0], sx(k_fcompare(a, b)));
+        }
+        EXPECT_EQ(kestro::fpr_single(*std::make_unique<GuestCpuContext>(with_floats("k_fsqrt", std::fabs(a), 0)), 0), k_fsqrt(std::fabs(a)));
+        GuestCpuContext c = with_floats("k_fabs_neg", a, 0);
+        EXPECT_EQ(kestro::fpr_single(c, 0), k_fabs_neg(a));
+        EXPECT_EQ(with_floats("k_ftoi", a, 0).r[v0], sx(k_ftoi(a)));
+        c = with_floats("k_ftod", a, 0);
+        EXPECT_EQ(kestro::fpr_double(c, 0), k_ftod(a));
+    }
+    for (const double a : ds) {
+        for (const double b : ds) {
+            GuestCpuContext c = with_doubles("k_dadd", a, b);
+            EXPECT_EQ(kestro::fpr_double(c, 0), k_dadd(a, b));
+            c = with_doubles("k_dmul_sub", a, b);
+            EXPECT_EQ(kestro::fpr_double(c, 0), k_dmul_sub(a, b));
+            if (b != 0.0) {
+                c = with_doubles("k_ddiv", a, b);
+                EXPECT_EQ(kestro::fpr_double(c, 0), k_ddiv(a, b));
+            }
+            EXPECT_EQ(with_doubles("k_dcompare", a, b).r[v0], sx(k_dcompare(a, b)));
+        }
+        GuestCpuContext c = with_doubles("k_poly", a, 0);
+        EXPECT_EQ(kestro::fpr_double(c, 0), k_poly(a));
+        c = with_doubles("k_dtof", a, 0);
+        EXPECT_EQ(kestro::fpr_single(c, 0), k_dtof(a));
+        if (std::fabs(a) < 2e9) {
+            EXPECT_EQ(with_doubles("k_dtoi", a, 0).r[v0], sx(k_dtoi(a)));
+        }
+    }
+    for (const std::int32_t i : kInts) {
+        GuestCpuContext c = run("k_itof", {sx(i)});
+        EXPECT_EQ(kestro::fpr_single(c, 0), k_itof(i));
+        c = run("k_itod", {sx(i)});
+        EXPECT_EQ(kestro::fpr_double(c, 0), k_itod(i));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, KernelRun, ::testing::Values("c_O0", "c_O2"));
+
+// The assembly kernels: 64-bit operations checked against plain C++.
+TEST(LiveGeneratorAsmTest, SixtyFourBitKernels) {
+    if (!mips_fixtures::available()) GTEST_SKIP() << "no MIPS toolchain (scripts/setup.sh installs it)";
+    auto mod = mips_fixtures::load_fixture("asm");
+    Loaded l;
+    ASSERT_EQ(kestro::mods::parse_mod_symbols(mod.symbols, mod.binary, mod.game_sections, l.ctx),
+              kestro::mods::ModSymbolsResult::SymbolsParsed);
+    load(l, mod.binary);
+    auto index = [&](const std::string& n) {
+        for (std::size_t i = 0; i < mod.function_names.size(); i++) {
+            if (mod.function_names[i] == n) return i;
+        }
+        return std::size_t{0};
+    };
+    std::uint8_t* mem = rdram();
+    const std::uint32_t p = 0x80020000u;
+    const std::uint64_t x = 0x8123456789ABCDEFull, y = 0x0FEDCBA987654321ull;
+    kestro::write_u64(mem, p, x);
+    kestro::write_u64(mem, p + 8, y);
+    GuestCpuContext c = fresh_context();
+    c.r[a0] = sx32(p);
+    call(l, index("a_dadd"), c);
+    EXPECT_EQ(((c.r[v0] << 32) | (c.r[v1] & 0xFFFFFFFFu)), x + y);
+
+    c = fresh_context();
+    c.r[a0] = sx32(p);
+    c.r[a1] = 13;
+    call(l, index("a_dshifts"), c);
+    EXPECT_EQ(kestro::read_u64(mem, p + 8), x << 13);
+    EXPECT_EQ(kestro::read_u64(mem, p + 16), x >> 36);
+    EXPECT_EQ(kestro::read_u64(mem, p + 24), static_cast<std::uint64_t>(static_cast<std::int64_t>(x << 7) >> 3));
+
+    kestro::write_u64(mem, p, x);
+    kestro::write_u64(mem, p + 8, y);
+    c = fresh_context();
+    c.r[a0] = sx32(p);
+    call(l, index("a_dmul"), c);
+    const unsigned __int128 prod = static_cast<unsigned __int128>(x) * y;
+    EXPECT_EQ(kestro::read_u64(mem, p + 16), static_cast<std::uint64_t>(prod));
+    EXPECT_EQ(kestro::read_u64(mem, p + 24), static_cast<std::uint64_t>(prod >> 64));
+    EXPECT_EQ(kestro::read_u64(mem, p + 32), static_cast<std::uint64_t>(static_cast<std::int64_t>(x) / static_cast<std::int64_t>(y)));
+    EXPECT_EQ(kestro::read_u64(mem, p + 40), static_cast<std::uint64_t>(static_cast<std::int64_t>(x) % static_cast<std::int64_t>(y)));
+
+    for (const int n : {0, 1, 5}) {
+        c = fresh_context();
+        c.r[a0] = sx(n);
+        call(l, index("a_count_likely"), c);
+        EXPECT_EQ(c.r[v0], sx(n)) << n;
+    }
+    c = fresh_context();
+    c.r[a0] = 40;
+    c.r[a1] = 2;
+    call(l, index("a_call_other_link"), c);
+    EXPECT_EQ(c.r[v0], 42u);
+    c = fresh_context();
+    c.r[a0] = 40;
+    c.r[a1] = 3;
+    call(l, index("a_tail"), c);
+    EXPECT_EQ(c.r[v0], 43u);
+
+    kestro::write_u64(mem, p, 0x3FF8000000000000ull); // 1.5
+    c = fresh_context();
+    c.r[a0] = sx32(p);
+    call(l, index("a_float_bits"), c);
+    double sum;
+    const std::uint64_t bits = kestro::read_u64(mem, p + 8);
+    std::memcpy(&sum, &bits, 8);
+    EXPECT_EQ(sum, 2.5);
+}
+
+} // namespace
+
+namespace {
+
+// The translated kernels print, line for line, what the same C prints when
+// qemu-mips-static runs it as a static o32 program.
+TEST_P(KernelRun, IntegerAndFloatKernelsMatchQemu) {
+    const std::string command = mips_fixtures::qemu_kernels_command();
+    if (command.empty()) GTEST_SKIP() << "no qemu-mips-static or MIPS C library (scripts/setup.sh installs them)";
+    const std::string reference = mips_fixtures::run_command(command);
+    ASSERT_FALSE(reference.empty());
+    std::ostringstream ours;
+    char line[96];
+    for (const char* name : {"k_add", "k_sub", "k_mul", "k_shifts", "k_compare", "k_bits", "k_mul_high"}) {
+        for (const std::int32_t a : kInts) {
+            for (const std::int32_t b : kInts) {
+                std::snprintf(line, sizeof line, "%d\n", static_cast<std::int32_t>(run(name, {sx(a), sx(b)}).r[v0]));
+                ours << line;
+            }
+        }
+    }
+    for (const std::int32_t a : kInts) {
+        for (const std::int32_t b : kInts) {
+            std::snprintf(line, sizeof line, "%u %u\n", static_cast<std::uint32_t>(run("k_divu", {sx(a), sx(b)}).r[v0]),
+                          static_cast<std::uint32_t>(run("k_modu", {sx(a), sx(b)}).r[v0]));
+            ours << line;
+        }
+    }
+    const float fs[] = {0.0f, 1.5f, -2.25f, 3.0e7f, -1.0e-3f, 1234.5678f};
+    for (const float a : fs) {
+        for (const float b : fs) {
+            GuestCpuContext c = fresh_context();
+            kestro::set_fpr_single(c, 12, a);
+            kestro::set_fpr_single(c, 14, b);
+            call(loaded_, index_of("k_fadd"), c);
+            std::uint32_t sb;
+            const float s = kestro::fpr_single(c, 0);
+            std::memcpy(&sb, &s, 4);
+            c = fresh_context();
+            kestro::set_fpr_double(c, 12, a);
+            kestro::set_fpr_double(c, 14, b);
+            call(loaded_, index_of("k_dmul_sub"), c);
+            const std::uint64_t db = c.f[0];
+            c = fresh_context();
+            kestro::set_fpr_single(c, 12, a);
+            kestro::set_fpr_single(c, 14, b);
+            call(loaded_, index_of("k_fcompare"), c);
+            std::snprintf(line, sizeof line, "%08x %016llx %d\n", sb, static_cast<unsigned long long>(db),
+                          static_cast<std::int32_t>(c.r[v0]));
+            ours << line;
+        }
+    }
+    EXPECT_EQ(ours.str(), reference);
+}
+
+// The table's section is the one whose range holds it: with the read-only
+// data placed elsewhere than the code, the switch still indexes right.
+TEST_P(KernelRun, ATableInAnotherSectionIsFoundThroughThatSection) {
+    ASSERT_GE(loaded_.ctx.sections.size(), 2u);
+    const SymbolSection& rodata = loaded_.ctx.sections[1];
+    std::uint8_t* mem = rdram();
+    const std::uint32_t moved = rodata.vram + 0x10000;
+    for (std::uint32_t i = 0; i < rodata.size; i++) kestro::mem_u8_ref(mem, moved + i) = kestro::read_u8(mem, rodata.vram + i);
+    loaded_.section_addresses[1] = moved;
+    for (int op = 0; op < 9; op++) EXPECT_EQ(run("k_switch", {sx(op), 9, 4}).r[v0], sx(k_switch(op, 9, 4))) << op;
+}
+
+TEST(LiveGeneratorDeathTest, AJumpTableIndexOnePastTheEndReachesSwitchError) {
+    // Three entries at 0x100; the index a0 scaled by 4 added to the table.
+    HandMod mod;
+    mod.add_function({lui(v0, 0x8100), sll(t0, a0, 2), addu(v0, v0, t0), mem_op(35, v0, 0x100, v0), jr(v0), nop,
+                      addiu(v0, zero, 10), jr(ra), nop, addiu(v0, zero, 11), jr(ra), nop});
+    mod.put_word(0x100, kHandBase + 0x18);
+    mod.put_word(0x104, kHandBase + 0x24);
+    mod.put_word(0x108, kHandBase + 0x18);
+    Loaded l;
+    l.ctx = mod.ctx;
+    load(l, mod.ctx.rom);
+    for (const auto& [index, result] : {std::pair<int, int>{0, 10}, {1, 11}, {2, 10}}) {
+        GuestCpuContext c = fresh_context();
+        c.r[a0] = sx(index);
+        call(l, 0, c);
+        EXPECT_EQ(c.r[v0], sx(result));
+    }
+    EXPECT_EXIT(
+        {
+            GuestCpuContext c = fresh_context();
+            c.r[a0] = 3;
+            call(l, 0, c);
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+} // namespace
+
+namespace {
+
+// A word for an instruction id: its selector found by decoding, with the
+// operand fields rs = a0, rt = a1 (v0 for immediate forms), rd = v0, sa = 3
+// and the immediate 0x8003.
+std::uint32_t encode(InstrId id) {
+    for (std::uint32_t f = 0; f < 64; f++) {
+        if (decode(f | (a0 << 21) | (a1 << 16) | (v0 << 11) | (3u << 6), 0x81000000u).id == id) {
+            return f | (a0 << 21) | (a1 << 16) | (v0 << 11) | (3u << 6);
+        }
+    }
+    for (std::uint32_t op = 1; op < 64; op++) {
+        const std::uint32_t word = (op << 26) | (a0 << 21) | (v0 << 16) | 0x8003u;
+        if (decode(word, 0x81000000u).id == id) return word;
+    }
+    return 0;
+}
+
+// The rules of the integer kinds, written from their definitions.
+std::uint64_t model(BinaryKind kind, UnaryKind first, std::uint64_t a, std::uint64_t b) {
+    const auto lo = [](std::uint64_t v) { return static_cast<std::uint32_t>(v); };
+    const bool sign = first == UnaryKind::AsSigned64;
+    const auto s = [](std::uint64_t v) { return static_cast<std::int64_t>(v); };
+    switch (kind) {
+    case BinaryKind::Add32: return sx32(lo(a) + lo(b));
+    case BinaryKind::Sub32: return sx32(lo(a) - lo(b));
+    case BinaryKind::Add64: return a + b;
+    case BinaryKind::Sub64: return a - b;
+    case BinaryKind::And: return a & b;
+    case BinaryKind::Or: return a | b;
+    case BinaryKind::Xor: return a ^ b;
+    case BinaryKind::Nor: return ~(a | b);
+    case BinaryKind::ShiftLeft32: return sx32(lo(a) << (b & 31));
+    case BinaryKind::ShiftRightLogical32: return sx32(lo(a) >> (b & 31));
+    case BinaryKind::ShiftRightArith32: return sx32(static_cast<std::uint32_t>(s(a) >> (b & 31)));
+    case BinaryKind::ShiftLeft64: return a << (b & 63);
+    case BinaryKind::ShiftRightLogical64: return a >> (b & 63);
+    case BinaryKind::ShiftRightArith64: return static_cast<std::uint64_t>(s(a) >> (b & 63));
+    case BinaryKind::Less: return sign ? s(a) < s(b) : a < b;
+    case BinaryKind::LessEqual: return sign ? s(a) <= s(b) : a <= b;
+    case BinaryKind::Greater: return sign ? s(a) > s(b) : a > b;
+    case BinaryKind::GreaterEqual: return sign ? s(a) >= s(b) : a >= b;
+    case BinaryKind::Equal: return a == b;
+    case BinaryKind::NotEqual: return a != b;
+    default: return 0xDEAD;
+    }
+}
+
+// Every integer binary kind of the map, over a few register values, against
+// the model.
+TEST(LiveGeneratorTest, IntegerBinaryKindsFollowTheirRules) {
+    disable_decoder_pseudos();
+    const std::pair<std::uint64_t, std::uint64_t> values[] = {
+        {0xFFFFFFFF87654321ull, 5}, {0x123456789ABCDEF0ull, 0xFFFFFFFFFFFFFFFEull}, {7, 40}, {0, 0x8000000000000000ull}};
+    std::size_t checked = 0;
+    for (const auto& [id, op] : binary_operations()) {
+        const bool floating = op.kind >= BinaryKind::AddSingle && op.kind <= BinaryKind::DivDouble;
+        const bool to_register = op.output == OperandKind::Rd || op.output == OperandKind::Rt;
+        // negu is subu with rs = 0, checked through subu.
+        if (op.kind > BinaryKind::GreaterEqual || floating || !to_register || id == InstrId::negu) {
+            continue;
+        }
+        const std::uint32_t word = encode(id);
+        ASSERT_NE(word, 0u) << instr_name(id);
+        HandRun h({word});
+        for (const auto& [a, b] : values) {
+            GuestCpuContext c = fresh_context();
+            c.r[a0] = a;
+            c.r[a1] = b;
+            h.run(c);
+            auto operand = [&](OperandKind k) -> std::uint64_t {
+                switch (k) {
+                case OperandKind::Rs: return a;
+                case OperandKind::Rt: return b;
+                case OperandKind::Imm16Signed: return sx(static_cast<std::int16_t>(0x8003));
+                case OperandKind::Imm16Unsigned: return 0x8003;
+                case OperandKind::ShiftAmount: return 3;
+                case OperandKind::ShiftAmountPlus32: return 35;
+                default: return 0;
+                }
+            };
+            EXPECT_EQ(c.r[v0], model(op.kind, op.transforms[0], operand(op.operands[0]), operand(op.operands[1])))
+                << instr_name(id) << " " << a << " " << b;
+            checked++;
+        }
+    }
+    EXPECT_GE(checked, 4u * 30);
+}
+
+} // namespace
+
+namespace {
+
+// With FR = 1 (set through Status), an odd register is a slot of its own.
+TEST(LiveGeneratorTest, OddRegistersInBothFloatingModes) {
+    HandRun h({mtc0(a2, 12), mtc1(a0, 5), mfc1(v0, 5), mtc0(zero, 12)});
+    for (const bool fr : {false, true}) {
+        SCOPED_TRACE(fr);
+        GuestCpuContext c = fresh_context();
+        c.f[4] = 0x1111111122222222ull;
+        c.f[5] = 0x3333333344444444ull;
+        c.r[a0] = 0xCAFEF00D;
+        c.r[a2] = fr ? kestro::kStatusFR : 0;
+        h.run(c);
+        EXPECT_EQ(c.r[v0], sx32(0xCAFEF00Du));
+        EXPECT_EQ(c.f[4], fr ? 0x1111111122222222ull : 0xCAFEF00D22222222ull);
+        EXPECT_EQ(c.f[5], fr ? 0x33333333CAFEF00Dull : 0x3333333344444444ull);
+    }
+}
+
+} // namespace

@@ -1,0 +1,1082 @@
+// The UI's frame on the renderer's device (lavapipe under the validation layer,
+// an SDL window under Xvfb): queued SDL events, shown contexts and the draw hook.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <cstdlib>
+#include <thread>
+
+#include "kestro/app_folder.h"
+#include "kestro/runtime_state.h"
+#include "kestroui/config/standard_tabs.h"
+#include "kestroui/program_config.h"
+#include "kestroui/ui/base_style_sheet.h"
+#include "kestroui/ui/core/context_id.h"
+#include "kestroui/ui/core/document.h"
+#include "kestroui/ui/core/input_modes.h"
+#include "kestroui/ui/core/menu_action.h"
+#include "kestroui/ui/elements/button.h"
+#include "kestroui/ui/menus/icon_button.h"
+#include "kestroui/ui/menus/modal.h"
+#include "kestroui/ui/prompt.h"
+#include "kestroui/ui/shown_contexts.h"
+#include "kestroui/ui/ui_events.h"
+#include "kestroui/ui/ui_state.h"
+#include "platform/message_box.h"
+#include "tidewright/console_time.h"
+#include "tidewright/testing/manual_clock.h"
+#include "uicore/context.h"
+#include "uicore/element_document.h"
+#include "uicore/image_loading.h"
+#include "velmoran_test/files.h"
+#include "vulkan_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace cfg = kestroui::config;
+using kestroui::ContextId;
+
+bool have_display() { return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr; }
+
+std::vector<std::string> g_boxes;
+void record_box(const char*, const char* text) { g_boxes.push_back(text); }
+
+// The general settings exist before the renderer starts, as main builds them.
+kestro::config::Config& general_config() {
+    static kestro::config::Config& general =
+        cfg::create_general_tab({.rumble = true, .gyro = false, .mouse = false}, "General");
+    return general;
+}
+
+testing::AssertionResult matches_golden(const Rml::Image& image, const std::string& name, int tolerance,
+                                        int max_differing) {
+    const fs::path path = fs::path(KESTROUI_TEST_DATA_DIR) / "golden" / (name + ".png");
+    if (const char* update = std::getenv("KESTROUI_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+        if (!Rml::SavePng(path.string(), image)) return testing::AssertionFailure() << "could not write " << path;
+        return testing::AssertionSuccess();
+    }
+    Rml::Image golden;
+    std::string error;
+    if (!Rml::LoadImageFile(path.string(), golden, &error))
+        return testing::AssertionFailure() << "no golden picture " << path << ": " << error;
+    if (golden.dimensions != image.dimensions) return testing::AssertionFailure() << "the picture's size differs";
+    int differing = 0;
+    for (size_t i = 0; i < image.pixels.size(); i += 4) {
+        int worst = 0;
+        for (size_t c = 0; c < 4; ++c) worst = std::max(worst, std::abs(image.pixels[i + c] - golden.pixels[i + c]));
+        differing += worst > tolerance;
+    }
+    if (differing > max_differing) return testing::AssertionFailure() << differing << " pixels differ from " << path;
+    return testing::AssertionSuccess();
+}
+
+class UiFrameTest : public vorne::test::VulkanTest {
+protected:
+    struct Target {
+        std::unique_ptr<vorne::RenderTexture> texture;
+        std::unique_ptr<vorne::RenderFramebuffer> framebuffer;
+        int width = 0, height = 0;
+    };
+
+    static void SetUpTestSuite() {
+        if (!have_display()) return;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+        for (int attempt = 0; attempt < 10 && !video_ready_; attempt++) {
+            video_ready_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            if (!video_ready_) SDL_Delay(200);
+        }
+        VulkanTest::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        VulkanTest::TearDownTestSuite();
+        if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    void SetUp() override {
+        if (!have_display()) GTEST_SKIP() << "no display: the test runner starts one with xvfb-run";
+        ASSERT_TRUE(video_ready_) << SDL_GetError();
+        VulkanTest::SetUp();
+        kestroui::programconfig::set_program_name("Velmoran");
+        platform::set_message_box_func(record_box);
+        g_boxes.clear();
+        tidewright::set_clock(&clock_);
+        kestro::set_app_folder(folder_.path());
+        general_config().load_config();
+        window_ = SDL_CreateWindow("ui frame test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1280, 720,
+                                   SDL_WINDOW_VULKAN | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        kestroui::set_ui_window(window_);
+        old_cwd_ = fs::current_path();
+        fs::current_path(VELMORAN_SOURCE_DIR);  // the assets are read from there, never written
+        kestroui::register_primary_font("Exo2.ttf", "Exo 2");
+        submitter_ = std::make_unique<vorne::test::Submitter>(*device_);
+    }
+    void TearDown() override {
+        if (!have_display()) return;
+        kestroui::render_hook_deinit();
+        submitter_.reset();
+        kestroui::set_ui_window(nullptr);
+        if (window_ != nullptr) SDL_DestroyWindow(window_);
+        fs::current_path(old_cwd_);
+        tidewright::set_clock(nullptr);
+        platform::set_message_box_func(nullptr);
+        VulkanTest::TearDown();
+    }
+
+    void init_ui() { kestroui::render_hook_init(interface_.get(), device_.get()); }
+    kestroui::UiState& state() { return *kestroui::get_ui_state(); }
+
+    Target make_target(int width, int height) {
+        Target target;
+        vorne::RenderTextureDesc desc;
+        desc.dimension = vorne::RenderTextureDimension::TEXTURE_2D;
+        desc.width = uint32_t(width);
+        desc.height = uint32_t(height);
+        desc.format = vorne::RenderFormat::B8G8R8A8_UNORM;
+        desc.flags = vorne::RenderTextureFlags::RENDER_TARGET;
+        target.texture = device_->create_texture(desc);
+        const vorne::RenderTexture* attachment = target.texture.get();
+        vorne::RenderFramebufferDesc framebufferDesc;
+        framebufferDesc.colorAttachments = &attachment;
+        framebufferDesc.colorAttachmentsCount = 1;
+        target.framebuffer = device_->create_framebuffer(framebufferDesc);
+        target.width = width;
+        target.height = height;
+        return target;
+    }
+
+    // One presented frame: the frame cleared, the hook, the picture read back.
+    Rml::Image draw_frame(Target& target) {
+        vorne::RenderCommandList& list = *submitter_->list;
+        list.begin();
+        const vorne::RenderTextureBarrier toTarget = {target.texture.get(), vorne::RenderTextureLayout::COLOR_WRITE};
+        list.barriers(vorne::RenderBarrierStages::GRAPHICS, nullptr, 0, &toTarget, 1);
+        list.set_framebuffer(target.framebuffer.get());
+        list.clear_color(0, {8 / 255.0f, 7 / 255.0f, 11 / 255.0f, 1.0f});
+        kestroui::render_hook_draw(&list, target.framebuffer.get());
+        std::unique_ptr<vorne::RenderBuffer> readback =
+            vorne::test::record_texture_readback(*device_, list, *target.texture);
+        submitter_->run();
+        const std::vector<uint32_t> words = vorne::test::read_words(*readback, size_t(target.width) * target.height);
+        Rml::Image image;
+        image.dimensions = {target.width, target.height};
+        for (uint32_t word : words) {
+            image.pixels.insert(image.pixels.end(), {Rml::byte(word >> 16), Rml::byte(word >> 8), Rml::byte(word),
+                                                     Rml::byte(word >> 24)});
+        }
+        return image;
+    }
+
+    // A context with two buttons; the second is its autofocus element.
+    struct Buttons {
+        ContextId context;
+        kestroui::Button* first = nullptr;
+        kestroui::Button* second = nullptr;
+    };
+    Buttons make_buttons(const char* first_text, const char* second_text) {
+        Buttons made;
+        made.context = kestroui::create_context();
+        made.context.open();
+        kestroui::Document* root = made.context.get_root_element();
+        made.first = made.context.create_element<kestroui::Button>(root, std::string(first_text),
+                                                                   kestroui::ButtonStyle::Primary, 48);
+        made.second = made.context.create_element<kestroui::Button>(root, std::string(second_text),
+                                                                    kestroui::ButtonStyle::Secondary, 48);
+        made.context.set_autofocus_element(made.second);
+        made.context.close();
+        return made;
+    }
+
+    static kestroui::Element* focused(ContextId context) {
+        context.open();
+        kestroui::Element* element = context.get_focused_element();
+        context.close();
+        return element;
+    }
+
+    static bool video_ready_;
+    SDL_Window* window_ = nullptr;
+    fs::path old_cwd_;
+    velmoran_test::TempFolder folder_{"ui-frame"};
+    testclock::ManualClock clock_;
+    std::unique_ptr<vorne::test::Submitter> submitter_;
+};
+bool UiFrameTest::video_ready_ = false;
+
+TEST_F(UiFrameTest, ShownContextsAreDrawnAndNothingElse) {
+    init_ui();
+    Target target = make_target(1280, 720);
+    Buttons buttons = make_buttons("Start", "Settings");
+    // Nothing shown: the frame stays as the renderer left it.
+    Rml::Image image = draw_frame(target);
+    EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), Rml::byte(8)), 1280 * 720);
+
+    kestroui::show_context(buttons.context);
+    EXPECT_TRUE(kestroui::is_context_shown(buttons.context));
+    image = draw_frame(target);
+    EXPECT_TRUE(matches_golden(image, "frame_buttons", 8, 200));
+
+    kestroui::hide_context(buttons.context);
+    image = draw_frame(target);
+    EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), Rml::byte(8)), 1280 * 720);
+}
+
+TEST_F(UiFrameTest, QueuedEventsWaitForTheUiAndKeepTheirOrder) {
+    // Queued before the UI exists: the first frame with a UI handles them, in order.
+    for (int x : {10, 20, 30}) {
+        SDL_Event motion = {};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.x = x;
+        motion.motion.y = x + 1;
+        kestroui::queue_event(motion);
+    }
+    Target target = make_target(64, 64);
+    draw_frame(target);  // no UI yet: the events wait
+    init_ui();
+    Buttons shown = make_buttons("A", "B");
+    kestroui::show_context(shown.context);
+    draw_frame(target);
+    EXPECT_EQ(state().rml_context->GetMousePosition(), Rml::Vector2i(30, 31));
+
+    // Another producer thread's events arrive in its order as well.
+    std::thread producer([] {
+        for (int x = 100; x <= 300; x++) {
+            SDL_Event motion = {};
+            motion.type = SDL_MOUSEMOTION;
+            motion.motion.x = x;
+            motion.motion.y = 5;
+            kestroui::queue_event(motion);
+        }
+    });
+    producer.join();
+    draw_frame(target);
+    EXPECT_EQ(state().rml_context->GetMousePosition(), Rml::Vector2i(300, 5));
+}
+
+TEST_F(UiFrameTest, DpRatioAndDimensionsFollowTheFramebuffer) {
+    init_ui();
+    Buttons buttons = make_buttons("A", "B");
+    kestroui::show_context(buttons.context);
+    Target small = make_target(1280, 720);
+    Target large = make_target(1920, 1080);
+    draw_frame(small);
+    EXPECT_NEAR(state().rml_context->GetDensityIndependentPixelRatio(), 0.6667f, 0.0001f);
+    EXPECT_EQ(state().rml_context->GetDimensions(), Rml::Vector2i(1280, 720));
+    draw_frame(large);
+    EXPECT_FLOAT_EQ(state().rml_context->GetDensityIndependentPixelRatio(), 1.0f);
+    EXPECT_EQ(state().rml_context->GetDimensions(), Rml::Vector2i(1920, 1080));
+    // The size is set once per change: a size set from elsewhere stays until the next change.
+    state().rml_context->SetDimensions({5, 5});
+    draw_frame(large);
+    EXPECT_EQ(state().rml_context->GetDimensions(), Rml::Vector2i(5, 5));
+}
+
+TEST_F(UiFrameTest, BackgroundInputHintIsSetOnlyWhenTheSettingChanges) {
+    general_config().set_option_value("background_input_mode", 1u);
+    Target target = make_target(32, 32);
+    draw_frame(target);  // applied even without a UI
+    EXPECT_STREQ(SDL_GetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS), "1");
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "unchanged");
+    draw_frame(target);
+    EXPECT_STREQ(SDL_GetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS), "unchanged");
+    general_config().set_option_value("background_input_mode", 0u);
+    draw_frame(target);
+    EXPECT_STREQ(SDL_GetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS), "0");
+}
+
+TEST_F(UiFrameTest, QueriesAnswerFalseWithoutAUi) {
+    EXPECT_FALSE(kestroui::is_context_shown(ContextId{0}));
+    EXPECT_FALSE(kestroui::is_context_capturing_input());
+    EXPECT_FALSE(kestroui::is_context_capturing_mouse());
+}
+
+TEST_F(UiFrameTest, HidingTheTopContextGivesTheFocusBack) {
+    init_ui();
+    Buttons a = make_buttons("A1", "A2");
+    Buttons b = make_buttons("B1", "B2");
+    state().mouse_active = false;  // navigation mode
+    kestroui::show_context(a.context);
+    EXPECT_EQ(focused(a.context), a.second);  // the autofocus element
+    a.context.open();
+    a.first->focus();
+    a.context.close();
+    Target target = make_target(320, 180);
+    draw_frame(target);  // the frame records the focus
+    kestroui::show_context(b.context);
+    EXPECT_EQ(focused(b.context), b.second);
+    EXPECT_TRUE(kestroui::is_context_capturing_input());
+    EXPECT_TRUE(kestroui::is_context_capturing_mouse());
+
+    kestroui::hide_context(b.context);
+    EXPECT_EQ(focused(a.context), a.first);  // remembered, not the autofocus
+
+    // Hiding what lies under the top context moves no focus.
+    kestroui::show_context(b.context);
+    b.context.open();
+    b.first->focus();
+    b.context.close();
+    kestroui::hide_context(a.context);
+    EXPECT_EQ(focused(b.context), b.first);
+    EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(UiFrameTest, InMouseModeShowingFocusesNothing) {
+    init_ui();
+    Buttons a = make_buttons("A1", "A2");
+    state().mouse_active = true;
+    kestroui::show_context(a.context);
+    // The document itself may hold the UI core's focus, but none of its widgets.
+    EXPECT_NE(focused(a.context), a.first);
+    EXPECT_NE(focused(a.context), a.second);
+}
+
+TEST_F(UiFrameTest, ShowingTwiceIsReportedAndOneHideRemovesBoth) {
+    init_ui();
+    Buttons a = make_buttons("A1", "A2");
+    kestroui::hide_all_contexts();  // nothing shown: nothing happens
+    EXPECT_TRUE(g_boxes.empty());
+    kestroui::show_context(a.context);
+    kestroui::show_context(a.context);
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"Attemped to show the same context twice"});
+    EXPECT_EQ(state().shown_contexts.size(), 2u);
+    kestroui::hide_context(a.context);
+    EXPECT_TRUE(state().shown_contexts.empty());
+    EXPECT_FALSE(kestroui::is_context_shown(a.context));
+    kestroui::hide_context(a.context);
+    EXPECT_EQ(g_boxes.back(), "Attemped to hide a context that isn't shown");
+}
+
+// The main thread changes a shown context, shows and hides contexts and queues
+// events while the present thread draws frames: nothing races (run under TSan).
+TEST_F(UiFrameTest, OtherThreadsChangeTheUiWhileFramesAreDrawn) {
+    init_ui();
+    Buttons a = make_buttons("A1", "A2");
+    Buttons b = make_buttons("B1", "B2");
+    kestroui::show_context(a.context);
+    Target target = make_target(320, 180);
+    std::atomic<bool> done{false};
+    std::thread present([&] {
+        while (!done.load()) draw_frame(target);
+    });
+    for (int i = 0; i < 40; i++) {
+        SDL_Event motion = {};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.x = i;
+        kestroui::queue_event(motion);
+        a.context.open();
+        a.first->set_text("Step " + std::to_string(i));
+        a.context.close();
+        kestroui::show_context(b.context);
+        kestroui::hide_context(b.context);
+    }
+    done = true;
+    present.join();
+    EXPECT_TRUE(g_boxes.empty());
+}
+
+// --- input modes and navigation ------------------------------------------------------
+
+std::int64_t g_now = 0;
+std::int64_t fake_now() { return g_now; }
+
+// Player 0 plays with profile 3; bindings are {type, id} per game input and slot.
+std::map<std::pair<int, int>, kestroui::UiBinding> g_bindings;
+int player_profile(int player, std::int32_t kind) { return player == 0 && kind == 0 ? 3 : -1; }
+kestroui::UiBinding binding_slot(int profile, int input, int slot) {
+    auto found = g_bindings.find({input, slot});
+    return profile == 3 && found != g_bindings.end() ? found->second : kestroui::UiBinding{};
+}
+
+struct KeyRecorder : Rml::EventListener {
+    void ProcessEvent(Rml::Event& event) override { keys.push_back(event.GetParameter<int>("key_identifier", -1)); }
+    std::vector<int> keys;
+};
+
+class UiInputModeTest : public UiFrameTest {
+protected:
+    void SetUp() override {
+        UiFrameTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        g_now = 0;
+        kestroui::set_navigation_clock(fake_now);
+        g_bindings.clear();
+        kestroui::UiInputQueries queries;
+        queries.get_player_profile = player_profile;
+        queries.get_binding_slot = binding_slot;
+        kestroui::set_ui_input_queries(queries);
+        init_ui();
+        buttons_ = make_buttons("One", "Two");
+        buttons_.context.open();
+        buttons_.first->set_id("window");
+        buttons_.context.close();
+        kestroui::show_context(buttons_.context);
+        buttons_.context.get_document()->AddEventListener("keydown", &recorder_);
+        target_ = make_target(320, 180);
+        draw_frame(target_);
+    }
+    void TearDown() override {
+        if (!have_display()) return;
+        kestroui::set_navigation_clock(nullptr);
+        kestroui::set_ui_input_queries({});
+        UiFrameTest::TearDown();
+    }
+
+    void queue(SDL_Event event) { kestroui::queue_event(event); }
+    void key(SDL_Scancode scancode) {
+        SDL_Event event = {};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.scancode = scancode;
+        event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+        queue(event);
+    }
+    void motion(int x, int y) {
+        SDL_Event event = {};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = x;
+        event.motion.y = y;
+        queue(event);
+    }
+    void click() {
+        SDL_Event event = {};
+        event.type = SDL_MOUSEBUTTONDOWN;
+        event.button.button = SDL_BUTTON_LEFT;
+        queue(event);
+    }
+    void button(int which, bool down) {
+        SDL_Event event = {};
+        event.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+        event.cbutton.button = Uint8(which);
+        queue(event);
+    }
+    void axis(int which, float value) {
+        SDL_Event event = {};
+        event.type = SDL_CONTROLLERAXISMOTION;
+        event.caxis.axis = Uint8(which);
+        event.caxis.value = Sint16(std::clamp(value * 32768.0f, -32768.0f, 32767.0f));
+        queue(event);
+    }
+    // A frame at the time, in milliseconds; the keys pressed in it.
+    std::vector<int> frame_at(int milliseconds) {
+        g_now = std::int64_t(milliseconds) * 10'000;
+        recorder_.keys.clear();
+        draw_frame(target_);
+        return recorder_.keys;
+    }
+    bool has_mouse_active_attribute() {
+        return buttons_.context.get_document()->GetElementById("window")->HasAttribute("mouse-active");
+    }
+
+    Buttons buttons_;
+    Target target_;
+    KeyRecorder recorder_;
+};
+
+TEST_F(UiInputModeTest, MouseMotionNeedsAHundredPixelsAndNoController) {
+    key(SDL_SCANCODE_DOWN);
+    frame_at(0);
+    EXPECT_FALSE(kestroui::is_mouse_active());
+    motion(99, 0);
+    frame_at(10);
+    EXPECT_FALSE(kestroui::is_mouse_active());
+    EXPECT_FALSE(has_mouse_active_attribute());
+    motion(100, 0);
+    frame_at(20);
+    EXPECT_TRUE(kestroui::is_mouse_active());
+    EXPECT_TRUE(has_mouse_active_attribute());
+
+    // After a controller, motion alone never selects the mouse; a click does.
+    button(SDL_CONTROLLER_BUTTON_A, true);
+    frame_at(30);
+    EXPECT_FALSE(kestroui::is_mouse_active());
+    EXPECT_TRUE(kestroui::is_controller_active());
+    motion(400, 170);
+    frame_at(40);
+    EXPECT_FALSE(kestroui::is_mouse_active());
+    click();
+    frame_at(50);
+    EXPECT_TRUE(kestroui::is_mouse_active());
+    EXPECT_FALSE(kestroui::is_controller_active());
+}
+
+TEST_F(UiInputModeTest, NavigationWinsAndEscapeNeverSwitches) {
+    key(SDL_SCANCODE_RIGHT);
+    click();
+    frame_at(0);
+    EXPECT_FALSE(kestroui::is_mouse_active());
+    click();
+    frame_at(10);
+    EXPECT_TRUE(kestroui::is_mouse_active());
+    key(SDL_SCANCODE_ESCAPE);
+    frame_at(20);
+    EXPECT_TRUE(kestroui::is_mouse_active());
+}
+
+TEST_F(UiInputModeTest, TheStickRepeatsUpUntilItsAxisComesBack) {
+    const int up = Rml::Input::KI_UP;
+    axis(SDL_CONTROLLER_AXIS_LEFTX, 0.9f);  // held first, then replaced by the y axis
+    axis(SDL_CONTROLLER_AXIS_LEFTY, -1.0f);
+    EXPECT_EQ(frame_at(0), (std::vector<int>{Rml::Input::KI_RIGHT, up}));
+    EXPECT_EQ(frame_at(499), std::vector<int>{});
+    EXPECT_EQ(frame_at(500), std::vector<int>{up});
+    EXPECT_EQ(frame_at(530), std::vector<int>{});
+    EXPECT_EQ(frame_at(550), std::vector<int>{up});
+    EXPECT_EQ(frame_at(700), std::vector<int>{up});  // one press per frame however late,
+    EXPECT_EQ(frame_at(701), std::vector<int>{up});  // catching up frame by frame
+    EXPECT_EQ(frame_at(702), std::vector<int>{up});
+    EXPECT_EQ(frame_at(703), std::vector<int>{});
+    // The x axis coming back does not stop the y axis' repeat.
+    axis(SDL_CONTROLLER_AXIS_LEFTX, 0.0f);
+    EXPECT_EQ(frame_at(749), std::vector<int>{});
+    EXPECT_EQ(frame_at(750), std::vector<int>{up});
+    // Through the centre to +0.1 stops it.
+    axis(SDL_CONTROLLER_AXIS_LEFTY, 0.1f);
+    EXPECT_EQ(frame_at(800), std::vector<int>{});
+    EXPECT_EQ(frame_at(2000), std::vector<int>{});
+}
+
+TEST_F(UiInputModeTest, BoundButtonsPressTheirMenuKeys) {
+    g_bindings[{int(kestroui::kInputAcceptMenu), 1}] = {3, SDL_CONTROLLER_BUTTON_A};
+    g_bindings[{int(kestroui::kInputBackMenu), 0}] = {3, SDL_CONTROLLER_BUTTON_B};
+    g_bindings[{int(kestroui::kInputApplyMenu), 0}] = {3, SDL_CONTROLLER_BUTTON_DPAD_UP};
+    button(SDL_CONTROLLER_BUTTON_A, true);
+    button(SDL_CONTROLLER_BUTTON_A, false);
+    button(SDL_CONTROLLER_BUTTON_B, true);
+    button(SDL_CONTROLLER_BUTTON_B, false);
+    button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);  // bound: its menu key, not the arrow
+    button(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
+    button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+    button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+    button(SDL_CONTROLLER_BUTTON_X, true);  // nothing
+    EXPECT_EQ(frame_at(0), (std::vector<int>{Rml::Input::KI_RETURN, Rml::Input::KI_F15, Rml::Input::KI_F,
+                                             Rml::Input::KI_DOWN}));
+    EXPECT_EQ(frame_at(1000), std::vector<int>{});  // every release ended its repeat
+    EXPECT_EQ(kestroui::get_menu_action_input(kestroui::MenuAction(7)), 24u);
+    EXPECT_TRUE(kestroui::is_prompt_hidden_scancode(106));
+    EXPECT_TRUE(kestroui::is_prompt_hidden_scancode(108));
+    EXPECT_FALSE(kestroui::is_prompt_hidden_scancode(109));
+}
+
+TEST_F(UiInputModeTest, FocusFollowsTheMode) {
+    // Navigation focuses the autofocus element; the mouse blurs it.
+    key(SDL_SCANCODE_DOWN);
+    frame_at(0);
+    EXPECT_EQ(focused(buttons_.context), buttons_.second);
+    click();
+    frame_at(10);
+    EXPECT_EQ(focused(buttons_.context), nullptr);
+    // Back to navigation: the element the mouse last hovered.
+    buttons_.context.open();
+    buttons_.context.get_root_element()->record_hovered_element(buttons_.first);
+    buttons_.context.close();
+    key(SDL_SCANCODE_TAB);
+    frame_at(20);
+    EXPECT_EQ(focused(buttons_.context), buttons_.first);
+    // The main thread's switch to the mouse blurs as well.
+    kestroui::activate_mouse_input();
+    EXPECT_TRUE(kestroui::is_mouse_active());
+    EXPECT_EQ(focused(buttons_.context), nullptr);
+    // Without a hovered element, the element marked "autofocus", else the first in tab order.
+    Rml::ElementDocument* document = buttons_.context.get_document();
+    EXPECT_EQ(kestroui::find_autofocus_element(document), buttons_.first->get_rml_element());
+    buttons_.second->get_rml_element()->SetAttribute("autofocus", true);
+    EXPECT_EQ(kestroui::find_autofocus_element(document), buttons_.second->get_rml_element());
+}
+
+TEST_F(UiInputModeTest, MouseInputFromAnotherThreadWhileFramesAreDrawn) {
+    std::atomic<bool> done{false};
+    std::thread present([&] {
+        int t = 0;
+        while (!done.load()) frame_at(t += 16);
+    });
+    for (int i = 0; i < 50; i++) {
+        key(SDL_SCANCODE_DOWN);
+        kestroui::activate_mouse_input();
+        (void)kestroui::is_controller_active();
+    }
+    done = true;
+    present.join();
+}
+
+// --- the shared prompt ---------------------------------------------------------------
+
+// The element's text without its markup.
+std::string text_of(Rml::Element* element) {
+    std::string text;
+    bool in_tag = false;
+    for (char c : element->GetInnerRML()) {
+        if (c == '<') in_tag = true;
+        else if (c == '>') in_tag = false;
+        else if (!in_tag) text += c;
+    }
+    return text;
+}
+
+class UiPromptTest : public UiFrameTest {
+protected:
+    void SetUp() override {
+        UiFrameTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        init_ui();
+        target_ = make_target(1280, 720);
+        draw_frame(target_);
+    }
+    void TearDown() override {
+        if (!have_display()) return;
+        kestroui::set_restart_game_callback(nullptr);
+        kestro::runtime_state().exit_flag.store(0);
+        UiFrameTest::TearDown();
+    }
+
+    ContextId prompt() { return kestroui::get_prompt_context_id(); }
+    // The prompt's buttons that are displayed, left to right, by their texts.
+    std::vector<std::string> visible_buttons() {
+        draw_frame(target_);  // lays the prompt out
+        std::vector<std::pair<float, std::string>> found;
+        Rml::ElementDocument* document = prompt().get_document();
+        std::vector<Rml::Element*> stack = {document};
+        while (!stack.empty()) {
+            Rml::Element* element = stack.back();
+            stack.pop_back();
+            for (int i = 0; i < element->GetNumChildren(); i++) stack.push_back(element->GetChild(i));
+            if (element->GetTagName() == "button" && element->IsVisible(true) && element->GetOffsetWidth() > 0) {
+                found.push_back({element->GetAbsoluteLeft(), text_of(element)});
+            }
+        }
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> texts;
+        for (const auto& [left, text] : found) texts.push_back(text);
+        return texts;
+    }
+    Rml::Element* button_with_text(const std::string& wanted) {
+        std::vector<Rml::Element*> stack = {prompt().get_document()};
+        while (!stack.empty()) {
+            Rml::Element* element = stack.back();
+            stack.pop_back();
+            if (element->GetTagName() == "button" && text_of(element) == wanted) return element;
+            for (int i = 0; i < element->GetNumChildren(); i++) stack.push_back(element->GetChild(i));
+        }
+        return nullptr;
+    }
+    // Clicks the button through the UI core's mouse input, in one frame.
+    void click_button(const std::string& text) {
+        Rml::Element* button = button_with_text(text);
+        ASSERT_NE(button, nullptr) << text;
+        SDL_Event event = {};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = int(button->GetAbsoluteLeft() + button->GetOffsetWidth() / 2);
+        event.motion.y = int(button->GetAbsoluteTop() + button->GetOffsetHeight() / 2);
+        kestroui::queue_event(event);
+        event = {};
+        event.type = SDL_MOUSEBUTTONDOWN;
+        event.button.button = SDL_BUTTON_LEFT;
+        kestroui::queue_event(event);
+        event.type = SDL_MOUSEBUTTONUP;
+        kestroui::queue_event(event);
+        draw_frame(target_);
+    }
+    std::string focused_text() {
+        kestroui::Element* element = focused(prompt());
+        return element != nullptr ? text_of(element->get_rml_element()) : "";
+    }
+
+    Target target_;
+};
+
+TEST_F(UiPromptTest, AChoiceOverAnInfoPromptCancelsItOnceAndStaysShown) {
+    int info_actions = 0;
+    kestroui::open_info_prompt("Notice", "Something happened.", "OK", [&] { info_actions++; });
+    EXPECT_TRUE(kestroui::is_context_shown(prompt()));
+    EXPECT_EQ(visible_buttons(), std::vector<std::string>{"OK"});
+    kestroui::open_choice_prompt("Question", "Sure?", "Yes", "No", [] {}, [] {});
+    EXPECT_EQ(info_actions, 1);
+    EXPECT_TRUE(kestroui::is_context_shown(prompt()));
+    EXPECT_EQ(state().shown_contexts.size(), 1u);
+    EXPECT_EQ(visible_buttons(), (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_EQ(info_actions, 1);
+}
+
+TEST_F(UiPromptTest, ClosingRunsTheCancelActionOnlyWhenShown) {
+    int cancels = 0;
+    kestroui::close_prompt();  // nothing shown: nothing happens
+    kestroui::open_choice_prompt("Question", "Sure?", "Yes", "No", [] {}, [&] { cancels++; });
+    kestroui::close_prompt();
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(kestroui::is_context_shown(prompt()));
+    kestroui::close_prompt();
+    EXPECT_EQ(cancels, 1);
+}
+
+TEST_F(UiPromptTest, QuitPromptButtonsWithAndWithoutRestart) {
+    kestroui::open_quit_game_prompt();
+    EXPECT_EQ(visible_buttons(), (std::vector<std::string>{"Quit", "Cancel"}));
+    EXPECT_EQ(focused_text(), "Cancel");
+    kestroui::close_prompt();
+    int restarts = 0;
+    kestroui::set_restart_game_callback([&] { restarts++; });
+    EXPECT_TRUE(kestroui::has_restart_game_callback());
+    kestroui::open_quit_game_prompt();
+    EXPECT_EQ(visible_buttons(), (std::vector<std::string>{"Quit", "Restart", "Cancel"}));
+    EXPECT_EQ(focused_text(), "Cancel");
+    click_button("Restart");
+    EXPECT_EQ(restarts, 1);
+    EXPECT_FALSE(kestroui::is_context_shown(prompt()));
+}
+
+TEST_F(UiPromptTest, QuitAsksTheRuntimeBeforeThePromptHides) {
+    kestroui::open_quit_game_prompt();
+    visible_buttons();
+    EXPECT_FALSE(kestro::exit_requested());
+    click_button("Quit");
+    EXPECT_TRUE(kestro::exit_requested());
+    EXPECT_FALSE(kestroui::is_context_shown(prompt()));
+    // The action runs while the prompt is still shown.
+    bool shown_during_action = false;
+    kestroui::open_choice_prompt("Q", "C", "Go", "Stop", [&] { shown_during_action = kestroui::is_context_shown(prompt()); },
+                                 [] {});
+    visible_buttons();
+    click_button("Go");
+    EXPECT_TRUE(shown_during_action);
+}
+
+TEST_F(UiPromptTest, InfoButtonIsRightmostAndNotificationsHaveNone) {
+    kestroui::open_info_prompt("Notice", "Text", "OK", [] {});
+    visible_buttons();
+    Rml::Element* ok = button_with_text("OK");
+    ASSERT_NE(ok, nullptr);
+    Rml::Element* row = ok->GetParentNode();
+    EXPECT_NEAR(ok->GetAbsoluteLeft() + ok->GetOffsetWidth(),
+                row->GetAbsoluteLeft() + row->GetOffsetWidth() - 24 * 720.0f / 1080.0f, 1.0f);  // inside the padding
+    kestroui::open_notification_prompt("Working", "Please wait.");
+    EXPECT_EQ(visible_buttons(), std::vector<std::string>{});
+    EXPECT_TRUE(kestroui::is_context_shown(prompt()));
+}
+
+TEST_F(UiPromptTest, QuitPromptPicture) {
+    kestroui::open_quit_game_prompt();
+    draw_frame(target_);
+    EXPECT_TRUE(matches_golden(draw_frame(target_), "quit_prompt", 8, 300));
+}
+
+// The main thread opens and closes prompts while the present thread draws and
+// clicks their buttons: no lock waits on another for ever, nothing races.
+TEST_F(UiPromptTest, OpeningAndPressingFromTwoThreads) {
+    std::atomic<bool> done{false};
+    std::atomic<int> actions{0};
+    std::thread present([&] {
+        while (!done.load()) {
+            SDL_Event event = {};
+            event.type = SDL_MOUSEMOTION;
+            event.motion.x = 640 + (actions.load() % 2) * 300;
+            event.motion.y = 420;
+            kestroui::queue_event(event);
+            event = {};
+            event.type = SDL_MOUSEBUTTONDOWN;
+            event.button.button = SDL_BUTTON_LEFT;
+            kestroui::queue_event(event);
+            event.type = SDL_MOUSEBUTTONUP;
+            kestroui::queue_event(event);
+            draw_frame(target_);
+        }
+    });
+    for (int i = 0; i < 60; i++) {
+        kestroui::open_choice_prompt("Q" + std::to_string(i), "C", "Yes", "No", [&] { actions++; },
+                                     [&] { kestroui::open_info_prompt("Nested", "From an action", "OK", [] {}); });
+        if (i % 3 == 0) kestroui::close_prompt();
+    }
+    done = true;
+    present.join();
+}
+
+// --- modal frames --------------------------------------------------------------------
+
+struct TabLog {
+    std::vector<std::string> entries;
+    bool veto_switch = false;
+    bool veto_close = false;
+};
+
+class UiModalTest : public UiFrameTest {
+protected:
+    void SetUp() override {
+        UiFrameTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        g_bindings.clear();
+        kestroui::set_ui_input_queries({});
+        init_ui();
+        state().mouse_active = false;
+        modal_ = kestroui::create_config_modal_context(kestroui::ModalType::Default);
+        modal_->get_context().open();
+        for (const char* id : {"a", "b", "c"}) {
+            TabLog* log = &logs_[id];
+            modal_->add_tab(
+                std::string("Tab ") + id, id,
+                [log, id](ContextId context, kestroui::Element* body) {
+                    log->entries.push_back("create");
+                    context.create_tagged_element(body, 0, "div", false)->set_id(std::string("page-") + id);
+                },
+                [log](kestroui::TabCloseContext why) {
+                    log->entries.push_back(why == kestroui::TabCloseContext::TabSwitch ? "can_close:switch"
+                                                                                      : "can_close:modal");
+                    return why == kestroui::TabCloseContext::TabSwitch ? !log->veto_switch : !log->veto_close;
+                },
+                [log](kestroui::TabCloseContext why) {
+                    log->entries.push_back(why == kestroui::TabCloseContext::TabSwitch ? "on_close:switch"
+                                                                                      : "on_close:modal");
+                });
+        }
+        modal_->get_context().close();
+        target_ = make_target(640, 360);
+    }
+    void TearDown() override {
+        if (!have_display()) return;
+        kestroui::set_ui_input_queries({});
+        UiFrameTest::TearDown();
+    }
+
+    // Runs a modal operation with its context open, as the UI's callbacks do.
+    template <typename Fn>
+    void in_modal(Fn&& fn) {
+        modal_->get_context().open();
+        fn();
+        modal_->get_context().close();
+    }
+    void press_key(SDL_Keycode key) {
+        SDL_Event event = {};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = key;
+        event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        kestroui::queue_event(event);
+        draw_frame(target_);
+    }
+    bool page_shown(const char* id) {
+        return modal_->get_context().get_document()->GetElementById(std::string("page-") + id) != nullptr;
+    }
+
+    kestroui::TabbedModal* modal_ = nullptr;
+    std::map<std::string, TabLog> logs_;
+    Target target_;
+};
+
+TEST_F(UiModalTest, TabPagesAreBuiltOnTheFrameAfterTheSelection) {
+    in_modal([&] { modal_->open(); });
+    EXPECT_TRUE(kestroui::is_context_shown(modal_->get_context()));
+    EXPECT_EQ(modal_->get_selected_tab(), 0);  // adopted from the tab set on opening
+    EXPECT_TRUE(logs_["a"].entries.empty());
+    draw_frame(target_);
+    EXPECT_EQ(logs_["a"].entries, std::vector<std::string>{"create"});
+    EXPECT_TRUE(page_shown("a"));
+
+    in_modal([&] { modal_->set_selected_tab("c"); });
+    EXPECT_EQ(modal_->get_selected_tab(), 2);
+    EXPECT_TRUE(logs_["c"].entries.empty());  // not inside the selection call
+    EXPECT_EQ(logs_["a"].entries, (std::vector<std::string>{"create", "can_close:switch", "on_close:switch"}));
+    draw_frame(target_);
+    EXPECT_EQ(logs_["c"].entries, std::vector<std::string>{"create"});
+    EXPECT_FALSE(page_shown("a"));
+    EXPECT_TRUE(page_shown("c"));
+
+    // Opening again on the selected tab re-checks it without rebuilding it.
+    in_modal([&] { modal_->open(); });
+    draw_frame(target_);
+    EXPECT_EQ(logs_["c"].entries, (std::vector<std::string>{"create", "can_close:switch", "on_close:switch"}));
+}
+
+TEST_F(UiModalTest, ARefusingTabKeepsTheSelectionAndTheModal) {
+    in_modal([&] { modal_->open(); });
+    draw_frame(target_);
+    logs_["a"].veto_switch = true;
+    in_modal([&] { modal_->set_selected_tab_index(1); });
+    EXPECT_EQ(modal_->get_selected_tab(), 0);
+    EXPECT_EQ(modal_->get_tab_set()->get_active_tab(), 0);
+    EXPECT_EQ(logs_["a"].entries, (std::vector<std::string>{"create", "can_close:switch"}));
+
+    logs_["a"].veto_close = true;
+    in_modal([&] { EXPECT_FALSE(modal_->close()); });
+    EXPECT_TRUE(kestroui::is_context_shown(modal_->get_context()));
+    press_key(SDLK_ESCAPE);  // Toggle closes through the same veto
+    EXPECT_TRUE(kestroui::is_context_shown(modal_->get_context()));
+    logs_["a"].veto_close = false;
+    press_key(SDLK_ESCAPE);
+    EXPECT_FALSE(kestroui::is_context_shown(modal_->get_context()));
+    EXPECT_EQ(logs_["a"].entries.back(), "on_close:modal");
+}
+
+TEST_F(UiModalTest, TabKeysStepThroughEnabledTabsAndWrap) {
+    // The shoulder buttons are bound to the tab actions: they press F16 and F17.
+    g_bindings[{int(kestroui::kInputTabLeftMenu), 0}] = {3, SDL_CONTROLLER_BUTTON_LEFTSHOULDER};
+    g_bindings[{int(kestroui::kInputTabRightMenu), 1}] = {3, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER};
+    kestroui::UiInputQueries queries;
+    queries.get_player_profile = player_profile;
+    queries.get_binding_slot = binding_slot;
+    kestroui::set_ui_input_queries(queries);
+    auto press_button = [&](int button) {
+        SDL_Event event = {};
+        event.type = SDL_CONTROLLERBUTTONDOWN;
+        event.cbutton.button = Uint8(button);
+        kestroui::queue_event(event);
+        event.type = SDL_CONTROLLERBUTTONUP;
+        kestroui::queue_event(event);
+        draw_frame(target_);
+    };
+    in_modal([&] { modal_->open(); });
+    draw_frame(target_);
+    press_button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    EXPECT_EQ(modal_->get_selected_tab(), 1);
+    press_button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+    press_button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+    EXPECT_EQ(modal_->get_selected_tab(), 2);  // wrapped
+    // Disabling the active tab moves on and tells the modal; none left gives -1.
+    in_modal([&] { modal_->set_tab_enabled("c", false); });
+    EXPECT_EQ(modal_->get_selected_tab(), 0);
+    in_modal([&] { modal_->set_tab_enabled("b", false); });
+    press_button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);  // one enabled tab: it stays
+    EXPECT_EQ(modal_->get_selected_tab(), 0);
+    in_modal([&] { modal_->set_tab_enabled("a", false); });
+    EXPECT_EQ(modal_->get_tab_set()->get_active_tab(), -1);
+    EXPECT_EQ(modal_->get_selected_tab(), -1);
+    EXPECT_EQ(modal_->get_tab_set()->get_next_tab_index(-1, 1), -1);
+}
+
+TEST_F(UiModalTest, SelectingTheActiveTabAgainNotifiesNobody) {
+    int notified = 0;
+    in_modal([&] {
+        kestroui::TabSet* tabs = modal_->get_tab_set();
+        tabs->set_change_callback([&](int) { notified++; });
+        tabs->set_active_tab(0, true);
+        EXPECT_EQ(notified, 0);
+        tabs->set_active_tab(1, true);
+        EXPECT_EQ(notified, 1);
+        tabs->set_active_tab(7, true);  // past the tabs
+        EXPECT_EQ(notified, 1);
+    });
+}
+
+std::string binding_text(const kestroui::UiBinding& binding) { return "[" + std::to_string(binding.input_id) + "]"; }
+bool single_player_only() { return true; }
+int keyboard_profile() { return 3; }
+int controller_profile() { return 4; }
+int no_player(int) { return 2; }
+
+TEST_F(UiModalTest, PromptsFollowTheFixedOrderAndLeaveOutHiddenKeys) {
+    // The keyboard profile 3: Accept on Return and A, Back only on F15 (hidden),
+    // Toggle on Escape, the tab actions unbound.
+    g_bindings[{int(kestroui::kInputAcceptMenu), 0}] = {1, 40};
+    g_bindings[{int(kestroui::kInputAcceptMenu), 1}] = {1, 4};
+    g_bindings[{int(kestroui::kInputBackMenu), 0}] = {1, 106};
+    g_bindings[{int(kestroui::kInputToggleMenu), 0}] = {1, 41};
+    g_bindings[{int(kestroui::kInputApplyMenu), 0}] = {1, 9};
+    kestroui::UiInputQueries queries;
+    queries.is_single_player_only = single_player_only;
+    queries.get_default_keyboard_profile = keyboard_profile;
+    queries.get_default_controller_profile = controller_profile;
+    queries.get_binding_slot = binding_slot;
+    queries.get_binding_text = binding_text;
+    kestroui::set_ui_input_queries(queries);
+    in_modal([&] {
+        modal_->set_menu_action(kestroui::MenuAction::Apply, [] {}, "Apply");
+        modal_->set_menu_action(kestroui::MenuAction::Accept, [] {}, "Pick");
+        modal_->set_menu_action(kestroui::MenuAction::Accept, [] {}, "Choose");  // replaces
+        modal_->set_menu_action(kestroui::MenuAction::Toggle, [] {}, "");       // no prompt
+        modal_->open();
+    });
+    draw_frame(target_);  // the labels take their texts
+    EXPECT_EQ(text_of(modal_->get_prompt_bar()->get_rml_element()), "Choose:[40][4]Apply:[9]");
+
+    // Outside single-player mode with nobody in player 0's slot the row is empty.
+    queries.is_single_player_only = nullptr;
+    queries.get_player_slot_kind = no_player;
+    kestroui::set_ui_input_queries(queries);
+    in_modal([&] { modal_->refresh_prompts(); });
+    draw_frame(target_);
+    EXPECT_EQ(text_of(modal_->get_prompt_bar()->get_rml_element()), "");
+}
+
+TEST_F(UiModalTest, FooterCarriesThePagesBottomCorners) {
+    in_modal([&] {
+        auto* page = modal_->get_context().create_element<kestroui::ConfigPage>(modal_->get_body(), 0u);
+        Rml::Element* rml = page->get_rml_element();
+        auto radius = [&] { return rml->GetProperty<float>("border-bottom-left-radius"); };
+        const float rounded = radius();
+        EXPECT_GT(rounded, 0.0f);
+        page->show_footer();
+        EXPECT_EQ(radius(), 0.0f);
+        page->hide_footer();
+        EXPECT_EQ(radius(), rounded);
+    });
+}
+
+TEST_F(UiModalTest, IconButtonsSizeTheirCircleAndIcon) {
+    struct Case {
+        int size;
+        float inner, radius, icon;
+    };
+    for (const Case& c : {Case{56, 53.8f, 26.9f, 32}, Case{20, 17.8f, 8.9f, 16}, Case{72, 69.8f, 34.9f, 40}}) {
+        in_modal([&] {
+            auto* button = modal_->get_context().create_element<kestroui::IconButton>(
+                modal_->get_header()->right, "icons/Quit.svg", kestroui::ButtonStyle::Danger, c.size);
+            Rml::Element* rml = button->get_rml_element();
+            auto local = [&](Rml::PropertyId id) { return rml->GetLocalProperty(id)->Get<float>(); };
+            EXPECT_FLOAT_EQ(local(Rml::PropertyId::Width), c.inner) << c.size;
+            EXPECT_FLOAT_EQ(local(Rml::PropertyId::MaxHeight), c.inner) << c.size;
+            EXPECT_FLOAT_EQ(local(Rml::PropertyId::BorderTopLeftRadius), c.radius) << c.size;
+            EXPECT_FLOAT_EQ(button->get_icon()->get_rml_element()->GetLocalProperty(Rml::PropertyId::Width)->Get<float>(),
+                            c.icon) << c.size;
+        });
+    }
+}
+
+TEST_F(UiModalTest, ADisabledIconButtonIgnoresHoverAndClicks) {
+    int pressed = 0;
+    kestroui::IconButton* button = nullptr;
+    in_modal([&] {
+        button = modal_->get_context().create_element<kestroui::IconButton>(
+            modal_->get_header()->right, "icons/Reset.svg", kestroui::ButtonStyle::Warning, 56);
+        button->add_pressed_callback([&] { pressed++; });
+        button->set_enabled(false);
+        modal_->open();
+    });
+    draw_frame(target_);
+    Rml::Element* rml = button->get_rml_element();
+    SDL_Event event = {};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = int(rml->GetAbsoluteLeft() + rml->GetOffsetWidth() / 2);
+    event.motion.y = int(rml->GetAbsoluteTop() + rml->GetOffsetHeight() / 2);
+    kestroui::queue_event(event);
+    event = {};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = SDL_BUTTON_LEFT;
+    kestroui::queue_event(event);
+    event.type = SDL_MOUSEBUTTONUP;
+    kestroui::queue_event(event);
+    draw_frame(target_);
+    EXPECT_EQ(pressed, 0);
+    EXPECT_FALSE(button->is_style_enabled("hover"));
+    in_modal([&] { button->set_enabled(true); });
+    draw_frame(target_);
+    event = {};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = SDL_BUTTON_LEFT;
+    kestroui::queue_event(event);
+    event.type = SDL_MOUSEBUTTONUP;
+    kestroui::queue_event(event);
+    draw_frame(target_);
+    EXPECT_EQ(pressed, 1);
+}
+
+TEST_F(UiModalTest, TabbedModalPicture) {
+    in_modal([&] {
+        for (const char* icon : {"icons/Quit.svg", "icons/Reset.svg", "icons/X.svg"}) {
+            modal_->get_context().create_element<kestroui::IconButton>(modal_->get_header()->right, icon,
+                                                                       kestroui::ButtonStyle::Tertiary, 56);
+        }
+    });
+    in_modal([&] { modal_->open(); });
+    Target target = make_target(1280, 720);
+    draw_frame(target);
+    EXPECT_TRUE(matches_golden(draw_frame(target), "tabbed_modal", 8, 300));
+}
+
+}  // namespace
