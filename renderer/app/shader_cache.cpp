@@ -7,7 +7,6 @@
 
 namespace Vexa {
 
-uint64_t ShaderDescription::hash() const { return XXH3_64bits(this, sizeof(ShaderDescription)); }
 
 namespace {
 

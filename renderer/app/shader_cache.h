@@ -17,24 +17,12 @@
 #include <vector>
 
 #include "multisampling.h"
+#include "draw_call.h"
 #include "vorne/render_interface.h"
 
 namespace Vexa {
 
 class ShaderLibrary;
-
-// The key of a specialised shader: colour-combiner words 0 and 1, other-mode low
-// and high, and the shader flags. Identified by the XXH3-64 of its 20 bytes.
-struct ShaderDescription {
-    uint32_t ccL = 0;
-    uint32_t ccH = 0;
-    uint32_t omL = 0;
-    uint32_t omH = 0;
-    uint32_t flags = 0;
-
-    uint64_t hash() const;
-};
-static_assert(sizeof(ShaderDescription) == 20);
 
 // The generic raster pipelines (the framebuffer code's).
 class RasterUbershader {

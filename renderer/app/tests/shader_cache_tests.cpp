@@ -38,7 +38,7 @@ public:
                                                               const Multisampling&, DxcShaderCompiler&,
                                                               const SpirvTemplates&) override {
         std::unique_lock lock(mutex);
-        builds[d.ccL]++;
+        builds[d.combine[0]]++;
         building++;
         changed.notify_all();
         changed.wait(lock, [&] { return !hold; });
