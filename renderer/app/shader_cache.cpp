@@ -7,9 +7,6 @@
 
 namespace Vexa {
 
-uint64_t shaderDescriptionHash(const ShaderDescription& description) {
-    return XXH3_64bits(&description, sizeof(ShaderDescription));
-}
 
 namespace {
 
@@ -92,7 +89,7 @@ void ShaderCache::setup(vorne::RenderDevice* device, vorne::RenderShaderFormat f
 }
 
 void ShaderCache::submitShaderDescription(const ShaderDescription& description) {
-    const uint64_t hash = shaderDescriptionHash(description);
+    const uint64_t hash = description.hash();
     {
         std::lock_guard lock(submittedMutex_);
         bool& submitted = submitted_[hash];
@@ -107,7 +104,7 @@ void ShaderCache::submitShaderDescription(const ShaderDescription& description) 
 }
 
 SpecializedRasterShader* ShaderCache::findSpecializedShader(const ShaderDescription& description) {
-    const uint64_t hash = shaderDescriptionHash(description);
+    const uint64_t hash = description.hash();
     std::lock_guard lock(compiledMutex_);
     const auto found = compiled_.find(hash);
     return found == compiled_.end() ? nullptr : found->second.get();
@@ -159,7 +156,7 @@ void ShaderCache::threadLoop(ShaderCompilerThread* thread) {
             builder_.buildSpecialized(device, description, *ubershader, format, multisampling, *compiler_, templates_);
         if (shader == nullptr) continue;
         std::lock_guard compiledLock(compiledMutex_);
-        compiled_[shaderDescriptionHash(description)] = std::move(shader);
+        compiled_[description.hash()] = std::move(shader);
     }
 }
 

@@ -24,9 +24,6 @@ namespace Vexa {
 
 class ShaderLibrary;
 
-// A specialised shader's identity: the XXH3-64 of its description's 20 bytes.
-uint64_t shaderDescriptionHash(const ShaderDescription& description);
-
 // The generic raster pipelines (the framebuffer code's).
 class RasterUbershader {
 public:

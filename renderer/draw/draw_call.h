@@ -48,6 +48,8 @@ struct ShaderDescription {
     uint32_t flags = 0;
 
     bool operator==(const ShaderDescription&) const = default;
+    // XXH3-64 of the 20 bytes: the shader cache's key.
+    uint64_t hash() const;
 };
 static_assert(sizeof(ShaderDescription) == 20);
 

@@ -2,6 +2,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <xxhash.h>
+
 #include "framebuffer_pair.h"
 #include "texture_tile.h"
 #include "workload.h"
@@ -24,6 +26,8 @@ void TextureTile::extendTexelRange(float s, float t) {
     maxS = std::max(maxS, toTexel(std::ceil(s)));
     maxT = std::max(maxT, toTexel(std::ceil(t)));
 }
+
+uint64_t ShaderDescription::hash() const { return XXH3_64bits(this, sizeof(ShaderDescription)); }
 
 void LightAccumulator::add(const uint8_t* light, bool point) {
     Light entry{};

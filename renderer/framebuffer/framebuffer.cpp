@@ -23,13 +23,12 @@ uint32_t Framebuffer::uploadRDRAMChanges(CommandWorker* worker, PooledTexture& t
     (void)usesHDR;
     const uint64_t bytes = imageByteSize(width, rows, siz);
     if (rdramStaging.size() < bytes) rdramStaging.resize(bytes);
-    // Whole words only, each turned into the console's byte order; what lies
-    // past the readable memory stays zero.
-    const size_t readable = std::min<uint64_t>(bytes, sourceBytes);
-    std::fill(rdramStaging.begin() + static_cast<std::ptrdiff_t>(readable / 4 * 4),
-              rdramStaging.begin() + static_cast<std::ptrdiff_t>(bytes), uint8_t{0});
-    for (size_t i = 0; i + 4 <= readable; i += 4) {
-        for (size_t b = 0; b < 4; b++) rdramStaging[i + b] = source[i + 3 - b];
+    // The image in the console's byte order: console byte i lies at host byte
+    // i XOR 3 of its word, the bytes of a trailing partial word included.
+    // What lies past the readable memory stays zero.
+    std::fill(rdramStaging.begin(), rdramStaging.begin() + static_cast<std::ptrdiff_t>(bytes), uint8_t{0});
+    for (size_t i = 0; i < bytes; i++) {
+        if ((i ^ 3) < sourceBytes) rdramStaging[i] = source[i ^ 3];
     }
     const bool first = noCompare || storage.uploadCount == 0;
     storage.uploadCount++;

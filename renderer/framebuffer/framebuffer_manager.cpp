@@ -70,17 +70,14 @@ uint64_t FramebufferManager::hashDrawnBytes(const RDRAM& rdram, const Framebuffe
     return XXH3_64bits(length == 0 ? rdram.base() : rdram.base() + framebuffer.address, length);
 }
 
-void FramebufferManager::storeRDRAMSnapshots(RDRAMSnapshotBuffer& snapshots, const RDRAM& rdram,
-                                             uint32_t version) const {
+void FramebufferManager::storeRDRAMSnapshots(RDRAMSnapshotBuffer& snapshots, const RDRAM& rdram, uint32_t version) const {
     for (const auto& [address, framebuffer] : framebuffers) {
         const size_t length = readableBytes(rdram, address, framebuffer.maxDrawnBytes);
-        snapshots.append(version, address, length == 0 ? nullptr : rdram.base() + address,
-                         static_cast<uint32_t>(length));
+        snapshots.append(version, address, length == 0 ? nullptr : rdram.base() + address, static_cast<uint32_t>(length));
     }
 }
 
-void FramebufferManager::detectRDRAMChanges(const RDRAM& rdram, std::vector<Framebuffer*>& changed,
-                                            bool storeHashes) {
+void FramebufferManager::detectRDRAMChanges(const RDRAM& rdram, std::vector<Framebuffer*>& changed, bool storeHashes) {
     changed.clear();
     for (auto& [address, framebuffer] : framebuffers) {
         const uint64_t hash = hashDrawnBytes(rdram, framebuffer);
@@ -98,26 +95,26 @@ void FramebufferManager::updateRDRAMHashes(const RDRAM& rdram) {
     }
 }
 
-void FramebufferManager::uploadRDRAM(CommandWorker* worker, Framebuffer* const* list, size_t count,
-                                     TexturePool& pool, const RDRAM& rdram, bool discardAllowed,
-                                     std::vector<FramebufferOperation>& operations,
+void FramebufferManager::uploadRDRAM(CommandWorker* worker, Framebuffer* const* list, size_t count, TexturePool& pool,
+                                     const RDRAM& rdram, bool discardAllowed, std::vector<FramebufferOperation>& operations,
                                      std::vector<uint32_t>& eraseList, bool usesHDR) {
     operations.clear();
     for (size_t i = 0; i < count; i++) {
         Framebuffer& framebuffer = *list[i];
-        PooledTexture& texture = pool.useTexture(worker, framebuffer.fmt == Framebuffer::kDepthFormat,
-                                                 framebuffer.width, framebuffer.height, usesHDR);
-        const uint64_t imageBytes = imageByteSize(framebuffer.width, framebuffer.height, framebuffer.siz);
+        PooledTexture& texture = pool.useTexture(worker, framebuffer.fmt == Framebuffer::kDepthFormat, framebuffer.width,
+                                                 framebuffer.height, usesHDR);
+        // To the end of the image's last word: a partial word's bytes lie anywhere in it.
+        const uint64_t imageWords =
+            (imageByteSize(framebuffer.width, framebuffer.height, framebuffer.siz) + 3) & ~uint64_t{3};
         const size_t readable =
-            readableBytes(rdram, framebuffer.address, static_cast<uint32_t>(std::min<uint64_t>(imageBytes, UINT32_MAX)));
-        const uint32_t changedPixels = framebuffer.uploadRDRAMChanges(
-            worker, texture, readable == 0 ? nullptr : rdram.base() + framebuffer.address, readable, 0,
-            framebuffer.height, framebuffer.fmt, false, usesHDR);
+            readableBytes(rdram, framebuffer.address, static_cast<uint32_t>(std::min<uint64_t>(imageWords, UINT32_MAX - 3)));
+        const uint32_t changedPixels =
+            framebuffer.uploadRDRAMChanges(worker, texture, readable == 0 ? nullptr : rdram.base() + framebuffer.address,
+                                           readable, 0, framebuffer.height, framebuffer.fmt, false, usesHDR);
         const int64_t changedBytes =
             int64_t{framebuffer.rdramChangedBytes} + static_cast<int64_t>((uint64_t{changedPixels} << framebuffer.siz) >> 1);
         framebuffer.rdramChangedBytes = static_cast<int32_t>(std::min<int64_t>(changedBytes, INT32_MAX));
-        if (discardAllowed &&
-            static_cast<uint32_t>(framebuffer.rdramChangedBytes) >= (framebuffer.maxDrawnBytes >> 2)) {
+        if (discardAllowed && static_cast<uint32_t>(framebuffer.rdramChangedBytes) >= (framebuffer.maxDrawnBytes >> 2)) {
             eraseList.push_back(framebuffer.address);
             continue;
         }
@@ -133,8 +130,8 @@ void FramebufferManager::eraseFramebuffers(const std::vector<uint32_t>& addresse
     for (uint32_t address : addresses) framebuffers.erase(address);
 }
 
-bool FramebufferManager::computeLoadRegion(const Framebuffer& framebuffer, uint32_t start, uint32_t end,
-                                           uint32_t lineWidth, uint32_t rows, LoadRegion& region) const {
+bool FramebufferManager::computeLoadRegion(const Framebuffer& framebuffer, uint32_t start, uint32_t end, uint32_t lineWidth,
+                                           uint32_t rows, LoadRegion& region) const {
     const uint32_t rowBytes = framebuffer.imageRowBytes(framebuffer.width);
     if (rowBytes == 0 || start < framebuffer.address || end > framebuffer.addressEnd) return false;
     const uint32_t offset = start - framebuffer.address;
@@ -156,8 +153,8 @@ void FramebufferManager::collectTileCopies(uint32_t, uint32_t tmemWord, uint32_t
     if (out != nullptr) out->push_back({tmemWord, wordCount, {}, 0});
 }
 
-TileCopyLookup FramebufferManager::findTileCopyForTile(uint32_t startWord, uint32_t endWord, uint32_t, uint8_t,
-                                                       uint8_t, uint16_t, bool, uint8_t) const {
+TileCopyLookup FramebufferManager::findTileCopyForTile(uint32_t startWord, uint32_t endWord, uint32_t, uint8_t, uint8_t,
+                                                       uint16_t, bool, uint8_t) const {
     TileCopyLookup lookup;
     for (const auto& [word, count] : tmemRegions) {
         if (word < endWord && startWord < word + count) lookup.overlap = true;
@@ -175,4 +172,4 @@ void FramebufferManager::invalidateTMEMRange(uint32_t tmemWord, uint32_t wordCou
     }
 }
 
-} // namespace Vexa
+}  // namespace Vexa

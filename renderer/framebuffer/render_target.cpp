@@ -8,8 +8,7 @@ namespace Vexa {
 
 using vorne::RenderTextureLayout;
 
-RenderTarget::RenderTarget(uint32_t id, uint32_t usage, const vorne::RenderMultisampling& multisampling,
-                           bool usesHDR)
+RenderTarget::RenderTarget(uint32_t id, uint32_t usage, const vorne::RenderMultisampling& multisampling, bool usesHDR)
     : multisampling(multisampling), id(id), usage(usage), usesHDR(usesHDR) {}
 
 RenderTarget::~RenderTarget() { releaseTextures(); }
@@ -66,7 +65,7 @@ std::unique_ptr<vorne::RenderTextureView> wholeView(vorne::RenderTexture& textur
     return texture.create_texture_view(desc);
 }
 
-} // namespace
+}  // namespace
 
 void RenderTarget::setupColor(CommandWorker* worker, uint32_t newWidth, uint32_t newHeight) {
     releaseTextures();
@@ -146,4 +145,4 @@ void RenderTarget::clearDepth(CommandWorker* worker) {
     resolvePending = true;
 }
 
-} // namespace Vexa
+}  // namespace Vexa

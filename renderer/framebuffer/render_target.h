@@ -70,10 +70,9 @@ public:
 
 private:
     std::unique_ptr<vorne::RenderTexture> createTexture(CommandWorker* worker, uint32_t sampleCount,
-                                                        vorne::RenderFormat textureFormat,
-                                                        vorne::RenderTextureFlags flags,
+                                                        vorne::RenderFormat textureFormat, vorne::RenderTextureFlags flags,
                                                         const vorne::RenderClearValue* clearValue) const;
     void ensureTextureFramebuffer(CommandWorker* worker);
 };
 
-} // namespace Vexa
+}  // namespace Vexa

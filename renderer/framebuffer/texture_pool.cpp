@@ -48,6 +48,18 @@ PooledTexture& TexturePool::useTexture(CommandWorker* worker, bool depth, uint32
     if (worker != nullptr) {
         texture.valueTexture = createStorageTexture(worker->device, width, height, format);
         texture.maskTexture = createStorageTexture(worker->device, width, height, vorne::RenderFormat::R8_UINT);
+        // The value texture fills both the colour and the depth binding.
+        texture.readDescriptorSet = std::make_unique<RDRAMUploadDrawDescriptorSet>(worker->device);
+        RDRAMUploadDrawDescriptorSet& read = *texture.readDescriptorSet;
+        read.set->set_texture(read.gColor, texture.valueTexture.get(), vorne::RenderTextureLayout::SHADER_READ);
+        read.set->set_texture(read.gDepth, texture.valueTexture.get(), vorne::RenderTextureLayout::SHADER_READ);
+        read.set->set_texture(read.gBoolean, texture.maskTexture.get(), vorne::RenderTextureLayout::SHADER_READ);
+        texture.writeDescriptorSet = std::make_unique<RDRAMUploadOutputDescriptorSet>(worker->device);
+        RDRAMUploadOutputDescriptorSet& write = *texture.writeDescriptorSet;
+        write.set->set_texture(write.gOutputChangeColor, texture.valueTexture.get(), vorne::RenderTextureLayout::GENERAL);
+        write.set->set_texture(write.gOutputChangeDepth, texture.valueTexture.get(), vorne::RenderTextureLayout::GENERAL);
+        write.set->set_texture(write.gOutputChangeBoolean, texture.maskTexture.get(),
+                               vorne::RenderTextureLayout::GENERAL);
     }
     return texture;
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "descriptor_sets.h"
 #include "vorne/render_interface.h"
 
 namespace Vexa {
@@ -21,6 +22,10 @@ struct PooledTexture {
     vorne::RenderFormat format = vorne::RenderFormat::UNKNOWN;  // of `valueTexture`
     std::unique_ptr<vorne::RenderTexture> valueTexture;
     std::unique_ptr<vorne::RenderTexture> maskTexture;
+    // Both textures for the draws that paint the changes into a target ...
+    std::unique_ptr<RDRAMUploadDrawDescriptorSet> readDescriptorSet;
+    // ... and for the decoding pass that writes them.
+    std::unique_ptr<RDRAMUploadOutputDescriptorSet> writeDescriptorSet;
 };
 
 // Used by its owner's thread; `release` also by the present thread under the

@@ -99,10 +99,10 @@ protected:
     Context* context_;
 };
 
-#define RECORDED_SIMPLE(Name)                                              \
-    class Recording##Name : public Object<Render##Name> {                   \
-    public:                                                                 \
-        using Object::Object;                                               \
+#define RECORDED_SIMPLE(Name)                             \
+    class Recording##Name : public Object<Render##Name> { \
+    public:                                               \
+        using Object::Object;                             \
     };
 RECORDED_SIMPLE(Sampler)
 RECORDED_SIMPLE(PipelineLayout)
@@ -116,8 +116,8 @@ RECORDED_SIMPLE(TextureView)
 class RecordingBuffer : public Object<RenderBuffer> {
 public:
     RecordingBuffer(Context* context, const RenderBufferDesc& desc)
-        : Object(context, Line("create_buffer") << "size" << desc.size << "heap" << raw(desc.heapType) << "flags"
-                                                << hex(raw(desc.flags))),
+        : Object(context, Line("create_buffer")
+                              << "size" << desc.size << "heap" << raw(desc.heapType) << "flags" << hex(raw(desc.flags))),
           bytes_(desc.size) {}
     void* map(uint32_t subresource, const RenderRange*) override {
         record(Line("map") << ref(this) << subresource);
@@ -125,8 +125,8 @@ public:
     }
     void unmap(uint32_t subresource, const RenderRange*) override { record(Line("unmap") << ref(this) << subresource); }
     std::unique_ptr<RenderBufferFormattedView> create_buffer_formatted_view(RenderFormat format) override {
-        return std::make_unique<RecordingBufferFormattedView>(
-            context_, Line("create_buffer_formatted_view") << "of" << ref(this) << "format" << raw(format));
+        return std::make_unique<RecordingBufferFormattedView>(context_, Line("create_buffer_formatted_view")
+                                                                            << "of" << ref(this) << "format" << raw(format));
     }
     void set_name(const std::string& name) override { record(Line("set_name") << ref(this) << name); }
     uint64_t get_device_address() const override { return 0; }
@@ -139,17 +139,16 @@ class RecordingTexture : public Object<RenderTexture> {
 public:
     RecordingTexture(Context* context, const RenderTextureDesc& desc)
         : Object(context, Line("create_texture")
-                              << (std::to_string(raw(desc.dimension)) + "d") << (std::to_string(desc.width) + "x" +
-                                                                                  std::to_string(desc.height))
-                              << "depth" << desc.depth << "mips" << desc.mipLevels << "samples"
-                              << desc.multisampling.sampleCount << "format" << raw(desc.format) << "flags"
-                              << hex(raw(desc.flags))),
+                              << (std::to_string(raw(desc.dimension)) + "d")
+                              << (std::to_string(desc.width) + "x" + std::to_string(desc.height)) << "depth" << desc.depth
+                              << "mips" << desc.mipLevels << "samples" << desc.multisampling.sampleCount << "format"
+                              << raw(desc.format) << "flags" << hex(raw(desc.flags))),
           width(desc.width),
           height(desc.height) {}
     std::unique_ptr<RenderTextureView> create_texture_view(const RenderTextureViewDesc& desc) override {
-        return std::make_unique<RecordingTextureView>(
-            context_, Line("create_texture_view") << "of" << ref(this) << "format" << raw(desc.format) << "dimension"
-                                                  << raw(desc.dimension));
+        return std::make_unique<RecordingTextureView>(context_, Line("create_texture_view")
+                                                                    << "of" << ref(this) << "format" << raw(desc.format)
+                                                                    << "dimension" << raw(desc.dimension));
     }
     void set_name(const std::string& name) override { record(Line("set_name") << ref(this) << name); }
 
@@ -178,8 +177,7 @@ public:
     }
     void set_texture(uint32_t index, const RenderTexture* texture, RenderTextureLayout layout,
                      const RenderTextureView* view) override {
-        record(Line("set_texture") << ref(this) << index << ref(texture) << "layout" << raw(layout) << "view"
-                                   << ref(view));
+        record(Line("set_texture") << ref(this) << index << ref(texture) << "layout" << raw(layout) << "view" << ref(view));
     }
     void set_sampler(uint32_t index, const RenderSampler* sampler) override {
         record(Line("set_sampler") << ref(this) << index << ref(sampler));
@@ -286,8 +284,7 @@ public:
     }
     void set_index_buffer(const RenderIndexBufferView* view) override {
         if (view == nullptr) return record(Line("set_index_buffer none"));
-        record(Line("set_index_buffer") << ref(view->buffer.ref) << view->buffer.offset << view->size
-                                        << raw(view->format));
+        record(Line("set_index_buffer") << ref(view->buffer.ref) << view->buffer.offset << view->size << raw(view->format));
     }
     void set_vertex_buffers(uint32_t startSlot, const RenderVertexBufferView* views, uint32_t count,
                             const RenderInputSlot* slots) override {
@@ -302,8 +299,8 @@ public:
     void set_viewports(const RenderViewport* viewports, uint32_t count) override {
         Line line("set_viewports");
         for (uint32_t i = 0; i < count; i++) {
-            line << viewports[i].x << viewports[i].y << viewports[i].width << viewports[i].height
-                 << viewports[i].minDepth << viewports[i].maxDepth;
+            line << viewports[i].x << viewports[i].y << viewports[i].width << viewports[i].height << viewports[i].minDepth
+                 << viewports[i].maxDepth;
         }
         record(line);
     }
@@ -389,8 +386,8 @@ private:
     static std::string location(const RenderTextureCopyLocation& at) {
         if (at.type == RenderTextureCopyType::PLACED_FOOTPRINT) {
             return "buffer " + ref(at.buffer) + " format " + std::to_string(raw(at.format)) + " " +
-                   std::to_string(at.width) + "x" + std::to_string(at.height) + "x" + std::to_string(at.depth) +
-                   " row " + std::to_string(at.rowWidth) + " offset " + std::to_string(at.offset);
+                   std::to_string(at.width) + "x" + std::to_string(at.height) + "x" + std::to_string(at.depth) + " row " +
+                   std::to_string(at.rowWidth) + " offset " + std::to_string(at.offset);
         }
         return "texture " + ref(at.texture) + " mip " + std::to_string(at.mipLevel) + " layer " +
                std::to_string(at.arrayIndex);
@@ -409,9 +406,8 @@ public:
         record(Line("create_swap_chain") << "on" << ref(this) << "refused");
         return nullptr;
     }
-    void execute_command_lists(const RenderCommandList* const* lists, uint32_t count,
-                               RenderCommandSemaphore* const* waits, uint32_t waitCount,
-                               RenderCommandSemaphore* const* signals, uint32_t signalCount,
+    void execute_command_lists(const RenderCommandList* const* lists, uint32_t count, RenderCommandSemaphore* const* waits,
+                               uint32_t waitCount, RenderCommandSemaphore* const* signals, uint32_t signalCount,
                                RenderCommandFence* fence) override {
         Line line("execute_command_lists");
         line << ref(this);
@@ -444,28 +440,27 @@ public:
     }
     std::unique_ptr<RenderShader> create_shader(const void*, uint64_t size, const char* entry,
                                                 RenderShaderFormat format) override {
-        return std::make_unique<RecordingShader>(&context_, Line("create_shader") << size << (entry ? entry : "")
-                                                                                    << raw(format));
+        return std::make_unique<RecordingShader>(&context_, Line("create_shader")
+                                                                << size << (entry ? entry : "") << raw(format));
     }
     std::unique_ptr<RenderSampler> create_sampler(const RenderSamplerDesc& desc) override {
-        return std::make_unique<RecordingSampler>(
-            &context_, Line("create_sampler") << raw(desc.minFilter) << raw(desc.magFilter) << raw(desc.addressU)
-                                              << raw(desc.addressV));
+        return std::make_unique<RecordingSampler>(&context_, Line("create_sampler")
+                                                                 << raw(desc.minFilter) << raw(desc.magFilter)
+                                                                 << raw(desc.addressU) << raw(desc.addressV));
     }
     std::unique_ptr<RenderPipeline> create_compute_pipeline(const RenderComputePipelineDesc& desc) override {
-        return std::make_unique<RecordingPipeline>(
-            &context_, Line("create_compute_pipeline") << "layout" << ref(desc.pipelineLayout) << "shader"
-                                                       << ref(desc.computeShader));
+        return std::make_unique<RecordingPipeline>(&context_, Line("create_compute_pipeline")
+                                                                  << "layout" << ref(desc.pipelineLayout) << "shader"
+                                                                  << ref(desc.computeShader));
     }
     std::unique_ptr<RenderPipeline> create_graphics_pipeline(const RenderGraphicsPipelineDesc& desc) override {
         Line line("create_graphics_pipeline");
-        line << "layout" << ref(desc.pipelineLayout) << "vs" << ref(desc.vertexShader) << "ps"
-             << ref(desc.pixelShader) << "samples" << desc.multisampling.sampleCount << "targets"
-             << desc.renderTargetCount;
+        line << "layout" << ref(desc.pipelineLayout) << "vs" << ref(desc.vertexShader) << "ps" << ref(desc.pixelShader)
+             << "samples" << desc.multisampling.sampleCount << "targets" << desc.renderTargetCount;
         for (uint32_t i = 0; i < desc.renderTargetCount; i++) line << raw(desc.renderTargetFormat[i]);
-        line << "depth" << raw(desc.depthTargetFormat) << "test" << desc.depthEnabled << "write"
-             << desc.depthWriteEnabled << "function" << raw(desc.depthFunction) << "coverage"
-             << desc.alphaToCoverageEnabled << "constants" << desc.specConstantsCount;
+        line << "depth" << raw(desc.depthTargetFormat) << "test" << desc.depthEnabled << "write" << desc.depthWriteEnabled
+             << "function" << raw(desc.depthFunction) << "coverage" << desc.alphaToCoverageEnabled << "constants"
+             << desc.specConstantsCount;
         return std::make_unique<RecordingPipeline>(&context_, line);
     }
     std::unique_ptr<RenderPipeline> create_raytracing_pipeline(const RenderRaytracingPipelineDesc&,
@@ -483,18 +478,17 @@ public:
     }
     std::unique_ptr<RenderAccelerationStructure> create_acceleration_structure(
         const RenderAccelerationStructureDesc& desc) override {
-        return std::make_unique<RecordingAccelerationStructure>(
-            &context_, Line("create_acceleration_structure") << raw(desc.type) << desc.size);
+        return std::make_unique<RecordingAccelerationStructure>(&context_, Line("create_acceleration_structure")
+                                                                               << raw(desc.type) << desc.size);
     }
     std::unique_ptr<RenderPool> create_pool(const RenderPoolDesc& desc) override {
-        return std::make_unique<RecordingPool>(&context_, Line("create_pool") << raw(desc.heapType)
-                                                                              << desc.minBlockCount
-                                                                              << desc.maxBlockCount);
+        return std::make_unique<RecordingPool>(
+            &context_, Line("create_pool") << raw(desc.heapType) << desc.minBlockCount << desc.maxBlockCount);
     }
     std::unique_ptr<RenderPipelineLayout> create_pipeline_layout(const RenderPipelineLayoutDesc& desc) override {
-        return std::make_unique<RecordingPipelineLayout>(
-            &context_, Line("create_pipeline_layout") << "sets" << desc.descriptorSetDescsCount << "push"
-                                                      << desc.pushConstantRangesCount);
+        return std::make_unique<RecordingPipelineLayout>(&context_, Line("create_pipeline_layout")
+                                                                        << "sets" << desc.descriptorSetDescsCount << "push"
+                                                                        << desc.pushConstantRangesCount);
     }
     std::unique_ptr<RenderCommandFence> create_command_fence() override {
         return std::make_unique<RecordingCommandFence>(&context_, Line("create_command_fence"));
@@ -534,10 +528,10 @@ private:
     RenderDeviceDescription description_;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<vorne::RenderDevice> makeRecordingDevice(std::shared_ptr<RecordingLog> log) {
     return std::make_unique<RecordingDevice>(std::move(log));
 }
 
-} // namespace Vexa::test
+}  // namespace Vexa::test

@@ -43,7 +43,7 @@ public:
         changed.notify_all();
         changed.wait(lock, [&] { return !hold; });
         building--;
-        return std::make_unique<FakeShader>(shaderDescriptionHash(d));
+        return std::make_unique<FakeShader>(d.hash());
     }
 
     void release() {
@@ -120,7 +120,7 @@ TEST_F(ShaderCacheTest, ShaderIsFoundOnlyOnceStored) {
     ASSERT_TRUE(waitForCompiled(cache, 2));
     const auto* shader = static_cast<const FakeShader*>(cache.findSpecializedShader(description(2)));
     ASSERT_NE(shader, nullptr);
-    EXPECT_EQ(shader->hash, shaderDescriptionHash(description(2)));
+    EXPECT_EQ(shader->hash, description(2).hash());
 }
 
 TEST_F(ShaderCacheTest, WaitForIdleWaitsForTheBuildAndDropsTheQueue) {

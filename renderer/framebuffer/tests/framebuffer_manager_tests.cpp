@@ -297,17 +297,16 @@ TEST_F(FramebufferManagerTest, TheFirstUploadCountsEveryPixelAndTakesADepthTextu
     EXPECT_EQ(manager_.texturePool.find(operations[1].id)->width, 32u);
 }
 
-TEST_F(FramebufferManagerTest, UploadsStageWholeWordsInTheConsolesOrderAndStopAtTheEndOfMemory) {
+TEST_F(FramebufferManagerTest, UploadsStageTheImageInTheConsolesOrderAndStopAtTheEndOfMemory) {
     for (size_t i = 0; i < memory_.size(); i++) memory_[i] = static_cast<uint8_t>(i);
-    Framebuffer& odd = drawn(0x100, 3, 1, 6);  // 6 bytes: one whole word
+    Framebuffer& odd = drawn(0x100, 3, 1, 6);  // 6 bytes: a word and half of the next
     Framebuffer& cut = drawn(0xFFF8, 8, 1, 16);
     Framebuffer* list[] = {&odd, &cut};
     std::vector<FramebufferOperation> operations;
     std::vector<uint32_t> erase;
     manager_.uploadRDRAM(nullptr, list, 2, manager_.texturePool, rdram_, false, operations, erase, false);
     ASSERT_EQ(odd.rdramStaging.size(), 6u);
-    EXPECT_EQ(std::vector<uint8_t>(odd.rdramStaging.begin(), odd.rdramStaging.begin() + 4),
-              (std::vector<uint8_t>{0x03, 0x02, 0x01, 0x00}));
+    EXPECT_EQ(odd.rdramStaging, (std::vector<uint8_t>{0x03, 0x02, 0x01, 0x00, 0x07, 0x06})) << "tail included";
     ASSERT_EQ(cut.rdramStaging.size(), 16u);
     EXPECT_EQ(cut.rdramStaging[0], 0xFB);
     EXPECT_EQ(cut.rdramStaging[7], 0xFC);

@@ -54,11 +54,11 @@ TEST_F(RenderTargetTest, NamesCarryTheIdInDecimal) {
     color.setupColor(&worker_, 64, 32);
     RenderTarget depth(3145728, RenderTarget::Depth, samples(1), false);
     depth.resize(&worker_, 64, 32);
-    EXPECT_EQ(log_->linesStartingWith("set_name"),
-              (std::vector<std::string>{"set_name " + id(color.texture.get()) + " Render Target Color #3145728",
-                                        "set_name " + id(color.resolvedTexture.get()) +
-                                            " Render Target Color Resolved #3145728",
-                                        "set_name " + id(depth.texture.get()) + " Render Target Depth #3145728"}));
+    EXPECT_EQ(
+        log_->linesStartingWith("set_name"),
+        (std::vector<std::string>{"set_name " + id(color.texture.get()) + " Render Target Color #3145728",
+                                  "set_name " + id(color.resolvedTexture.get()) + " Render Target Color Resolved #3145728",
+                                  "set_name " + id(depth.texture.get()) + " Render Target Depth #3145728"}));
     EXPECT_EQ(color.format, vorne::RenderFormat::R16G16B16A16_UNORM);
     EXPECT_EQ(depth.format, vorne::RenderFormat::D32_FLOAT);
     EXPECT_EQ(color.getResolvedTexture(), color.resolvedTexture.get());
@@ -84,10 +84,8 @@ TEST_F(RenderTargetTest, ClearsRecordIntoTheTargetsFramebuffer) {
     const std::string colorTexture = id(color.texture.get());
     const std::string depthTexture = id(depth.texture.get());
     const std::string dummy = id(depth.dummyTexture.get());
-    const std::string colorFramebuffer =
-        "#" + std::to_string(test::recordedId(color.textureFramebuffer.get()));
-    const std::string depthFramebuffer =
-        "#" + std::to_string(test::recordedId(depth.textureFramebuffer.get()));
+    const std::string colorFramebuffer = "#" + std::to_string(test::recordedId(color.textureFramebuffer.get()));
+    const std::string depthFramebuffer = "#" + std::to_string(test::recordedId(depth.textureFramebuffer.get()));
     EXPECT_EQ(log_->lines(),
               (std::vector<std::string>{
                   "create_framebuffer " + colorFramebuffer + " color " + colorTexture + " readonly 0",
@@ -96,8 +94,7 @@ TEST_F(RenderTargetTest, ClearsRecordIntoTheTargetsFramebuffer) {
                   "clear_color 0 0 0 0 1",
                   "create_texture " + dummy + " 2d 16x16 depth 1 mips 1 samples 1 format 20 flags 0x1",
                   "set_name " + dummy + " Render Target Dummy",
-                  "create_framebuffer " + depthFramebuffer + " color " + dummy + " depth " + depthTexture +
-                      " readonly 0",
+                  "create_framebuffer " + depthFramebuffer + " color " + dummy + " depth " + depthTexture + " readonly 0",
                   "barriers stages 0x1 texture " + depthTexture + " 4 texture " + dummy + " 3",
                   "set_framebuffer " + depthFramebuffer,
                   "clear_depth 1 0 1 0",
@@ -108,5 +105,5 @@ TEST_F(RenderTargetTest, ClearsRecordIntoTheTargetsFramebuffer) {
     EXPECT_TRUE(depth.resolvePending);
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

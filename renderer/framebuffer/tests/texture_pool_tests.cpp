@@ -90,6 +90,23 @@ TEST_F(TexturePoolRecordingTest, ADifferentRoundedSizeKindOrFormatMakesANewEntry
               }));
 }
 
+TEST_F(TexturePoolRecordingTest, TheReadSetSamplesAndTheWriteSetStoresTheValueTwiceAndTheMask) {
+    const PooledTexture& entry = pool_.useTexture(&worker_, false, 32, 32, false);
+    const std::string value = "#" + std::to_string(test::recordedId(entry.valueTexture.get()));
+    const std::string mask = "#" + std::to_string(test::recordedId(entry.maskTexture.get()));
+    const std::string read = "#" + std::to_string(test::recordedId(entry.readDescriptorSet->set.get()));
+    const std::string write = "#" + std::to_string(test::recordedId(entry.writeDescriptorSet->set.get()));
+    EXPECT_EQ(log_->linesStartingWith("set_texture"),
+              (std::vector<std::string>{
+                  "set_texture " + read + " 0 " + value + " layout 2 view none",
+                  "set_texture " + read + " 1 " + value + " layout 2 view none",
+                  "set_texture " + read + " 2 " + mask + " layout 2 view none",
+                  "set_texture " + write + " 0 " + value + " layout 1 view none",
+                  "set_texture " + write + " 1 " + value + " layout 1 view none",
+                  "set_texture " + write + " 2 " + mask + " layout 1 view none",
+              }));
+}
+
 TEST(TexturePool, WithoutAWorkerEntriesAreKeptWithoutGpuObjects) {
     TexturePool pool;
     const PooledTexture& entry = pool.useTexture(nullptr, false, 64, 64, false);
@@ -108,6 +125,8 @@ TEST_F(TexturePoolGpuTest, PooledTexturesOfEveryKindAreValid) {
     for (const PooledTexture* texture : {&color, &precise, &depth}) {
         ASSERT_NE(texture->valueTexture, nullptr);
         ASSERT_NE(texture->maskTexture, nullptr);
+        ASSERT_NE(texture->readDescriptorSet->set, nullptr);
+        ASSERT_NE(texture->writeDescriptorSet->set, nullptr);
     }
     // Every texture can move to the layouts the decode pass writes and the draws read.
     CommandListScope scope(&worker);
@@ -115,12 +134,11 @@ TEST_F(TexturePoolGpuTest, PooledTexturesOfEveryKindAreValid) {
         const vorne::RenderTextureBarrier general[] = {{texture->valueTexture.get(), vorne::RenderTextureLayout::GENERAL},
                                                        {texture->maskTexture.get(), vorne::RenderTextureLayout::GENERAL}};
         worker.commandList->barriers(vorne::RenderBarrierStages::COMPUTE, nullptr, 0, general, 2);
-        const vorne::RenderTextureBarrier read[] = {
-            {texture->valueTexture.get(), vorne::RenderTextureLayout::SHADER_READ},
-            {texture->maskTexture.get(), vorne::RenderTextureLayout::SHADER_READ}};
+        const vorne::RenderTextureBarrier read[] = {{texture->valueTexture.get(), vorne::RenderTextureLayout::SHADER_READ},
+                                                    {texture->maskTexture.get(), vorne::RenderTextureLayout::SHADER_READ}};
         worker.commandList->barriers(vorne::RenderBarrierStages::GRAPHICS, nullptr, 0, read, 2);
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

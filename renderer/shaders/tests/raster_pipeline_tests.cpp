@@ -26,17 +26,17 @@ TEST(RasterPipeline, DepthAndBlendFollowTheOptions) {
         RenderBlend alphaDestination;
     };
     const Case cases[] = {
-        {false, false, false, false, RenderComparisonFunction::ALWAYS, false, false, RenderBlend::ONE,
-         RenderBlend::ZERO, RenderBlend::ZERO},
+        {false, false, false, false, RenderComparisonFunction::ALWAYS, false, false, RenderBlend::ONE, RenderBlend::ZERO,
+         RenderBlend::ZERO},
         {true, false, false, false, RenderComparisonFunction::LESS, true, false, RenderBlend::ONE, RenderBlend::ZERO,
          RenderBlend::ZERO},
         // A write forces the test on, passing always.
-        {false, true, false, false, RenderComparisonFunction::ALWAYS, true, false, RenderBlend::ONE,
-         RenderBlend::ZERO, RenderBlend::ZERO},
+        {false, true, false, false, RenderComparisonFunction::ALWAYS, true, false, RenderBlend::ONE, RenderBlend::ZERO,
+         RenderBlend::ZERO},
         {false, false, true, false, RenderComparisonFunction::ALWAYS, false, true, RenderBlend::SRC1_ALPHA,
          RenderBlend::INV_SRC1_ALPHA, RenderBlend::ZERO},
-        {false, false, false, true, RenderComparisonFunction::ALWAYS, false, true, RenderBlend::ONE,
-         RenderBlend::ZERO, RenderBlend::ONE},
+        {false, false, false, true, RenderComparisonFunction::ALWAYS, false, true, RenderBlend::ONE, RenderBlend::ZERO,
+         RenderBlend::ONE},
         {true, true, true, true, RenderComparisonFunction::LESS, true, true, RenderBlend::SRC1_ALPHA,
          RenderBlend::INV_SRC1_ALPHA, RenderBlend::ONE},
     };
@@ -184,5 +184,5 @@ TEST(ScaledSize, EvenScaledFactorMakesTheScaledWidthEven) {
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa
