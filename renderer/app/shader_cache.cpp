@@ -1,7 +1,5 @@
 #include "shader_cache.h"
 
-#include <xxhash.h>
-
 #include "shader_library.h"
 #include "thread_utilities.h"
 
