@@ -16,9 +16,6 @@ function(velmoran_test name)
   if(VELMORAN_ASAN)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_support/lsan_suppressions.cpp)
   endif()
-  if(VELMORAN_TSAN)
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_support/tsan_options.cpp)
-  endif()
   # The test's own variables come through `cmake -E env` in front of the
   # program: the discovery flattens a list given as ENVIRONMENT, so a second
   # variable there would be read as a property name.

@@ -174,6 +174,11 @@ TEST_F(OpeningTest, DuplicatesAndModsOfOtherGamesInTheOrderOfOpening) {
 }
 
 TEST_F(OpeningTest, AnArchiveThatCannotBeReadGivesThree) {
+#if defined(__SANITIZE_THREAD__)
+    // The opening runs in a forked child that starts threads, which
+    // ThreadSanitizer cannot follow; the other builds run it.
+    GTEST_SKIP();
+#endif
     write_archive(mods / "locked.nkm", {{"mod.json", manifest("locked")}});
     fs::permissions(temp.path(), fs::perms::owner_all | fs::perms::others_exec);
     fs::permissions(mods, fs::perms::owner_all | fs::perms::others_exec);
