@@ -2,7 +2,6 @@
 // menu request, the shown contexts' pending updates, then the UI core's update
 // and render through the render interface.
 #include <SDL2/SDL.h>
-#include <concurrentqueue/concurrentqueue.h>
 
 #include "kestro/runtime_state.h"
 #include "kestroui/config/config_registry.h"
@@ -13,13 +12,14 @@
 #include "kestroui/ui/ui_state.h"
 #include "uicore/context.h"
 #include "vorne/render_interface.h"
+#include "platform/blocking_queue.h"
 
 namespace kestroui {
 
 namespace {
 
-moodycamel::ConcurrentQueue<SDL_Event>& event_queue() {
-    static moodycamel::ConcurrentQueue<SDL_Event> queue(1024);
+platform::BlockingQueue<SDL_Event>& event_queue() {
+    static platform::BlockingQueue<SDL_Event> queue(1024);
     return queue;
 }
 

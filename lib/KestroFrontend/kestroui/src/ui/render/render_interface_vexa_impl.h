@@ -1,6 +1,5 @@
 #pragma once
 // The UI's render interface itself (see kestroui/ui/render/render_interface_vexa.h).
-#include <concurrentqueue/concurrentqueue.h>
 
 #include <cstdint>
 #include <memory>
@@ -8,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/blocking_queue.h"
 #include "uicore/interfaces.h"
 #include "vorne/render_builders.h"
 #include "vorne/render_interface.h"
@@ -135,7 +135,7 @@ private:
     vorne::RenderCommandList* command_list = nullptr;
     int32_t scissor_enabled = 0;
     std::vector<Retired> garbage;
-    moodycamel::ConcurrentQueue<NamedImage> image_queue;
+    platform::BlockingQueue<NamedImage> image_queue;
     std::unordered_map<std::string, NamedImage> images;
 
     // Frames started so far; the current frame's number while one is open.
