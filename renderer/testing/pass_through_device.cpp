@@ -6,8 +6,10 @@ using namespace vorne;
 
 const PassThroughDevice::GraphicsPipeline* PassThroughDevice::findGraphics(const RenderPipeline* pipeline) const {
     std::lock_guard lock(mutex_);
-    for (const GraphicsPipeline& record : graphicsPipelines) {
-        if (record.pipeline == pipeline) return &record;
+    // A destroyed pipeline's address can come back for a new one: the newest
+    // record with the address is the live pipeline's.
+    for (auto record = graphicsPipelines.rbegin(); record != graphicsPipelines.rend(); ++record) {
+        if (record->pipeline == pipeline) return &*record;
     }
     return nullptr;
 }
