@@ -4,13 +4,12 @@
 // The codes of an ADPCM frame are taken in a fixed order, the one the game's
 // sample data uses: the first sample in the most significant bits of the first
 // data byte (two codes a byte for 4-bit frames, four for 2-bit frames).
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 
+#include "lanes.h"
 #include "microcode.h"
 
 namespace rsp {
@@ -103,9 +102,6 @@ u32 resample_exact(Machine& m, u32 start, u32 out, u32 count, u32 pitch, u32& fr
 // eight lanes at a time on natural-order copies; anything else takes the
 // one-sample-at-a-time path above, so the results never depend on the choice.
 
-// A block of eight halfwords between the host's order and the console's.
-__m128i swap_pairs(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1); }
-
 // Whether [a, a + n) and [b, b + m) share a byte (neither wraps).
 bool overlaps(u32 a, u32 n, u32 b, u32 m) { return a < b + m && b < a + n; }
 
@@ -163,7 +159,7 @@ __m128i scale_by(__m128i s, __m128i k_pair) {
 void adpcm_decode(Machine& m, const Command& c) {
     const u32 flags = c.byte2();
     const bool small = (flags & 4) != 0;
-    const u32 frame_size = small ? 5 : 9, base = small ? 14 : 12, code_bits = small ? 2 : 4;
+    const u32 frame_size = small ? 5 : 9, base = small ? 14 : 12;
     const u32 out = m.read_u16(kBufferOutput);
     const u32 count = m.read_u16(kBufferCount);
     const u32 frames = (count + 31) / 32;
@@ -197,27 +193,43 @@ void adpcm_decode(Machine& m, const Command& c) {
         }
         const Predictor& p = predictors[entry];
         // The residuals: each code in the top bits of a halfword, times the
-        // frame's multiplier, middle slice.
-        const s32 multiplier = scale == base ? 0xFFFF : scale < base ? static_cast<s32>(0x8000u >> (base - 1 - scale)) : 0;
-        std::array<s32, 16> r{};
-        for (u32 b = 0, j = 0; j < 16; ++b) {
-            u32 byte = m.read_u8(in + 1 + b);
-            for (u32 n = 0; n < 8 / code_bits; ++n, ++j, byte <<= code_bits)
-                r[j] = (static_cast<s16>(static_cast<u16>((byte & 0xFFu) << 8)) & ~((1 << (16 - code_bits)) - 1)) *
-                           multiplier >>
-                       16;
+        // frame's multiplier, middle slice; sixteen in two vectors.
+        const u16 multiplier = scale == base ? 0xFFFF : scale < base ? static_cast<u16>(0x8000u >> (base - 1 - scale)) : 0;
+        __m128i residuals[2];
+        if (!small) {
+            alignas(16) std::array<u8, 16> bytes{};
+            for (u32 b = 0; b < 8; ++b) bytes[b] = m.read_u8(in + 1 + b);
+            const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes.data()));
+            // Each byte's two codes, the first in the high nibble, as bytes code << 4.
+            const __m128i high = _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xF0)));
+            const __m128i low = _mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi8(0x0F)), 4);
+            const __m128i codes = _mm_unpacklo_epi8(high, low);
+            residuals[0] = mulhi_su(_mm_unpacklo_epi8(_mm_setzero_si128(), codes), multiplier);
+            residuals[1] = mulhi_su(_mm_unpackhi_epi8(_mm_setzero_si128(), codes), multiplier);
+        } else {
+            alignas(16) std::array<s16, 16> r{};
+            for (u32 b = 0, j = 0; j < 16; ++b) {
+                u32 byte = m.read_u8(in + 1 + b);
+                for (u32 n = 0; n < 4; ++n, ++j, byte <<= 2)
+                    r[j] =
+                        static_cast<s16>((static_cast<s16>(static_cast<u16>((byte & 0xC0u) << 8)) * s32{multiplier}) >> 16);
+            }
+            residuals[0] = _mm_load_si128(reinterpret_cast<const __m128i*>(r.data()));
+            residuals[1] = _mm_load_si128(reinterpret_cast<const __m128i*>(r.data() + 8));
         }
         s32 y2 = sample(m, at - 4), y1 = sample(m, at - 2);
         for (u32 half = 0; half < 2; ++half) {
-            const s32* rh = r.data() + 8 * half;
+            // Pair p of the residuals is 32-bit lane p - 1 of the half's vector.
+            const __m128i rh = residuals[half];
+            const __m128i pairs[4] = {_mm_shuffle_epi32(rh, 0x00), _mm_shuffle_epi32(rh, 0x55), _mm_shuffle_epi32(rh, 0xAA),
+                                      _mm_shuffle_epi32(rh, 0xFF)};
             // The accumulator's middle 32 bits: sums modulo 2^32, as the
             // multiply-adds wrap.
             __m128i low = _mm_madd_epi16(input_pair(y2, y1), p.low[0]);
             __m128i high = _mm_madd_epi16(input_pair(y2, y1), p.high[0]);
             for (u32 pair = 1; pair < 5; ++pair) {
-                const __m128i v = input_pair(rh[2 * pair - 2], rh[2 * pair - 1]);
-                low = _mm_add_epi32(low, _mm_madd_epi16(v, p.low[pair]));
-                high = _mm_add_epi32(high, _mm_madd_epi16(v, p.high[pair]));
+                low = _mm_add_epi32(low, _mm_madd_epi16(pairs[pair - 1], p.low[pair]));
+                high = _mm_add_epi32(high, _mm_madd_epi16(pairs[pair - 1], p.high[pair]));
             }
             const __m128i y = _mm_packs_epi32(scale_by(low, k_pair), scale_by(high, k_pair));
             store_natural(m, at + 16 * half, y);

@@ -3,12 +3,11 @@
 // block_multiply. Each computes what the vector unit's multiplies and
 // accumulator give, bit for bit: products are exact, results are read back
 // from the accumulator's middle slice with 16-bit saturation.
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
+#include "lanes.h"
 #include "microcode.h"
 
 namespace rsp {
@@ -53,13 +52,6 @@ void env_setup2(Machine& m, const Command& c) {
     m.envelope[1] = static_cast<u16>(m.envelope[0] + m.left_step);
     m.envelope[2] = static_cast<u16>(c.low1());
     m.envelope[3] = static_cast<u16>(m.envelope[2] + m.right_step);
-}
-
-// floor(x v / 65536) in every lane, for signed x and an unsigned v: the signed
-// product's high half, plus x where v's top bit makes it 65536 more.
-__m128i mulhi_su(__m128i x, u16 v) {
-    const __m128i high = _mm_mulhi_epi16(x, _mm_set1_epi16(static_cast<short>(v)));
-    return (v & 0x8000u) != 0 ? _mm_add_epi16(high, x) : high;
 }
 
 // Adds with saturation into the 16-byte block at a. Every lane uses the same
