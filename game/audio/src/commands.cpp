@@ -136,13 +136,11 @@ static void audio_process_global_command(Guest& g, GuestAddr entry) {
         g.set(kSoundMode, static_cast<u8>(value));
         break;
     case 0xF1:
-        for_every_player(g, 0, kPlayerMuted);
-        for_every_player(g, 0, kPlayerVolumePending);
+        for_every_player(g, 0, kPlayerMuted | kPlayerVolumePending);
         break;
     case 0xF2:
         if (value == 1) end_muted_notes(g);
-        for_every_player(g, kPlayerMuted, 0);
-        for_every_player(g, 0, kPlayerVolumePending);
+        for_every_player(g, kPlayerMuted, kPlayerVolumePending);
         break;
     case 0xF3:
         g.call(fn::audio_load_instrument_samples, c.param1(), c.param2(), c.param3());

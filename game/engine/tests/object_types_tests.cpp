@@ -45,7 +45,7 @@ constexpr s16 kLoaderKindA = 1, kLoaderKindB = 2;
 // Handlers the entries give: a mark of the entry plus the type id they read.
 constexpr GuestAddr kOverlayHandlers = 0x80500000u, kMainHandlers = 0x80510000u;
 
-struct TypeSpec {
+struct TypeSetup {
     bool descriptor_data = true;
     u8 render_kind = 2;
     u32 overlay_rom = 0;  // 0: the entry is in the main segment
@@ -98,24 +98,24 @@ struct RegistryTest : ::testing::Test, engine_test::EngineFixture {
     static u32 header_rom(u16 id) { return kRomBase + 0x4000 + 0x20 * (id & 0x7Fu); }
 
     // A type's table entry, descriptor data, extra blocks and render-data header.
-    void plant_type(u16 id, const TypeSpec& spec = {}) {
+    void plant_type(u16 id, const TypeSetup& setup = {}) {
         const ObjectTypeEntry e = g.view<ObjectTypeEntry>(kObjectTypeTable, table_entries++);
         e.set_id(id);
         e.set_render_data_rom(header_rom(id));
         const u32 d = descriptor_rom(id);
-        if (spec.descriptor_data) {
+        if (setup.descriptor_data) {
             e.set_descriptor_rom(d);
             for (u32 i = 0; i < kDescriptorRomSize; ++i) rom.put_u8(d + i, static_cast<u8>(id + 3 * i));
-            rom.put_u8(d, spec.render_kind);
-            rom.put_u32(d + 0x30, spec.block_a != 0 ? extra_block(spec.block_a) : 0);
-            rom.put_u32(d + 0x34, spec.block_b != 0 ? extra_block(spec.block_b) : 0);
+            rom.put_u8(d, setup.render_kind);
+            rom.put_u32(d + 0x30, setup.block_a != 0 ? extra_block(setup.block_a) : 0);
+            rom.put_u32(d + 0x34, setup.block_b != 0 ? extra_block(setup.block_b) : 0);
         }
         const u32 h = header_rom(id);
-        rom.put_u16(h, static_cast<u16>(spec.loader_kind));
-        rom.put_u8(h + 4, spec.overlay_rom != 0 ? 1 : 0);
-        if (spec.overlay_rom != 0) {
-            rom.put_u32(h + 8, spec.overlay_rom);
-            rom.put_u32(h + 12, spec.overlay_rom + kOverlaySize);
+        rom.put_u16(h, static_cast<u16>(setup.loader_kind));
+        rom.put_u8(h + 4, setup.overlay_rom != 0 ? 1 : 0);
+        if (setup.overlay_rom != 0) {
+            rom.put_u32(h + 8, setup.overlay_rom);
+            rom.put_u32(h + 12, setup.overlay_rom + kOverlaySize);
             rom.put_u32(h + 16, kOverlayVram);
             rom.put_u32(h + 20, kOverlayVram + kOverlaySize);
         } else {

@@ -11,7 +11,7 @@
 
 using namespace kestro;
 using mod_test::add_mod;
-using mod_test::ModSpec;
+using mod_test::ModSetup;
 using mod_test::needs;
 
 namespace {
@@ -31,7 +31,7 @@ Ids enabled_of(const ModContext& context, const Ids& candidates, bool automatic)
     return out;
 }
 
-ModSpec mod(const std::string& id, std::vector<mods::ModDependency> dependencies = {}) {
+ModSetup mod(const std::string& id, std::vector<mods::ModDependency> dependencies = {}) {
     return {id, "/mods/" + id, {"mm"}, std::move(dependencies)};
 }
 
@@ -42,7 +42,7 @@ TEST(ModEnablingTest, DependenciesSwitchOnWithTheModsThatNeedThem) {
     };
     struct Case {
         const char* name;
-        std::vector<ModSpec> mods;
+        std::vector<ModSetup> mods;
         std::vector<Step> steps;
         Ids enabled;
         Ids auto_enabled;
@@ -85,7 +85,7 @@ TEST(ModEnablingTest, DependenciesSwitchOnWithTheModsThatNeedThem) {
         SCOPED_TRACE(c.name);
         ModContext context;
         context.set_known_issue("bad", {2, {1, 5, 0, {}}});
-        for (const ModSpec& spec : c.mods) add_mod(context, spec);
+        for (const ModSetup& setup : c.mods) add_mod(context, setup);
         for (const Step& step : c.steps) context.enable_mod(step.id, step.enabled, false);
         EXPECT_EQ(enabled_of(context, all, false), sorted(c.enabled));
         EXPECT_EQ(enabled_of(context, all, true), sorted(c.auto_enabled));

@@ -16,7 +16,7 @@
 using namespace kestro;
 namespace fs = std::filesystem;
 using mod_test::add_mod;
-using mod_test::ModSpec;
+using mod_test::ModSetup;
 
 namespace {
 
@@ -185,11 +185,11 @@ TEST(ModListApplyTest, TheFileDecidesOrderAndEnabledStateOfTheModsItKnows) {
         if (!c.file.empty()) std::ofstream(folder.path / "mods.json") << c.file;
         const std::uint64_t saves = context.mod_list_save_requests();
         for (const char* id : {"A", "B"}) add_mod(context, {id, std::string("/mods/") + id, {"mm"}});
-        ModSpec c_mod{"C", "/mods/C", {"mm"}};
+        ModSetup c_mod{"C", "/mods/C", {"mm"}};
         c_mod.enabled_by_default = false;
         add_mod(context, c_mod);
         add_mod(context, {"D", "/mods/D", {"mm"}, {mod_test::needs("E")}});
-        ModSpec e_mod{"E", "/mods/E", {"mm"}};
+        ModSetup e_mod{"E", "/mods/E", {"mm"}};
         e_mod.enabled_by_default = false;
         add_mod(context, e_mod);
 

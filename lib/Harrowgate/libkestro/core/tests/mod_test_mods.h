@@ -9,7 +9,7 @@
 
 namespace mod_test {
 
-struct ModSpec {
+struct ModSetup {
     std::string id;
     std::string path;  // the mod's file or folder
     std::vector<std::string> games;  // mod game ids, registered if new
@@ -27,27 +27,27 @@ inline kestro::mods::ModDependency needs(const std::string& id, kestro::Version 
     return {id, version, optional};
 }
 
-inline std::size_t add_mod(kestro::ModContext& context, const ModSpec& spec) {
+inline std::size_t add_mod(kestro::ModContext& context, const ModSetup& setup) {
     kestro::mods::ModManifest manifest;
-    manifest.mod_path = spec.path;
-    manifest.mod_id = spec.id;
-    manifest.display_name = spec.id + " display";
-    manifest.version = spec.version;
-    manifest.custom_gamemode = spec.custom_gamemode;
-    manifest.enabled_by_default = spec.enabled_by_default;
-    manifest.minimum_kestro_version = spec.minimum_version;
-    manifest.mod_game_ids = spec.games;
-    manifest.dependencies = spec.dependencies;
-    for (std::size_t i = 0; i < spec.dependencies.size(); ++i) manifest.dependencies_by_id[spec.dependencies[i].mod_id] = i;
+    manifest.mod_path = setup.path;
+    manifest.mod_id = setup.id;
+    manifest.display_name = setup.id + " display";
+    manifest.version = setup.version;
+    manifest.custom_gamemode = setup.custom_gamemode;
+    manifest.enabled_by_default = setup.enabled_by_default;
+    manifest.minimum_kestro_version = setup.minimum_version;
+    manifest.mod_game_ids = setup.games;
+    manifest.dependencies = setup.dependencies;
+    for (std::size_t i = 0; i < setup.dependencies.size(); ++i) manifest.dependencies_by_id[setup.dependencies[i].mod_id] = i;
     std::vector<std::size_t> games;
-    for (const std::string& game : spec.games) {
+    for (const std::string& game : setup.games) {
         context.register_game_id(game);
         games.push_back(*context.get_game_index(game));
     }
     kestro::config::Config config;
-    config.set_id(spec.id);
+    config.set_id(setup.id);
     config.add_bool_option("flag", "Flag", "", true, false);
-    return context.add_opened_mod(std::move(manifest), std::move(config), std::move(games), spec.content_types,
+    return context.add_opened_mod(std::move(manifest), std::move(config), std::move(games), setup.content_types,
                                   {0x89, 'P', 'N', 'G'});
 }
 
