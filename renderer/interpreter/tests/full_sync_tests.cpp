@@ -326,11 +326,11 @@ TEST(TileShaderFlags, TwoTilesUnderLODAgreeOrAreMarkedDifferent) {
 }
 
 TEST_F(FullSyncTest, TheTextureFilterOptionPointSamplesHalfScaleRectangles) {
-    textureFilterOption = true;
+    setTextureFilterOption(true);
     rdp().setOtherMode(0x2000, 0);  // bilinear
     texturedRect(512, 1024);
     state_.fullSync();
-    textureFilterOption = false;
+    setTextureFilterOption(false);
     EXPECT_EQ(handedOver().shaderDescriptions[0].otherModeH & 0x3000, 0u);
     EXPECT_EQ(handedOver().framebufferPairs[0].projections[0].drawCalls[0].otherModeH & 0x3000, 0x2000u);
 }
@@ -575,8 +575,13 @@ TEST_F(FullSyncTest, LightsAreEstimatedForPerspectiveProjectionsWhenOn) {
 
 TEST_F(FullSyncTest, PresentEarlyShowsTheNewestPairARecentVIScans) {
     enhancement_.presentationMode = EnhancementConfiguration::Presentation::PresentEarly;
+    // The addresses the screen updates forced by the full sync presented.
     std::vector<uint32_t> shown;
-    state_.presentEarly = [&](const FramebufferPair& pair) { shown.push_back(pair.colorAddress); };
+    auto collectShown = [&](uint64_t presentsBefore) {
+        if (state_.presentCounter == presentsBefore) return;
+        const PresentRecord& record = state_.presents->records[state_.presents->lastIndex()];
+        shown.push_back(record.vi.framebufferAddress());
+    };
     // The VI scanned 0x200000 two updates ago and scans 0x100000 now (16-bit, 320 wide).
     auto scanned = [](uint32_t address) {
         VI vi;
@@ -614,7 +619,9 @@ TEST_F(FullSyncTest, PresentEarlyShowsTheNewestPairARecentVIScans) {
             rdp().setColorImage(0, 2, address == 0x300000 ? 640 : 320, address);
             rdp().fillRect(0, 0, 64, 64);
         }
+        const uint64_t presentsBefore = state_.presentCounter;
         state_.fullSync();
+        collectShown(presentsBefore);
         EXPECT_EQ(shown, c.expected) << c.pairs.size() << " " << c.rdramView;
         state_.rdramViewSwitch = nullptr;
     }
