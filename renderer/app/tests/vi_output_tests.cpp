@@ -6,22 +6,10 @@
 #include "display_options.h"
 #include "frame_generation.h"
 #include "vi_output.h"
+#include "vi_pictures.h"
 
 namespace Vexa {
 namespace {
-
-// A visible 16-bit picture `lines` high (two fields above 240 lines).
-VI picture(uint32_t lines) {
-    VI vi;
-    vi.status = 2;
-    vi.width = 320;
-    vi.origin = 0x100000 + 640;
-    vi.hStart = (108u << 16) | 748u;
-    vi.vStart = lines > 240 ? (35u << 16) | 513u : (37u << 16) | 511u;
-    vi.xScale = 512;
-    vi.yScale = lines > 240 ? 2048 : 1024;
-    return vi;
-}
 
 TEST(VIOutputRects, TheFrameIsCentredOrStretched) {
     struct Case {
@@ -38,7 +26,7 @@ TEST(VIOutputRects, TheFrameIsCentredOrStretched) {
     for (const Case& c : cases) {
         vorne::RenderViewport viewport;
         vorne::RenderRect scissor;
-        ASSERT_TRUE(VIOutput::computeRects(1280, 720, picture(240), scale, 1, c.removeBorders, c.fill, viewport, scissor));
+        ASSERT_TRUE(VIOutput::computeRects(1280, 720, testing::visiblePicture(0x100000), scale, 1, c.removeBorders, c.fill, viewport, scissor));
         EXPECT_FLOAT_EQ(viewport.x, c.viewport[0]) << c.fill;
         EXPECT_FLOAT_EQ(viewport.y, c.viewport[1]) << c.fill;
         EXPECT_FLOAT_EQ(viewport.width, c.viewport[2]) << c.fill;
@@ -59,7 +47,7 @@ TEST(VIOutputRects, AnInvisibleImageWithoutBordersHasNoRectangles) {
     EXPECT_EQ(viewport.width, 0.0f);
     EXPECT_EQ(scissor.right, 0);
     EXPECT_FALSE(std::isnan(viewport.x));
-    EXPECT_FALSE(VIOutput::computeRects(0, 0, picture(240), scale, 1, false, false, viewport, scissor));
+    EXPECT_FALSE(VIOutput::computeRects(0, 0, testing::visiblePicture(0x100000), scale, 1, false, false, viewport, scissor));
 }
 
 TEST(VIOutputConstants, SourceResolutionFollowsTheConsolesLines) {
@@ -77,7 +65,7 @@ TEST(VIOutputConstants, SourceResolutionFollowsTheConsolesLines) {
     };
     setHybridDimming(0.25f);
     for (const Case& c : cases) {
-        const VI vi = picture(c.lines);
+        const VI vi = testing::visiblePicture(0x100000, c.lines);
         ASSERT_EQ(vi.imageSize().height, c.lines);
         OutputDrawContext context;
         context.vi = &vi;

@@ -17,6 +17,7 @@
 #include "rsp.h"
 #include "texture_tracker.h"
 #include "user_configuration.h"
+#include "vi_pictures.h"
 
 namespace Vexa {
 namespace {
@@ -583,19 +584,8 @@ TEST_F(FullSyncTest, PresentEarlyShowsTheNewestPairARecentVIScans) {
         shown.push_back(record.vi.framebufferAddress());
     };
     // The VI scanned 0x200000 two updates ago and scans 0x100000 now (16-bit, 320 wide).
-    auto scanned = [](uint32_t address) {
-        VI vi;
-        vi.status = 2;
-        vi.width = 320;
-        vi.origin = address + 320 * 2;
-        vi.hStart = (108u << 16) | 748u;
-        vi.vStart = (37u << 16) | 511u;
-        vi.xScale = 512;
-        vi.yScale = 1024;
-        return vi;
-    };
-    state_.viSnapshots.push(scanned(0x200000), 320);
-    state_.viSnapshots.push(scanned(0x100000), 320);
+    state_.viSnapshots.push(testing::visiblePicture(0x200000), 320);
+    state_.viSnapshots.push(testing::visiblePicture(0x100000), 320);
     ASSERT_EQ(state_.viSnapshots.latest().framebufferAddress(), 0x100000u);
 
     struct Case {
