@@ -7,6 +7,8 @@
 #include <functional>
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -177,6 +179,10 @@ public:
     bool saveConfiguration = false;
     // The inspector's debugger has paused the game.
     bool debuggerPaused = false;
+    // Textures are dumped into this folder while it is not empty; the hashes
+    // already written there.
+    std::wstring textureDumpFolder;
+    std::set<uint64_t> dumpedTextureHashes;
 
     // The application's parts (null until set up; the configurations then
     // have their defaults).
