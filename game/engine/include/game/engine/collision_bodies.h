@@ -18,6 +18,13 @@ GAME_RECORD(CollisionBody, 32, GAME_ENGINE_COLLISION_BODY_FIELDS);
 inline constexpr u32 kContactPushedRight = 0x00F0;
 inline constexpr u32 kContactPushedLeft = 0x000F;
 
+// Updates or resets the terrain probes of the object (a0) with its collision body (a1).
+GAME_CALLEE(80049D74, object_update_terrain_probes, void(GuestAddr, GuestAddr))
+// Calls the function a2 with the argument a3 when probe a1 of the object (a0)
+// holds a usable tile code.
+GAME_CALLEE(8004D150, terrain_probe_call, void(GuestAddr, s32, GuestAddr, f32))
+// Calls the function a2 for probe a1 of the object (a0) and applies the probe's push-out.
+GAME_CALLEE(8004D618, terrain_probe_call_then_push, void(GuestAddr, s32, GuestAddr))
 // Runs the terrain step of the object's (a0) collision record, when it has one.
 GAME_CALLEE(8004A028, object_collision_callback, void(GuestAddr))
 // Frees the collision body of the object (a0) and what it holds.
