@@ -1,6 +1,8 @@
 #include "services.h"
 
 #include "kestro/guest_memory.h"
+#include "present_queue.h"
+#include "workload_queue.h"
 
 namespace Vexa {
 
@@ -8,34 +10,13 @@ namespace {
 
 // Stand-ins for the parts that are not built yet: they accept every call and
 // draw nothing, so the program runs with an empty picture.
-class IdleTextureCache final : public TextureCache {
-public:
-    void setMemoryBudget(uint64_t) override {}
-    void loadReplacementDirectories(const std::vector<ReplacementDirectory>&) override {}
-    void clearReplacements() override {}
-};
-
 
 class IdleInspector final : public Inspector {
 public:
     void setIniPath(const std::filesystem::path&) override {}
     bool wantsEvent(const SDL_Event&) override { return false; }
     bool handleWindowMessage(uint32_t, uint64_t, int64_t) override { return false; }
-};
-
-class IdleWorkloadQueue final : public WorkloadQueue {
-public:
-    void setup(const WorkloadQueueSetup&) override {}
-    void waitForWorkloadId(uint64_t) override {}
-    void waitForIdle() override {}
-    void resetRenderTargets() override {}
-};
-
-class IdlePresentQueue final : public PresentQueue {
-public:
-    void setup(const PresentQueueSetup&) override {}
-    void waitForPresentId(uint64_t) override {}
-    void waitForIdle() override {}
+    void draw(vorne::RenderCommandList*) override {}
 };
 
 class ProgramServiceFactory final : public ServiceFactory {
@@ -61,12 +42,12 @@ public:
     std::unique_ptr<ShaderCache> createShaderCache(uint32_t compilerThreads, uint32_t pipelineThreads) override {
         return std::make_unique<ShaderCache>(compilerThreads, pipelineThreads);
     }
-    std::unique_ptr<TextureCache> createTextureCache(CommandWorker*, CommandWorker*, uint32_t,
-                                                     ShaderLibrary*) override {
-        return std::make_unique<IdleTextureCache>();
+    std::unique_ptr<TextureCache> createTextureCache(CommandWorker* directWorker, CommandWorker* copyWorker,
+                                                     uint32_t streamWorkers, ShaderLibrary* library) override {
+        return std::make_unique<TextureCache>(directWorker, copyWorker, streamWorkers, library);
     }
-    std::unique_ptr<WorkloadQueue> createWorkloadQueue() override { return std::make_unique<IdleWorkloadQueue>(); }
-    std::unique_ptr<PresentQueue> createPresentQueue() override { return std::make_unique<IdlePresentQueue>(); }
+    std::unique_ptr<WorkloadQueue> createWorkloadQueue() override { return std::make_unique<RenderWorkloadQueue>(); }
+    std::unique_ptr<PresentQueue> createPresentQueue() override { return std::make_unique<RenderPresentQueue>(); }
     std::unique_ptr<RenderTargetManager> createRenderTargetManager() override {
         return std::make_unique<RenderTargetManager>();
     }

@@ -5,7 +5,8 @@
 #include "game/core/main_loop.h"
 #include "game/core/memory.h"
 #include "game/engine/collision_bodies.h"
-#include "game/engine/map_records.h"
+#include "game/engine/terrain_probes.h"
+#include "game/engine/tile_access.h"
 #include "game/objects/collision.h"
 #include "game/objects/creation.h"
 #include "game/objects/membership.h"
@@ -33,8 +34,8 @@ constexpr u32 kVelocityY = 1;
 
 objects::GameObject object_at(const Guest& g, GuestAddr object) { return g.view<objects::GameObject>(object); }
 u16 type_of(const Guest& g, GuestAddr object) { return g.read_u16(object + objects::GameObject::id_offset); }
-GuestAddr collision_record(const Guest& g, GuestAddr object) {
-    return g.view<engine::CollisionBody>(object_at(g, object).body()).record();
+engine::CollisionRecord collision_record(const Guest& g, GuestAddr object) {
+    return g.view<engine::CollisionRecord>(g.view<engine::CollisionBody>(object_at(g, object).body()).record());
 }
 
 // A function of the current kind table, 0 where no overlay filled the slot.
@@ -128,8 +129,8 @@ static u32 tabobj_probe_step(Guest& g, GuestAddr object) {
     }
     g.call(engine::fn::terrain_probe_call, object, kProbeBelow, kProbeGround, 1.0f);
     if (!(g.get(kTabLandingVelocity) < o.vel(kVelocityY))) return 0;
-    const GuestAddr ground = g.read_u32(collision_record(g, object) + kCollisionGround);
-    if (g.read_u8(ground + kGroundByte) != 0) {
+    // The first probe, below the object, has hit ground.
+    if (g.view<engine::ProbeEntry>(collision_record(g, object).probes()).hit() != 0) {
         g.call(engine::fn::terrain_probe_call_then_push, object, kProbeBelow, kProbeNothing);
         return 1;
     }
@@ -151,7 +152,7 @@ static void tabobj_detach_from_carrier(Guest& g, GuestAddr object) {
 GAME_ENTRY(8006E970, tabobj_detach_from_carrier)
 
 static void tabobj_install_contact(Guest& g, GuestAddr object) {
-    g.write_u32(collision_record(g, object) + kCollisionContact, fn::tabobj_contact.vram);
+    collision_record(g, object).set_touched_handler(fn::tabobj_contact.vram);
 }
 GAME_ENTRY(8006E9D4, tabobj_install_contact)
 
@@ -229,7 +230,7 @@ static void tabobj_init_4070(Guest& g, GuestAddr object) {
     g.call(fn::tabobj_set_state_a, object, 1u, 2u, 0u);
     g.call(fn::tabobj_install_contact, object);
     g.call(objects::fn::object_collision_lists_remove, object);
-    g.write_u16(collision_record(g, object) + kCollisionList1Request, 0);
+    collision_record(g, object).set_list1_request(0);
 }
 GAME_ENTRY(8006E9EC, tabobj_init_4070)
 
@@ -308,11 +309,11 @@ static void tabobj_update_fall_land(Guest& g, GuestAddr object) {
     approach_y(g, object);
     g.call(fn::tabobj_frame_step, object);
     if (g.call(fn::tabobj_probe_step, object) == 0) return;
-    const GuestAddr record = collision_record(g, object);
-    g.write_u16(record + kCollisionList1Request, 1);
+    const engine::CollisionRecord record = collision_record(g, object);
+    record.set_list1_request(1);
     if (g.view<engine::CollisionBody>(object_at(g, object).body()).carrier() != 0) {
-        if (g.read_s16(record + kCollisionList0Request) != 0) g.call(objects::fn::object_collision_list0_add, object);
-        if (g.read_s16(record + kCollisionList1Request) != 0) g.call(objects::fn::object_collision_list1_add, object);
+        if (record.list0_request() != 0) g.call(objects::fn::object_collision_list0_add, object);
+        if (record.list1_request() != 0) g.call(objects::fn::object_collision_list1_add, object);
     } else {
         g.call(objects::fn::object_collision_lists_restore, object);
     }

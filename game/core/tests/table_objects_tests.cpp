@@ -12,7 +12,8 @@
 #include "game/core/main_loop.h"
 #include "game/core/table_objects.h"
 #include "game/engine/collision_bodies.h"
-#include "game/engine/map_records.h"
+#include "game/engine/terrain_probes.h"
+#include "game/engine/tile_access.h"
 #include "game/objects/collision.h"
 #include "game/objects/creation.h"
 #include "game/objects/membership.h"
@@ -107,7 +108,7 @@ struct TableObjectTest : ::testing::Test {
         object.set_render(kSprite);
         object.set_body(kBody);
         g.view<engine::CollisionBody>(kBody).set_record(kRecord);
-        g.write_u32(kRecord + kCollisionGround, kGround);
+        g.view<engine::CollisionRecord>(kRecord).set_probes(kGround);
         set_type(kObject, kTypeSpawned);
     }
     void set_type(GuestAddr o, u16 type) { g.write_u16(o + objects::GameObject::id_offset, type); }
@@ -262,7 +263,7 @@ TEST_F(TableObjectTest, TheSpawnerCreatesType4070WhileAnInstanceIsFree) {
     EXPECT_EQ(create.call_count(), 0u);
 
     find.returns(600u);
-    g.write_u16(kRecord + kCollisionList1Request, 5);
+    g.view<engine::CollisionRecord>(kRecord).set_list1_request(5);
     EXPECT_EQ(fx.call(fn::spawn_type_4070, kPosition, kVelocity), kObject);
     EXPECT_EQ(find.calls().back(), std::make_tuple(kTypeSpawned));
     EXPECT_EQ(create.calls(), (std::vector<std::tuple<u32, u32, u32, u32>>{
@@ -270,8 +271,8 @@ TEST_F(TableObjectTest, TheSpawnerCreatesType4070WhileAnInstanceIsFree) {
                                    std::bit_cast<u32>(30.0f)}}));
     EXPECT_EQ(pending.calls(), (std::vector<std::tuple<GuestAddr>>{{kObject}}));
     EXPECT_EQ(object.state_index(), 2);
-    EXPECT_EQ(g.read_u32(kRecord + kCollisionContact), fn::tabobj_contact.vram);
-    EXPECT_EQ(g.read_u16(kRecord + kCollisionList1Request), 0);
+    EXPECT_EQ(g.view<engine::CollisionRecord>(kRecord).touched_handler(), fn::tabobj_contact.vram);
+    EXPECT_EQ(g.view<engine::CollisionRecord>(kRecord).list1_request(), 0);
     EXPECT_EQ(std::make_tuple(object.vel(0), object.vel(1), object.vel(2)), std::make_tuple(-1.0f, -2.0f, -3.0f));
 }
 
@@ -338,7 +339,7 @@ TEST_F(TableObjectTest, TheProbeStepReportsLandingOnGroundOrACarrier) {
         const auto pushes_before = static_cast<std::ptrdiff_t>(push.call_count());
         object.set_prev_world_pos(0, c.before_x);
         object.set_vel(1, c.velocity);
-        g.write_u8(kGround + kGroundByte, c.ground);
+        g.view<engine::ProbeEntry>(kGround).set_hit(c.ground);
         g.view<engine::CollisionBody>(kBody).set_carrier(c.carrier);
         EXPECT_EQ(fx.call(fn::tabobj_probe_step, kObject), c.landed);
         EXPECT_EQ(update.calls().back(), std::make_tuple(kObject, kBody));

@@ -48,12 +48,6 @@ inline constexpr u32 kMotionIndexOffset = 0x12C;
 inline constexpr u32 kTabWordOffset = 0x1E0;
 // A carrier keeps its rider in its work area here.
 inline constexpr u32 kCarrierRiderOffset = 0x1C;
-// The collision record's fields read here.
-inline constexpr u32 kCollisionList0Request = 0x10;
-inline constexpr u32 kCollisionList1Request = 0x12;
-inline constexpr u32 kCollisionContact = 0x28;
-inline constexpr u32 kCollisionGround = 0x40;  // a record whose byte +0x14 says ground is under it
-inline constexpr u32 kGroundByte = 0x14;
 
 // The kind table's slots these types call: an effect request and a replacement.
 inline constexpr u32 kKindSlotEffect = 4;

@@ -14,8 +14,5 @@ GAME_CALLEE(80050048, map_layer_set_and_refresh, void(GuestAddr, f32, f32, f32, 
 GAME_CALLEE(80050258, map_patch_queue, void(GuestAddr, s32, s32, s32, s32, GuestAddr))
 // Scrolls the map record's (a0, or 0) layers by the view's step (a1, a2).
 GAME_CALLEE(800504D0, map_layers_refresh, u32(GuestAddr, f32, f32))
-// Writes a marker for the object (a1; a0 is not read) into the current map's
-// tile at its position; 1 when written.
-GAME_CALLEE(80053690, tilemap_stamp_object_marker, u32(u32, GuestAddr))
 
 } // namespace game::engine
