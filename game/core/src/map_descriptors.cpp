@@ -74,9 +74,14 @@ static void descriptor_load_parts(Guest& g, GuestAddr d_addr, u16 id) {
     const MapDescriptor d = g.view<MapDescriptor>(d_addr);
     d.set_id(id);
     GuestAddr at = g.call(fn::descriptor_parts_size, d_addr);
-    const bool any = d.header_size() != 0 || d.images_size() != 0 || d.values_size() != 0 || d.palette() != 0;
-    if (at == 0 && any) {
-        g.call(fn::game_assert_fail, kPartDataFile, kPartDataLine);
+    if (at == 0) {
+        const bool any = d.header_size() != 0 || d.images_size() != 0 || d.values_size() != 0 ||
+                         (d.palette() != 0 && d.palette_size() != 0);
+        if (any) {
+            g.call(fn::game_assert_fail, kPartDataFile, kPartDataLine);
+        } else if (d.palette() != 0) {
+            d.set_palette(0);  // a palette of no bytes: nothing to read and no block to point into
+        }
         return;
     }
     const auto read = [&](u32 size, GuestAddr address_word) {

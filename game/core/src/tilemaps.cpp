@@ -4,7 +4,10 @@
 // the image copy, keyed overlay and composition of tile images.
 #include "game/core/tilemaps.h"
 
+#include <algorithm>
+
 #include "game/arith.h"
+#include "game/block_ops.h"
 #include "game/core/fault.h"
 #include "game/core/heap.h"
 #include "game/core/map_descriptors.h"
@@ -63,9 +66,13 @@ GuestAddr strip_at(GuestAddr strip, s32 stride, s32 col, s32 row) {
     return strip + 2 * static_cast<u32>(row * stride + col);
 }
 
-// Reads a line of tiles from (x, y) in steps of (dx, dy), looking the block up
-// again whenever the line leaves it.
+// Reads a line of tiles from (x, y) rightward or downward, looking the block
+// up again whenever the line leaves it, until `count` tiles or the stop value.
 u32 read_line(Guest& g, GuestAddr dst, s16 x, s16 y, s16 count, u32 stop, bool down) {
+    if (dst == 0) {
+        g.call(fn::game_assert_fail, down ? kReadColumnFile : kReadRowFile, down ? kReadColumnLine : kReadRowLine);
+        return 0;
+    }
     if (count <= 0) return 1;
     const GuestAddr layer = current_layer(g);
     if (layer == 0) return 0;
@@ -269,19 +276,11 @@ GAME_ENTRY(8006B1C8, tilemap_set_tile)
 // --- line and rectangle readers ------------------------------------------------------------
 
 static u32 tilemap_read_row(Guest& g, GuestAddr dst, s16 x, s16 y, s16 count, u32 stop) {
-    if (dst == 0) {
-        g.call(fn::game_assert_fail, kReadRowFile, kReadRowLine);
-        return 0;
-    }
     return read_line(g, dst, x, y, count, stop, false);
 }
 GAME_ENTRY(8006AC94, tilemap_read_row)
 
 static u32 tilemap_read_column(Guest& g, GuestAddr dst, s16 x, s16 y, s16 count, u32 stop) {
-    if (dst == 0) {
-        g.call(fn::game_assert_fail, kReadColumnFile, kReadColumnLine);
-        return 0;
-    }
     return read_line(g, dst, x, y, count, stop, true);
 }
 GAME_ENTRY(8006AE28, tilemap_read_column)
@@ -312,7 +311,7 @@ static u32 tilemap_read_rect(Guest& g, GuestAddr dst, s16 x0, s16 y0, s16 cols, 
         }
         GuestAddr p = row_start;
         s32 in_block = x0 & kLastInBlock;
-        for (s32 i = 0; i < cols; ++i, ++in_block) {
+        for (s32 i = 0; i < cols;) {
             if (in_block > kLastInBlock) {
                 const s32 x = x0 + i;
                 const TileAt at = locate(g, layer, x, y);
@@ -320,9 +319,13 @@ static u32 tilemap_read_rect(Guest& g, GuestAddr dst, s16 x0, s16 y0, s16 cols, 
                 p = at.value;
                 in_block = x & kLastInBlock;
             }
-            g.write_u16(dst, g.read_u16(p));
-            dst += 2;
-            p += 2;
+            // The tiles up to the block's edge, in the order the game copies them.
+            const s32 run = std::min(kLastInBlock + 1 - in_block, cols - i);
+            guest_copy_ascending(g.rdram, dst, p, 2 * static_cast<u32>(run));
+            dst += 2 * static_cast<u32>(run);
+            p += 2 * static_cast<u32>(run);
+            i += run;
+            in_block += run;
         }
     }
     return 1;
@@ -377,16 +380,16 @@ static void tile_copy_column(Guest& g, GuestAddr dst, s32 pitch, GuestAddr strip
 GAME_ENTRY(8006B454, tile_copy_column)
 
 static void tile_copy_row(Guest& g, GuestAddr dst, GuestAddr strip, s32 stride, s32 col, s32 row, s32 count) {
-    GuestAddr src = strip_at(strip, stride, col, row);
-    for (s32 i = 0; i < count; ++i, dst += 2, src += 2) g.write_u16(dst, g.read_u16(src));
+    if (count > 0) guest_copy_ascending(g.rdram, dst, strip_at(strip, stride, col, row), 2 * static_cast<u32>(count));
 }
 GAME_ENTRY(8006B554, tile_copy_row)
 
 static void tile_copy_rect(Guest& g, GuestAddr dst, s32 pitch, GuestAddr strip, s32 stride, s32 col, s32 row,
                            s32 width, s32 height) {
+    if (width <= 0) return;
     GuestAddr src = strip_at(strip, stride, col, row);
     for (s32 r = 0; r < height; ++r, dst += 2 * static_cast<u32>(pitch), src += 2 * static_cast<u32>(stride))
-        for (s32 i = 0; i < width; ++i) g.write_u16(dst + 2 * static_cast<u32>(i), g.read_u16(src + 2 * static_cast<u32>(i)));
+        guest_copy_ascending(g.rdram, dst, src, 2 * static_cast<u32>(width));
 }
 GAME_ENTRY(8006B620, tile_copy_rect)
 

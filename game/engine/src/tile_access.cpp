@@ -5,7 +5,7 @@
 #include "game/engine/tile_access.h"
 
 #include "game/arith.h"
-#include "game/core/layers.h"
+#include "game/core/table_objects.h"
 #include "game/core/tilemaps.h"
 #include "game/engine/collision_bodies.h"
 #include "game/objects/frame_queries.h"
@@ -57,7 +57,7 @@ bool map_present(Guest& g) {
 GuestAddr collect_marker(Guest& g, u16 code, s16 tx, s16 ty) {
     const GuestAddr marked = g.call(objects::fn::object_find_by_id_word, marked_object_id(code));
     if (marked == 0) return 0;
-    g.call(core::fn::handler_record_set_1_3, marked);
+    g.call(core::fn::tabobj_set_state_b_1_3, marked);
     g.call(core::fn::tilemap_set_tile, tx, ty, static_cast<u32>(code & kTileClassMask));
     g.set(var::markers_collected, g.get(var::markers_collected) + 1);
     return marked;

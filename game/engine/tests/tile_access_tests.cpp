@@ -27,11 +27,11 @@ inline constexpr GuestAddr kXs = 0x80352000, kYs = 0x80352100, kPos = 0x80352200
 inline constexpr GuestAddr kColumn = 0x80352300;
 
 struct TileAccessTest : ::testing::Test, TerrainFixture {
-    std::vector<GuestAddr> collected;  // objects handed to handler_record_set_1_3
+    std::vector<GuestAddr> collected;  // objects handed to tabobj_set_state_b_1_3
     std::vector<GuestAddr> mirrored;
 
     TileAccessTest() {
-        fx.fake(core::fn::handler_record_set_1_3).will([this](Guest&, GuestAddr obj) { collected.push_back(obj); });
+        fx.fake(core::fn::tabobj_set_state_b_1_3).will([this](Guest&, GuestAddr obj) { collected.push_back(obj); });
         fx.fake(objects::fn::object_frame_is_mirrored).will([this](Guest&, GuestAddr obj) -> u32 {
             return std::find(mirrored.begin(), mirrored.end(), obj) != mirrored.end() ? 1 : 0;
         });

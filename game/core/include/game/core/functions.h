@@ -26,6 +26,7 @@
 #include "game/core/scheduler.h"
 #include "game/core/splines.h"
 #include "game/core/stages.h"
+#include "game/core/table_objects.h"
 #include "game/core/tile_images.h"
 #include "game/core/tilemaps.h"
 #include "game/core/view.h"
@@ -43,6 +44,7 @@
     GAME_CORE_TILEMAPS_FUNCTIONS(X)  \
     GAME_CORE_TILE_IMAGES_FUNCTIONS(X) \
     GAME_CORE_LAYERS_FUNCTIONS(X)    \
+    GAME_CORE_TABLE_OBJECTS_FUNCTIONS(X) \
     GAME_CORE_SCHEDULER_FUNCTIONS(X) \
     GAME_CORE_GRAPHICS_FUNCTIONS(X)  \
     GAME_CORE_DISPLAY_FUNCTIONS(X)   \
