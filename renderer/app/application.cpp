@@ -228,6 +228,7 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     state->rdramViewSwitch = &presentQueue->debugSwitch;
     state->presents = &presentQueue->presents;
     state->presentOperationsMutex = &presentQueue->operationsMutex;
+    state->screenUpdatePool = &presentQueue->screenUpdatePool;
     state->waitForFrameThreads = [this] {
         workloadQueue->waitForWorkloadId(state->lastWorkloadId());
         presentQueue->waitForPresentId(state->lastPresentId());

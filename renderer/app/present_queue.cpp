@@ -172,7 +172,11 @@ void RenderPresentQueue::threadLoop() {
         }
         if (!record.paused) {
             {
+                // The uploads' textures go back to the screen update.
                 std::lock_guard lock(operationsMutex);
+                for (const FramebufferOperation& operation : record.framebufferOperations) {
+                    screenUpdatePool.release(operation.id);
+                }
                 record.framebufferOperations.clear();
             }
             presents.complete();

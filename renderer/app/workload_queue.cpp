@@ -76,20 +76,29 @@ int64_t RenderWorkloadQueue::microsecondsSince(uint64_t start) const {
 
 void RenderWorkloadQueue::updateSettings(WorkloadSettings& settings, uint32_t viWidth, uint32_t viHeight) {
     SharedFrameState& shared = *parts_.shared;
-    std::unique_lock lock(shared.mutex);
-    const bool sizeChanged = shared.sizeChanged;
-    shared.sizeChanged = false;
+    bool resetTargets = false;
+    bool configurationChanged = false;
+    bool idleWork = false;
+    {
+        std::lock_guard lock(shared.mutex);
+        settings = computeWorkloadSettings(shared.userConfig, shared.emulatorConfig,
+                                           {shared.swapChainWidth, shared.swapChainHeight, shared.displayRefreshRate},
+                                           viWidth, viHeight);
+        shared.resolutionScaleX = settings.resolutionScale[0];
+        shared.resolutionScaleY = settings.resolutionScale[1];
+        shared.targetRefreshRate = settings.targetRefreshRate;
+        resetTargets = shared.targetsNeedReset || shared.sizeChanged;
+        shared.targetsNeedReset = false;
+        shared.sizeChanged = false;
+        configurationChanged = shared.configurationChanged;
+        idleWork = shared.userConfig.idleWorkActive;
+    }
 
-    settings = computeWorkloadSettings(shared.userConfig, shared.emulatorConfig,
-                                       {shared.swapChainWidth, shared.swapChainHeight, shared.displayRefreshRate},
-                                       viWidth, viHeight);
-    shared.resolutionScaleX = settings.resolutionScale[0];
-    shared.resolutionScaleY = settings.resolutionScale[1];
-    shared.targetRefreshRate = settings.targetRefreshRate;
-
-    if (shared.targetsNeedReset || sizeChanged) {
+    if (resetTargets) {
         {
-            // The frames already produced still show from their targets.
+            // The frames already produced still show from their targets. The
+            // shared lock is not held here: the present thread takes it
+            // before it shows them.
             std::unique_lock counterLock(shared.counterMutex);
             shared.counterCondition.wait(counterLock, [&] {
                 const PresentFrameCounter& current = shared.presentFrameCounters[shared.currentCounterIndex.load()];
@@ -99,12 +108,11 @@ void RenderWorkloadQueue::updateSettings(WorkloadSettings& settings, uint32_t vi
         std::lock_guard targetLock(shared.renderTargetMutex);
         if (framebufferObjectCache != nullptr) framebufferObjectCache->clear();
         if (shared.renderTargetManager != nullptr) shared.renderTargetManager->destroyAll();
-        shared.targetsNeedReset = false;
         shared.interpolationTargets.clear();
     }
-    if (shared.configurationChanged) {
+    if (configurationChanged) {
         std::lock_guard idleLock(idleMutex_);
-        idleActive_ = shared.userConfig.idleWorkActive;
+        idleActive_ = idleWork;
         idleCondition_.notify_all();
     }
 }

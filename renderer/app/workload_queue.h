@@ -13,18 +13,12 @@
 #include <mutex>
 #include <thread>
 
+#include "game_frame.h"
 #include "profiling_timer.h"
 #include "services.h"
 #include "workload_pacing.h"
 
 namespace Vexa {
-
-// What frame matching found between the current and the previous game frame.
-struct MatchResult {
-    bool vertexDeltasUploaded = false;
-    bool tileOffsets = false;
-    bool lookAtDeltas = false;
-};
 
 // The framebuffer shown last time that the interpolated frames draw into.
 struct InterpolationCandidate {

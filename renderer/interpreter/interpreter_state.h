@@ -212,7 +212,10 @@ public:
     // The screen update's bookkeeping.
     uint64_t lastImageHash = 0;
     uint32_t updatesSinceChange = 0;
-    TexturePool screenUpdatePool;
+    // The textures of the screen update's uploads; the present thread returns
+    // them once it ran the operations. The state's own until the queue's exists.
+    TexturePool ownScreenUpdatePool;
+    TexturePool* screenUpdatePool = &ownScreenUpdatePool;
     ProfilingTimer screenUpdateCPUTimer{120};  // "Update Screen (CPU)"
     ProfilingTimer viChangedTimer{120};       // "Update Screen (VI Changed)"
 

@@ -67,7 +67,7 @@ void InterpreterState::updateScreen(const VI& vi, bool forced) {
                 // The CPU drew into the shown framebuffer: the present uploads it.
                 std::lock_guard lock(*presentOperationsMutex);
                 std::vector<uint32_t> erased;
-                framebufferManager->uploadRDRAM(nullptr, &framebuffer, 1, screenUpdatePool, rdram, false,
+                framebufferManager->uploadRDRAM(nullptr, &framebuffer, 1, *screenUpdatePool, rdram, false,
                                                 record.framebufferOperations, erased, usesHDR);
                 if (!record.framebufferOperations.empty() &&
                     record.framebufferOperations.front().kind == FramebufferOperation::WriteChanges) {

@@ -106,6 +106,8 @@ public:
     void repeatLastPresent() { presents.repeatLast(); }
     // Guards the records' framebuffer operations and the screen update's uploads.
     std::mutex operationsMutex;
+    // The textures of the screen update's uploads, in use until presented.
+    TexturePool screenUpdatePool;
     // Starts "Vexa Present"; the destructor joins it.
     virtual void setup(const PresentQueueSetup& setup) = 0;
     virtual void waitForPresentId(uint64_t id) = 0;

@@ -200,6 +200,24 @@ TEST_F(PresentQueueTest, AMinimisedWindowSkipsAndRestoringResizesOnce) {
     EXPECT_EQ(drawn().size(), 2u);
 }
 
+TEST_F(PresentQueueTest, TheScreenUpdatesUploadTexturesReturnOnceShown) {
+    counter({0, 0, 1, false});
+    start();
+    uint64_t id = 0;
+    {
+        std::lock_guard lock(queue_->operationsMutex);
+        id = queue_->screenUpdatePool.useTexture(nullptr, false, 320, 240, false).id;
+        FramebufferOperation upload;
+        upload.kind = FramebufferOperation::WriteChanges;
+        upload.id = id;
+        queue_->presents.writeRecord().framebufferOperations.push_back(upload);
+    }
+    showAndWait(kShown);
+    std::lock_guard lock(queue_->operationsMutex);
+    EXPECT_FALSE(queue_->screenUpdatePool.entries.at(id).inUse);
+    EXPECT_TRUE(queue_->presents.records[0].framebufferOperations.empty());
+}
+
 TEST_F(PresentQueueTest, TheRDRAMViewShowsTheRecordsCopy) {
     counter({0, 0, 1, false});
     queue_->debugSwitch = true;
