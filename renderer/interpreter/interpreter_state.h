@@ -4,11 +4,12 @@
 // filled with the attributes pending for it, and writes finished draws into
 // framebuffer pairs of the workload being filled.
 #include <array>
+#include <atomic>
 #include <functional>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <set>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -179,10 +180,6 @@ public:
     bool saveConfiguration = false;
     // The inspector's debugger has paused the game.
     bool debuggerPaused = false;
-    // Textures are dumped into this folder while it is not empty; the hashes
-    // already written there.
-    std::wstring textureDumpFolder;
-    std::set<uint64_t> dumpedTextureHashes;
 
     // The application's parts (null until set up; the configurations then
     // have their defaults).
@@ -208,6 +205,29 @@ public:
     std::function<bool(std::vector<uint64_t>&)> collectReleasedTextures;
     // Shows a framebuffer pair of the frame at once ("Present Early").
     std::function<void(const FramebufferPair&)> presentEarly;
+    // The frame's GPU buffers: element counts, the draw data uploaded through
+    // the framebuffer worker and the count-dependent buffers made large enough.
+    std::function<void(Workload&)> uploadDrawData;
+    // Before rendering at once: the GPU vertex processor's job over the whole frame.
+    std::function<void(Workload&)> setupVertexJob;
+    // The frame's index counts, with the specialised shaders' fallback ready.
+    std::function<void(Workload&)> recordIndexCounts;
+    // Without rendering at once: the uploaders' copies recorded, executed and
+    // waited for, and the texture uploads finished.
+    std::function<void()> finishUploads;
+    // In developer mode, the game editor is drawn once per frame.
+    std::function<void()> drawGameEditor;
+    // The light a perspective projection's draws suggest, added to it while
+    // `lightEstimation` is on.
+    std::function<void(Projection&)> estimateLight;
+    bool lightEstimation = false;
+    // While the present thread shows RDRAM as it is, nothing is presented early.
+    const std::atomic<bool>* rdramViewSwitch = nullptr;
+    // Texture tracking: the hashes whose textures were requested and those
+    // already written into `textureDumpFolder` (dumping is on while it is set).
+    std::set<uint64_t> trackedTextureHashes;
+    std::set<uint64_t> dumpedTextureHashes;
+    std::filesystem::path textureDumpFolder;
     bool usesHDR = false;
     uint32_t sampleCountShift = 0;
     // The slot of the workload handed over last, for the screen update.
@@ -217,6 +237,9 @@ public:
     // Replays the texture loads of one pair's draws into TMEM and requests the
     // textures its tiles sample; the cursors run over the workload's loads and tiles.
     void replayTextureLoads(Workload& workload, uint32_t pairIndex, uint32_t& loadCursor, uint32_t& tileCursor);
+    // The newest blender-safe pair of the frame that one of the recent VI
+    // states scans (address, width and pixel size); null when none.
+    const FramebufferPair* findPresentablePair(const Workload& workload) const;
 
     // Per-frame values of the extended commands.
     float texcoordPeriod[4] = {8092.0f, 8092.0f, 0.0f, 0.0f};

@@ -7,6 +7,7 @@
 #include <bit>
 
 #include "game/core/heap.h"
+#include "game/core/stages.h"
 #include "game/engine/collision_bodies.h"
 #include "game/engine/frame_textures.h"
 #include "game/engine/functions.h"
@@ -73,7 +74,7 @@ struct CreationTest : ::testing::Test, ManagerFixture {
         g.set(kDefaultDepthMarker, kMarker);
         g.set(kClearedWorldZ, 4.5f);
         g.set(engine::var::stage_record, kStage);
-        const engine::StageRecord stage = g.view<engine::StageRecord>(kStage);
+        const core::StageRecord stage = g.view<core::StageRecord>(kStage);
         stage.set_object_scale_x(2.0f);
         stage.set_object_scale_y(0.5f);
         // Registration: entry loaders, the main-segment entry, render data and texture set-up.
@@ -275,7 +276,7 @@ TEST_F(CreationTest, ReachesScalesAndDefaultsFollowTheType) {
     EXPECT_EQ(fixed.update_level(), 2);
     EXPECT_EQ(fixed.offscreen_callback(), 0u);
     // A stage whose off-screen pass needs no default callback.
-    g.view<engine::StageRecord>(kStage).set_offscreen_pass(kOffscreenPassWithoutDefault);
+    g.view<core::StageRecord>(kStage).set_offscreen_pass(kOffscreenPassWithoutDefault);
     EXPECT_EQ(g.view<GameObject>(create(0x40060000u)).offscreen_callback(), 0u);
     EXPECT_EQ(in_use(), 7);
     // A type id of 0xFFFF creates nothing, and leaves the type in a0.
