@@ -84,11 +84,4 @@ bool GameFrame::usesFreeCamera(const WorkloadSlots& workloads) const {
     return false;
 }
 
-void GameFramePair::beginWorkload(WorkloadSlots& workloads, uint32_t slot, bool paused) {
-    const std::vector<uint32_t>& built = current().workloadIndices;
-    const bool sameWorkloadAgain = paused && !built.empty() && built.front() == slot;
-    if (!sameWorkloadAgain) std::swap(previousIndex_, currentIndex_);
-    current().setWorkloads(workloads, &slot, 1);
-}
-
 } // namespace Vexa

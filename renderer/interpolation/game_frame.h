@@ -85,20 +85,4 @@ struct GameFrame {
                       BufferUploader* uploader);
 };
 
-// The workload thread's two game frames. Each new workload starts a game
-// frame: the roles swap and the current record is rebuilt from the workload;
-// a paused workload processed again keeps comparing with the same previous
-// game frame.
-class GameFramePair {
-public:
-    GameFrame& current() { return frames_[currentIndex_]; }
-    GameFrame& previous() { return frames_[previousIndex_]; }
-    void beginWorkload(WorkloadSlots& workloads, uint32_t slot, bool paused);
-
-private:
-    GameFrame frames_[2];
-    uint32_t previousIndex_ = 1;
-    uint32_t currentIndex_ = 0;
-};
-
 } // namespace Vexa

@@ -302,21 +302,4 @@ void InterpolationStages::setup(vorne::RenderDevice* device) {
     lookAts.setup(device);
 }
 
-void InterpolationStages::run(const InterpolationContext& context, const MatchResult& matching,
-                              std::vector<BufferUploader*>& ran) {
-    const bool previousMatched = context.previous != nullptr && context.previous->matched;
-    const auto runStage = [&](InterpolationStage& stage) {
-        stage.interpolate(context);
-        stage.upload(context);
-        ran.push_back(stage.uploader());
-    };
-    if (std::fabs(context.aspectScale - 1.0f) > 1e-6f || previousMatched ||
-        context.current->usesFreeCamera(*context.workloads)) {
-        runStage(projections);
-    }
-    if (previousMatched) runStage(worldTransforms);
-    if (matching.tileOffsets) runStage(tiles);
-    if (matching.lookAtDeltas) runStage(lookAts);
-}
-
 } // namespace Vexa

@@ -91,10 +91,6 @@ struct InterpolationStages {
 
     // Sets up the projection, world-transform, tile and lookat stages, in that order.
     void setup(vorne::RenderDevice* device);
-    // Runs, each followed by its upload, the stages whose data can change in
-    // this output frame (projections, world transforms, tiles, lookats, in
-    // that order) and appends their uploaders to `ran`.
-    void run(const InterpolationContext& context, const MatchResult& matching, std::vector<BufferUploader*>& ran);
 };
 
 // The inverse-transpose of m (for normals).

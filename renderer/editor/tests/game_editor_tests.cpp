@@ -178,7 +178,7 @@ TEST_F(GameEditorTest, TextureDumpsStartAndStop) {
     EXPECT_TRUE(state.textureDumpFolder.empty());
     EXPECT_EQ(state.dumpedTextureHashes.size(), 2u);
     startTextureDump(state, answers({L"/dumps"}));
-    EXPECT_EQ(state.textureDumpFolder, L"/dumps");
+    EXPECT_EQ(state.textureDumpFolder, std::filesystem::path(L"/dumps"));
     EXPECT_TRUE(state.dumpedTextureHashes.empty());
     stopTextureDump(state);
     EXPECT_TRUE(state.textureDumpFolder.empty());

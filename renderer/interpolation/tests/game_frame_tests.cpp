@@ -162,24 +162,5 @@ TEST_F(GameFrameTest, RebuildingForgetsTheOlderFrame) {
     EXPECT_FALSE(frame.usesFreeCamera(workloads));
 }
 
-TEST_F(GameFrameTest, APausedWorkloadProcessedAgainKeepsItsPreviousGameFrame) {
-    for (uint32_t slot = 0; slot < 3; ++slot) FrameBuilder b(workloads[slot]);
-    GameFramePair frames;
-    frames.beginWorkload(workloads, 0, false);
-    frames.beginWorkload(workloads, 1, false);
-    EXPECT_EQ(frames.previous().workloadIndices, std::vector<uint32_t>{0});
-    EXPECT_EQ(frames.current().workloadIndices, std::vector<uint32_t>{1});
-    GameFrame* previous = &frames.previous();
-    frames.beginWorkload(workloads, 1, true);
-    EXPECT_EQ(&frames.previous(), previous);
-    EXPECT_EQ(frames.previous().workloadIndices, std::vector<uint32_t>{0});
-    EXPECT_EQ(frames.current().workloadIndices, std::vector<uint32_t>{1});
-    // A paused workload that is not the one the current frame was built from
-    // starts a new game frame like any other.
-    frames.beginWorkload(workloads, 2, true);
-    EXPECT_EQ(frames.previous().workloadIndices, std::vector<uint32_t>{1});
-    EXPECT_EQ(frames.current().workloadIndices, std::vector<uint32_t>{2});
-}
-
 } // namespace
 } // namespace Vexa

@@ -44,12 +44,18 @@ protected:
         return c;
     }
 
-    // Runs the stages for one output frame and waits for their uploads.
-    std::vector<BufferUploader*> run(const InterpolationContext& c, const MatchResult& matching = {}) {
-        std::vector<BufferUploader*> ran;
-        stages_.run(c, matching, ran);
-        for (BufferUploader* uploader : ran) uploader->waitForIdle();
-        return ran;
+    // Runs stages for one output frame, each followed by its upload, and
+    // waits for their uploads; by default projections and world transforms.
+    void run(const InterpolationContext& c, std::vector<InterpolationStage*> stages = {}) {
+        if (stages.empty()) stages = {&stages_.projections, &stages_.worldTransforms};
+        for (InterpolationStage* stage : stages) {
+            stage->interpolate(c);
+            stage->upload(c);
+        }
+        for (InterpolationStage* stage : stages) stage->uploader()->waitForIdle();
+    }
+    std::vector<InterpolationStage*> allStages() {
+        return {&stages_.projections, &stages_.worldTransforms, &stages_.tiles, &stages_.lookAts};
     }
 
     // A frame in `slot`: a camera with `cameraGroup`, an automatic object at
@@ -85,33 +91,41 @@ protected:
     InterpolationStages stages_;
 };
 
-TEST_F(InterpolationStagesTest, NothingRunsWithoutMatchesAspectOrFreeCamera) {
-    scene(0, frames[0], translated(0, 0, -10), 0.0f);
-    EXPECT_TRUE(run(context(frames[0], &frames[1], 0.5f)).empty());
-    EXPECT_TRUE(workloads[0].interpolated.viewProjTransforms.empty());
-    EXPECT_TRUE(workloads[0].interpolated.normalTransforms.empty());
-    EXPECT_TRUE(stages_.projections.uploads().empty());
-
+TEST_F(InterpolationStagesTest, AFrameThatWasNotMatchedDrawsItsRecordedTransforms) {
     // The first game frame after interpolation is switched off: its previous
-    // frame is still matched, so projections and world transforms run once.
+    // frame is still matched, so the stages run once more on a frame that was not.
+    scene(0, frames[0], translated(0, 0, -10), 0.0f);
     scene(1, frames[1], translated(0, 0, -10), 1.0f);
     match(frames[1], frames[0]);
-    scene(2, frames[2], translated(0, 0, -10), 2.0f);
-    const std::vector<BufferUploader*> ran = run(context(frames[2], &frames[1], 1.0f));
-    const std::vector<BufferUploader*> expected = {stages_.projections.uploader(),
-                                                   stages_.worldTransforms.uploader()};
-    EXPECT_EQ(ran, expected);
-    // Frame 2 itself was not matched: its recorded transforms are drawn.
-    ASSERT_EQ(workloads[2].interpolated.normalTransforms.size(), 1u);
-    EXPECT_TRUE(workloads[2].interpolated.worldTransforms.empty());
+    scene(2, frames[2], translated(0.5f, 0, -10), 2.0f);
+    run(context(frames[2], &frames[1], 0.5f));
+    const InterpolatedLists& lists = workloads[2].interpolated;
+    ASSERT_EQ(lists.normalTransforms.size(), 1u);
+    EXPECT_TRUE(lists.worldTransforms.empty());
     ASSERT_EQ(stages_.worldTransforms.uploads().size(), 3u);
     EXPECT_EQ(stages_.worldTransforms.uploads()[0].data, workloads[2].drawData.worldTransforms.data());
     EXPECT_EQ(stages_.worldTransforms.uploads()[1].data, workloads[2].drawData.worldTransforms.data());
+    EXPECT_EQ(stages_.worldTransforms.uploads()[2].data, lists.normalTransforms.data());
+    EXPECT_EQ(lists.viewTransforms[0], workloads[2].drawData.viewTransforms[0]);
+    EXPECT_EQ(lists.viewProjTransforms[0], workloads[2].drawData.viewProjTransforms[0]);
+}
 
-    // The free camera alone runs the projection stage.
-    workloads[0].inspectorCamera.enabled = true;
-    EXPECT_EQ(run(context(frames[0], nullptr, 0.5f)),
-              std::vector<BufferUploader*>{stages_.projections.uploader()});
+TEST_F(InterpolationStagesTest, TheFreeCameraReplacesItsGroupsPerspectiveCamera) {
+    scene(0, frames[0], translated(0, 0, -10), 0.0f);
+    InspectorCamera& camera = workloads[0].inspectorCamera;
+    camera.enabled = true;
+    camera.groupIndex = 0;
+    camera.view = translated(7, 0, 0);
+    camera.projection = test::perspectiveProjection(3.0f);
+    run(context(frames[0], nullptr, 0.5f), {&stages_.projections});
+    const InterpolatedLists& lists = workloads[0].interpolated;
+    EXPECT_EQ(lists.viewTransforms[0], camera.view);
+    EXPECT_EQ(lists.projectionTransforms[0], camera.projection);
+    EXPECT_EQ(lists.viewProjTransforms[0], camera.view * camera.projection);
+    // Another group index leaves the recorded camera.
+    camera.groupIndex = 1;
+    run(context(frames[0], nullptr, 0.5f), {&stages_.projections});
+    EXPECT_EQ(lists.viewProjTransforms[0], workloads[0].drawData.viewProjTransforms[0]);
 }
 
 TEST_F(InterpolationStagesTest, WideScreenCorrectionOfTheProjections) {
@@ -149,7 +163,7 @@ TEST_F(InterpolationStagesTest, WideScreenCorrectionOfTheProjections) {
         b.project(t, c.kind);
         b.w.framebufferPairs[0].projections[0].scissor = c.scissor;
         group(0, frames[0]);
-        run(context(frames[0], nullptr, 1.0f, 0.0f, 4.0f / 3.0f));
+        run(context(frames[0], nullptr, 1.0f, 0.0f, 4.0f / 3.0f), {&stages_.projections});
         const InterpolatedLists& lists = workloads[0].interpolated;
         const DrawData& d = workloads[0].drawData;
         for (int r = 0; r < 4; ++r) {
@@ -177,7 +191,7 @@ TEST_F(InterpolationStagesTest, ACameraThatOnlyScalesKeepsItsCurrentProjection) 
     const Float4x4& current = workloads[2].drawData.projectionTransforms[0];
     ASSERT_NE(current, workloads[1].drawData.projectionTransforms[0]);
     for (const float w : {0.0f, 0.5f, 1.0f}) {
-        ASSERT_EQ(run(context(frames[2], &frames[1], w, w * 0.5f)).size(), 2u);
+        run(context(frames[2], &frames[1], w, w * 0.5f));
         const InterpolatedLists& lists = workloads[2].interpolated;
         EXPECT_EQ(lists.projectionTransforms[0], current) << w;
         EXPECT_EQ(lists.previousProjectionTransforms[0], current) << w;
@@ -190,8 +204,7 @@ TEST_F(InterpolationStagesTest, ACameraThatOnlyScalesKeepsItsCurrentProjection) 
 TEST_F(InterpolationStagesTest, AtWeightOneEveryListIsTheRecordedOne) {
     const MatchResult matching = movingScene();
     ASSERT_TRUE(matching.tileOffsets && matching.lookAtDeltas);
-    const std::vector<BufferUploader*> ran = run(context(frames[2], &frames[1], 1.0f, 0.5f), matching);
-    EXPECT_EQ(ran.size(), 4u);
+    run(context(frames[2], &frames[1], 1.0f, 0.5f), allStages());
     const InterpolatedLists& lists = workloads[2].interpolated;
     const DrawData& d = workloads[2].drawData;
     expectNear(lists.viewTransforms[0], d.viewTransforms[0]);
@@ -209,7 +222,8 @@ TEST_F(InterpolationStagesTest, TilesAndLookAtsLagBehindAtHalfWeight) {
     // A tile scrolling 2 texels (8 quarter texels) a frame, a lookat moving 0.25.
     const MatchResult matching = movingScene();
     EXPECT_EQ(frames[2].workloadMatches[2].tileMatches[0].offset.x, 8.0f);
-    run(context(frames[2], &frames[1], 0.5f, 0.0f), matching);
+    ASSERT_TRUE(matching.tileOffsets && matching.lookAtDeltas);
+    run(context(frames[2], &frames[1], 0.5f, 0.0f), {&stages_.tiles, &stages_.lookAts});
     const InterpolatedLists& lists = workloads[2].interpolated;
     EXPECT_FLOAT_EQ(lists.tiles[0].uls, 12.0f);   // one texel behind 16
     EXPECT_FLOAT_EQ(lists.tiles[0].lrs, 72.0f);
@@ -241,8 +255,8 @@ TEST_F(InterpolationStagesTest, UnpairedWorldTransformsAreDrawnAsRecorded) {
 }
 
 TEST_F(InterpolationStagesTest, UploadRecordsAndTheDataTheUploadersCopied) {
-    const MatchResult matching = movingScene();
-    run(context(frames[2], &frames[1], 0.5f, 0.0f), matching);
+    movingScene();
+    run(context(frames[2], &frames[1], 0.5f, 0.0f), allStages());
     InterpolatedLists& lists = workloads[2].interpolated;
     const struct {
         const InterpolationStage* stage;
