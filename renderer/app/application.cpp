@@ -226,6 +226,14 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     // The interpreter fills the queue's workloads from now on.
     state->workloads = &workloadQueue->workloads;
     state->rdramViewSwitch = &presentQueue->debugSwitch;
+    state->presents = &presentQueue->presents;
+    state->presentOperationsMutex = &presentQueue->operationsMutex;
+    state->waitForFrameThreads = [this] {
+        workloadQueue->waitForWorkloadId(state->lastWorkloadId());
+        presentQueue->waitForPresentId(state->lastPresentId());
+        workloadQueue->waitForIdle();
+        presentQueue->waitForIdle();
+    };
     return SetupResult::Success;
 }
 

@@ -4,8 +4,10 @@
 
 #include "application_window.h"
 #include "command_worker.h"
+#include "frame_generation.h"
 #include "shared_frame_state.h"
 #include "thread_utilities.h"
+#include "vi_output.h"
 
 namespace Vexa {
 
@@ -22,7 +24,13 @@ RenderPresentQueue::RenderPresentQueue(OutputDraw drawOutput, std::function<uint
                                        std::function<void(uint64_t)> sleepUntil)
     : drawOutput_(std::move(drawOutput)),
       clock_(clock ? std::move(clock) : std::function<uint64_t()>(timestampNow)),
-      sleepUntil_(sleepUntil ? std::move(sleepUntil) : std::function<void(uint64_t)>(preciseSleepUntil)) {}
+      sleepUntil_(sleepUntil ? std::move(sleepUntil) : std::function<void(uint64_t)>(preciseSleepUntil)),
+      frameGenerator_(frame_generator_create()) {
+    if (!drawOutput_) {
+        viOutput_ = std::make_unique<VIOutput>();
+        drawOutput_ = [this](const OutputDrawContext& context) { viOutput_->draw(context); };
+    }
+}
 
 RenderPresentQueue::~RenderPresentQueue() {
     running_ = false;
@@ -32,9 +40,12 @@ RenderPresentQueue::~RenderPresentQueue() {
         parts_.shared->counterCondition.notify_all();
     }
     if (thread_.joinable()) thread_.join();
-    std::unique_lock lock(presentedMutex_);
-    presentedCondition_.notify_all();
-    presentedCondition_.wait(lock, [&] { return presentedWaiters_ == 0; });
+    {
+        std::unique_lock lock(presentedMutex_);
+        presentedCondition_.notify_all();
+        presentedCondition_.wait(lock, [&] { return presentedWaiters_ == 0; });
+    }
+    frame_generator_destroy(frameGenerator_);
 }
 
 void RenderPresentQueue::setup(const PresentQueueSetup& setup) {
@@ -168,6 +179,7 @@ void RenderPresentQueue::threadLoop() {
         }
     }
     shutdownAcquire();
+    frame_generator_reset(frameGenerator_);
 }
 
 void RenderPresentQueue::shutdownAcquire() {
@@ -338,6 +350,13 @@ void RenderPresentQueue::present(uint32_t index, bool& swapChainReady) {
 
         bool output = false;
         uint32_t textureIndex = 0;
+        if (!dropped && source.frameCount == 1 && swapChainReady && source.target != nullptr && !record.paused &&
+            record.presentId != lastGeneratedPresentId_ &&
+            frame_generator_prepare(frameGenerator_, parts_.device, parts_.swapChain,
+                                    parts_.graphicsAPI == 1)) {
+            // Frame generation is not available here: prepare never takes a frame.
+            lastGeneratedPresentId_ = record.presentId;
+        }
         if (!dropped && swapChainReady) {
             if (!parts_.swapChain->acquire_texture(acquireSemaphore_.get(), &textureIndex)) {
                 swapChainReady = false;

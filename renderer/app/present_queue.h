@@ -16,7 +16,11 @@
 #include "profiling_timer.h"
 #include "services.h"
 
+struct FrameGeneratorState;
+
 namespace Vexa {
+
+class VIOutput;
 
 // What the output draw needs for one frame: the game's image (may be null)
 // scaled into the swap-chain image under the current settings.
@@ -41,8 +45,9 @@ struct OutputDrawContext {
 class RenderPresentQueue final : public PresentQueue {
 public:
     using OutputDraw = std::function<void(const OutputDrawContext&)>;
-    // `clock` gives steady nanoseconds and `sleepUntil` waits for such a time
-    // (timestampNow and preciseSleepUntil unless a test injects them).
+    // Without `drawOutput` the VI output draws the picture. `clock` gives steady
+    // nanoseconds and `sleepUntil` waits for such a time (timestampNow and
+    // preciseSleepUntil unless a test injects them).
     explicit RenderPresentQueue(OutputDraw drawOutput = nullptr, std::function<uint64_t()> clock = nullptr,
                                 std::function<void(uint64_t)> sleepUntil = nullptr);
     ~RenderPresentQueue() override;
@@ -79,9 +84,12 @@ private:
     void shutdownAcquire();
 
     PresentQueueSetup parts_{};
+    std::unique_ptr<VIOutput> viOutput_;
     OutputDraw drawOutput_;
     std::function<uint64_t()> clock_;
     std::function<void(uint64_t)> sleepUntil_;
+    FrameGeneratorState* frameGenerator_ = nullptr;
+    uint64_t lastGeneratedPresentId_ = 0;
 
     std::mutex presentedMutex_;
     std::condition_variable presentedCondition_;

@@ -9,17 +9,6 @@
 
 namespace Vexa {
 
-namespace {
-
-// How far the game frame's time has come at accumulated display time
-// `display` after game time `game`, 0 (previous frame) to 1 (current).
-float interpolationWeight(uint64_t game, uint64_t display, uint32_t targetRate) {
-    const double value = (static_cast<double>(game) + targetRate - static_cast<double>(display)) / targetRate;
-    return static_cast<float>(std::clamp(value, 0.0, 1.0));
-}
-
-} // namespace
-
 RenderWorkloadQueue::RenderWorkloadQueue(std::unique_ptr<FrameProcessing> processing, std::function<uint64_t()> clock)
     : processing_(std::move(processing)), clock_(clock ? std::move(clock) : std::function<uint64_t()>(timestampNow)) {}
 
@@ -91,60 +80,12 @@ void RenderWorkloadQueue::updateSettings(WorkloadSettings& settings, uint32_t vi
     const bool sizeChanged = shared.sizeChanged;
     shared.sizeChanged = false;
 
-    const float gameAspect =
-        viHeight == 0 ? 1.3333334f : static_cast<float>(viWidth) / static_cast<float>(viHeight);
-    const uint32_t nativeHeight = viHeight == 0 ? 240 : std::max(viHeight, 60u);
-    const UserConfiguration& config = shared.userConfig;
-    const uint32_t swapWidth = shared.swapChainWidth;
-    const uint32_t swapHeight = shared.swapChainHeight;
-    const bool hasSwapChain = swapWidth != 0 && swapHeight != 0;
-
-    float targetAspect = gameAspect;
-    if (config.aspectRatio == UserConfiguration::AspectRatio::Manual) {
-        targetAspect = static_cast<float>(config.aspectTarget);
-    } else if (config.aspectRatio == UserConfiguration::AspectRatio::Expand && hasSwapChain) {
-        float windowAspect = static_cast<float>(swapWidth) / static_cast<float>(swapHeight);
-        if (config.aspectExpandCap) windowAspect = std::min(windowAspect, 1.7777778f);
-        targetAspect = std::max(gameAspect, windowAspect);
-    }
-
-    float extendedPercentage = 0.0f;
-    if (config.extAspectRatio == UserConfiguration::AspectRatio::Expand) {
-        extendedPercentage = 1.0f;
-    } else if (config.extAspectRatio == UserConfiguration::AspectRatio::Manual) {
-        const float extended = static_cast<float>(config.extAspectTarget) - gameAspect;
-        const float full = targetAspect - gameAspect;
-        if (extended > 0.0f && full > 0.0f && hasSwapChain) extendedPercentage = std::clamp(extended / full, 0.0f, 1.0f);
-    }
-
-    float multiplier = 1.0f;
-    if (config.resolution == UserConfiguration::Resolution::Manual) {
-        multiplier = static_cast<float>(config.resolutionMultiplier);
-    } else if (config.resolution == UserConfiguration::Resolution::WindowIntegerScale && swapHeight != 0) {
-        multiplier = static_cast<float>(std::max(1u, (swapHeight + nativeHeight - 1) / nativeHeight));
-    }
-
-    settings.gameAspectRatio = gameAspect;
-    settings.targetAspectRatio = targetAspect;
-    settings.extendedAspectPercentage = extendedPercentage;
-    settings.aspectScale = targetAspect / gameAspect;
-    settings.resolutionScale[0] = settings.aspectScale * multiplier;
-    settings.resolutionScale[1] = multiplier;
-    settings.downsampleMultiplier = static_cast<uint32_t>(std::max(config.downsampleMultiplier, 1));
+    settings = computeWorkloadSettings(shared.userConfig, shared.emulatorConfig,
+                                       {shared.swapChainWidth, shared.swapChainHeight, shared.displayRefreshRate},
+                                       viWidth, viHeight);
     shared.resolutionScaleX = settings.resolutionScale[0];
     shared.resolutionScaleY = settings.resolutionScale[1];
-
-    uint32_t targetRate = 0;
-    if (config.refreshRate == UserConfiguration::RefreshRate::Manual) {
-        targetRate = static_cast<uint32_t>(std::max(config.refreshRateTarget, 0));
-        if (shared.displayRefreshRate != 0) targetRate = std::min(targetRate, shared.displayRefreshRate);
-    } else if (config.refreshRate == UserConfiguration::RefreshRate::Display) {
-        targetRate = shared.displayRefreshRate;
-    }
-    settings.targetRefreshRate = targetRate;
-    shared.targetRefreshRate = targetRate;
-    settings.postBlendNoise = shared.emulatorConfig.postBlendNoise;
-    settings.postBlendNoiseNegative = shared.emulatorConfig.postBlendNoiseNegative;
+    shared.targetRefreshRate = settings.targetRefreshRate;
 
     if (shared.targetsNeedReset || sizeChanged) {
         {
@@ -163,7 +104,7 @@ void RenderWorkloadQueue::updateSettings(WorkloadSettings& settings, uint32_t vi
     }
     if (shared.configurationChanged) {
         std::lock_guard idleLock(idleMutex_);
-        idleActive_ = config.idleWorkActive;
+        idleActive_ = shared.userConfig.idleWorkActive;
         idleCondition_.notify_all();
     }
 }
@@ -220,8 +161,6 @@ void RenderWorkloadQueue::processOne(uint32_t index) {
     // How many output frames this game frame gets.
     const uint32_t gameRate = workload.gameFrameRate;
     const uint32_t targetRate = settings_.targetRefreshRate;
-    uint32_t count = 1;
-    bool interpolating = false;
     MatchResult matching;
     if (targetRate != 0) {
         matchingTimer.clear();
@@ -229,28 +168,11 @@ void RenderWorkloadQueue::processOne(uint32_t index) {
         matching = processing_->match(currentGameFrame_, previousGameFrame_);
         matchingTimer.end();
         matchingTimer.log();
-        const bool possible = !workload.paused && gameRate != 0 && gameRate < targetRate && candidate.valid;
-        if (targetRate != rememberedTargetRate_ || gameRate != rememberedGameRate_ || !possible) {
-            displayAccumulator_ = 0;
-            gameAccumulator_ = 0;
-            rememberedTargetRate_ = targetRate;
-            rememberedGameRate_ = gameRate;
-        }
-        if (possible) {
-            interpolating = true;
-            displayAccumulator_ += targetRate;
-            count = static_cast<uint32_t>(
-                std::max<uint64_t>((displayAccumulator_ - std::min(gameAccumulator_, displayAccumulator_)) / gameRate, 1));
-            if (count > 1 && late_) {
-                // Behind the present thread last time: one frame fewer to catch up.
-                gameAccumulator_ += gameRate;
-                count -= 1;
-                late_ = false;
-            }
-        }
     }
-    const float timeStep = interpolating ? 1.0f / static_cast<float>(targetRate)
-                                         : (gameRate != 0 ? 1.0f / static_cast<float>(gameRate) : 0.033333335f);
+    const FramePacing::Plan plan = pacing_.plan(gameRate, targetRate, workload.paused, candidate.valid);
+    const bool interpolating = plan.interpolate;
+    const uint32_t count = std::max(plan.count, 1u);
+    const float timeStep = plan.timeStep;
     shared.gameFrameRate = gameRate;
 
     // The present-frame counters: a new present gets the other counter.
@@ -303,7 +225,7 @@ void RenderWorkloadQueue::processOne(uint32_t index) {
             // of the average duration still fits.
             const int64_t now = microsecondsSince(start) - elapsed0;
             if (now > static_cast<int64_t>(i) * perFrame || busy / rendered + now > remaining) {
-                gameAccumulator_ += gameRate;
+                pacing_.skipFrames(1);
                 skipped = true;
                 continue;
             }
@@ -320,9 +242,7 @@ void RenderWorkloadQueue::processOne(uint32_t index) {
         frame.candidatePairIndex = candidatePairIndex;
         frame.matching = matching;
         if (interpolating) {
-            frame.previousWeight = interpolationWeight(gameAccumulator_, displayAccumulator_, targetRate);
-            gameAccumulator_ += gameRate;
-            frame.weight = interpolationWeight(gameAccumulator_, displayAccumulator_, targetRate);
+            pacing_.nextWeights(frame.previousWeight, frame.weight);
             if (sampleCount >= 2 || i > 0) {
                 {
                     std::lock_guard lock(shared.renderTargetMutex);
@@ -336,7 +256,7 @@ void RenderWorkloadQueue::processOne(uint32_t index) {
                     if (previous.produced > nextTarget && previous.presented <= nextTarget) {
                         shared.counterCondition.wait(
                             lock, [&] { return previous.presented > nextTarget || !running_; });
-                        late_ = true;
+                        pacing_.setLate();
                     }
                 }
                 ++nextTarget;
@@ -360,7 +280,7 @@ void RenderWorkloadQueue::processOne(uint32_t index) {
             PresentFrameCounter& current = shared.presentFrameCounters[currentCounter];
             current.skipRemaining = i + 1 < count && newerWaits;
             current.produced += 1;
-            if (current.skipRemaining) gameAccumulator_ += uint64_t{count - i - 1} * gameRate;
+            if (current.skipRemaining) pacing_.skipFrames(count - i - 1);
             shared.counterCondition.notify_all();
             abort = current.skipRemaining;
         }

@@ -15,21 +15,9 @@
 
 #include "profiling_timer.h"
 #include "services.h"
+#include "workload_pacing.h"
 
 namespace Vexa {
-
-// The per-workload settings, derived from the configuration and the VI image.
-struct WorkloadSettings {
-    float resolutionScale[2] = {1.0f, 1.0f};
-    uint32_t downsampleMultiplier = 1;
-    float gameAspectRatio = 1.0f;
-    float targetAspectRatio = 1.0f;
-    float aspectScale = 1.0f;  // target / game
-    float extendedAspectPercentage = 1.0f;
-    uint32_t targetRefreshRate = 0;
-    bool postBlendNoise = false;
-    bool postBlendNoiseNegative = false;
-};
 
 // What frame matching found between the current and the previous game frame.
 struct MatchResult {
@@ -120,11 +108,7 @@ private:
 
     // The workload thread's planning state, kept across workloads.
     WorkloadSettings settings_;
-    uint64_t displayAccumulator_ = 0;
-    uint64_t gameAccumulator_ = 0;
-    uint32_t rememberedTargetRate_ = 0;
-    uint32_t rememberedGameRate_ = 0;
-    bool late_ = false;
+    FramePacing pacing_;
     uint64_t lastPresentId_ = 0;
     uint32_t currentGameFrame_ = 0;
     uint32_t previousGameFrame_ = 1;

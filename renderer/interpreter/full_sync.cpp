@@ -18,8 +18,6 @@
 
 namespace Vexa {
 
-std::atomic<bool> textureFilterOption{false};
-
 namespace {
 
 // The inputs of one blender cycle and what they make of the framebuffer colour.
@@ -236,7 +234,7 @@ void completeDrawCalls(InterpreterState& state, Workload& w) {
                 description.combine[1] = draw.combine[1];
                 description.otherModeL = draw.otherModeL;
                 description.otherModeH = draw.otherModeH;
-                if (textureFilterOption.load(std::memory_order_relaxed) && projection.kind == Projection::Rectangle &&
+                if (textureFilterOption() && projection.kind == Projection::Rectangle &&
                     std::abs(draw.rectDsdx) >= 512 && std::abs(draw.rectDtdy) >= 512) {
                     description.otherModeH &= ~0x3000u;
                 }
@@ -358,14 +356,14 @@ void InterpreterState::replayTextureLoads(Workload& w, uint32_t pairIndex, uint3
     }
 }
 
-const FramebufferPair* InterpreterState::findPresentablePair(const Workload& w) const {
+const VI* InterpreterState::findPresentableVI(const Workload& w) const {
     for (auto pair = w.framebufferPairs.rbegin(); pair != w.framebufferPairs.rend(); ++pair) {
         if (!pair->isBlenderSafe()) continue;
         for (uint32_t age = 0; age < 3; ++age) {
             const VI& vi = viSnapshots.recent(age);
             if (vi.pixelSiz() != 0 && pair->colorAddress == (vi.framebufferAddress() & 0xFFFFFF) &&
                 pair->colorWidth == vi.width && pair->colorSiz == vi.pixelSiz()) {
-                return &*pair;
+                return &vi;
             }
         }
     }
@@ -457,10 +455,11 @@ void InterpreterState::fullSync() {
 
     // 19: "Present Early" shows the last pair the screen may show at once.
     const bool rdramView = rdramViewSwitch != nullptr && rdramViewSwitch->load();
-    if (presentEarly && !rdramView &&
-        enhancementConfig->presentationMode == EnhancementConfiguration::Presentation::PresentEarly) {
-        const FramebufferPair* shown = findPresentablePair(w);
-        if (shown != nullptr) presentEarly(*shown);
+    if (!rdramView && enhancementConfig->presentationMode == EnhancementConfiguration::Presentation::PresentEarly) {
+        if (const VI* shown = findPresentableVI(w)) {
+            const VI vi = *shown;
+            updateScreen(vi, true);
+        }
     }
 
     // 20: the next frame starts clean.

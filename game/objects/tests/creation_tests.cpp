@@ -53,6 +53,9 @@ struct CreationTest : ::testing::Test, ManagerFixture {
     bool entered = [this] {
         fx.enter(engine::section0_functions());
         fx.enter(objects::section0_functions());  // the real release and draw order
+        // ... but the collision lists' enable and disable are only watched.
+        record(fn::object_collision_enable.vram, "collision_enable");
+        record(fn::object_collision_disable.vram, "collision_disable");
         return true;
     }();
     TestRom rom{fx};
@@ -118,14 +121,9 @@ struct CreationTest : ::testing::Test, ManagerFixture {
             o.set_parent(0);
             o.set_list_index(static_cast<s16>(kNoIndex));
         });
-        fx.fake(engine::fn::object_collision_body_create).will([this](Guest& guest, GuestAddr obj) -> u32 {
-            if (body_fails) return 0;
-            guest.view<GameObject>(obj).set_body(guest.call(core::fn::heap_alloc_low, 32u));
-            return 1;
-        });
-        fx.fake(engine::fn::object_collision_body_free).will([](Guest& guest, GuestAddr obj) {
-            guest.call(core::fn::heap_free, guest.view<GameObject>(obj).body());
-            guest.view<GameObject>(obj).set_body(0);
+        // The real collision body, whose heap block can be refused.
+        fx.fake(engine::fn::collision_body_alloc).will([this](Guest& guest) -> GuestAddr {
+            return body_fails ? 0 : guest.call(core::fn::heap_alloc_low, engine::CollisionBody::kSize);
         });
         fx.fake(engine::fn::frame_texture_alloc).will([](Guest& guest) -> GuestAddr {
             const GuestAddr t = guest.call(core::fn::heap_alloc_high, 32u);

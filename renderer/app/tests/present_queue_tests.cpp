@@ -9,6 +9,7 @@
 #include "present_queue.h"
 #include "recording_device.h"
 #include "shared_frame_state.h"
+#include "vi_pictures.h"
 
 namespace Vexa {
 namespace {
@@ -62,19 +63,6 @@ public:
     uint32_t next = 0;
 };
 
-// A VI scanning a 320 x 240 16-bit image at `address`.
-VI scanning(uint32_t address) {
-    VI vi;
-    vi.status = 2;
-    vi.width = 320;
-    vi.origin = address + 640;
-    vi.hStart = (108u << 16) | 748u;
-    vi.vStart = (37u << 16) | 511u;
-    vi.xScale = 512;
-    vi.yScale = 1024;
-    return vi;
-}
-
 std::atomic<uint32_t> uiDraws{0};
 void countUIDraw(vorne::RenderCommandList*, vorne::RenderFramebuffer*) { ++uiDraws; }
 UIDrawHook uiHook() { return countUIDraw; }
@@ -124,7 +112,7 @@ public:
     // Queues a record for a screen update showing `address`.
     void queueRecord(uint32_t address) {
         PresentRecord& record = queue_->presents.writeRecord();
-        record.vi = scanning(address);
+        record.vi = testing::visiblePicture(address);
         record.presentId = ++presentId_;
         queue_->presents.advanceToNextPresent();
     }

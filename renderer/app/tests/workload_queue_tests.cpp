@@ -288,79 +288,43 @@ TEST_F(WorkloadQueueTest, APausedWorkloadIsRenderedAgainWithItsWeight) {
               (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}, {1, 0}}));
 }
 
-TEST_F(WorkloadQueueTest, SettingsFollowTheConfigurationAndTheWindow) {
-    using AR = UserConfiguration::AspectRatio;
-    using Res = UserConfiguration::Resolution;
-    using RR = UserConfiguration::RefreshRate;
+TEST_F(WorkloadQueueTest, SettingsComeFromTheSharedStateAndArePublishedBack) {
     struct Case {
-        AR aspect;
-        double aspectTarget;
-        bool expandCap;
-        AR extended;
-        double extendedTarget;
-        Res resolution;
-        double multiplier;
-        RR refresh;
+        UserConfiguration::Resolution resolution;
+        UserConfiguration::RefreshRate refresh;
         int32_t refreshTarget;
-        uint32_t swapWidth, swapHeight, display;
-        uint32_t viWidth, viHeight;
-        float targetAspect, extendedPercentage, scaleX, scaleY;
+        uint32_t swapHeight, display;
+        float scale;
         uint32_t targetRate;
     };
-    const float fourThirds = 320.0f / 240.0f;
+    using Res = UserConfiguration::Resolution;
+    using RR = UserConfiguration::RefreshRate;
     const Case cases[] = {
-        {AR::Original, 0, false, AR::Original, 0, Res::Original, 0, RR::Original, 0, 1280, 720, 60, 320, 240,
-         fourThirds, 0, 1, 1, 0},
-        // Expand to the window, capped at 16:9 or not.
-        {AR::Expand, 0, false, AR::Original, 0, Res::Original, 0, RR::Display, 0, 2560, 1080, 144, 320, 240,
-         2560.0f / 1080.0f, 0, 2560.0f / 1080.0f / fourThirds, 1, 144},
-        {AR::Expand, 0, true, AR::Original, 0, Res::Original, 0, RR::Display, 0, 2560, 1080, 144, 320, 240,
-         1.7777778f, 0, 1.7777778f / fourThirds, 1, 144},
-        // No VI image: 4:3; a window without size leaves the game aspect.
-        {AR::Expand, 0, false, AR::Original, 0, Res::WindowIntegerScale, 0, RR::Manual, 120, 0, 0, 60, 0, 0,
-         1.3333334f, 0, 1, 1, 60},
-        {AR::Manual, 2.0, false, AR::Manual, 1.6666666, Res::Manual, 3.0, RR::Manual, 50, 1280, 720, 60, 320, 240,
-         2.0f, (1.6666666f - fourThirds) / (2.0f - fourThirds), 3 * 2.0f / fourThirds, 3, 50},
-        {AR::Manual, 2.0, false, AR::Expand, 0, Res::Original, 0, RR::Original, 0, 1280, 720, 60, 320, 240, 2.0f, 1,
-         2.0f / fourThirds, 1, 0},
-        // Integer scale from the window height: 720 / 240 = 3, 1000 / 240 rounds up to 5.
-        {AR::Original, 0, false, AR::Original, 0, Res::WindowIntegerScale, 0, RR::Original, 0, 1280, 720, 0, 320,
-         240, fourThirds, 0, 3, 3, 0},
-        {AR::Original, 0, false, AR::Original, 0, Res::WindowIntegerScale, 0, RR::Original, 0, 1280, 1000, 0, 320,
-         240, fourThirds, 0, 5, 5, 0},
-        // A tiny VI image counts as 60 lines.
-        {AR::Original, 0, false, AR::Original, 0, Res::WindowIntegerScale, 0, RR::Original, 0, 1280, 240, 0, 320,
-         20, 16.0f, 0, 4, 4, 0},
+        {Res::Original, RR::Original, 0, 720, 60, 1, 0},
+        // Integer scale from the window height; the manual rate capped by the display.
+        {Res::WindowIntegerScale, RR::Manual, 120, 720, 60, 3, 60},
+        {Res::WindowIntegerScale, RR::Display, 0, 1000, 144, 5, 144},
     };
     start();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(&c - cases));
         {
             std::lock_guard lock(shared_.mutex);
-            UserConfiguration& config = shared_.userConfig;
-            config.aspectRatio = c.aspect;
-            config.aspectTarget = c.aspectTarget;
-            config.aspectExpandCap = c.expandCap;
-            config.extAspectRatio = c.extended;
-            config.extAspectTarget = c.extendedTarget;
-            config.resolution = c.resolution;
-            config.resolutionMultiplier = c.multiplier;
-            config.refreshRate = c.refresh;
-            config.refreshRateTarget = c.refreshTarget;
-            shared_.swapChainWidth = c.swapWidth;
+            shared_.userConfig.resolution = c.resolution;
+            shared_.userConfig.refreshRate = c.refresh;
+            shared_.userConfig.refreshRateTarget = c.refreshTarget;
+            shared_.swapChainWidth = 1280;
             shared_.swapChainHeight = c.swapHeight;
             shared_.displayRefreshRate = c.display;
         }
         WorkloadSettings settings;
-        queue_->updateSettings(settings, c.viWidth, c.viHeight);
-        EXPECT_NEAR(settings.targetAspectRatio, c.targetAspect, 1e-5);
-        EXPECT_NEAR(settings.extendedAspectPercentage, c.extendedPercentage, 1e-5);
-        EXPECT_NEAR(settings.resolutionScale[0], c.scaleX, 1e-4);
-        EXPECT_NEAR(settings.resolutionScale[1], c.scaleY, 1e-5);
+        queue_->updateSettings(settings, 320, 240);
+        EXPECT_FLOAT_EQ(settings.resolutionScale[1], c.scale);
         EXPECT_EQ(settings.targetRefreshRate, c.targetRate);
         std::lock_guard lock(shared_.mutex);
         EXPECT_EQ(shared_.targetRefreshRate, c.targetRate);
-        EXPECT_FLOAT_EQ(shared_.resolutionScaleY, c.scaleY);
+        EXPECT_FLOAT_EQ(shared_.resolutionScaleX, c.scale);
+        EXPECT_FLOAT_EQ(shared_.resolutionScaleY, c.scale);
     }
 }
 

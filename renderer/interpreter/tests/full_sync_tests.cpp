@@ -17,6 +17,7 @@
 #include "rsp.h"
 #include "texture_tracker.h"
 #include "user_configuration.h"
+#include "vi_pictures.h"
 
 namespace Vexa {
 namespace {
@@ -326,11 +327,11 @@ TEST(TileShaderFlags, TwoTilesUnderLODAgreeOrAreMarkedDifferent) {
 }
 
 TEST_F(FullSyncTest, TheTextureFilterOptionPointSamplesHalfScaleRectangles) {
-    textureFilterOption = true;
+    setTextureFilterOption(true);
     rdp().setOtherMode(0x2000, 0);  // bilinear
     texturedRect(512, 1024);
     state_.fullSync();
-    textureFilterOption = false;
+    setTextureFilterOption(false);
     EXPECT_EQ(handedOver().shaderDescriptions[0].otherModeH & 0x3000, 0u);
     EXPECT_EQ(handedOver().framebufferPairs[0].projections[0].drawCalls[0].otherModeH & 0x3000, 0x2000u);
 }
@@ -575,22 +576,16 @@ TEST_F(FullSyncTest, LightsAreEstimatedForPerspectiveProjectionsWhenOn) {
 
 TEST_F(FullSyncTest, PresentEarlyShowsTheNewestPairARecentVIScans) {
     enhancement_.presentationMode = EnhancementConfiguration::Presentation::PresentEarly;
+    // The addresses the screen updates forced by the full sync presented.
     std::vector<uint32_t> shown;
-    state_.presentEarly = [&](const FramebufferPair& pair) { shown.push_back(pair.colorAddress); };
-    // The VI scanned 0x200000 two updates ago and scans 0x100000 now (16-bit, 320 wide).
-    auto scanned = [](uint32_t address) {
-        VI vi;
-        vi.status = 2;
-        vi.width = 320;
-        vi.origin = address + 320 * 2;
-        vi.hStart = (108u << 16) | 748u;
-        vi.vStart = (37u << 16) | 511u;
-        vi.xScale = 512;
-        vi.yScale = 1024;
-        return vi;
+    auto collectShown = [&](uint64_t presentsBefore) {
+        if (state_.presentCounter == presentsBefore) return;
+        const PresentRecord& record = state_.presents->records[state_.presents->lastIndex()];
+        shown.push_back(record.vi.framebufferAddress());
     };
-    state_.viSnapshots.push(scanned(0x200000), 320);
-    state_.viSnapshots.push(scanned(0x100000), 320);
+    // The VI scanned 0x200000 two updates ago and scans 0x100000 now (16-bit, 320 wide).
+    state_.viSnapshots.push(testing::visiblePicture(0x200000), 320);
+    state_.viSnapshots.push(testing::visiblePicture(0x100000), 320);
     ASSERT_EQ(state_.viSnapshots.latest().framebufferAddress(), 0x100000u);
 
     struct Case {
@@ -614,7 +609,9 @@ TEST_F(FullSyncTest, PresentEarlyShowsTheNewestPairARecentVIScans) {
             rdp().setColorImage(0, 2, address == 0x300000 ? 640 : 320, address);
             rdp().fillRect(0, 0, 64, 64);
         }
+        const uint64_t presentsBefore = state_.presentCounter;
         state_.fullSync();
+        collectShown(presentsBefore);
         EXPECT_EQ(shown, c.expected) << c.pairs.size() << " " << c.rdramView;
         state_.rdramViewSwitch = nullptr;
     }

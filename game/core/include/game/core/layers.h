@@ -59,4 +59,8 @@ inline constexpr f32 kHalfScreenHeight = 120.0f;
     X(8006E788, 0x40, layer_handler_stamp, void(GuestAddr))
 GAME_CORE_LAYERS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
+// Puts an object (a0) into status 1, sub-state 3, with the handler and the
+// motion and frame sequence of that state.
+GAME_CALLEE(8006F324, handler_record_set_1_3, void(GuestAddr))
+
 } // namespace game::core
