@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "rdram_snapshot_buffer.h"
-#include "texture_pool.h"
 #include "shader_library.h"
+#include "texture_pool.h"
 
 namespace Vexa {
 
@@ -110,8 +110,8 @@ void Framebuffer::writeReadbackToRDRAM(uint8_t* destination, size_t destinationB
     const uint64_t length = (endRow - firstRow) * rowBytes;
     thread_local std::vector<uint8_t> rows;
     if (rows.size() < length) rows.resize(length);
-    if (!storage.copyReadbackRows(firstRow, endRow, readWidth, siz, rows.data())) return;
-    for (uint64_t i = 0; i < length; i++) {
+    const uint64_t copied = storage.copyReadbackRows(firstRow, endRow, readWidth, siz, rows.data());
+    for (uint64_t i = 0; i < copied; i++) {
         const int64_t at = hostOffset(address, begin + i);
         if (at >= 0 && static_cast<uint64_t>(at) < destinationBytes) destination[at] = rows[i];
     }

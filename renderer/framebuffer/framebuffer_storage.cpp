@@ -241,19 +241,19 @@ void FramebufferStorage::recordReadback(CommandWorker* worker, RenderTarget& tar
     bufferBarrier(list, RenderBarrierStages::COPY, readback.readbackBuffer.get(), RenderBufferAccess::READ);
 }
 
-bool FramebufferStorage::copyReadbackRows(uint32_t firstRow, uint32_t endRow, uint32_t width, uint8_t siz,
-                                          uint8_t* destination) {
-    if (readbackConsumed >= readbackCount || readbackConsumed >= readbackItems.size()) return false;
+uint64_t FramebufferStorage::copyReadbackRows(uint32_t firstRow, uint32_t endRow, uint32_t width, uint8_t siz,
+                                              uint8_t* destination) {
+    if (readbackConsumed >= readbackCount || readbackConsumed >= readbackItems.size()) return 0;
     ReadbackItem& readback = readbackItems[readbackConsumed];
     readbackConsumed++;
     const uint64_t rowBytes = (uint64_t{width} << siz) >> 1;
     const uint64_t begin = uint64_t{firstRow} * rowBytes;
     const uint64_t end = std::min<uint64_t>(uint64_t{endRow} * rowBytes, readback.size);
-    if (readback.readbackBuffer == nullptr || end <= begin) return true;
+    if (readback.readbackBuffer == nullptr || end <= begin) return 0;
     const auto* mapped = static_cast<const uint8_t*>(readback.readbackBuffer->map());
     std::memcpy(destination, mapped + begin, end - begin);
     readback.readbackBuffer->unmap();
-    return true;
+    return end - begin;
 }
 
 void FramebufferStorage::resetToLatest() {

@@ -66,9 +66,9 @@ public:
                         uint32_t endRow, uint8_t siz, uint8_t fmt, uint32_t ditherPattern, uint32_t ditherRandomSeed,
                         const ShaderLibrary& library);
     // Copies rows [firstRow, endRow) of the next recorded readback (console
-    // byte order) to `destination`, once the GPU has finished it. False when
-    // no readback is left to consume.
-    bool copyReadbackRows(uint32_t firstRow, uint32_t endRow, uint32_t width, uint8_t siz, uint8_t* destination);
+    // byte order) to `destination`, once the GPU has finished it. Returns the
+    // bytes copied: 0 when no readback is left, fewer when it holds fewer rows.
+    uint64_t copyReadbackRows(uint32_t firstRow, uint32_t endRow, uint32_t width, uint8_t siz, uint8_t* destination);
     // Keeps the newest image as the one to compare with; readbacks start over.
     void resetToLatest();
     // A GPU buffer for an image of `size` bytes; the item's views, set and

@@ -28,6 +28,18 @@ std::unique_ptr<RenderFramebuffer> makeFramebuffer(RenderDevice& device, const R
     return device.create_framebuffer(desc);
 }
 
+std::unique_ptr<RenderBuffer> makeFilledBuffer(RenderDevice& device, const void* data, size_t bytes,
+                                               RenderBufferFlags flags) {
+    RenderBufferDesc desc;
+    desc.size = bytes;
+    desc.heapType = RenderHeapType::UPLOAD;
+    desc.flags = flags;
+    std::unique_ptr<RenderBuffer> buffer = device.create_buffer(desc);
+    std::memcpy(buffer->map(), data, bytes);
+    buffer->unmap();
+    return buffer;
+}
+
 std::unique_ptr<RenderBuffer> recordUpload(RenderDevice& device, RenderCommandList& list, const RenderTexture& texture,
                                            RenderFormat format, uint32_t width, uint32_t height, const void* pixels,
                                            uint32_t bytesPerPixel) {

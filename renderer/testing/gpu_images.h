@@ -25,6 +25,10 @@ std::unique_ptr<vorne::RenderBuffer> recordUpload(vorne::RenderDevice& device, v
                                                   uint32_t width, uint32_t height, const void* pixels,
                                                   uint32_t bytesPerPixel);
 
+// An upload-heap buffer of `bytes` bytes holding `data` (vertices, records).
+std::unique_ptr<vorne::RenderBuffer> makeFilledBuffer(vorne::RenderDevice& device, const void* data, size_t bytes,
+                                                      vorne::RenderBufferFlags flags);
+
 // Read-backs of whole textures: vorne::test::record_texture_readback.
 
 // A buffer's first `size` bytes, after the list that wrote them has run.

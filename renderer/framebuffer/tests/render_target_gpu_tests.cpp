@@ -72,13 +72,7 @@ protected:
         keep_.push_back(test::recordUpload(*device_, list(), texture, format, width, height, pixels, bytesPerPixel));
     }
     vorne::RenderBuffer* buffer(const void* data, size_t bytes, vorne::RenderBufferFlags flags) {
-        vorne::RenderBufferDesc desc;
-        desc.size = bytes;
-        desc.heapType = vorne::RenderHeapType::UPLOAD;
-        desc.flags = flags;
-        keep_.push_back(device_->create_buffer(desc));
-        std::memcpy(keep_.back()->map(), data, bytes);
-        keep_.back()->unmap();
+        keep_.push_back(test::makeFilledBuffer(*device_, data, bytes, flags));
         return keep_.back().get();
     }
     vorne::RenderBuffer* readback(const vorne::RenderTexture& texture, bool depth = false) {

@@ -2,7 +2,6 @@
 // validation layer watching: every pipeline builds, and slot 0 draws.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -41,13 +40,7 @@ protected:
     }
 
     vorne::RenderBuffer* upload(const void* data, size_t bytes, RenderBufferFlags flags) {
-        vorne::RenderBufferDesc desc;
-        desc.size = bytes;
-        desc.heapType = vorne::RenderHeapType::UPLOAD;
-        desc.flags = flags;
-        buffers_.push_back(device_->create_buffer(desc));
-        std::memcpy(buffers_.back()->map(), data, bytes);
-        buffers_.back()->unmap();
+        buffers_.push_back(test::makeFilledBuffer(*device_, data, bytes, flags));
         return buffers_.back().get();
     }
 
