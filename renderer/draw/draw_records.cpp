@@ -29,11 +29,78 @@ void TextureTile::extendTexelRange(float s, float t) {
 
 uint64_t ShaderDescription::hash() const { return XXH3_64bits(this, sizeof(ShaderDescription)); }
 
-void LightAccumulator::add(const uint8_t* light, bool point) {
-    Light entry{};
-    std::memcpy(entry.bytes, light, sizeof entry.bytes);
-    entry.point = point;
-    lights.push_back(entry);
+void LightAccumulator::reset() {
+    directionalLights.clear();
+    pointLights.clear();
+    std::fill(std::begin(ambientSum), std::end(ambientSum), 0.0f);
+    ambientCount = 0;
+}
+
+void LightAccumulator::addDirectionalLight(const uint8_t* light, bool skipPointLights) {
+    if (skipPointLights && light[0] != 0) return;
+    const float r = light[3] / 255.0f, g = light[2] / 255.0f, b = light[1] / 255.0f;
+    const float weight = r * r + g * g + b * b;
+    const float x = static_cast<int8_t>(light[11]) / 127.0f;
+    const float y = static_cast<int8_t>(light[10]) / 127.0f;
+    const float z = static_cast<int8_t>(light[9]) / 127.0f;
+    for (DirectionalLight& entry : directionalLights) {
+        if (entry.direction[0] == x && entry.direction[1] == y && entry.direction[2] == z) {
+            entry.colorSum[0] += r * weight;
+            entry.colorSum[1] += g * weight;
+            entry.colorSum[2] += b * weight;
+            entry.weightSum += weight;
+            return;
+        }
+    }
+    directionalLights.push_back({{x, y, z, 0.0f}, {r * weight, g * weight, b * weight, 0.0f}, weight});
+}
+
+void LightAccumulator::addAmbientLight(const uint8_t* light) {
+    ambientSum[0] += light[3] / 255.0f;
+    ambientSum[1] += light[2] / 255.0f;
+    ambientSum[2] += light[1] / 255.0f;
+    ambientCount++;
+}
+
+SceneLight LightAccumulator::estimate(float intensity, float distance) const {
+    const DirectionalLight* heaviest = nullptr;
+    for (const DirectionalLight& entry : directionalLights) {
+        if (entry.weightSum > 0.0f && (heaviest == nullptr || entry.weightSum > heaviest->weightSum)) heaviest = &entry;
+    }
+    float d[3] = {0.5f, 1.0f, 0.0f};
+    float c[3] = {0.8f, 0.7f, 0.6f};
+    if (heaviest != nullptr) {
+        for (int i = 0; i < 3; i++) {
+            d[i] = heaviest->direction[i];
+            c[i] = heaviest->colorSum[i] / heaviest->weightSum;
+        }
+    }
+    const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    SceneLight light;
+    for (int i = 0; i < 3; i++) {
+        light.position[i] = d[i] / length * distance;
+        light.direction[i] = d[i];
+        light.diffuseColor[i] = c[i] * intensity;
+        light.specularColor[i] = c[i] * intensity * 0.5f;
+    }
+    light.attenuationRadius = 1.0e11f;
+    light.pointRadius = distance * 0.01f;
+    light.spotFalloffCosine = 1.0f;
+    light.spotMaxCosine = 1.0f;
+    light.shadowOffset = 0.0f;
+    light.attenuationExponent = 1.0f;
+    light.flickerIntensity = 0.0f;
+    light.groupBits = 1;
+    return light;
+}
+
+void Projection::addLight(const SceneLight& light) {
+    lightCount++;
+    if (lights.size() < lightCount) {
+        lights.reserve(std::max<size_t>(lights.capacity(), size_t{lightCount} * 2));
+        lights.resize(lightCount);
+    }
+    lights[lightCount - 1] = light;
 }
 
 uint32_t FramebufferPair::addProjection(uint32_t kind, uint32_t transformIndex) {
@@ -127,6 +194,45 @@ void Workload::resetForFrame(uint64_t frame) {
     frameNumber = frame;
     paused = false;
     rdramSnapshots.reset();
+    resetScreenCursors();
+    resetWorldCursors();
+}
+
+void Workload::growOutputBuffers(vorne::RenderDevice* device) {
+    using Flags = vorne::RenderBufferFlags;
+    const uint64_t vertices = drawData.worldIndices.size();
+    const Flags written = Flags::STORAGE | Flags::UNORDERED_ACCESS;
+    const Flags worldPositions = device->get_capabilities().raytracing
+                                     ? written | Flags::ACCELERATION_STRUCTURE_INPUT
+                                     : written;
+    const struct {
+        uint64_t need;
+        Flags flags;
+    } outputs[kOutputBufferCount] = {
+        {16 * vertices, written | Flags::VERTEX}, {8 * vertices, written | Flags::VERTEX},
+        {16 * vertices, written | Flags::VERTEX}, {16 * vertices, worldPositions},
+        {16 * vertices, written},                 {16 * vertices, written},
+        {4 * uint64_t{vertexTestIndexCount}, written | Flags::INDEX},
+    };
+    for (uint32_t i = 0; i < kOutputBufferCount; i++) {
+        VertexOutputBuffer& output = outputBuffers[i];
+        if (output.capacity >= outputs[i].need) continue;
+        vorne::RenderBufferDesc desc;
+        desc.size = (outputs[i].need * 3 / 2 + 255) & ~uint64_t{255};
+        desc.heapType = vorne::RenderHeapType::DEFAULT;
+        desc.flags = outputs[i].flags;
+        output.buffer = device->create_buffer(desc);
+        output.capacity = desc.size;
+        output.cursor = 0;
+    }
+}
+
+void Workload::resetScreenCursors() {
+    for (uint32_t i = 0; i < 3; i++) outputBuffers[i].cursor = 0;
+}
+
+void Workload::resetWorldCursors() {
+    for (uint32_t i = 3; i < 6; i++) outputBuffers[i].cursor = 0;
 }
 
 void Workload::buildTransformIdMap() {

@@ -10,18 +10,47 @@
 
 namespace Vexa {
 
-// The lights seen by a projection's draws. The estimate built from them is
-// the frame processing's; until it exists the lights are kept as they came.
-struct LightAccumulator {
-    struct Light {
-        uint8_t bytes[16];
-        bool point;
-    };
-    std::vector<Light> lights;
-    uint32_t estimatedCount = 0;
+// One light of a scene, as the renderer's lights presets store it.
+struct SceneLight {
+    float position[3] = {};
+    float direction[3] = {};
+    float diffuseColor[3] = {};
+    float attenuationRadius = 0.0f;
+    float pointRadius = 0.0f;
+    float spotFalloffCosine = 0.0f;
+    float spotMaxCosine = 0.0f;
+    float specularColor[3] = {};
+    float shadowOffset = 0.0f;
+    float attenuationExponent = 0.0f;
+    float flickerIntensity = 0.0f;
+    uint32_t groupBits = 0;
+};
+static_assert(sizeof(SceneLight) == 80);
 
-    void add(const uint8_t* light, bool point);
-    void estimate(uint32_t lightCount) { estimatedCount = lightCount; }
+// The RSP lights a projection's draws used, from which one scene light is
+// estimated at the frame's end. Lights are the RSP's 16-byte records in the
+// host order of RDRAM words: byte 0 the type, bytes 1-3 blue, green and red,
+// bytes 9-11 the signed direction z, y and x.
+struct LightAccumulator {
+    struct DirectionalLight {
+        float direction[4];  // x, y, z, 0
+        float colorSum[4];   // colours weighted by their squared length
+        float weightSum;
+    };
+    std::vector<DirectionalLight> directionalLights;
+    std::vector<DirectionalLight> pointLights;  // emptied with the rest; not gathered yet
+    float ambientSum[4] = {};
+    uint32_t ambientCount = 0;
+
+    void reset();
+    // Lights of one direction add up; with `skipPointLights` a light whose
+    // type byte is not 0 is left out.
+    void addDirectionalLight(const uint8_t* light, bool skipPointLights);
+    void addAmbientLight(const uint8_t* light);
+    // A far light along the heaviest direction, with its mean colour times
+    // `intensity` and half of that as specular colour; a default light from
+    // above when no direction has weight.
+    SceneLight estimate(float intensity, float distance) const;
 };
 
 // A light that the interpreter estimated for a workload, as the shaders read
@@ -36,7 +65,10 @@ struct Projection {
     uint32_t kind = Perspective;
     uint32_t transformIndex = 0;
     std::vector<DrawCall> drawCalls;
-    LightAccumulator lights;
+    LightAccumulator lightAccumulator;
+    // The estimated lights; the first `lightCount` are live.
+    std::vector<SceneLight> lights;
+    uint32_t lightCount = 0;
     FixedRect scissor;
     std::vector<EstimatedLight> estimatedLights;
     // How many of the lights above the game frame's camera grouping added
@@ -47,6 +79,7 @@ struct Projection {
 
     // Drawn through the RSP rather than as a rectangle.
     bool isRSPDraw() const { return kind == Perspective || kind == Orthographic; }
+    void addLight(const SceneLight& light);
 };
 
 struct FramebufferPair {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,22 @@ struct DrawData {
     void clear();
 };
 
+// A buffer the GPU vertex processor or the world-space pass writes. The cursor
+// counts the bytes the last job already wrote, so that a later job of the same
+// frame only processes the vertices appended since.
+struct VertexOutputBuffer {
+    std::unique_ptr<vorne::RenderBuffer> buffer;
+    uint64_t capacity = 0;
+    uint64_t cursor = 0;
+};
+
 struct Workload {
+    // The vertex processor's outputs: 0 screen positions, 1 texture
+    // coordinates, 2 colours (written per vertex, vertex buffers too); 3 world
+    // positions, 4 world normals, 5 world velocities (world-space pass); 6 the
+    // index buffer the vertex tests write (`vertexTestIndexCount` entries).
+    static constexpr uint32_t kOutputBufferCount = 7;
+
     std::vector<FramebufferPair> framebufferPairs;
     uint32_t submittedPairCount = 0;
     uint32_t drawCallCount = 0;
@@ -154,6 +170,7 @@ struct Workload {
     TexturePool texturePool;
     // Framebuffer memory as it was while this frame was built.
     RDRAMSnapshotBuffer rdramSnapshots;
+    std::array<VertexOutputBuffer, kOutputBufferCount> outputBuffers;
 
     uint32_t framebufferPairCount() const { return static_cast<uint32_t>(framebufferPairs.size()); }
     // Opens a pair for these images, or gives them to the last pair when that
@@ -168,6 +185,15 @@ struct Workload {
     }
     // Empties the draw content for a new frame.
     void resetForFrame(uint64_t frame);
+    // Makes every output buffer hold the frame's vertices (16 bytes each, 8
+    // for texture coordinates) and vertex-test indices: a short buffer is
+    // replaced by one of 1.5 times the need in whole 256 bytes, and its cursor
+    // goes back to 0. Buffers never shrink; a need of 0 makes nothing.
+    void growOutputBuffers(vorne::RenderDevice* device);
+    // Before a vertex-processor job over the whole frame, and before a
+    // world-space job.
+    void resetScreenCursors();
+    void resetWorldCursors();
     // Rebuilds `transformIdMap` and `unidentifiedTransforms` from the world
     // transforms' groups.
     void buildTransformIdMap();

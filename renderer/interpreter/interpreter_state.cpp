@@ -175,9 +175,13 @@ void InterpreterState::flush() {
                                    interpreter->currentGBI->pointLighting && (rsp->geometryMode() & 0x00400000) != 0;
         const uint32_t count = std::min<uint32_t>(rsp->lightCount, RSP::kLightCount);
         for (uint32_t i = 0; i < count; ++i) {
-            projection.lights.add(reinterpret_cast<const uint8_t*>(rsp->lights[i].data()), pointLighting);
+            projection.lightAccumulator.addDirectionalLight(reinterpret_cast<const uint8_t*>(rsp->lights[i].data()),
+                                                            pointLighting);
         }
-        projection.lights.estimate(rsp->lightCount);
+        // The ambient light follows the last directional one.
+        if (count < RSP::kLightCount) {
+            projection.lightAccumulator.addAmbientLight(reinterpret_cast<const uint8_t*>(rsp->lights[count].data()));
+        }
     }
     if (drawState.vertexTestMode == 2) {
         vertexTestCounting = 0;
