@@ -217,11 +217,23 @@ Application::SetupResult Application::setup(uint32_t threadId) {
                           sharedResources.get(), shaderCache.get(), textureCache.get(), shaderLibrary.get(),
                           chosenGraphicsAPI});
     presentQueue->setup({window.get(), device.get(), swapChain.get(), presentGraphicsWorker.get(),
-                         workloadQueue.get(), sharedResources.get(), shaderLibrary.get(), chosenGraphicsAPI});
+                         workloadQueue.get(), sharedResources.get(), shaderLibrary.get(), chosenGraphicsAPI,
+                         getRenderHookDraw});
     state->setup({this, window.get(), interpreter.get(), device.get(), swapChain.get(),
                   framebufferGraphicsWorker.get(), shaderLibrary.get(), uploaders, workloadQueue.get(),
                   presentQueue.get(), sharedResources.get(), shaderCache.get(), textureCache.get(), &emulatorConfig,
                   &enhancementConfig, &userConfig, &displayListTimer, &screenUpdateTimer, chosenGraphicsAPI});
+    // The interpreter fills the queue's workloads from now on.
+    state->workloads = &workloadQueue->workloads;
+    state->rdramViewSwitch = &presentQueue->debugSwitch;
+    state->presents = &presentQueue->presents;
+    state->presentOperationsMutex = &presentQueue->operationsMutex;
+    state->waitForFrameThreads = [this] {
+        workloadQueue->waitForWorkloadId(state->lastWorkloadId());
+        presentQueue->waitForPresentId(state->lastPresentId());
+        workloadQueue->waitForIdle();
+        presentQueue->waitForIdle();
+    };
     return SetupResult::Success;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the application shares between the frame threads, the screen update and
 // the game editor.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "configurations.h"
+#include "framebuffer_manager.h"
+#include "render_target.h"
 #include "services.h"
 #include "user_configuration.h"
 
@@ -41,16 +44,24 @@ struct SharedFrameState {
     bool configurationApplied = false;
     std::mutex mutex;
 
-    // Guarded by `renderTargetMutex`.
+    // Guarded by `renderTargetMutex`: the workload thread's framebuffers and
+    // targets, the colour images of the last workload that may be shown
+    // (newest first) and the targets of the interpolated frames.
+    FramebufferManager framebufferManager;
     std::unique_ptr<RenderTargetManager> renderTargetManager;
     std::mutex renderTargetMutex;
-    uint32_t gameFrameRate = 0;
     std::vector<uint32_t> displayedFramebuffers;
     std::unordered_set<uint32_t> displayedAddresses;
+    std::vector<std::unique_ptr<RenderTarget>> interpolationTargets;
+
+    // The rate of the workload being rendered; the workload thread writes it
+    // while the present thread reads it.
+    std::atomic<uint32_t> gameFrameRate{0};
 
     // Guarded by `counterMutex`; `counterCondition` is broadcast on every change.
+    // Only the workload thread flips the index; the present thread reads it.
     PresentFrameCounter presentFrameCounters[2];
-    uint32_t currentCounterIndex = 0;
+    std::atomic<uint32_t> currentCounterIndex{0};
     std::mutex counterMutex;
     std::condition_variable counterCondition;
 

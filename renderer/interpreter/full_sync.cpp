@@ -18,8 +18,6 @@
 
 namespace Vexa {
 
-std::atomic<bool> textureFilterOption{false};
-
 namespace {
 
 // The inputs of one blender cycle and what they make of the framebuffer colour.
@@ -236,7 +234,7 @@ void completeDrawCalls(InterpreterState& state, Workload& w) {
                 description.combine[1] = draw.combine[1];
                 description.otherModeL = draw.otherModeL;
                 description.otherModeH = draw.otherModeH;
-                if (textureFilterOption.load(std::memory_order_relaxed) && projection.kind == Projection::Rectangle &&
+                if (textureFilterOption() && projection.kind == Projection::Rectangle &&
                     std::abs(draw.rectDsdx) >= 512 && std::abs(draw.rectDtdy) >= 512) {
                     description.otherModeH &= ~0x3000u;
                 }
@@ -301,14 +299,23 @@ void InterpreterState::replayTextureLoads(Workload& w, uint32_t pairIndex, uint3
                 if (tile.used == 0) continue;
                 if (tile.usesTileCopy == 0) {
                     if (textureTracker == nullptr) continue;
+                    bool dumpable = true;
                     if (tile.textureId != 0) {
                         textureTracker->requestById(tile.sampleWidth, tile.sampleHeight, tile.textureId);
-                    } else if (tile.tmemOverflow != 0) {
+                        continue;
+                    }
+                    if (tile.tmemOverflow != 0) {
                         tile.textureId = textureTracker->requestTMEMRegion(rdp->tmem, 0, 4096, tile.sampleWidth,
                                                                            tile.sampleHeight, tile.tlut);
+                        dumpable = tile.sampleWidth >= 1 && tile.sampleWidth <= 4096 && tile.sampleHeight >= 1 &&
+                                   tile.sampleHeight <= 4096;
                     } else {
                         tile.textureId = textureTracker->requestTile(rdp->tmem, tile.tile, tile.sampleWidth,
                                                                      tile.sampleHeight, tile.tlut);
+                    }
+                    if (dumpable && !textureDumpFolder.empty() && dumpedTextureHashes.insert(tile.textureId).second) {
+                        textureTracker->dumpTexture(tile.textureId, rdp->tmem, tile.tile, tile.sampleWidth,
+                                                    tile.sampleHeight, tile.tlut, textureDumpFolder);
                     }
                     continue;
                 }
@@ -349,6 +356,20 @@ void InterpreterState::replayTextureLoads(Workload& w, uint32_t pairIndex, uint3
     }
 }
 
+const VI* InterpreterState::findPresentableVI(const Workload& w) const {
+    for (auto pair = w.framebufferPairs.rbegin(); pair != w.framebufferPairs.rend(); ++pair) {
+        if (!pair->isBlenderSafe()) continue;
+        for (uint32_t age = 0; age < 3; ++age) {
+            const VI& vi = viSnapshots.recent(age);
+            if (vi.pixelSiz() != 0 && pair->colorAddress == (vi.framebufferAddress() & 0xFFFFFF) &&
+                pair->colorWidth == vi.width && pair->colorSiz == vi.pixelSiz()) {
+                return &vi;
+            }
+        }
+    }
+    return nullptr;
+}
+
 void InterpreterState::fullSync() {
     // 1-3: the last pair, the operations no pair took yet, the frame's values.
     flush();
@@ -379,19 +400,33 @@ void InterpreterState::fullSync() {
     completeTextureTiles(*this, w);
     completeDrawCalls(*this, w);
 
+    // 7-9: the frame's GPU buffers and counts.
+    if (uploadDrawData) uploadDrawData(w);
+    if (atOnce && setupVertexJob) setupVertexJob(w);
+    if (recordIndexCounts) recordIndexCounts(w);
+
     // 10-11: texture loads replayed into TMEM in draw order.
     reinterpretedCopies.clear();
     uint32_t loadCursor = 0;
     uint32_t tileCursor = 0;
     for (uint32_t p = 0; p < w.framebufferPairs.size(); ++p) replayTextureLoads(w, p, loadCursor, tileCursor);
-    if (atOnce && renderImmediately) renderImmediately(w);
+    if (atOnce) {
+        if (renderImmediately) renderImmediately(w);
+    } else if (finishUploads) {
+        finishUploads();
+    }
 
     // 12: textures the cache let go are requested again when next used.
     std::vector<uint64_t> released;
     if (collectReleasedTextures && collectReleasedTextures(released) && textureTracker != nullptr) {
         textureTracker->forgetReleased(released);
     }
-    if (atOnce) checkFramebuffers = 1;
+    if (atOnce) {
+        // The framebuffers now hold what the game reads back: their RDRAM is
+        // the new reference for detecting the CPU's writes.
+        framebufferManager->updateRDRAMHashes(rdram);
+        checkFramebuffers = 1;
+    }
 
     // 13-14: the game's rate and the image the VI shows.
     w.gameFrameRate = refreshRate != 0xFFFF ? refreshRate : viSnapshots.estimateRefreshRate();
@@ -402,6 +437,16 @@ void InterpreterState::fullSync() {
     }
     screenWorkloadIndex = workloads->writeCursor();
 
+    // 15-16: the developer's editor, then the lights the frame suggests.
+    if (userConfig->developerMode && drawGameEditor) drawGameEditor();
+    for (FramebufferPair& pair : w.framebufferPairs) {
+        for (Projection& projection : pair.projections) {
+            if (lightEstimation && estimateLight && projection.kind == Projection::Perspective) {
+                estimateLight(projection);
+            }
+        }
+    }
+
     // 17-18: identities and the hand-over.
     w.workloadId = ++workloadCounter;
     w.presentId = presentCounter;
@@ -409,19 +454,18 @@ void InterpreterState::fullSync() {
     workloads->advanceToNextWorkload();
 
     // 19: "Present Early" shows the last pair the screen may show at once.
-    if (presentEarly && enhancementConfig->presentationMode == EnhancementConfiguration::Presentation::PresentEarly) {
-        const VI& shown = viSnapshots.latest();
-        for (auto pair = w.framebufferPairs.rbegin(); pair != w.framebufferPairs.rend(); ++pair) {
-            if (shown.pixelSiz() != 0 && pair->colorAddress == (shown.framebufferAddress() & 0xFFFFFF) &&
-                pair->colorWidth == shown.width && pair->colorSiz == shown.pixelSiz()) {
-                presentEarly(*pair);
-                break;
-            }
+    const bool rdramView = rdramViewSwitch != nullptr && rdramViewSwitch->load();
+    if (!rdramView && enhancementConfig->presentationMode == EnhancementConfiguration::Presentation::PresentEarly) {
+        if (const VI* shown = findPresentableVI(w)) {
+            const VI vi = *shown;
+            updateScreen(vi, true);
         }
     }
 
     // 20: the next frame starts clean.
     workloads->writeWorkload().resetForFrame(frameCounter++);
+    framebufferManager->resetFrameMaps();
+    framebufferManager->resetFrameState();
     clearExtendedOpcode();
     std::fill(std::begin(texcoordPeriod), std::end(texcoordPeriod), 0.0f);
     texcoordPeriod[0] = texcoordPeriod[1] = 8092.0f;

@@ -1,16 +1,12 @@
 #pragma once
 // What the end of a frame derives from each draw: the blender's fast path and
 // approximations, and the flags of the draw's specialised shader.
-#include <atomic>
 #include <cstdint>
 
+#include "display_options.h"
 #include "interpreter_state.h"
 
 namespace Vexa {
-
-// The "texture_filter" option: rectangles drawn at half a texel per pixel or
-// more sample their nearest texel. Written by the VI Thread, read here.
-extern std::atomic<bool> textureFilterOption;
 
 // Whether the blender's inputs let the shaders draw without reading the
 // framebuffer, and which approximation (1, 2; 0 none) applies when not.

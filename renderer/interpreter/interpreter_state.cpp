@@ -130,8 +130,6 @@ void InterpreterState::raiseDPInterrupt() {
     if (checkInterrupts != nullptr) checkInterrupts();
 }
 
-void InterpreterState::updateScreen(const VI& vi, bool) { lastVI = vi; }
-
 uint32_t InterpreterState::fromSegmentedMasked(uint32_t address) const { return rsp->fromSegmentedMasked(address); }
 
 FramebufferPair& InterpreterState::currentFramebufferPair() {

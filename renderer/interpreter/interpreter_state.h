@@ -4,14 +4,20 @@
 // filled with the attributes pending for it, and writes finished draws into
 // framebuffer pairs of the workload being filled.
 #include <array>
+#include <atomic>
 #include <functional>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
 #include "draw_call.h"
 #include "framebuffer_manager.h"
+#include "present_record.h"
+#include "profiling_timer.h"
 #include "rdram.h"
 #include "vi.h"
 #include "workload.h"
@@ -95,7 +101,10 @@ public:
     virtual void endTiming();
     virtual void raiseSPInterrupt();
     virtual void raiseDPInterrupt();
-    virtual void updateScreen(const VI& vi, bool paused);
+    // A screen update: follows the VI, notices the CPU's writes into the shown
+    // framebuffer, copies the shown image and queues a present when anything
+    // changed. `forced` (Present Early) always queues one.
+    virtual void updateScreen(const VI& vi, bool forced);
     virtual void updateMultisampling() {}
     virtual uint64_t lastWorkloadId() const { return workloadCounter; }
     virtual uint64_t lastPresentId() const { return presentCounter; }
@@ -191,6 +200,20 @@ public:
     // The workloads filled in turn; the state's own until the queue's exist.
     WorkloadRing ownWorkloads;
     WorkloadRing* workloads = &ownWorkloads;
+    // The present records filled in turn, and the lock of their framebuffer
+    // operations; the state's own until the present queue's exist.
+    PresentRing ownPresents;
+    PresentRing* presents = &ownPresents;
+    std::mutex ownOperationsMutex;
+    std::mutex* presentOperationsMutex = &ownOperationsMutex;
+    // The developer pause: returns once both frame threads are done and idle.
+    std::function<void()> waitForFrameThreads;
+    // The screen update's bookkeeping.
+    uint64_t lastImageHash = 0;
+    uint32_t updatesSinceChange = 0;
+    TexturePool screenUpdatePool;
+    ProfilingTimer screenUpdateCPUTimer{120};  // "Update Screen (CPU)"
+    ProfilingTimer viChangedTimer{120};       // "Update Screen (VI Changed)"
 
     // What the frame's end hands on. Each part is optional until the
     // application connects it.
@@ -200,8 +223,29 @@ public:
     std::function<void(Workload&)> renderImmediately;
     // The textures the cache released since the last frame (false: none).
     std::function<bool(std::vector<uint64_t>&)> collectReleasedTextures;
-    // Shows a framebuffer pair of the frame at once ("Present Early").
-    std::function<void(const FramebufferPair&)> presentEarly;
+    // The frame's GPU buffers: element counts, the draw data uploaded through
+    // the framebuffer worker and the count-dependent buffers made large enough.
+    std::function<void(Workload&)> uploadDrawData;
+    // Before rendering at once: the GPU vertex processor's job over the whole frame.
+    std::function<void(Workload&)> setupVertexJob;
+    // The frame's index counts, with the specialised shaders' fallback ready.
+    std::function<void(Workload&)> recordIndexCounts;
+    // Without rendering at once: the uploaders' copies recorded, executed and
+    // waited for, and the texture uploads finished.
+    std::function<void()> finishUploads;
+    // In developer mode, the game editor is drawn once per frame.
+    std::function<void()> drawGameEditor;
+    // The light a perspective projection's draws suggest, added to it while
+    // `lightEstimation` is on.
+    std::function<void(Projection&)> estimateLight;
+    bool lightEstimation = false;
+    // While the present thread shows RDRAM as it is, nothing is presented early.
+    const std::atomic<bool>* rdramViewSwitch = nullptr;
+    // Texture tracking: the hashes whose textures were requested and those
+    // already written into `textureDumpFolder` (dumping is on while it is set).
+    std::set<uint64_t> trackedTextureHashes;
+    std::set<uint64_t> dumpedTextureHashes;
+    std::filesystem::path textureDumpFolder;
     bool usesHDR = false;
     uint32_t sampleCountShift = 0;
     // The slot of the workload handed over last, for the screen update.
@@ -211,6 +255,9 @@ public:
     // Replays the texture loads of one pair's draws into TMEM and requests the
     // textures its tiles sample; the cursors run over the workload's loads and tiles.
     void replayTextureLoads(Workload& workload, uint32_t pairIndex, uint32_t& loadCursor, uint32_t& tileCursor);
+    // The recent VI state that scans the newest blender-safe pair of the
+    // frame (address, width and pixel size); null when none.
+    const VI* findPresentableVI(const Workload& workload) const;
 
     // Per-frame values of the extended commands.
     float texcoordPeriod[4] = {8092.0f, 8092.0f, 0.0f, 0.0f};

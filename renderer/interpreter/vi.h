@@ -55,7 +55,10 @@ public:
     void push(const VI& vi, uint32_t value);
     void pushValue(uint32_t count);
     const VI& latest() const { return entries_[entryIndex_].vi; }
+    // One of the three snapshots, 0 the latest.
+    const VI& recent(uint32_t age) const { return entries_[(entryIndex_ + 3 - age % 3) % 3].vi; }
     uint32_t latestValue() const { return entries_[entryIndex_].value; }
+    uint32_t recentValue(uint32_t age) const { return entries_[(entryIndex_ + 3 - age % 3) % 3].value; }
     // 60 divided by the count when the last three counts agree; 0 otherwise.
     uint32_t estimateRefreshRate() const;
 

@@ -1,6 +1,8 @@
 #include "services.h"
 
 #include "kestro/guest_memory.h"
+#include "present_queue.h"
+#include "workload_queue.h"
 
 namespace Vexa {
 
@@ -21,21 +23,7 @@ public:
     void setIniPath(const std::filesystem::path&) override {}
     bool wantsEvent(const SDL_Event&) override { return false; }
     bool handleWindowMessage(uint32_t, uint64_t, int64_t) override { return false; }
-};
-
-class IdleWorkloadQueue final : public WorkloadQueue {
-public:
-    void setup(const WorkloadQueueSetup&) override {}
-    void waitForWorkloadId(uint64_t) override {}
-    void waitForIdle() override {}
-    void resetRenderTargets() override {}
-};
-
-class IdlePresentQueue final : public PresentQueue {
-public:
-    void setup(const PresentQueueSetup&) override {}
-    void waitForPresentId(uint64_t) override {}
-    void waitForIdle() override {}
+    void draw(vorne::RenderCommandList*) override {}
 };
 
 class ProgramServiceFactory final : public ServiceFactory {
@@ -65,8 +53,8 @@ public:
                                                      ShaderLibrary*) override {
         return std::make_unique<IdleTextureCache>();
     }
-    std::unique_ptr<WorkloadQueue> createWorkloadQueue() override { return std::make_unique<IdleWorkloadQueue>(); }
-    std::unique_ptr<PresentQueue> createPresentQueue() override { return std::make_unique<IdlePresentQueue>(); }
+    std::unique_ptr<WorkloadQueue> createWorkloadQueue() override { return std::make_unique<RenderWorkloadQueue>(); }
+    std::unique_ptr<PresentQueue> createPresentQueue() override { return std::make_unique<RenderPresentQueue>(); }
     std::unique_ptr<RenderTargetManager> createRenderTargetManager() override {
         return std::make_unique<RenderTargetManager>();
     }

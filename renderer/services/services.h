@@ -16,6 +16,7 @@
 #include "interpreter_state.h"
 #include "buffer_uploader.h"
 #include "multisampling.h"
+#include "present_record.h"
 #include "raster_pipeline.h"
 #include "render_target_manager.h"
 #include "shader_cache.h"
@@ -59,6 +60,8 @@ public:
     virtual void setIniPath(const std::filesystem::path& path) = 0;
     virtual bool wantsEvent(const SDL_Event& event) = 0;
     virtual bool handleWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) = 0;
+    // Records the inspector's windows over the presented frame.
+    virtual void draw(vorne::RenderCommandList* commandList) = 0;
 };
 
 struct WorkloadQueueSetup {
@@ -76,6 +79,12 @@ struct WorkloadQueueSetup {
 class WorkloadQueue {
 public:
     virtual ~WorkloadQueue() = default;
+    // The four game frames: the interpreter fills the slot under the write
+    // cursor and hands it over (`advanceToNextWorkload`).
+    WorkloadRing workloads;
+    uint32_t lastWorkloadIndex() const { return workloads.lastWorkloadIndex(); }
+    // Makes the workload thread render the last handed-over slot once more.
+    void repeatLastWorkload() { workloads.repeatLastWorkload(); }
     // Starts "Vexa Workload" and "Vexa Idle"; the destructor joins them.
     virtual void setup(const WorkloadQueueSetup& setup) = 0;
     virtual void waitForWorkloadId(uint64_t id) = 0;
@@ -83,6 +92,9 @@ public:
     virtual void resetRenderTargets() = 0;
     std::atomic<bool> debugSwitch{false};
 };
+
+// The UI's drawing over each presented frame (null: none installed).
+using UIDrawHook = void (*)(vorne::RenderCommandList* commandList, vorne::RenderFramebuffer* framebuffer);
 
 struct PresentQueueSetup {
     ApplicationWindow* window;
@@ -93,15 +105,29 @@ struct PresentQueueSetup {
     SharedFrameState* shared;
     ShaderLibrary* shaderLibrary;
     uint32_t graphicsAPI;
+    // The UI hook installed at the time of each present.
+    UIDrawHook (*uiDrawHook)();
 };
 
 class PresentQueue {
 public:
     virtual ~PresentQueue() = default;
+    // The four present records: the screen update fills the slot under the
+    // write cursor and hands it over (`advanceToNextPresent`).
+    PresentRing presents;
+    uint32_t lastPresentIndex() const { return presents.lastIndex(); }
+    // Makes the present thread show the last handed-over record once more.
+    void repeatLastPresent() { presents.repeatLast(); }
+    // Guards the records' framebuffer operations and the screen update's uploads.
+    std::mutex operationsMutex;
     // Starts "Vexa Present"; the destructor joins it.
     virtual void setup(const PresentQueueSetup& setup) = 0;
     virtual void waitForPresentId(uint64_t id) = 0;
     virtual void waitForIdle() = 0;
+    // At shutdown: every wait for a present id returns from now on, so the
+    // workload thread can be joined before this queue stops.
+    virtual void releaseWaiters() {}
+    // The RDRAM view (F3): show the screen update's RDRAM copy, never a GPU framebuffer.
     std::atomic<bool> debugSwitch{false};
     // The inspector slot, drawn by the present thread under this lock.
     std::mutex inspectorMutex;

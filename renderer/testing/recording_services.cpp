@@ -115,6 +115,7 @@ public:
     // Takes mouse-wheel events, nothing else.
     bool wantsEvent(const SDL_Event& event) override { return event.type == SDL_MOUSEWHEEL; }
     bool handleWindowMessage(uint32_t, uint64_t, int64_t) override { return false; }
+    void draw(vorne::RenderCommandList*) override { call("draw"); }
 };
 
 // A frame thread that waits until its owner goes away, then logs that it was joined.

@@ -6,6 +6,8 @@
 #include "game/core/fault.h"
 #include "game/core/heap.h"
 #include "game/core/memory.h"
+#include "game/core/tile_images.h"
+#include "game/core/tilemaps.h"
 #include "game/engine/overlays.h"
 #include "game/engine/texture_blocks.h"
 #include "game/objects/render_data.h"
@@ -72,7 +74,7 @@ static void render_data_release_sheet(Guest& g, GuestAddr rd) {
     }
     g.call(fn::frame_texture_free, s.texture());
     s.set_texture(0);
-    g.call(fn::tilemap_release, s.resource_addr());
+    g.call(core::fn::tilemap_release, s.resource_addr());
 }
 GAME_ENTRY(8005AC14, render_data_release_sheet)
 
@@ -112,7 +114,7 @@ static u32 render_data_sheet_image(Guest& g, GuestAddr rd) {
                 fail(g, kSheetImageLine);
                 return 1;
             }
-            g.call(fn::tile_image_compose, image, s.image_size_addr(0), s.piece_size_addr(0), data, s.compose_extra());
+            g.call(core::fn::compose_tile_image, image, s.image_size_addr(0), s.piece_size_addr(0), data, s.compose_extra());
             // The overlay's block now names the composed image: the pieces can go.
             if (g.call(fn::overlay_rebind_address, data, image) != 0) {
                 g.call(core::fn::heap_free, data);
@@ -140,7 +142,7 @@ static u32 render_data_sheet_compose(Guest& g, GuestAddr instance) {
         return 1;
     }
     s.set_image_data(grown);
-    g.call(fn::tile_image_compose_frames, grown + old, grown, s.piece_size_addr(0), p.packed(), n, s.palette_data());
+    g.call(core::fn::tilemap_compose_tiles, grown + old, grown, s.piece_size_addr(0), p.packed(), n, s.palette_data());
     p.set_data_size(size);
     g.call(core::fn::heap_free, p.packed());
     p.set_packed(0);
@@ -161,7 +163,7 @@ GAME_ENTRY(8005AF18, render_data_sheet_frames)
 // Reached as a render-data loader through the ROM's loader table.
 static u32 render_data_load_sheet(Guest& g, GuestAddr rd, u16 type) {
     const SheetData s = g.view<SheetData>(rd);
-    if (g.call(fn::tilemap_open, s.resource_addr(), type, 0u) == 0) return 0;
+    if (g.call(core::fn::tilemap_open, s.resource_addr(), type, 0u) == 0) return 0;
     const GuestAddr layout_addr = g.read_u32(s.resource() + kResourceLayoutOffset);
     if (layout_addr == 0) return 1;
     const SheetLayout layout = g.view<SheetLayout>(layout_addr);

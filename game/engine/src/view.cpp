@@ -6,6 +6,7 @@
 #include "game/arith.h"
 #include "game/core/main_loop.h"
 #include "game/core/memory.h"
+#include "game/core/stages.h"
 #include "game/core/view.h"
 #include "game/objects/manager.h"
 #include "game/objects/object.h"
@@ -191,16 +192,16 @@ GAME_ENTRY(8005A994, view_set_behaviour)
 
 static void view_configure(Guest& g, GuestAddr view_word, GuestAddr stage_addr) {
     const ViewRecord v = g.view<ViewRecord>(g.read_u32(view_word));
-    const StageRecord stage = g.view<StageRecord>(stage_addr);
+    const core::StageRecord stage = g.view<core::StageRecord>(stage_addr);
     v.set_stage(stage_addr);
     v.set_width(kScreenWidth);
     v.set_height(kScreenHeight);
     for (u32 i = 0; i < 3; ++i) {
         v.set_velocity(i, 0.0f);
-        g.write_u32(v.home_addr(i), g.read_u32(stage.home_addr(i)));
-        g.write_u32(v.pos_addr(i), g.read_u32(stage.home_addr(i)));
+        g.write_u32(v.home_addr(i), g.read_u32(stage.start_addr(i)));
+        g.write_u32(v.pos_addr(i), g.read_u32(stage.start_addr(i)));
     }
-    g.call(fn::view_set_position, v.addr(), stage.home(0), stage.home(1), stage.home(2));
+    g.call(fn::view_set_position, v.addr(), stage.start(0), stage.start(1), stage.start(2));
     g.call(fn::view_set_behaviour, v.addr(), GuestAddr{0}, core::fn::return_zero.vram);
     g.call(fn::view_copy_to_saved, v.addr());
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "game/core/tile_images.h"
+#include "game/core/tilemaps.h"
 #include "game/engine/frame_textures.h"
 #include "game/engine/overlays.h"
 #include "game/engine/texture_blocks.h"
@@ -25,15 +27,16 @@ constexpr GuestAddr kTable = 0x80220400u;
 
 struct FrameTextureTest : ::testing::Test, engine_test::EngineFixture {
     game::testing::Fake<void(GuestAddr)>& buffers = fx.fake(objects::fn::frame_texture_release_buffers);
-    game::testing::Fake<void(GuestAddr)>& tilemap_release = fx.fake(fn::tilemap_release);
+    game::testing::Fake<void(GuestAddr)>& tilemap_release = fx.fake(core::fn::tilemap_release);
     game::testing::Fake<u32(GuestAddr, u16, u32)>& tilemap_open =
-        fx.fake(fn::tilemap_open).will([](Guest& gg, GuestAddr instance, u16, u32) -> u32 {
+        fx.fake(core::fn::tilemap_open).will([](Guest& gg, GuestAddr instance, u16, u32) -> u32 {
             gg.write_u32(instance, kResource);
             return 1;
         });
-    game::testing::Fake<void(GuestAddr, GuestAddr, GuestAddr, GuestAddr, u32)>& compose = fx.fake(fn::tile_image_compose);
-    game::testing::Fake<void(GuestAddr, GuestAddr, GuestAddr, GuestAddr, s32, u32)>& compose_frames =
-        fx.fake(fn::tile_image_compose_frames);
+    game::testing::Fake<void(GuestAddr, GuestAddr, GuestAddr, GuestAddr, GuestAddr)>& compose =
+        fx.fake(core::fn::compose_tile_image);
+    game::testing::Fake<void(GuestAddr, GuestAddr, GuestAddr, GuestAddr, s32, GuestAddr)>& compose_frames =
+        fx.fake(core::fn::tilemap_compose_tiles);
     SheetData sheet() { return g.view<SheetData>(kRd); }
     // A block of the heap's high end holding `bytes`.
     GuestAddr heap_block(u32 bytes) { return fx.call(core::fn::heap_alloc_high, bytes); }

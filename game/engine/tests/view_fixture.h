@@ -6,6 +6,7 @@
 
 #include "game/core/functions.h"
 #include "game/core/main_loop.h"
+#include "game/core/stages.h"
 #include "game/core/view.h"
 #include "game/engine/functions.h"
 #include "game/engine/view.h"
@@ -26,7 +27,7 @@ struct ViewFixture {
     Guest& g = fx.guest();
     const engine::ViewRecord view = g.view<engine::ViewRecord>(kView);
     const core::PerspectiveView camera = g.view<core::PerspectiveView>(kCamera);
-    const engine::StageRecord stage = g.view<engine::StageRecord>(kStage);
+    const core::StageRecord stage = g.view<core::StageRecord>(kStage);
 
     ViewFixture() {
         fx.enter(gfx::section0_functions());

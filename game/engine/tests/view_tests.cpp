@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "game/core/tilemaps.h"
 #include "game/objects/manager.h"
 #include "game/objects/object.h"
 #include "game/objects/transforms.h"
@@ -36,9 +37,9 @@ struct ViewTest : ::testing::Test, engine_test::ViewFixture {
         g.set(kScrollKeepLow, -0.25f);
     }
     void configure_at(f32 x, f32 y, f32 z) {
-        stage.set_home(0, x);
-        stage.set_home(1, y);
-        stage.set_home(2, z);
+        stage.set_start(0, x);
+        stage.set_start(1, y);
+        stage.set_start(2, z);
         fx.call(fn::view_configure, kViewWord, kStage);
     }
     // The active list whose entry 1 is `first`.
@@ -342,7 +343,7 @@ TEST_F(ViewLimitsTest, CornersStopAtTheFirstEmptyCell) {
     g.set(kCornerStepLow, -0.5f);
     std::vector<std::pair<f32, f32>> asked;
     u32 empty_at = 0;
-    fx.fake(fn::tilemap_tile_at_pos).will([&](Guest&, f32 x, f32 y) -> u32 {
+    fx.fake(core::fn::tilemap_pos_in_bounds).will([&](Guest&, f32 x, f32 y) -> u32 {
         asked.emplace_back(x, y);
         return asked.size() == empty_at ? 0u : 0x12u;
     });

@@ -16,7 +16,7 @@
 #include "game/core/functions.h"
 #include "game/core/main_loop.h"
 #include "game/core/view.h"
-#include "game/engine/collision_bodies.h"
+#include "game/engine/terrain_probes.h"
 #include "game/engine/functions.h"
 #include "game/engine/perspective.h"
 #include "game/engine/view.h"

@@ -5,6 +5,7 @@
 #include "game/arith.h"
 #include "game/core/fault.h"
 #include "game/core/memory.h"
+#include "game/core/stages.h"
 #include "game/engine/collision_bodies.h"
 #include "game/engine/object_types.h"
 #include "game/engine/view.h"
@@ -186,7 +187,7 @@ static u32 object_init_core(Guest& g, GuestAddr obj, u32 id, u32 x_bits, u32 y_b
         o.set_world_scale(i, d.start_scale(i));
     }
     if (o.render_kind() != kMapRenderKind && id_type(id) != kUnscaledType) {
-        const engine::StageRecord stage = g.view<engine::StageRecord>(g.get(engine::var::stage_record));
+        const core::StageRecord stage = g.view<core::StageRecord>(g.get(engine::var::stage_record));
         const f32 factor[3] = {stage.object_scale_x(), stage.object_scale_y(), 1.0f};
         for (u32 i = 0; i < 3; ++i) {
             o.set_base_scale(i, d.start_scale(i) * factor[i]);
@@ -213,7 +214,7 @@ static u32 object_init_core(Guest& g, GuestAddr obj, u32 id, u32 x_bits, u32 y_b
     o.set_update(d.handler());
     if (o.update() == 0) return fail(g, kNoUpdateHandlerLine), 1;
     if (ordinary && id_type(id) != kPlayerType) {
-        const engine::StageRecord stage = g.view<engine::StageRecord>(g.get(engine::var::stage_record));
+        const core::StageRecord stage = g.view<core::StageRecord>(g.get(engine::var::stage_record));
         if (stage.offscreen_pass() != kOffscreenPassWithoutDefault) o.set_offscreen_callback(kDefaultOffscreenCallback);
     }
     o.set_seen_on_screen(0);

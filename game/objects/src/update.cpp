@@ -5,7 +5,7 @@
 
 #include "game/core/fault.h"
 #include "game/core/memory.h"
-#include "game/engine/collision_bodies.h"
+#include "game/engine/terrain_probes.h"
 #include "game/objects/manager.h"
 #include "game/objects/object.h"
 #include "game/objects/projection.h"

@@ -7,6 +7,7 @@
 #include <bit>
 
 #include "game/core/heap.h"
+#include "game/core/stages.h"
 #include "game/engine/collision_bodies.h"
 #include "game/engine/frame_textures.h"
 #include "game/engine/functions.h"
@@ -52,6 +53,9 @@ struct CreationTest : ::testing::Test, ManagerFixture {
     bool entered = [this] {
         fx.enter(engine::section0_functions());
         fx.enter(objects::section0_functions());  // the real release and draw order
+        // ... but the collision lists' enable and disable are only watched.
+        record(fn::object_collision_enable.vram, "collision_enable");
+        record(fn::object_collision_disable.vram, "collision_disable");
         return true;
     }();
     TestRom rom{fx};
@@ -73,7 +77,7 @@ struct CreationTest : ::testing::Test, ManagerFixture {
         g.set(kDefaultDepthMarker, kMarker);
         g.set(kClearedWorldZ, 4.5f);
         g.set(engine::var::stage_record, kStage);
-        const engine::StageRecord stage = g.view<engine::StageRecord>(kStage);
+        const core::StageRecord stage = g.view<core::StageRecord>(kStage);
         stage.set_object_scale_x(2.0f);
         stage.set_object_scale_y(0.5f);
         // Registration: entry loaders, the main-segment entry, render data and texture set-up.
@@ -117,14 +121,9 @@ struct CreationTest : ::testing::Test, ManagerFixture {
             o.set_parent(0);
             o.set_list_index(static_cast<s16>(kNoIndex));
         });
-        fx.fake(engine::fn::object_collision_body_create).will([this](Guest& guest, GuestAddr obj) -> u32 {
-            if (body_fails) return 0;
-            guest.view<GameObject>(obj).set_body(guest.call(core::fn::heap_alloc_low, 32u));
-            return 1;
-        });
-        fx.fake(engine::fn::object_collision_body_free).will([](Guest& guest, GuestAddr obj) {
-            guest.call(core::fn::heap_free, guest.view<GameObject>(obj).body());
-            guest.view<GameObject>(obj).set_body(0);
+        // The real collision body, whose heap block can be refused.
+        fx.fake(engine::fn::collision_body_alloc).will([this](Guest& guest) -> GuestAddr {
+            return body_fails ? 0 : guest.call(core::fn::heap_alloc_low, engine::CollisionBody::kSize);
         });
         fx.fake(engine::fn::frame_texture_alloc).will([](Guest& guest) -> GuestAddr {
             const GuestAddr t = guest.call(core::fn::heap_alloc_high, 32u);
@@ -275,7 +274,7 @@ TEST_F(CreationTest, ReachesScalesAndDefaultsFollowTheType) {
     EXPECT_EQ(fixed.update_level(), 2);
     EXPECT_EQ(fixed.offscreen_callback(), 0u);
     // A stage whose off-screen pass needs no default callback.
-    g.view<engine::StageRecord>(kStage).set_offscreen_pass(kOffscreenPassWithoutDefault);
+    g.view<core::StageRecord>(kStage).set_offscreen_pass(kOffscreenPassWithoutDefault);
     EXPECT_EQ(g.view<GameObject>(create(0x40060000u)).offscreen_callback(), 0u);
     EXPECT_EQ(in_use(), 7);
     // A type id of 0xFFFF creates nothing, and leaves the type in a0.

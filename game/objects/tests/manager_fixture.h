@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/core/functions.h"
-#include "game/engine/collision_bodies.h"
+#include "game/engine/terrain_probes.h"
 #include "game/engine/functions.h"
 #include "game/gfx/functions.h"
 #include "game/objects/collision.h"

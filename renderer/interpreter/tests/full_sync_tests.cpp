@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "rsp.h"
 #include "texture_tracker.h"
 #include "user_configuration.h"
+#include "vi_pictures.h"
 
 namespace Vexa {
 namespace {
@@ -53,11 +56,38 @@ public:
     }
     void requestById(uint16_t, uint16_t, uint64_t id) override { ids.push_back(id); }
     void forgetReleased(const std::vector<uint64_t>& released) override { forgotten = released; }
+    void dumpTexture(uint64_t hash, const std::array<uint8_t, 4096>&, const TileDescriptor&, uint16_t, uint16_t,
+                     uint32_t, const std::filesystem::path& folder) override {
+        dumped.push_back(hash);
+        dumpFolder = folder;
+    }
 
     std::vector<std::array<uint8_t, 4096>> seen;
     std::vector<std::pair<uint32_t, uint32_t>> regions;
     std::vector<uint64_t> ids;
     std::vector<uint64_t> forgotten;
+    std::vector<uint64_t> dumped;
+    std::filesystem::path dumpFolder;
+};
+
+// A tracker whose hash is the first TMEM byte: equal loads give equal hashes.
+class ContentTracker final : public TextureTracker {
+public:
+    uint64_t requestTile(const std::array<uint8_t, 4096>& tmem, const TileDescriptor&, uint16_t, uint16_t,
+                         uint32_t) override {
+        return tmem[0] + 1u;
+    }
+    uint64_t requestTMEMRegion(const std::array<uint8_t, 4096>& tmem, uint32_t, uint32_t, uint16_t, uint16_t,
+                               uint32_t) override {
+        return tmem[0] + 1u;
+    }
+    void requestById(uint16_t, uint16_t, uint64_t) override {}
+    void forgetReleased(const std::vector<uint64_t>&) override {}
+    void dumpTexture(uint64_t hash, const std::array<uint8_t, 4096>&, const TileDescriptor&, uint16_t, uint16_t,
+                     uint32_t, const std::filesystem::path&) override {
+        dumped.push_back(hash);
+    }
+    std::vector<uint64_t> dumped;
 };
 
 // The cases of the table tests reach into the fixture: its members are public.
@@ -297,11 +327,11 @@ TEST(TileShaderFlags, TwoTilesUnderLODAgreeOrAreMarkedDifferent) {
 }
 
 TEST_F(FullSyncTest, TheTextureFilterOptionPointSamplesHalfScaleRectangles) {
-    textureFilterOption = true;
+    setTextureFilterOption(true);
     rdp().setOtherMode(0x2000, 0);  // bilinear
     texturedRect(512, 1024);
     state_.fullSync();
-    textureFilterOption = false;
+    setTextureFilterOption(false);
     EXPECT_EQ(handedOver().shaderDescriptions[0].otherModeH & 0x3000, 0u);
     EXPECT_EQ(handedOver().framebufferPairs[0].projections[0].drawCalls[0].otherModeH & 0x3000, 0x2000u);
 }
@@ -475,6 +505,116 @@ TEST_F(FullSyncTest, FramesReadBackAreRenderedAtOnce) {
     rdp().fillRect(0, 0, 64, 64);
     state_.fullSync();
     EXPECT_EQ(rendered, 2u);
+}
+
+TEST_F(FullSyncTest, ADumpFolderDumpsEachHashOnce) {
+    ContentTracker tracker;
+    state_.textureTracker = &tracker;
+    // Three draws over images at three addresses, two of them equal: 0x11 0x11 0x22.
+    const uint8_t images[3] = {0x11, 0x11, 0x22};
+    for (uint32_t i = 0; i < 3; ++i) std::fill_n(memory_.begin() + 0x10000 + i * 0x1000, 0x800, images[i]);
+    textureTile();
+    auto drawAll = [&] {
+        for (uint32_t i = 0; i < 3; ++i) {
+            rdp().setTextureImage(0, 2, 32, 0x10000 + i * 0x1000);
+            rdp().loadTile(0, 0, 0, 31 * 4, 15 * 4);
+            texturedRect();
+        }
+        state_.fullSync();
+    };
+    drawAll();
+    EXPECT_TRUE(tracker.dumped.empty());  // no folder: no dump
+
+    state_.textureDumpFolder = "dumps";
+    drawAll();
+    drawAll();
+    EXPECT_EQ(tracker.dumped, (std::vector<uint64_t>{0x12, 0x23}));
+    EXPECT_EQ(state_.dumpedTextureHashes, (std::set<uint64_t>{0x12, 0x23}));
+}
+
+TEST_F(FullSyncTest, TheFramesBuffersAreUploadedBeforeTheHandOver) {
+    std::vector<std::string> calls;
+    state_.uploadDrawData = [&](Workload& w) { calls.push_back("upload " + std::to_string(w.shaderDescriptions.size())); };
+    state_.setupVertexJob = [&](Workload&) { calls.push_back("vertex job"); };
+    state_.recordIndexCounts = [&](Workload&) { calls.push_back("index counts"); };
+    state_.finishUploads = [&] { calls.push_back("finish uploads"); };
+    state_.renderImmediately = [&](Workload& w) {
+        calls.push_back("render at once " + std::to_string(w.workloadId));
+    };
+    rdp().setOtherMode(0x00300000, 0);
+    rdp().fillRect(0, 0, 64, 64);
+    state_.fullSync();
+    EXPECT_EQ(calls, (std::vector<std::string>{"upload 1", "index counts", "finish uploads"}));
+
+    calls.clear();
+    state_.setRenderToRAM(1);
+    state_.fullSync();
+    // Rendered at once before it gets its id: the workload thread never sees it half done.
+    EXPECT_EQ(calls, (std::vector<std::string>{"upload 0", "vertex job", "index counts", "render at once 0"}));
+    EXPECT_EQ(state_.checkFramebuffers, 1);
+}
+
+TEST_F(FullSyncTest, LightsAreEstimatedForPerspectiveProjectionsWhenOn) {
+    std::vector<uint32_t> estimated;
+    state_.estimateLight = [&](Projection& projection) { estimated.push_back(projection.kind); };
+    Workload& w = state_.workload();
+    w.addFramebufferPair(kColor, 0, 2, 320, 0);
+    w.framebufferPairs[0].addProjection(Projection::Perspective, 0);
+    w.framebufferPairs[0].addProjection(Projection::Rectangle, 0);
+    w.framebufferPairs[0].addProjection(Projection::Perspective, 1);
+    state_.fullSync();
+    EXPECT_TRUE(estimated.empty());
+
+    state_.lightEstimation = true;
+    Workload& next = state_.workload();
+    next.addFramebufferPair(kColor, 0, 2, 320, 0);
+    next.framebufferPairs[0].addProjection(Projection::Perspective, 0);
+    next.framebufferPairs[0].addProjection(Projection::Rectangle, 0);
+    state_.fullSync();
+    EXPECT_EQ(estimated, (std::vector<uint32_t>{Projection::Perspective}));
+}
+
+TEST_F(FullSyncTest, PresentEarlyShowsTheNewestPairARecentVIScans) {
+    enhancement_.presentationMode = EnhancementConfiguration::Presentation::PresentEarly;
+    // The addresses the screen updates forced by the full sync presented.
+    std::vector<uint32_t> shown;
+    auto collectShown = [&](uint64_t presentsBefore) {
+        if (state_.presentCounter == presentsBefore) return;
+        const PresentRecord& record = state_.presents->records[state_.presents->lastIndex()];
+        shown.push_back(record.vi.framebufferAddress());
+    };
+    // The VI scanned 0x200000 two updates ago and scans 0x100000 now (16-bit, 320 wide).
+    state_.viSnapshots.push(testing::visiblePicture(0x200000), 320);
+    state_.viSnapshots.push(testing::visiblePicture(0x100000), 320);
+    ASSERT_EQ(state_.viSnapshots.latest().framebufferAddress(), 0x100000u);
+
+    struct Case {
+        std::vector<uint32_t> pairs;  // colour addresses, 320 wide and 16-bit unless 0x300000 (640 wide)
+        bool rdramView;
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {{0x100000, 0x200000}, false, {0x200000}},  // the newest pair a recent VI scans
+        {{0x200000, 0x100000}, false, {0x100000}},
+        {{0x100000, 0x300000}, false, {0x100000}},  // a pair no VI scans is passed over
+        {{0x300000}, false, {}},
+        {{0x100000}, true, {}},  // the present thread shows RDRAM itself
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        std::atomic<bool> rdramView{c.rdramView};
+        state_.rdramViewSwitch = &rdramView;
+        rdp().setOtherMode(0x00300000, 0);
+        for (uint32_t address : c.pairs) {
+            rdp().setColorImage(0, 2, address == 0x300000 ? 640 : 320, address);
+            rdp().fillRect(0, 0, 64, 64);
+        }
+        const uint64_t presentsBefore = state_.presentCounter;
+        state_.fullSync();
+        collectShown(presentsBefore);
+        EXPECT_EQ(shown, c.expected) << c.pairs.size() << " " << c.rdramView;
+        state_.rdramViewSwitch = nullptr;
+    }
 }
 
 // Both rings: the hand-over blocks while every free slot is taken and goes on

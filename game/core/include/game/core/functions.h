@@ -14,7 +14,9 @@
 #include "game/core/graphics.h"
 #include "game/core/heap.h"
 #include "game/core/input.h"
+#include "game/core/layers.h"
 #include "game/core/loader.h"
+#include "game/core/map_descriptors.h"
 #include "game/core/main_loop.h"
 #include "game/core/overlay.h"
 #include "game/core/play_modes.h"
@@ -24,7 +26,10 @@
 #include "game/core/scheduler.h"
 #include "game/core/splines.h"
 #include "game/core/stages.h"
+#include "game/core/tile_images.h"
+#include "game/core/tilemaps.h"
 #include "game/core/view.h"
+#include "game/core/view_shake.h"
 #include "game/core/serial.h"
 #include "kestro/sections.h"
 
@@ -34,6 +39,10 @@
     GAME_CORE_SCENES_FUNCTIONS(X)    \
     GAME_CORE_PLAY_MODES_FUNCTIONS(X) \
     GAME_CORE_STAGES_FUNCTIONS(X)    \
+    GAME_CORE_MAP_DESCRIPTORS_FUNCTIONS(X) \
+    GAME_CORE_TILEMAPS_FUNCTIONS(X)  \
+    GAME_CORE_TILE_IMAGES_FUNCTIONS(X) \
+    GAME_CORE_LAYERS_FUNCTIONS(X)    \
     GAME_CORE_SCHEDULER_FUNCTIONS(X) \
     GAME_CORE_GRAPHICS_FUNCTIONS(X)  \
     GAME_CORE_DISPLAY_FUNCTIONS(X)   \
@@ -50,6 +59,7 @@
     GAME_CORE_ANGLES_FUNCTIONS(X)    \
     GAME_CORE_SPLINES_FUNCTIONS(X)   \
     GAME_CORE_VIEW_FUNCTIONS(X)      \
+    GAME_CORE_VIEW_SHAKE_FUNCTIONS(X) \
     GAME_CORE_SAVE_FUNCTIONS(X)      \
     GAME_CORE_EEPROM_FUNCTIONS(X)
 

@@ -50,7 +50,7 @@ inline constexpr s32 kDestinationEntryLine = 574;
     X(8006D0F4, 0xCC, stage_progress_setup, void(s32))                              \
     X(8006D1C0, 0x0C, clear_selected_destination, void())                           \
     X(8006D1CC, 0x114, stage_progress_enter, void())                                \
-    X(8006D2E0, 0x80, highest_set_flag, s32())                                      \
+    X(8006D2E0, 0x60, highest_set_flag, s32())                                      \
     X(8006D7E8, 0x74, stage_choose_area, u8(GuestAddr))                             \
     X(8006DC38, 0xFC, stage_start_from_destination, void(GuestAddr, GuestAddr))     \
     X(8006DD34, 0x98, stage_set_start_position, void(GuestAddr))                    \

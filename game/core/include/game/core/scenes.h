@@ -81,7 +81,7 @@ constexpr bool is_destination_mode(u8 mode) { return mode == 5 || mode == 7 || m
     X(80068CF8, 0x2C, scene_change_reset_objects, void(GuestAddr, GuestAddr, GuestAddr)) \
     X(80068D24, 0x70, reset_stage_progress, void())                  \
     X(80068D94, 0x90, scene_run_state, void(GuestAddr))              \
-    X(8006915C, 0xB0, rumble_stop_port0, void())
+    X(8006915C, 0x40, rumble_stop_port0, void())
 GAME_CORE_SCENES_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
 } // namespace game::core

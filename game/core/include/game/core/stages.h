@@ -37,11 +37,20 @@ GAME_RECORD(StageCell, 8, GAME_CORE_STAGE_CELL_FIELDS);
     ARRAY(camera_look_at, f32, 0x01C, 3)                                                     \
     FIELD(view_update, GuestAddr, 0x028) /* the perspective view's */                        \
     ARRAY(default_start, f32, 0x02C, 3)                                                      \
+    FIELD(object_scale_x, f32, 0x03C) /* scales new objects x and y */                       \
+    FIELD(object_scale_y, f32, 0x040)                                                        \
+    FIELD(limit_x_low, f32, 0x044) /* how far the view may go */                             \
+    FIELD(limit_x_high, f32, 0x048)                                                          \
+    FIELD(limit_z_low, f32, 0x04C)                                                           \
+    FIELD(limit_z_high, f32, 0x050)                                                          \
+    FIELD(limit_y_low, f32, 0x054)                                                           \
+    FIELD(limit_y_high, f32, 0x058)                                                          \
     FIELD(cell_rows, u8, 0x05C)                                                              \
     FIELD(cell_columns, u8, 0x05D)                                                           \
     FIELD(cells, GuestAddr, 0x060) /* in the ROM, the cell table; here, cell_table's address */ \
     FIELD(sound_scene, u32, 0x104)                                                           \
     FIELD(ambient_sound, u32, 0x108) /* tracked sound kind, 0 = none */                      \
+    FIELD(offscreen_pass, u32, 0x110) /* the objects' off-screen pass this stage runs */    \
     FIELD(stage_number, s16, 0x114)                                                          \
     FIELD(music, u32, 0x118) /* music command, 0 = none */                                   \
     ARRAY(start, f32, 0x11C, 3)                                                              \

@@ -75,16 +75,4 @@ inline constexpr s32 kSheetLoadLine = 416;
     X(8005AF8C, 0x120, render_data_load_sheet, u32(GuestAddr, u16))
 GAME_ENGINE_FRAME_TEXTURES_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-// The game core's map resources and image composition.
-// Opens map a1 into the instance a0 (a2 = 0); non-zero when opened.
-GAME_CALLEE(8006A8AC, tilemap_open, u32(GuestAddr, u16, u32))
-// Releases what the map instance a0 holds.
-GAME_CALLEE(8006A64C, tilemap_release, void(GuestAddr))
-// Composes frames from packed pieces after the data: a0 destination, a1 data
-// block, a2 piece size pair, a3 packed pieces, then the piece count and an extra word.
-GAME_CALLEE(8006BC70, tile_image_compose_frames, void(GuestAddr, GuestAddr, GuestAddr, GuestAddr, s32, u32))
-// Composes a whole image from its pieces: a0 destination, a1 image size pair,
-// a2 piece size pair, a3 source, then an extra word.
-GAME_CALLEE(8006BDA4, tile_image_compose, void(GuestAddr, GuestAddr, GuestAddr, GuestAddr, u32))
-
 } // namespace game::engine

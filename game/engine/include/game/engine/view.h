@@ -1,26 +1,11 @@
 #pragma once
 // The scrolling view of each player slot: the part of the world the 320 x 240
 // screen shows, moved once per frame by a camera function that gameplay code
-// installs, and the stage record fields it starts from.
+// installs, starting from the stage record's fields.
 #include "game/entry.h"
 #include "game/record.h"
 
 namespace game::engine {
-
-// The stage's record, set up by the game core's stage code; the fields other
-// subsystems read.
-#define GAME_ENGINE_STAGE_RECORD_FIELDS(FIELD, ARRAY)                                  \
-    FIELD(object_scale_x, f32, 0x03C) /* scales new objects x and y */                  \
-    FIELD(object_scale_y, f32, 0x040)                                                 \
-    FIELD(limit_x_low, f32, 0x044) /* how far the view may go */                       \
-    FIELD(limit_x_high, f32, 0x048)                                                   \
-    FIELD(limit_z_low, f32, 0x04C)                                                    \
-    FIELD(limit_z_high, f32, 0x050)                                                   \
-    FIELD(limit_y_low, f32, 0x054)                                                    \
-    FIELD(limit_y_high, f32, 0x058)                                                   \
-    FIELD(offscreen_pass, u32, 0x110) /* the off-screen pass this stage runs */       \
-    ARRAY(home, f32, 0x11C, 3)
-GAME_RECORD(StageRecord, 0x128, GAME_ENGINE_STAGE_RECORD_FIELDS);
 
 // The visible part of the world for one player slot (y grows downwards).
 #define GAME_ENGINE_VIEW_RECORD_FIELDS(FIELD, ARRAY)                              \
@@ -45,7 +30,12 @@ GAME_RECORD(StageRecord, 0x128, GAME_ENGINE_STAGE_RECORD_FIELDS);
     ARRAY(target_pos, f32, 0xDC, 3)                                              \
     FIELD(target, GuestAddr, 0xE8)                                               \
     FIELD(behaviour, GuestAddr, 0xEC)                                            \
+    FIELD(shake_count, u8, 0xF0) /* the view shake's two counters and its row */ \
+    FIELD(shake_count_low, u8, 0xF1)                                             \
+    FIELD(shake_row, u8, 0xF2)                                                   \
     FIELD(post_behaviour, GuestAddr, 0xF4)                                       \
+    FIELD(frame_flag, u8, 0xF8) /* raised by other code during a frame, */       \
+    FIELD(frame_flag_next, u8, 0xF9) /* seen through the next */                 \
     FIELD(stage_word, u32, 0xFC) /* a per-stage word written at stage entry */
 GAME_RECORD(ViewRecord, 256, GAME_ENGINE_VIEW_RECORD_FIELDS);
 

@@ -29,8 +29,4 @@ inline constexpr Global<f32> kCornerStepLow{0x800B0BDCu};
     X(80059DEC, 0xD0, view_corners_on_tiles, u32(GuestAddr, f32, f32))
 GAME_ENGINE_VIEW_LIMITS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-// The cell of the current map layer at a world point (f12 = x, f14 = y), 0
-// where the map is empty; the game core's tile maps own it.
-GAME_CALLEE(8006B284, tilemap_tile_at_pos, u32(f32, f32))
-
 } // namespace game::engine

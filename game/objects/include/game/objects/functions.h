@@ -3,6 +3,7 @@
 // unit's list joins here.
 #include <span>
 
+#include "game/objects/collision.h"
 #include "game/objects/creation.h"
 #include "game/objects/draw_list.h"
 #include "game/objects/draw_order.h"
@@ -25,6 +26,7 @@
 #include "kestro/sections.h"
 
 #define GAME_OBJECTS_FUNCTIONS(X)            \
+    GAME_OBJECTS_COLLISION_FUNCTIONS(X)      \
     GAME_OBJECTS_CREATION_FUNCTIONS(X)       \
     GAME_OBJECTS_DRAW_LIST_FUNCTIONS(X)      \
     GAME_OBJECTS_DRAW_ORDER_FUNCTIONS(X)     \

@@ -17,6 +17,7 @@ namespace game::objects {
     FIELD(update_level, u8, 0x010)                    \
     FIELD(pause_check, GuestAddr, 0x014)              \
     FIELD(status, u8, 0x018)                          \
+    FIELD(probe_setup_hook, GuestAddr, 0x01C) /* asked by the probe set-up in status 103 */ \
     FIELD(update, GuestAddr, 0x020)                   \
     FIELD(offscreen_callback, GuestAddr, 0x024)       \
     FIELD(delete_countdown, u8, 0x028)                \

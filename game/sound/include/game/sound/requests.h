@@ -9,6 +9,8 @@ GAME_CALLEE(80010520, sound_system_init, void())
 
 // Forwards music command a0 (0 to 49) to the music player.
 GAME_CALLEE(800677F8, music_command, void(u32))
+// Plays sound event a0 with the parameter record a1 (or 0).
+GAME_CALLEE(80067818, sound_event_play, void(u32, GuestAddr))
 // Starts tracked sound a0 (kind 0 to 118), instance a1 (0 to 9), with the
 // parameter record a2 or 0.
 GAME_CALLEE(80067838, tracked_sound_start, void(u32, u32, GuestAddr))
@@ -28,5 +30,10 @@ GAME_CALLEE(80067AAC, sound_frame_update, void())
 GAME_CALLEE(80067ACC, sound_level_loops, void(u32, s16))
 // Lets the audio manager thread run (sends its run flag).
 GAME_CALLEE(80067B1C, sound_start_audio_thread, void())
+// Fills the shared sound parameter record from a screen position (a0 = x,
+// a1 = y) and answers its address.
+GAME_CALLEE(80067BBC, sound_params_at_screen_pos, GuestAddr(s32, s32))
+// The same for a screen x at a fixed height.
+GAME_CALLEE(80067E78, sound_params_at_x, GuestAddr(s32))
 
 } // namespace game::sound

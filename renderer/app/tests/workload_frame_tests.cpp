@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shared_frame_state.h"
+#include "workload_frame.h"
+
+namespace Vexa {
+namespace {
+
+constexpr uint32_t kColor = 0x100000;
+constexpr uint32_t kDepth = 0x200000;
+
+// Logs every call, one line each, with what the test needs to tell them apart.
+class RecordingFrameServices final : public FrameServices {
+public:
+    explicit RecordingFrameServices(std::vector<std::string>& log, SharedFrameState& shared)
+        : log_(log), shared_(shared) {}
+    bool isMatched(uint32_t) override { return matched; }
+    bool usesFreeCamera(uint32_t) override { return false; }
+    void runInterpolation(InterpolationStage stage, const OutputFrame&) override {
+        static const char* const kNames[] = {"projection", "world", "tile", "lookat"};
+        log_.push_back(std::string("stage ") + kNames[static_cast<uint32_t>(stage)]);
+    }
+    void setupVertexJob(Workload&, float previousWeight, float weight) override {
+        log_.push_back("vertex job " + std::to_string(previousWeight) + " " + std::to_string(weight));
+    }
+    void prepareVertexInterpolation(Workload&, const OutputFrame&) override { log_.push_back("vertex interpolation"); }
+    void resetStorageToLatest(Framebuffer& framebuffer) override {
+        log_.push_back("reset storage " + std::to_string(framebuffer.address));
+    }
+    bool resizeTarget(RenderTarget& target, uint32_t width, uint32_t height) override {
+        const bool grows = width > target.width || height > target.height;
+        target.width = std::max(target.width, width);
+        target.height = std::max(target.height, height);
+        return grows;
+    }
+    void setupResolveTarget(RenderTarget&, uint32_t width, uint32_t height) override {
+        log_.push_back("resolve target " + std::to_string(width) + "x" + std::to_string(height));
+    }
+    void computeTargetSize(uint32_t width, uint32_t height, float scale[2], uint32_t& targetWidth,
+                           uint32_t& targetHeight) override {
+        targetWidth = static_cast<uint32_t>(width * scale[0]);
+        targetHeight = static_cast<uint32_t>(height * scale[1]);
+    }
+    void prepareOperations(const std::vector<FramebufferOperation>& operations) override {
+        log_.push_back("prepare operations " + std::to_string(operations.size()));
+    }
+    void incrementTextureLock() override { log_.push_back("texture lock"); }
+    void decrementTextureLock() override { log_.push_back("texture unlock"); }
+    void copyTextureCacheState() override { log_.push_back("texture state"); }
+    void clearTexturePoolUsage() override { log_.push_back("pool usage"); }
+    void resetOperationCount() override { log_.push_back("operation count"); }
+    void resetFrame(bool, float renderScale) override { log_.push_back("reset frame " + std::to_string(renderScale)); }
+    void prepareFramebufferPair(uint32_t pairIndex, const FramebufferPair&, const PairTargets& targets,
+                                const OutputFrame&, bool, uint32_t& drawLimit) override {
+        // The loaned interpolation target is what the shown framebuffer draws into now.
+        const bool loaned = shared_.renderTargetManager->loans.size() == 1 &&
+                            shared_.renderTargetManager->loans.begin()->second == targets.colorTarget;
+        log_.push_back("pair " + std::to_string(pairIndex) + " limit " + std::to_string(drawLimit) +
+                       (loaned ? " into interpolation target " + std::to_string(targets.targetNumber) : "") + " " +
+                       std::to_string(targets.targetWidth) + "x" + std::to_string(targets.targetHeight));
+        drawLimit -= std::min(drawLimit, 1u);
+    }
+    bool prepareDrawTextures(Workload&) override {
+        log_.push_back("draw textures");
+        return true;
+    }
+    void submitBufferUploads() override { log_.push_back("submit uploads"); }
+    void recordUploads(bool withVertexInterpolation) override {
+        log_.push_back(std::string("record uploads") + (withVertexInterpolation ? " with vertex interpolation" : ""));
+    }
+    void recordOperations(const std::vector<FramebufferOperation>& operations) override {
+        if (!operations.empty()) log_.push_back("record operations " + std::to_string(operations.size()));
+    }
+    void updateTargets(const FramebufferPair&, const PairTargets&) override { log_.push_back("update targets"); }
+    void recordFramebufferPair(uint32_t pairIndex) override {
+        log_.push_back("record pair " + std::to_string(pairIndex));
+    }
+    void resolveInto(RenderTarget&, RenderTarget&) override { log_.push_back("resolve"); }
+    void waitForUploaders() override { log_.push_back("wait uploaders"); }
+    void nextFrame() override { log_.push_back("next frame"); }
+    void releaseDummyTargets() override {}
+
+    bool matched = false;
+
+private:
+    std::vector<std::string>& log_;
+    SharedFrameState& shared_;
+};
+
+class WorkloadFrameTest : public ::testing::Test {
+public:
+    WorkloadFrameTest() : shared_(std::make_unique<RenderTargetManager>()) {
+        auto services = std::make_unique<RecordingFrameServices>(log_, shared_);
+        services_ = services.get();
+        renderer_ = std::make_unique<WorkloadFrameRenderer>(&shared_, nullptr, nullptr, std::move(services));
+        settings_.resolutionScale[0] = 2.0f;
+        settings_.resolutionScale[1] = 2.0f;
+        // Two pairs: a depth-tested 3D pass into the shown framebuffer, then an overlay.
+        addPair(kColor, kDepth, true, 2);
+        addPair(0x300000, 0, false, 1);
+        workload_.framebufferPairs[1].discards = {0x400000};
+        FramebufferOperation operation;
+        workload_.framebufferPairs[1].endOperations.push_back(operation);
+        workload_.viImageHeight = 240;
+        frame_.workload = &workload_;
+        frame_.settings = &settings_;
+        frame_.limits = workload_.debuggerLimits;
+    }
+    void addPair(uint32_t color, uint32_t depth, bool depthTested, uint32_t draws) {
+        workload_.framebufferPairs.emplace_back();
+        FramebufferPair& pair = workload_.framebufferPairs.back();
+        pair.colorAddress = color;
+        pair.colorSiz = 2;
+        pair.colorWidth = 320;
+        pair.depthAddress = depth;
+        pair.depthCompare = depthTested;
+        pair.drawColorRect = FixedRect(0, 0, 320 * 4, 240 * 4);
+        pair.drawDepthRect = depthTested ? pair.drawColorRect : FixedRect();
+        workload_.drawCallCount += draws;
+    }
+
+    std::vector<std::string> log_;
+    SharedFrameState shared_;
+    RecordingFrameServices* services_ = nullptr;
+    std::unique_ptr<WorkloadFrameRenderer> renderer_;
+    WorkloadSettings settings_;
+    Workload workload_;
+    OutputFrame frame_;
+};
+
+TEST_F(WorkloadFrameTest, OneFrameRunsItsStepsInOrder) {
+    // The shown framebuffer draws into interpolation target 1 for this frame.
+    RenderTarget interpolationTarget(kColor, RenderTarget::Color, vorne::RenderMultisampling(), false);
+    frame_.interpolationTarget = &interpolationTarget;
+    frame_.targetNumber = 1;
+    frame_.candidate = {kColor, 320, 2, true};
+    frame_.previousWeight = 0.5f;
+    frame_.weight = 1.0f;
+    frame_.matching.tileOffsets = true;
+    services_->matched = true;
+    shared_.framebufferManager.get(0x400000, 2, 320, 240);
+
+    renderer_->processWorkload(frame_);
+    const std::vector<std::string> expected = {
+        "stage projection", "stage world", "stage tile",
+        "vertex job 0.500000 1.000000", "vertex interpolation",
+        "reset storage " + std::to_string(kColor), "reset storage " + std::to_string(kDepth),
+        "prepare operations 0", "prepare operations 0",
+        "reset storage " + std::to_string(0x300000), "resolve target 640x480",
+        "prepare operations 0", "prepare operations 1",
+        "texture lock", "texture state", "pool usage", "operation count", "reset frame 1.000000",
+        "pair 0 limit 3 into interpolation target 1 640x480", "pair 1 limit 2 640x480", "draw textures",
+        "submit uploads", "record uploads with vertex interpolation",
+        "update targets", "record pair 0", "update targets", "record pair 1", "record operations 1",
+        "wait uploaders", "texture unlock", "next frame"};
+    EXPECT_EQ(log_, expected);
+    // The loan ends with the frame; the discarded framebuffer is gone; both
+    // framebuffers carry this frame's drawing.
+    EXPECT_TRUE(shared_.renderTargetManager->loans.empty());
+    EXPECT_EQ(shared_.framebufferManager.find(0x400000), nullptr);
+    const Framebuffer* color = shared_.framebufferManager.find(kColor);
+    ASSERT_NE(color, nullptr);
+    EXPECT_EQ(color->lastUse, Framebuffer::Color);
+    EXPECT_EQ(shared_.framebufferManager.find(kDepth)->lastUse, Framebuffer::Depth);
+}
+
+TEST_F(WorkloadFrameTest, TheDebuggerLimitsStopAtTheirPairAndDraw) {
+    struct Case {
+        int32_t pairLimit, drawLimit;
+        std::vector<std::string> pairs;
+    };
+    const Case cases[] = {
+        {-1, -1, {"pair 0 limit 3 640x480", "pair 1 limit 2 640x480"}},
+        {0, -1, {"pair 0 limit 3 640x480"}},
+        {-1, 0, {"pair 0 limit 1 640x480", "pair 1 limit 0 640x480"}},
+    };
+    for (const Case& c : cases) {
+        log_.clear();
+        frame_.limits.framebufferPairLimit = c.pairLimit;
+        frame_.limits.drawCallLimit = c.drawLimit;
+        renderer_->processWorkload(frame_);
+        std::vector<std::string> pairs;
+        for (const std::string& line : log_) {
+            if (line.rfind("pair ", 0) == 0) pairs.push_back(line);
+        }
+        EXPECT_EQ(pairs, c.pairs) << c.pairLimit << " " << c.drawLimit;
+    }
+}
+
+TEST_F(WorkloadFrameTest, TallImagesAreUpscaledHalfAsMuch) {
+    struct Case {
+        uint32_t viHeight, imageHeight;
+        float scale;
+        uint32_t targetHeight;
+    };
+    const Case cases[] = {
+        {240, 240, 2.0f, 480},
+        {240, 480, 2.0f, 480},  // an interlaced image: half the scale
+        {0, 360, 2.0f, 360},    // no VI: 360 lines count as tall
+        {240, 480, 1.5f, 720},  // below 2 the scale stays
+    };
+    for (const Case& c : cases) {
+        workload_.viImageHeight = c.viHeight;
+        workload_.framebufferPairs[0].drawColorRect = FixedRect(0, 0, 320 * 4, static_cast<int32_t>(c.imageHeight) * 4);
+        settings_.resolutionScale[0] = settings_.resolutionScale[1] = c.scale;
+        shared_.renderTargetManager->destroyAll();
+        PairTargets targets;
+        ASSERT_TRUE(renderer_->prepareFramebufferPairTargets(workload_, 0, frame_, targets));
+        EXPECT_EQ(targets.targetHeight, c.targetHeight) << c.viHeight << " " << c.imageHeight;
+    }
+    workload_.framebufferPairs[0].drawColorRect = FixedRect();
+    PairTargets targets;
+    EXPECT_FALSE(renderer_->prepareFramebufferPairTargets(workload_, 0, frame_, targets));
+}
+
+} // namespace
+} // namespace Vexa

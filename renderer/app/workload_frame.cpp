@@ -1,0 +1,306 @@
+#include "workload_frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "command_worker.h"
+#include "shared_frame_state.h"
+#include "shader_library.h"
+
+namespace Vexa {
+
+namespace {
+
+class IdleFrameServices final : public FrameServices {
+public:
+    bool isMatched(uint32_t) override { return false; }
+    bool usesFreeCamera(uint32_t) override { return false; }
+    void runInterpolation(InterpolationStage, const OutputFrame&) override {}
+    void setupVertexJob(Workload&, float, float) override {}
+    void prepareVertexInterpolation(Workload&, const OutputFrame&) override {}
+    void resetStorageToLatest(Framebuffer&) override {}
+    bool resizeTarget(RenderTarget& target, uint32_t width, uint32_t height) override {
+        const bool grows = width > target.width || height > target.height;
+        target.width = std::max(target.width, width);
+        target.height = std::max(target.height, height);
+        return grows;
+    }
+    void setupResolveTarget(RenderTarget& target, uint32_t width, uint32_t height) override {
+        target.width = width;
+        target.height = height;
+    }
+    void computeTargetSize(uint32_t width, uint32_t height, float scale[2], uint32_t& targetWidth,
+                           uint32_t& targetHeight) override {
+        targetWidth = static_cast<uint32_t>(std::lround(width * scale[0]));
+        targetHeight = static_cast<uint32_t>(std::lround(height * scale[1]));
+    }
+    void prepareOperations(const std::vector<FramebufferOperation>&) override {}
+    void incrementTextureLock() override {}
+    void decrementTextureLock() override {}
+    void copyTextureCacheState() override {}
+    void clearTexturePoolUsage() override {}
+    void resetOperationCount() override {}
+    void resetFrame(bool, float) override {}
+    void prepareFramebufferPair(uint32_t, const FramebufferPair&, const PairTargets&, const OutputFrame&, bool,
+                                uint32_t&) override {}
+    bool prepareDrawTextures(Workload&) override { return false; }
+    void submitBufferUploads() override {}
+    void recordUploads(bool) override {}
+    void recordOperations(const std::vector<FramebufferOperation>&) override {}
+    void updateTargets(const FramebufferPair&, const PairTargets&) override {}
+    void recordFramebufferPair(uint32_t) override {}
+    void resolveInto(RenderTarget&, RenderTarget&) override {}
+    void waitForUploaders() override {}
+    void nextFrame() override {}
+    void releaseDummyTargets() override {}
+};
+
+RenderTargetKey colorKey(const Framebuffer& framebuffer) {
+    return {framebuffer.address, framebuffer.width, framebuffer.siz, RenderTarget::Color};
+}
+
+} // namespace
+
+std::unique_ptr<FrameServices> makeIdleFrameServices() { return std::make_unique<IdleFrameServices>(); }
+
+WorkloadFrameRenderer::WorkloadFrameRenderer(SharedFrameState* shared, CommandWorker* worker, ShaderLibrary* library,
+                                             std::unique_ptr<FrameServices> services, RenderWorkloadQueue* queue)
+    : shared_(shared), worker_(worker), library_(library), services_(std::move(services)), queue_(queue) {
+    if (worker_ != nullptr && worker_->device != nullptr) queryPool_ = worker_->device->create_query_pool(2);
+}
+
+WorkloadFrameRenderer::~WorkloadFrameRenderer() = default;
+
+void WorkloadFrameRenderer::releaseDummyTargets() {
+    resolveTarget_.reset();
+    services_->releaseDummyTargets();
+}
+
+// Game frames are not recorded yet: nothing is matched, so no stage runs.
+void WorkloadFrameRenderer::setWorkloads(uint32_t, uint32_t) {}
+
+MatchResult WorkloadFrameRenderer::match(uint32_t, uint32_t) { return {}; }
+
+bool WorkloadFrameRenderer::prepareFramebufferPairTargets(const Workload& workload, uint32_t k,
+                                                          const OutputFrame& frame, PairTargets& targets) {
+    const FramebufferPair& pair = workload.framebufferPairs[k];
+    targets = PairTargets();
+    targets.resolutionScale[0] = frame.settings->resolutionScale[0];
+    targets.resolutionScale[1] = frame.settings->resolutionScale[1];
+    targets.downsampleMultiplier = frame.settings->downsampleMultiplier;
+    if (pair.drawColorRect.isEmpty()) return false;
+
+    targets.width = pair.colorWidth;
+    targets.height = static_cast<uint32_t>(std::max(pair.drawColorRect.bottom(true), 0));
+    // Tall images (interlaced or high resolution) need less upscaling.
+    const uint32_t viHeight = workload.viImageHeight;
+    const bool tall = viHeight != 0 ? targets.height >= viHeight * 3 / 2 : targets.height >= 360;
+    if (tall && targets.resolutionScale[1] >= 2.0f) {
+        targets.resolutionScale[0] = std::max(targets.resolutionScale[0] / 2.0f, 1.0f);
+        targets.resolutionScale[1] = std::max(targets.resolutionScale[1] / 2.0f, 1.0f);
+        targets.downsampleMultiplier = targets.downsampleMultiplier < 2 ? 1 : targets.downsampleMultiplier / 2;
+    }
+
+    FramebufferManager& manager = shared_->framebufferManager;
+    if (pair.depthCompare || pair.depthUpdate || pair.depthOnly) {
+        const uint32_t depthAddress = pair.depthOnly ? pair.colorAddress : pair.depthAddress;
+        targets.depthFramebuffer = &manager.get(depthAddress, 2, targets.width, targets.height);
+        targets.depthFramebuffer->usedAsDepth = 1;
+    }
+    if (!pair.depthOnly) {
+        targets.colorFramebuffer = &manager.get(pair.colorAddress, pair.colorSiz, targets.width, targets.height);
+    }
+    RenderTargetManager& rtm = *shared_->renderTargetManager;
+    const Framebuffer& keyed = targets.colorFramebuffer != nullptr ? *targets.colorFramebuffer : *targets.depthFramebuffer;
+    targets.colorTarget = &rtm.get(colorKey(keyed), false);
+    if (targets.colorTarget == frame.interpolationTarget) targets.targetNumber = frame.targetNumber;
+
+    services_->computeTargetSize(targets.width, targets.height, targets.resolutionScale, targets.targetWidth,
+                                 targets.targetHeight);
+    if (targets.depthFramebuffer != nullptr) {
+        const Framebuffer& depth = *targets.depthFramebuffer;
+        targets.depthTarget = &rtm.get({depth.address, depth.width, depth.siz, RenderTarget::Depth}, false);
+        std::copy_n(targets.resolutionScale, 2, targets.depthTarget->resolutionScale);
+    }
+    targets.targetWidth = std::max(targets.targetWidth, targets.colorTarget->width);
+    targets.targetHeight = std::max(targets.targetHeight, targets.colorTarget->height);
+    std::copy_n(targets.resolutionScale, 2, targets.colorTarget->resolutionScale);
+    targets.colorTarget->downsampleMultiplier = targets.downsampleMultiplier;
+    return true;
+}
+
+void WorkloadFrameRenderer::processWorkload(const OutputFrame& frame) {
+    std::lock_guard frameLock(shared_->frameMutex);
+    cpuTimer.start();
+    Workload& workload = *frame.workload;
+    const bool previousMatched = services_->isMatched(frame.previousGameFrame);
+
+    // The records this output frame moves between the two game frames.
+    if (std::fabs(frame.settings->aspectScale - 1.0f) > 0.000001f || previousMatched ||
+        services_->usesFreeCamera(frame.currentGameFrame)) {
+        services_->runInterpolation(InterpolationStage::Projection, frame);
+    }
+    if (previousMatched) services_->runInterpolation(InterpolationStage::WorldTransform, frame);
+    if (frame.matching.tileOffsets) services_->runInterpolation(InterpolationStage::Tile, frame);
+    if (frame.matching.lookAtDeltas) services_->runInterpolation(InterpolationStage::LookAt, frame);
+
+    std::unique_lock targetLock(shared_->renderTargetMutex);
+    FramebufferManager& manager = shared_->framebufferManager;
+    RenderTargetManager& rtm = *shared_->renderTargetManager;
+    manager.resetFrameState();
+    // Drawing into the shown framebuffer goes into the interpolation target.
+    RenderTargetKey loanKey;
+    const bool loaned = rtm.multisampling.sampleCount < 2 && frame.interpolationTarget != nullptr;
+    if (loaned) {
+        loanKey = {frame.candidate.colorAddress, frame.candidate.colorWidth, frame.candidate.siz, RenderTarget::Color};
+        rtm.insert(loanKey, frame.interpolationTarget);
+    }
+
+    services_->setupVertexJob(workload, frame.previousWeight, frame.weight);
+    if (previousMatched) services_->prepareVertexInterpolation(workload, frame);
+    const uint32_t pairCount = workload.framebufferPairCount();
+    const uint32_t pairLimit = frame.limits.framebufferPairLimit < 0
+                                   ? pairCount
+                                   : std::min<uint32_t>(pairCount, frame.limits.framebufferPairLimit + 1);
+    uint32_t drawLimit = frame.limits.drawCallLimit < 0 ? workload.drawCallCount
+                                                        : static_cast<uint32_t>(frame.limits.drawCallLimit) + 1;
+
+    static thread_local std::vector<std::pair<uint32_t, PairTargets>> prepared;
+    static thread_local std::unordered_set<RenderTarget*> changedTargets;
+    static thread_local std::vector<std::pair<RenderTarget*, RenderTarget*>> targetPairs;
+    prepared.clear();
+    changedTargets.clear();
+    targetPairs.clear();
+    for (uint32_t k = 0; k < pairLimit; ++k) {
+        PairTargets targets;
+        if (!prepareFramebufferPairTargets(workload, k, frame, targets)) continue;
+        if (targets.colorFramebuffer != nullptr) services_->resetStorageToLatest(*targets.colorFramebuffer);
+        if (targets.depthFramebuffer != nullptr) services_->resetStorageToLatest(*targets.depthFramebuffer);
+        if (services_->resizeTarget(*targets.colorTarget, targets.targetWidth, targets.targetHeight)) {
+            changedTargets.insert(targets.colorTarget);
+        }
+        if (targets.depthTarget != nullptr) {
+            if (services_->resizeTarget(*targets.depthTarget, targets.targetWidth, targets.targetHeight)) {
+                changedTargets.insert(targets.depthTarget);
+            }
+        } else {
+            // Pairs without a depth image still need one to draw with.
+            if (resolveTarget_ == nullptr) {
+                resolveTarget_ = std::make_unique<RenderTarget>(0, RenderTarget::Depth, rtm.multisampling, rtm.usesHDR);
+                services_->setupResolveTarget(*resolveTarget_, targets.targetWidth, targets.targetHeight);
+            }
+            targets.depthTarget = resolveTarget_.get();
+        }
+        targetPairs.emplace_back(targets.colorTarget, targets.depthTarget);
+        const FramebufferPair& pair = workload.framebufferPairs[k];
+        services_->prepareOperations(pair.startOperations);
+        services_->prepareOperations(pair.endOperations);
+        prepared.emplace_back(k, targets);
+    }
+    for (const auto& [first, second] : targetPairs) {
+        if (services_->resizeTarget(*first, second->width, second->height)) changedTargets.insert(first);
+    }
+    if (queue_ != nullptr && queue_->framebufferObjectCache != nullptr) {
+        for (RenderTarget* target : changedTargets) queue_->framebufferObjectCache->eraseTarget(target);
+    }
+
+    services_->incrementTextureLock();
+    services_->copyTextureCacheState();
+    for (uint32_t k = 0; k < pairLimit; ++k) manager.eraseFramebuffers(workload.framebufferPairs[k].discards);
+    services_->clearTexturePoolUsage();
+    services_->resetOperationCount();
+    services_->resetFrame(queue_ != nullptr && queue_->ubershadersVisible.load(), workload.renderScale);
+    const bool ubershadersOnly = queue_ != nullptr && queue_->ubershadersOnly.load();
+    for (const auto& [k, targets] : prepared) {
+        services_->prepareFramebufferPair(k, workload.framebufferPairs[k], targets, frame, ubershadersOnly, drawLimit);
+    }
+    services_->prepareDrawTextures(workload);
+
+    submit(workload, frame, pairLimit, prepared);
+    if (loaned) rtm.erase(loanKey);
+    targetLock.unlock();
+    services_->nextFrame();
+    cpuTimer.end();
+    cpuTimer.log();
+    cpuTimer.clear();
+}
+
+void WorkloadFrameRenderer::submit(const Workload& workload, const OutputFrame& frame, uint32_t pairLimit,
+                                   const std::vector<std::pair<uint32_t, PairTargets>>& prepared) {
+    FramebufferManager& manager = shared_->framebufferManager;
+    const uint32_t sampleCount = shared_->renderTargetManager->multisampling.sampleCount;
+    std::unique_lock idleWork(idleWorkMutex);
+    vorne::RenderCommandList* list = worker_ != nullptr ? worker_->commandList.get() : nullptr;
+    if (list != nullptr) {
+        list->begin();
+        if (queryPool_ != nullptr) {
+            list->reset_query_pool(queryPool_.get(), 0, 2);
+            list->write_timestamp(queryPool_.get(), 0);
+        }
+    }
+    services_->submitBufferUploads();
+    services_->recordUploads(services_->isMatched(frame.previousGameFrame));
+    auto next = prepared.begin();
+    for (uint32_t k = 0; k < pairLimit; ++k) {
+        const FramebufferPair& pair = workload.framebufferPairs[k];
+        services_->recordOperations(pair.startOperations);
+        if (next != prepared.end() && next->first == k) {
+            const PairTargets& targets = next->second;
+            services_->updateTargets(pair, targets);
+            services_->recordFramebufferPair(k);
+            if (sampleCount >= 2 && frame.interpolationTarget != nullptr && k == frame.candidatePairIndex) {
+                services_->resizeTarget(*frame.interpolationTarget, targets.colorTarget->width,
+                                        targets.colorTarget->height);
+                services_->resolveInto(*frame.interpolationTarget, *targets.colorTarget);
+            }
+            // The framebuffers now hold this pair's drawing.
+            const uint64_t modification = manager.nextModificationId();
+            if (targets.colorFramebuffer != nullptr) {
+                targets.colorFramebuffer->drawRect.merge(pair.drawColorRect);
+                targets.colorFramebuffer->lastUse = Framebuffer::Color;
+                targets.colorFramebuffer->siz = pair.colorSiz;
+                targets.colorFramebuffer->modificationId = modification;
+            }
+            if (targets.depthFramebuffer != nullptr && !pair.drawDepthRect.isNull()) {
+                targets.depthFramebuffer->drawRect.merge(pair.drawDepthRect);
+                targets.depthFramebuffer->lastUse = Framebuffer::Depth;
+                targets.depthFramebuffer->modificationId = modification;
+            }
+            ++next;
+        }
+        services_->recordOperations(pair.endOperations);
+    }
+    if (list != nullptr) {
+        if (queryPool_ != nullptr) list->write_timestamp(queryPool_.get(), 1);
+        list->end();
+    }
+    services_->waitForUploaders();
+    if (list != nullptr) {
+        worker_->execute();
+        worker_->wait();
+    }
+    idleWork.unlock();
+    if (list != nullptr) {
+        if (queryPool_ != nullptr) {
+            queryPool_->query_results();
+            const uint64_t* results = queryPool_->get_results();
+            gpuTimer.addValue(static_cast<double>(results[1] - results[0]) / 1000000.0);
+        }
+    }
+    services_->decrementTextureLock();
+}
+
+void WorkloadFrameRenderer::dispatchIdle() {
+    if (worker_ == nullptr || library_ == nullptr || library_->idle.pipeline == nullptr) return;
+    vorne::RenderCommandList* list = worker_->commandList.get();
+    list->begin();
+    list->set_pipeline(library_->idle.pipeline.get());
+    list->set_compute_pipeline_layout(library_->idle.layout.get());
+    list->dispatch(1, 1, 1);
+    list->end();
+    worker_->execute();
+    worker_->wait();
+}
+
+} // namespace Vexa
