@@ -667,10 +667,14 @@ protected:
     void click_button(const std::string& text) {
         Rml::Element* button = button_with_text(text);
         ASSERT_NE(button, nullptr) << text;
+        click_element(button);
+    }
+    void click_element(Rml::Element* element) {
+        ASSERT_NE(element, nullptr);
         SDL_Event event = {};
         event.type = SDL_MOUSEMOTION;
-        event.motion.x = int(button->GetAbsoluteLeft() + button->GetOffsetWidth() / 2);
-        event.motion.y = int(button->GetAbsoluteTop() + button->GetOffsetHeight() / 2);
+        event.motion.x = int(element->GetAbsoluteLeft() + element->GetOffsetWidth() / 2);
+        event.motion.y = int(element->GetAbsoluteTop() + element->GetOffsetHeight() / 2);
         kestroui::queue_event(event);
         event = {};
         event.type = SDL_MOUSEBUTTONDOWN;
@@ -1173,21 +1177,6 @@ protected:
         draw_frame(target_);
         return closed;
     }
-    void click_element(Rml::Element* element) {
-        ASSERT_NE(element, nullptr);
-        SDL_Event event = {};
-        event.type = SDL_MOUSEMOTION;
-        event.motion.x = int(element->GetAbsoluteLeft() + element->GetOffsetWidth() / 2);
-        event.motion.y = int(element->GetAbsoluteTop() + element->GetOffsetHeight() / 2);
-        kestroui::queue_event(event);
-        event = {};
-        event.type = SDL_MOUSEBUTTONDOWN;
-        event.button.button = SDL_BUTTON_LEFT;
-        kestroui::queue_event(event);
-        event.type = SDL_MOUSEBUTTONUP;
-        kestroui::queue_event(event);
-        draw_frame(target_);
-    }
 
     kestro::config::Config* graphics_ = nullptr;
     bool with_restart_ = false;
@@ -1300,4 +1289,29 @@ TEST_F(UiSettingsModalTest, EscapeOpensTheModalOnlyInAGameAndClosesIt) {
     EXPECT_TRUE(modal_shown());
     press_escape();
     EXPECT_FALSE(modal_shown());
+}
+
+TEST_F(UiSettingsModalTest, TabPictures) {
+    // The pictures start from the defaults, at the pulse's start.
+    open_on("general");
+    EXPECT_TRUE(matches_golden(draw_frame(target_), "settings_general", 8, 400));
+    modal().open();
+    cfg::set_tab("graphics");
+    modal().close();
+    draw_frame(target_);
+    change_graphics();
+    draw_frame(target_);
+    EXPECT_TRUE(matches_golden(draw_frame(target_), "settings_graphics_pending", 8, 400));
+    modal().open();
+    cfg::set_tab("sound");
+    modal().close();
+    draw_frame(target_);
+    ASSERT_TRUE(kestroui::is_context_shown(prompt()));  // the pending change asks first
+    click_button("Discard");
+    state().mouse_active = false;
+    modal().open();
+    cfg::set_tab("sound");
+    modal().close();
+    draw_frame(target_);
+    EXPECT_TRUE(matches_golden(draw_frame(target_), "settings_sound", 8, 400));
 }

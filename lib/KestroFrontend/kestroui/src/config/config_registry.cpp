@@ -52,7 +52,9 @@ kestro::config::Config& create_config_tab(const std::string& name, const std::st
         [id, name](TabCloseContext close_context) {
             kestro::config::Config& c = get_config(id);
             if (!c.requires_confirmation || !c.is_dirty()) return true;
-            // The tab (and the modal) stay until the player answers.
+            // The tab (and the modal) stay until the player answers; without
+            // a UI there is nobody to ask and the changes stay pending.
+            if (!get_prompt_context_id().exists()) return false;
             const bool closing = close_context == TabCloseContext::ModalClose;
             open_choice_prompt(
                 name + " options have unapplied changes.", "Would you like to apply or discard the changes?", "Apply",

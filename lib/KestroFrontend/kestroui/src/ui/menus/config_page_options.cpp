@@ -29,6 +29,12 @@ ConfigPageOptionsMenu::ConfigPageOptionsMenu(ResourceId id, Element* parent, kes
     if (config_->requires_confirmation) render_confirmation_footer();
 }
 
+template <typename Row>
+ConfigOptionElement* ConfigPageOptionsMenu::make_row(Element* list, const std::string& option_id, std::size_t index) {
+    return get_current_context().create_element<Row>(list, option_id, index, config_, on_option_value_change_,
+                                                     on_option_focus_);
+}
+
 void ConfigPageOptionsMenu::render_config_options() {
     Element* column = body->left;
     column->clear_children();
@@ -58,22 +64,10 @@ void ConfigPageOptionsMenu::render_config_options() {
         const kestro::config::ConfigOption& option = options[index];
         ConfigOptionElement* row = nullptr;
         switch (option.type) {
-        case ConfigOptionType::Enum:
-            row = context.create_element<ConfigOptionEnum>(list, option.id, index, config_, on_option_value_change_,
-                                                           on_option_focus_);
-            break;
-        case ConfigOptionType::Number:
-            row = context.create_element<ConfigOptionNumber>(list, option.id, index, config_, on_option_value_change_,
-                                                             on_option_focus_);
-            break;
-        case ConfigOptionType::String:
-            row = context.create_element<ConfigOptionString>(list, option.id, index, config_, on_option_value_change_,
-                                                             on_option_focus_);
-            break;
-        case ConfigOptionType::Bool:
-            row = context.create_element<ConfigOptionBool>(list, option.id, index, config_, on_option_value_change_,
-                                                           on_option_focus_);
-            break;
+        case ConfigOptionType::Enum: row = make_row<ConfigOptionEnum>(list, option.id, index); break;
+        case ConfigOptionType::Number: row = make_row<ConfigOptionNumber>(list, option.id, index); break;
+        case ConfigOptionType::String: row = make_row<ConfigOptionString>(list, option.id, index); break;
+        case ConfigOptionType::Bool: row = make_row<ConfigOptionBool>(list, option.id, index); break;
         }
         // An option of no known type has nothing to edit it with: no row.
         if (!row) continue;

@@ -36,6 +36,8 @@ protected:
 
 private:
     void render_config_options();
+    template <typename Row>
+    ConfigOptionElement* make_row(Element* list, const std::string& option_id, std::size_t index);
     void render_confirmation_footer();
     void set_description_text(const std::string& text);
 
