@@ -511,6 +511,35 @@ TEST_F(RenderingTest, BoundlessRangesAllocateWhatTheyNeed) {
     set->set_texture(first + 15, texture.get(), RenderTextureLayout::SHADER_READ);
 }
 
+TEST_F(RenderingTest, WithoutDescriptorIndexingBoundlessRangesHoldSixteen) {
+    if (device_->get_capabilities().descriptorIndexing) {
+        GTEST_SKIP() << "the device has descriptor indexing";
+    }
+    DescriptorSetComposer composer;
+    composer.add_range(RenderDescriptorRangeType::SAMPLER, 1, 0);
+    const uint32_t first = composer.add_range(RenderDescriptorRangeType::TEXTURE, 8192, 1);
+    composer.end(true, 4);
+    std::unique_ptr<RenderDescriptorSet> set = device_->create_descriptor_set(composer.setDesc);
+    auto* vkSet = static_cast<VulkanDescriptorSet*>(set.get());
+    ASSERT_NE(vkSet->vk, VK_NULL_HANDLE);
+    ASSERT_EQ(vkSet->setLayout->setBindings.size(), 2u);
+    EXPECT_EQ(vkSet->setLayout->setBindings[1].descriptorCount, 16u);
+
+    // A pipeline layout made from the same description takes the same set.
+    PipelineLayoutBuilder builder;
+    builder.begin();
+    builder.add_descriptor_set(composer.setDesc);
+    builder.end();
+    std::unique_ptr<RenderPipelineLayout> layout = device_->create_pipeline_layout(builder.layoutDesc);
+    ASSERT_NE(layout, nullptr);
+
+    std::unique_ptr<RenderTexture> texture = device_->create_texture(target_desc());
+    set->set_texture(first + 15, texture.get(), RenderTextureLayout::SHADER_READ);
+    const std::string printed =
+        capture_stderr([&] { set->set_texture(first + 16, texture.get(), RenderTextureLayout::SHADER_READ); });
+    EXPECT_EQ(printed, "Descriptor index 17 is past the end of its set of 17 descriptors.\n");
+}
+
 TEST_F(RenderingTest, EmptySetsAndFailedWrites) {
     DescriptorSetComposer composer;
     composer.end();

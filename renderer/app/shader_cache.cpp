@@ -5,19 +5,14 @@
 
 namespace Vexa {
 
-
 namespace {
 
-class IdleUbershader final : public RasterUbershader {
+class UbershaderOnlyBuilder final : public RasterShaderBuilder {
 public:
-    void stopThreads() override {}
-};
-
-class StandInRasterShaderBuilder final : public RasterShaderBuilder {
-public:
-    std::unique_ptr<RasterUbershader> createUbershader(vorne::RenderDevice*, vorne::RenderShaderFormat,
-                                                       const Multisampling&, ShaderLibrary*, uint32_t) override {
-        return std::make_unique<IdleUbershader>();
+    std::unique_ptr<RasterUbershader> createUbershader(vorne::RenderDevice* device, vorne::RenderShaderFormat format,
+                                                       const Multisampling& multisampling, ShaderLibrary* library,
+                                                       uint32_t threadCount) override {
+        return std::make_unique<RasterUbershader>(device, format, multisampling, library, threadCount);
     }
     void parseSpirvTemplates(SpirvTemplates&) override {}
     std::unique_ptr<SpecializedRasterShader> buildSpecialized(vorne::RenderDevice*, const ShaderDescription&,
@@ -31,7 +26,7 @@ public:
 } // namespace
 
 RasterShaderBuilder& defaultRasterShaderBuilder() {
-    static StandInRasterShaderBuilder builder;
+    static UbershaderOnlyBuilder builder;
     return builder;
 }
 

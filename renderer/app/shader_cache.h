@@ -3,7 +3,7 @@
 // ubershader (one generic pipeline set) until a shader specialised for their
 // combination of modes exists; the cache compiles those in the background on its
 // "Vexa Shader" threads, one per distinct combination, and hands them out once
-// stored. The raster shaders themselves come from the framebuffer code's builder.
+// stored. The raster shaders themselves come from a builder.
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -18,19 +18,12 @@
 
 #include "draw_call.h"
 #include "multisampling.h"
+#include "raster_ubershader.h"
 #include "vorne/render_interface.h"
 
 namespace Vexa {
 
 class ShaderLibrary;
-
-// The generic raster pipelines (the framebuffer code's).
-class RasterUbershader {
-public:
-    virtual ~RasterUbershader() = default;
-    // Joins the pipeline-creation threads (once).
-    virtual void stopThreads() = 0;
-};
 
 // One compiled specialised shader with its pipeline (the framebuffer code's).
 class SpecializedRasterShader {
@@ -67,8 +60,8 @@ public:
         const SpirvTemplates& templates) = 0;
 };
 
-// The builder of the program; until the framebuffer code provides the raster
-// shaders, an ubershader without pipelines and no specialised shaders.
+// The builder of the program: the real ubershader; no specialised shaders
+// until their compiler exists.
 RasterShaderBuilder& defaultRasterShaderBuilder();
 
 class ShaderCache;

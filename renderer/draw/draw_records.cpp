@@ -119,11 +119,30 @@ void Workload::resetForFrame(uint64_t frame) {
     drawData.clear();
     transformGroups.clear();
     transformAddressMap.clear();
+    transformIdMap.clear();
+    unidentifiedTransforms.clear();
+    estimatedLights.clear();
     shaderDescriptions.clear();
     drawParameters.clear();
     frameNumber = frame;
     paused = false;
     rdramSnapshots.reset();
+}
+
+void Workload::buildTransformIdMap() {
+    transformIdMap.clear();
+    unidentifiedTransforms.clear();
+    const std::vector<uint32_t>& groups = drawData.worldGroupIndices;
+    for (uint32_t i = 0; i < groups.size() && i < drawData.worldTransforms.size(); ++i) {
+        if (groups[i] >= transformGroups.size()) continue;
+        const TransformGroup& group = transformGroups[groups[i]];
+        if (group.id == 0xFFFFFFFF) continue;
+        if (group.id == 0) {
+            unidentifiedTransforms.push_back(i);
+        } else if (group.order == 0) {
+            transformIdMap.emplace(group.id, i);
+        }
+    }
 }
 
 bool TextureTile::overflowsTMEM() const {

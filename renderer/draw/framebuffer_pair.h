@@ -24,6 +24,13 @@ struct LightAccumulator {
     void estimate(uint32_t lightCount) { estimatedCount = lightCount; }
 };
 
+// A light that the interpreter estimated for a workload, as the shaders read
+// it (80 bytes).
+struct EstimatedLight {
+    uint8_t bytes[80] = {};
+};
+static_assert(sizeof(EstimatedLight) == 80);
+
 struct Projection {
     enum Kind : uint32_t { Perspective = 1, Orthographic = 2, Rectangle = 3 };
     uint32_t kind = Perspective;
@@ -31,6 +38,12 @@ struct Projection {
     std::vector<DrawCall> drawCalls;
     LightAccumulator lights;
     FixedRect scissor;
+    std::vector<EstimatedLight> estimatedLights;
+    // How many of the lights above the game frame's camera grouping added
+    // (the last ones), so that grouping the same frame again replaces them.
+    uint32_t groupedLightCount = 0;
+
+    void addLight(const EstimatedLight& light) { estimatedLights.push_back(light); }
 
     // Drawn through the RSP rather than as a rectangle.
     bool isRSPDraw() const { return kind == Perspective || kind == Orthographic; }

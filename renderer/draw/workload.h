@@ -9,6 +9,7 @@
 
 #include "framebuffer_pair.h"
 #include "hand_over_ring.h"
+#include "interpolated_lists.h"
 #include "matrix.h"
 #include "rdram_snapshot_buffer.h"
 #include "texture_pool.h"
@@ -125,6 +126,17 @@ struct Workload {
     // matching group-index list; equal keys kept in insertion order.
     std::multimap<uint32_t, uint32_t> transformAddressMap;
     uint64_t frameNumber = 0;
+    // Frame matching's index of world transforms by explicit group id (the
+    // lowest index of each id) and the transforms whose group id is 0; rebuilt
+    // by matching, emptied with the frame.
+    std::map<uint32_t, uint32_t> transformIdMap;
+    std::vector<uint32_t> unidentifiedTransforms;
+    // Lights the interpreter estimated for this frame's perspective cameras.
+    std::vector<EstimatedLight> estimatedLights;
+    // The inspector's free camera as it was when the frame was submitted.
+    InspectorCamera inspectorCamera;
+    // What the interpolation stages and matching produce for one output frame.
+    InterpolatedLists interpolated;
 
     uint32_t gameFrameRate = 0;  // 0: none given
     uint32_t viImageWidth = 0;
@@ -156,6 +168,9 @@ struct Workload {
     }
     // Empties the draw content for a new frame.
     void resetForFrame(uint64_t frame);
+    // Rebuilds `transformIdMap` and `unidentifiedTransforms` from the world
+    // transforms' groups.
+    void buildTransformIdMap();
 };
 
 // The four workloads that the interpreter fills in turn and the workload

@@ -8,24 +8,16 @@
 #include <vector>
 
 #include "fixed_rect.h"
+#include "framebuffer_storage.h"
 
 namespace Vexa {
 
 class CommandWorker;
+class RDRAMSnapshotBuffer;
+class RenderTarget;
+class ShaderLibrary;
+class TexturePool;
 struct PooledTexture;
-
-// The GPU side of a framebuffer's RDRAM transfers; so far it only counts the
-// uploads since the last reset.
-struct FramebufferStorage {
-    uint32_t uploadCount = 0;
-    uint32_t readbackCount = 0;
-    uint32_t readbackConsumed = 0;
-};
-
-// Bytes of `rows` rows of `width` pixels of pixel size `siz` (0 4-bit .. 3 32-bit).
-inline uint64_t imageByteSize(uint32_t width, uint32_t rows, uint8_t siz) {
-    return uint64_t{rows} * ((uint64_t{width} << siz) >> 1);
-}
 
 struct Framebuffer {
     enum LastUse : uint32_t { None = 0, Color = 1, Depth = 2 };
@@ -56,8 +48,8 @@ struct Framebuffer {
     uint8_t overwritten = 0;
     uint8_t presented = 0;
     uint8_t usedAsDepth = 0;
-    // Until the GPU comparison exists, the count an upload after the first reports.
-    uint32_t changedPixelsStandIn = 0;
+    // The previous upload's image, kept only where no GPU compares them.
+    std::vector<uint8_t> rdramPrevious;
 
     uint32_t imageRowBytes(uint32_t rowWidth) const { return (rowWidth << siz) >> 1; }
     bool overlaps(uint32_t start, uint32_t end) const { return address < end && addressEnd > start; }
@@ -73,13 +65,38 @@ struct Framebuffer {
     // The RDP dither selection most draws used; the lowest index wins ties.
     uint32_t dominantDitherPattern() const;
 
-    // Uploads `rows` rows of this image's RDRAM (`source`, of which
-    // `sourceBytes` are readable) into `texture` and returns how many pixels
+    // Uploads `rows` rows of this image's RDRAM from row `firstRow` (`source`
+    // is RDRAM there, of which `sourceBytes` are readable) into `texture` and returns how many pixels
     // differ from the previous upload, or every pixel when there is none to
-    // compare with or `noCompare` is set.
+    // compare with or `noCompare` is set. Without a worker or library (no GPU)
+    // the images are compared on the CPU and `texture` is left alone.
     uint32_t uploadRDRAMChanges(CommandWorker* worker, PooledTexture& texture, const uint8_t* source,
                                 size_t sourceBytes, uint32_t firstRow, uint32_t rows, uint8_t format, bool noCompare,
-                                bool usesHDR);
+                                const ShaderLibrary* library);
+    // Decodes `rows` rows of RDRAM from `source` (RDRAM at row `firstRow`) into a texture of `pool`
+    // (a depth texture for kind 2) without a comparison; null when there was
+    // nothing to upload.
+    PooledTexture* uploadRDRAM(CommandWorker* worker, TexturePool& pool, uint32_t kind, uint8_t format,
+                               const uint8_t* source, size_t sourceBytes, uint32_t firstRow, uint32_t rows,
+                               const ShaderLibrary& library);
+    // As uploadRDRAM, from the span saved for row `firstRow` at `version` or
+    // before; only the whole rows the span holds. Null without such rows.
+    PooledTexture* uploadFromSnapshot(CommandWorker* worker, const RDRAMSnapshotBuffer& snapshots, TexturePool& pool,
+                                      uint32_t kind, uint8_t format, uint32_t version, uint32_t firstRow,
+                                      uint32_t rows, const ShaderLibrary& library);
+    // Records the encoding of `target`'s rows [firstRow, endRow) into RDRAM
+    // form and their copy to the CPU, dithered as most of its draws were.
+    void recordReadback(CommandWorker* worker, RenderTarget& target, uint32_t readWidth, uint32_t firstRow,
+                        uint32_t endRow, uint8_t format, uint32_t ditherRandomSeed, const ShaderLibrary& library);
+    // Writes the next recorded readback's rows into RDRAM (`destination` is
+    // RDRAM at `address`, of which `destinationBytes` are writable), each byte
+    // at the host position of its own address; nothing past the end.
+    void writeReadbackToRDRAM(uint8_t* destination, size_t destinationBytes, uint32_t readWidth, uint32_t firstRow,
+                              uint32_t endRow);
+
+    // Copies `rows` rows of RDRAM from `source` (RDRAM at `sourceAddress`)
+    // into `rdramStaging` in the console's byte order; returns their length.
+    uint64_t stageRDRAM(const uint8_t* source, size_t sourceBytes, uint32_t sourceAddress, uint32_t rows);
 };
 
 } // namespace Vexa

@@ -97,7 +97,8 @@ void FramebufferManager::updateRDRAMHashes(const RDRAM& rdram) {
 
 void FramebufferManager::uploadRDRAM(CommandWorker* worker, Framebuffer* const* list, size_t count, TexturePool& pool,
                                      const RDRAM& rdram, bool discardAllowed, std::vector<FramebufferOperation>& operations,
-                                     std::vector<uint32_t>& eraseList, bool usesHDR) {
+                                     std::vector<uint32_t>& eraseList, bool usesHDR,
+                                     const ShaderLibrary* library) {
     operations.clear();
     for (size_t i = 0; i < count; i++) {
         Framebuffer& framebuffer = *list[i];
@@ -110,7 +111,7 @@ void FramebufferManager::uploadRDRAM(CommandWorker* worker, Framebuffer* const* 
             readableBytes(rdram, framebuffer.address, static_cast<uint32_t>(std::min<uint64_t>(imageWords, UINT32_MAX - 3)));
         const uint32_t changedPixels =
             framebuffer.uploadRDRAMChanges(worker, texture, readable == 0 ? nullptr : rdram.base() + framebuffer.address,
-                                           readable, 0, framebuffer.height, framebuffer.fmt, false, usesHDR);
+                                           readable, 0, framebuffer.height, framebuffer.fmt, false, library);
         const int64_t changedBytes =
             int64_t{framebuffer.rdramChangedBytes} + static_cast<int64_t>((uint64_t{changedPixels} << framebuffer.siz) >> 1);
         framebuffer.rdramChangedBytes = static_cast<int32_t>(std::min<int64_t>(changedBytes, INT32_MAX));

@@ -80,7 +80,8 @@ public:
     // appended to `eraseList`. `operations` is emptied first.
     void uploadRDRAM(CommandWorker* worker, Framebuffer* const* list, size_t count, TexturePool& pool,
                      const RDRAM& rdram, bool discardAllowed, std::vector<FramebufferOperation>& operations,
-                     std::vector<uint32_t>& eraseList, bool usesHDR);
+                     std::vector<uint32_t>& eraseList, bool usesHDR,
+                     const ShaderLibrary* library = nullptr);
     // Removes and destroys those records; untracked addresses are skipped.
     void eraseFramebuffers(const std::vector<uint32_t>& addresses);
 

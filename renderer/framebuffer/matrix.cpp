@@ -1,5 +1,6 @@
 #include "matrix.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -154,6 +155,245 @@ void matrixDecomposeViewProjection(const Float4x4& m, Float4x4& view, Float4x4& 
     }
     view = v;
     projection = p;
+}
+
+float matrixDifference(const Float4x4& a, const Float4x4& b) {
+    float sum = 0.0f;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) sum += std::fabs(a.m[r][c] - b.m[r][c]);
+    }
+    return sum;
+}
+
+// std::lerp is exact at both ends, so weights 0 and 1 give the ends unchanged.
+Float4x4 matrixLerp(const Float4x4& a, const Float4x4& b, float t) {
+    Float4x4 result;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) result.m[r][c] = std::lerp(a.m[r][c], b.m[r][c], t);
+    }
+    return result;
+}
+
+Float4x4 matrixLerpRows(const Float4x4& previous, const Float4x4& current, bool translation, bool rotation,
+                        bool perspective, float t) {
+    Float4x4 result = current;
+    for (int r = 0; r < 4; ++r) {
+        if (r < 3 ? rotation : translation) {
+            for (int c = 0; c < 3; ++c) result.m[r][c] = std::lerp(previous.m[r][c], current.m[r][c], t);
+        }
+        if (perspective) result.m[r][3] = std::lerp(previous.m[r][3], current.m[r][3], t);
+    }
+    return result;
+}
+
+void matrixNormalizeRows(Float4x4& m) {
+    for (int r = 0; r < 3; ++r) {
+        const float length = std::sqrt(m.m[r][0] * m.m[r][0] + m.m[r][1] * m.m[r][1] + m.m[r][2] * m.m[r][2]);
+        for (int c = 0; c < 3; ++c) m.m[r][c] /= length;
+    }
+}
+
+Float4x4 matrixUpper3x3(const Float4x4& m) {
+    Float4x4 result = Float4x4::identity();
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) result.m[r][c] = m.m[r][c];
+    }
+    return result;
+}
+
+namespace {
+
+struct Vec3 {
+    float v[3];
+};
+
+float dot3(const Vec3& a, const Vec3& b) { return a.v[0] * b.v[0] + a.v[1] * b.v[1] + a.v[2] * b.v[2]; }
+
+Vec3 cross3(const Vec3& a, const Vec3& b) {
+    return {{a.v[1] * b.v[2] - a.v[2] * b.v[1], a.v[2] * b.v[0] - a.v[0] * b.v[2], a.v[0] * b.v[1] - a.v[1] * b.v[0]}};
+}
+
+// a x ka + b x kb.
+Vec3 combine(const Vec3& a, const Vec3& b, float ka, float kb) {
+    return {{a.v[0] * ka + b.v[0] * kb, a.v[1] * ka + b.v[1] * kb, a.v[2] * ka + b.v[2] * kb}};
+}
+
+float length3(const Vec3& a) { return std::sqrt(dot3(a, a)); }
+
+float dot4(const Float4& a, const Float4& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+
+Float4 add4(const Float4& a, const Float4& b, float k) {
+    return {a.x + b.x * k, a.y + b.y * k, a.z + b.z * k, a.w + b.w * k};
+}
+
+Float4 normalized4(const Float4& q) {
+    const float length = std::sqrt(dot4(q, q));
+    return {q.x / length, q.y / length, q.z / length, q.w / length};
+}
+
+// x, y, z from a to b; the fourth element stays a's.
+Float4 lerp3(const Float4& a, const Float4& b, float w) {
+    return {std::lerp(a.x, b.x, w), std::lerp(a.y, b.y, w), std::lerp(a.z, b.z, w), a.w};
+}
+
+constexpr float kDecomposeEpsilon = 1.0f / 8388608.0f;  // 2^-23
+
+} // namespace
+
+Float4 quaternionSlerp(const Float4& a, const Float4& b, float t) {
+    const float theta = std::acos(std::clamp(dot4(a, b), -1.0f, 1.0f));
+    const float sinTheta = std::sin(theta);
+    const float factor = sinTheta == 0.0f ? 1.0f - t : std::sin((1.0f - t) * theta) / sinTheta;
+    return add4(a, add4(b, a, -1.0f), factor);
+}
+
+Float4x4 quaternionToMatrix(const Float4& q) {
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    Float4x4 r = Float4x4::identity();
+    r.m[0][0] = 1.0f - 2.0f * (y * y + z * z);
+    r.m[0][1] = 2.0f * (x * y + z * w);
+    r.m[0][2] = 2.0f * (x * z - y * w);
+    r.m[1][0] = 2.0f * (x * y - z * w);
+    r.m[1][1] = 1.0f - 2.0f * (x * x + z * z);
+    r.m[1][2] = 2.0f * (y * z + x * w);
+    r.m[2][0] = 2.0f * (x * z + y * w);
+    r.m[2][1] = 2.0f * (y * z - x * w);
+    r.m[2][2] = 1.0f - 2.0f * (x * x + y * y);
+    return r;
+}
+
+Float4 matrixToQuaternion(const Float4x4& matrix) {
+    const auto& r = matrix.m;
+    const float trace = r[0][0] + r[1][1] + r[2][2];
+    Float4 q;
+    if (trace > 0.0f) {
+        const float s = 0.5f / std::sqrt(trace + 1.0f);
+        q = {(r[1][2] - r[2][1]) * s, (r[2][0] - r[0][2]) * s, (r[0][1] - r[1][0]) * s, 0.25f / s};
+    } else if (r[0][0] > r[1][1] && r[0][0] > r[2][2]) {
+        const float s = 2.0f * std::sqrt(std::max(1.0f + r[0][0] - r[1][1] - r[2][2], 0.0f));
+        q = {0.25f * s, (r[0][1] + r[1][0]) / s, (r[0][2] + r[2][0]) / s, (r[1][2] - r[2][1]) / s};
+    } else if (r[1][1] > r[2][2]) {
+        const float s = 2.0f * std::sqrt(std::max(1.0f + r[1][1] - r[0][0] - r[2][2], 0.0f));
+        q = {(r[0][1] + r[1][0]) / s, 0.25f * s, (r[1][2] + r[2][1]) / s, (r[2][0] - r[0][2]) / s};
+    } else {
+        const float s = 2.0f * std::sqrt(std::max(1.0f + r[2][2] - r[0][0] - r[1][1], 0.0f));
+        q = {(r[0][2] + r[2][0]) / s, (r[1][2] + r[2][1]) / s, 0.25f * s, (r[0][1] - r[1][0]) / s};
+    }
+    return normalized4(q);
+}
+
+bool DecomposedTransform::decompose(const Float4x4& input) {
+    *this = DecomposedTransform();
+    if (!(std::fabs(input.m[3][3]) >= kDecomposeEpsilon)) return false;
+    Float4x4 m;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) m.m[r][c] = input.m[r][c] / input.m[3][3];
+    }
+    // Without its perspective column the matrix is scale x skew x rotation x
+    // translation; its determinant is that of the linear part.
+    Float4x4 affine = m;
+    affine.m[0][3] = affine.m[1][3] = affine.m[2][3] = 0.0f;
+    affine.m[3][3] = 1.0f;
+    Vec3 row[3];
+    for (int r = 0; r < 3; ++r) row[r] = {{m.m[r][0], m.m[r][1], m.m[r][2]}};
+    const float determinant = dot3(row[0], cross3(row[1], row[2]));
+    if (!(std::fabs(determinant) >= kDecomposeEpsilon)) return false;
+
+    // m = affine x P with P the identity whose fourth column is the
+    // perspective: that column solves affine x p = m's fourth column.
+    if (m.m[0][3] != 0.0f || m.m[1][3] != 0.0f || m.m[2][3] != 0.0f) {
+        const Float4x4 inv = inverse(affine);
+        const float rhs[4] = {m.m[0][3], m.m[1][3], m.m[2][3], m.m[3][3]};
+        float p[4];
+        for (int i = 0; i < 4; ++i) {
+            p[i] = inv.m[i][0] * rhs[0] + inv.m[i][1] * rhs[1] + inv.m[i][2] * rhs[2] + inv.m[i][3] * rhs[3];
+        }
+        perspective = {p[0], p[1], p[2], p[3]};
+    } else {
+        perspective = {0.0f, 0.0f, 0.0f, 1.0f};
+    }
+    translation = {m.m[3][0], m.m[3][1], m.m[3][2], 0.0f};
+
+    // Gram-Schmidt on the rows: row 0 = scale.x R0, row 1 = scale.y (skew.x
+    // R0 + R1), row 2 = scale.z (skew.y R0 + skew.z R1 + R2).
+    scale.x = length3(row[0]);
+    row[0] = combine(row[0], row[0], 1.0f / scale.x, 0.0f);
+    skew.x = dot3(row[0], row[1]);
+    row[1] = combine(row[1], row[0], 1.0f, -skew.x);
+    scale.y = length3(row[1]);
+    row[1] = combine(row[1], row[1], 1.0f / scale.y, 0.0f);
+    skew.x /= scale.y;
+    skew.y = dot3(row[0], row[2]);
+    row[2] = combine(row[2], row[0], 1.0f, -skew.y);
+    skew.z = dot3(row[1], row[2]);
+    row[2] = combine(row[2], row[1], 1.0f, -skew.z);
+    scale.z = length3(row[2]);
+    row[2] = combine(row[2], row[2], 1.0f / scale.z, 0.0f);
+    skew.y /= scale.z;
+    skew.z /= scale.z;
+
+    if (dot3(row[0], cross3(row[1], row[2])) < 0.0f) {
+        reflected = true;
+        scale = {-scale.x, -scale.y, -scale.z, scale.w};
+        for (Vec3& r : row) r = combine(r, r, -1.0f, 0.0f);
+    }
+    Float4x4 rotationRows = Float4x4::identity();
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) rotationRows.m[r][c] = row[r].v[c];
+    }
+    rotation = matrixToQuaternion(rotationRows);
+    valid = true;
+    return true;
+}
+
+Float4x4 DecomposedTransform::compose() const {
+    const Float4x4 r = quaternionToMatrix(rotation);
+    const Vec3 r0{{r.m[0][0], r.m[0][1], r.m[0][2]}};
+    const Vec3 r1{{r.m[1][0], r.m[1][1], r.m[1][2]}};
+    const Vec3 r2{{r.m[2][0], r.m[2][1], r.m[2][2]}};
+    const Vec3 rows[3] = {
+        combine(r0, r0, scale.x, 0.0f),
+        combine(combine(r1, r0, 1.0f, skew.x), r0, scale.y, 0.0f),
+        combine(combine(combine(r2, r0, 1.0f, skew.y), r1, 1.0f, skew.z), r0, scale.z, 0.0f),
+    };
+    Float4x4 affine = Float4x4::identity();
+    for (int i = 0; i < 3; ++i) {
+        for (int c = 0; c < 3; ++c) affine.m[i][c] = rows[i].v[c];
+    }
+    affine.m[3][0] = translation.x;
+    affine.m[3][1] = translation.y;
+    affine.m[3][2] = translation.z;
+    Float4x4 p = Float4x4::identity();
+    p.m[0][3] = perspective.x;
+    p.m[1][3] = perspective.y;
+    p.m[2][3] = perspective.z;
+    p.m[3][3] = perspective.w;
+    return affine * p;
+}
+
+DecomposedTransform DecomposedTransform::interpolate(const DecomposedTransform& a, const DecomposedTransform& b,
+                                                     float w, bool translation, bool rotation, bool scale, bool skew,
+                                                     bool perspective, bool slerp) {
+    DecomposedTransform result = b;
+    if (translation) result.translation = lerp3(a.translation, b.translation, w);
+    if (scale) result.scale = lerp3(a.scale, b.scale, w);
+    if (skew) result.skew = lerp3(a.skew, b.skew, w);
+    if (perspective) {
+        result.perspective = {std::lerp(a.perspective.x, b.perspective.x, w),
+                              std::lerp(a.perspective.y, b.perspective.y, w),
+                              std::lerp(a.perspective.z, b.perspective.z, w),
+                              std::lerp(a.perspective.w, b.perspective.w, w)};
+    }
+    if (rotation) {
+        // The shorter of the two arcs between the orientations.
+        const Float4 target = dot4(a.rotation, b.rotation) > 0.0f ? b.rotation : add4(Float4{}, b.rotation, -1.0f);
+        const Float4 q = slerp ? quaternionSlerp(a.rotation, target, 1.0f - w)
+                               : add4(a.rotation, add4(target, a.rotation, -1.0f), w);
+        result.rotation = normalized4(q);
+    }
+    result.reflected = false;
+    result.valid = true;
+    return result;
 }
 
 } // namespace Vexa

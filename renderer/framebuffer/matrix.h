@@ -6,6 +6,15 @@
 
 namespace Vexa {
 
+struct Float4 {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float w = 0.0f;
+
+    bool operator==(const Float4&) const = default;
+};
+
 struct Float4x4 {
     float m[4][4] = {};
 
@@ -40,5 +49,60 @@ bool matrixIsIdentity(const Float4x4& m);
 // Splits a view x projection product into a view and a symmetric perspective
 // projection; on any NaN the view is the identity and the projection M.
 void matrixDecomposeViewProjection(const Float4x4& m, Float4x4& view, Float4x4& projection);
+
+// The sum of the sixteen absolute element differences.
+float matrixDifference(const Float4x4& a, const Float4x4& b);
+// a + (b - a) x t, element by element.
+Float4x4 matrixLerp(const Float4x4& a, const Float4x4& b, float t);
+// Rows 0 to 2 lerp in x, y, z under `rotation` (else they are the current
+// rows), row 3 likewise under `translation`; the fourth element of every row is
+// the current one unless `perspective` lerps it too.
+Float4x4 matrixLerpRows(const Float4x4& previous, const Float4x4& current, bool translation, bool rotation,
+                        bool perspective, float t);
+// Rows 0 to 2 divided by their x, y, z length (row 3 untouched).
+void matrixNormalizeRows(Float4x4& m);
+// Rows 0 to 2 of m with their fourth element 0, and row 3 (0, 0, 0, 1).
+Float4x4 matrixUpper3x3(const Float4x4& m);
+
+// The rotation between two unit quaternions as callers of the interpolation
+// use it: a + (b - a) x sin((1 - t) theta) / sin(theta), theta =
+// acos(clamp(a . b, -1, 1)), or a + (b - a) x (1 - t) when sin(theta) is 0. The
+// single factor on (b - a) is deliberate: called with 1 - w it gives a at w = 0
+// and b at w = 1, and its result is normalised by the caller. Sine and arc
+// cosine are the C library's (correctly rounded within 1 ulp on glibc), so
+// the factor is within a few float ulps of its exact value.
+Float4 quaternionSlerp(const Float4& a, const Float4& b, float t);
+
+// A matrix split into perspective, translation, rotation, skew and scale (the
+// CSS Transforms Level 2 decomposition, in row-vector layout): for a valid
+// decomposition, compose() rebuilds the matrix as
+//   scale x skew x rotation x translation x perspective
+// divided through by the original m[3][3].
+struct DecomposedTransform {
+    Float4 rotation;  // unit quaternion (x, y, z, w)
+    Float4 scale;
+    Float4 skew;  // xy, xz, yz shears
+    Float4 translation;
+    Float4 perspective;
+    bool reflected = false;  // the linear part had a negative determinant
+    bool valid = false;
+
+    // Fills the decomposition; false (and `valid` false) when |m[3][3]| or the
+    // determinant of the perspective-free part is below 2^-23 in magnitude.
+    bool decompose(const Float4x4& m);
+    Float4x4 compose() const;
+    // Flagged components go from a to b at weight w (translation, scale and
+    // skew in x, y, z keeping a's fourth element; perspective in all four;
+    // rotation through quaternionSlerp, or a normalised lerp without `slerp`,
+    // on the shorter arc); unflagged ones are b's. Valid and not reflected.
+    static DecomposedTransform interpolate(const DecomposedTransform& a, const DecomposedTransform& b, float w,
+                                           bool translation, bool rotation, bool scale, bool skew, bool perspective,
+                                           bool slerp);
+};
+// The row-vector rotation matrix of a unit quaternion (upper 3x3 of the
+// result; the rest is the identity's).
+Float4x4 quaternionToMatrix(const Float4& q);
+// The unit quaternion of an orthonormal rotation (rows 0 to 2 of m).
+Float4 matrixToQuaternion(const Float4x4& m);
 
 } // namespace Vexa

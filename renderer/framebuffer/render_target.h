@@ -6,13 +6,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "descriptor_sets.h"
 #include "render_target_formats.h"
 #include "vorne/render_interface.h"
 
 namespace Vexa {
 
 class CommandWorker;
+class ShaderLibrary;
+struct PooledTexture;
 
 class RenderTarget {
 public:
@@ -35,6 +39,35 @@ public:
     void setupDummy(CommandWorker* worker);
     void clearColor(CommandWorker* worker);
     void clearDepth(CommandWorker* worker);
+    // Converts `source` over the pixel rectangle (x, y, w, h): a depth target
+    // into this colour target or a colour target into this depth target (a
+    // framebuffer drawn as one and used as the other). Any other pairing
+    // records nothing.
+    void copyFromTarget(CommandWorker* worker, RenderTarget* source, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                        const ShaderLibrary& library);
+    // Paints the changed pixels of an RDRAM image decoded into `pooled`
+    // (`width` x `height` native pixels from row `firstRow`) at the target's
+    // resolution scale, keeping the image's aspect ratio.
+    void copyFromChanges(CommandWorker* worker, const PooledTexture& pooled, uint32_t width, uint32_t height,
+                         uint32_t firstRow, const ShaderLibrary& library);
+    // Resolves `source` (multisampled) into this target over the area both
+    // cover, and takes over its scale and misalignment.
+    void resolveFromTarget(CommandWorker* worker, RenderTarget* source, const ShaderLibrary& library);
+    // Resolves `texture` into `resolvedTexture` when something was written
+    // since the last resolve.
+    void resolveTarget(CommandWorker* worker, const ShaderLibrary& library);
+    // Draws the multisampled texture bound in `descriptorSet` (of
+    // `sourceWidth` x `sourceHeight` pixels) into the resolved texture, or into
+    // `texture` when there is none, over (x, y, w, h), pixel for pixel.
+    void shaderResolve(CommandWorker* worker, TextureDescriptorSet& descriptorSet, uint32_t x, uint32_t y, uint32_t w,
+                       uint32_t h, uint32_t sourceWidth, uint32_t sourceHeight, const ShaderLibrary& library);
+    // Resolves, then shrinks the image by `downsampleMultiplier` into
+    // `downsampledTexture` (box filter).
+    void downsampleTarget(CommandWorker* worker, const ShaderLibrary& library);
+    // Where `copyFromChanges` places `width` x `height` native pixels from
+    // row `firstRow` at `scale`.
+    static vorne::RenderViewport changesViewport(const float scale[2], uint32_t width, uint32_t height,
+                                                 uint32_t firstRow);
 
     void markForResolve() { resolvePending = true; }
     vorne::RenderTexture* getResolvedTexture() const {
@@ -54,6 +87,11 @@ public:
     std::unique_ptr<vorne::RenderTexture> dummyTexture;
     std::unique_ptr<vorne::RenderFramebuffer> textureFramebuffer;
     std::unique_ptr<vorne::RenderFramebuffer> resolvedFramebuffer;
+    std::unique_ptr<TargetCopyDescriptorSet> copyDescriptorSet;
+    std::unique_ptr<TextureDescriptorSet> tileCopyDescriptorSet;
+    std::unique_ptr<TextureDescriptorSet> resolveDescriptorSet;
+    std::unique_ptr<DownsampleDescriptorSet> downsampleDescriptorSet;
+    std::unique_ptr<RDRAMReadbackTextureDescriptorSet> readbackDescriptorSet;
     vorne::RenderMultisampling multisampling;
     vorne::RenderFormat format = vorne::RenderFormat::UNKNOWN;
     uint32_t id = 0;
@@ -73,6 +111,9 @@ private:
                                                         vorne::RenderFormat textureFormat, vorne::RenderTextureFlags flags,
                                                         const vorne::RenderClearValue* clearValue) const;
     void ensureTextureFramebuffer(CommandWorker* worker);
+    // The layouts this target's textures take to be drawn into, added to
+    // `barriers`; sets up the dummy of a depth target.
+    void addWriteBarriers(CommandWorker* worker, std::vector<vorne::RenderTextureBarrier>& barriers);
 };
 
 }  // namespace Vexa

@@ -7,6 +7,7 @@
 #include "profiling_timer.h"
 #include "rdp.h"
 #include "rsp.h"
+#include "texture_cache.h"
 #include "user_configuration.h"
 
 namespace Vexa {
@@ -98,6 +99,12 @@ void InterpreterState::setup(const InterpreterStateSetup& parts) {
     if (parts.emulatorConfig != nullptr) emulatorConfig = parts.emulatorConfig;
     if (parts.enhancementConfig != nullptr) enhancementConfig = parts.enhancementConfig;
     if (parts.userConfig != nullptr) userConfig = parts.userConfig;
+    textureCache = parts.textureCache;
+    if (textureCache != nullptr) {
+        collectReleasedTextures = [this](std::vector<uint64_t>& released) {
+            return textureCache->evictTextures(frameCounter, released);
+        };
+    }
 }
 
 void InterpreterState::resetRSP() { rsp->reset(); }

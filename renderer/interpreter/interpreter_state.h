@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -217,11 +218,13 @@ public:
 
     // What the frame's end hands on. Each part is optional until the
     // application connects it.
+    TextureCache* textureCache = nullptr;
     TextureTracker* textureTracker = nullptr;
     std::function<void(const ShaderDescription&)> submitShaderDescription;
     // Renders the workload at once so that the game can read its framebuffers.
     std::function<void(Workload&)> renderImmediately;
-    // The textures the cache released since the last frame (false: none).
+    // The textures the cache released since the last frame (false: none): the
+    // cache's eviction at the current frame once the cache is set up.
     std::function<bool(std::vector<uint64_t>&)> collectReleasedTextures;
     // The frame's GPU buffers: element counts, the draw data uploaded through
     // the framebuffer worker and the count-dependent buffers made large enough.

@@ -10,13 +10,6 @@ namespace {
 
 // Stand-ins for the parts that are not built yet: they accept every call and
 // draw nothing, so the program runs with an empty picture.
-class IdleTextureCache final : public TextureCache {
-public:
-    void setMemoryBudget(uint64_t) override {}
-    void loadReplacementDirectories(const std::vector<ReplacementDirectory>&) override {}
-    void clearReplacements() override {}
-};
-
 
 class IdleInspector final : public Inspector {
 public:
@@ -49,9 +42,9 @@ public:
     std::unique_ptr<ShaderCache> createShaderCache(uint32_t compilerThreads, uint32_t pipelineThreads) override {
         return std::make_unique<ShaderCache>(compilerThreads, pipelineThreads);
     }
-    std::unique_ptr<TextureCache> createTextureCache(CommandWorker*, CommandWorker*, uint32_t,
-                                                     ShaderLibrary*) override {
-        return std::make_unique<IdleTextureCache>();
+    std::unique_ptr<TextureCache> createTextureCache(CommandWorker* directWorker, CommandWorker* copyWorker,
+                                                     uint32_t streamWorkers, ShaderLibrary* library) override {
+        return std::make_unique<TextureCache>(directWorker, copyWorker, streamWorkers, library);
     }
     std::unique_ptr<WorkloadQueue> createWorkloadQueue() override { return std::make_unique<RenderWorkloadQueue>(); }
     std::unique_ptr<PresentQueue> createPresentQueue() override { return std::make_unique<RenderPresentQueue>(); }

@@ -21,6 +21,7 @@
 #include "render_target_manager.h"
 #include "shader_cache.h"
 #include "shader_library.h"
+#include "texture_cache.h"
 #include "vi.h"
 #include "vorne/render_interface.h"
 
@@ -37,21 +38,6 @@ struct SharedFrameState;
 struct UserConfiguration;
 struct EmulatorConfiguration;
 struct EnhancementConfiguration;
-
-// A texture pack to load: the pack's folder or archive and a name.
-struct ReplacementDirectory {
-    std::filesystem::path path;
-    std::string name;
-};
-
-class TextureCache {
-public:
-    virtual ~TextureCache() = default;
-    virtual void setMemoryBudget(uint64_t bytes) = 0;
-    virtual void loadReplacementDirectories(const std::vector<ReplacementDirectory>& directories) = 0;
-    virtual void clearReplacements() = 0;
-    std::atomic<bool> debugSwitch{false};
-};
 
 // The developer inspector (Dear ImGui windows over the picture).
 class Inspector {

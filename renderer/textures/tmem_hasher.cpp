@@ -25,12 +25,12 @@ public:
     Hashing(const uint8_t* tmem, uint32_t limit, bool recordIndices, bool fourBit, uint32_t version)
         : tmem_(tmem), limit_(limit), recordIndices_(recordIndices), fourBit_(fourBit), version_(version) {}
 
-    // Small pieces are gathered and hashed in one call, which costs far less
-    // than a streaming update per row; large pieces and gatherings that
-    // outgrow the buffer go through the stream.
+    // Pieces are gathered and hashed in one call, which costs far less than
+    // the streaming state (a copy of a whole tile included); only gatherings
+    // that outgrow the buffer go through the stream, large pieces directly.
     static constexpr size_t kDirectBytes = 512;
     void feed(const uint8_t* bytes, size_t length) {
-        if (length >= kDirectBytes || gathered_ + length > sizeof buffer_) {
+        if (gathered_ + length > sizeof buffer_) {
             if (!streaming_) {
                 XXH3_INITSTATE(&state_);
                 XXH3_64bits_reset(&state_);
@@ -45,6 +45,10 @@ public:
         }
         uint8_t* to = buffer_ + gathered_;
         gathered_ += length;
+        if (length >= kDirectBytes) {
+            std::memcpy(to, bytes, length);
+            return;
+        }
         // Rows are short: words copied inline beat a library call per row.
         size_t i = 0;
         for (; i + 8 <= length; i += 8) std::memcpy(to + i, bytes + i, 8);
@@ -112,6 +116,25 @@ public:
     // Rows of whole 8-byte words that stay within the region, none of them
     // needing an exchange: gathered in one tight loop.
     void feedWordRows(uint32_t first, uint32_t stride, uint32_t rows, uint32_t rowBytes) {
+        if (gathered_ + size_t{rows} * rowBytes <= sizeof buffer_) {
+            // The usual row widths copy as a few whole vector registers per row.
+            uint8_t* to = buffer_ + gathered_;
+            const uint8_t* from = tmem_ + first;
+            switch (rowBytes) {
+            case 16: copyRows<16>(to, from, stride, rows); break;
+            case 32: copyRows<32>(to, from, stride, rows); break;
+            case 64: copyRows<64>(to, from, stride, rows); break;
+            default:
+                for (uint32_t row = 0; row < rows; row++, from += stride, to += rowBytes) {
+                    uint32_t i = 0;
+                    for (; i + 16 <= rowBytes; i += 16) std::memcpy(to + i, from + i, 16);
+                    if (i < rowBytes) std::memcpy(to + i, from + i, 8);
+                }
+                break;
+            }
+            gathered_ += size_t{rows} * rowBytes;
+            return;
+        }
         for (uint32_t row = 0; row < rows; row++) {
             const uint8_t* from = tmem_ + first + row * stride;
             if (gathered_ + rowBytes > sizeof buffer_) {
@@ -137,6 +160,11 @@ public:
     }
 
 private:
+    template <uint32_t RowBytes>
+    static void copyRows(uint8_t* to, const uint8_t* from, uint32_t stride, uint32_t rows) {
+        for (uint32_t row = 0; row < rows; row++, from += stride, to += RowBytes) std::memcpy(to, from, RowBytes);
+    }
+
     // Four independent accumulators; stops once every index is seen.
     void recordNibbles(const uint8_t* bytes, uint64_t length) {
         uint32_t seen = static_cast<uint32_t>(used_[0]);

@@ -2,7 +2,7 @@
 // load, ADPCM decode, resample, envelope set-up and mixer; three ticks of 184
 // samples), timed against the reference model doing the same work. Reports the
 // realtime factor: seconds of audio produced per second of processor time.
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <random>
 #include <utility>
@@ -96,10 +96,12 @@ struct Frame {
 void BM_AspMainVoiceFrame(benchmark::State& state) {
     Frame frame;
     velmoran_bench::measure_against(state, 2.0, [&] { frame.run(); }, [&] { frame.reference(); }, 8);
-    // Audio seconds per processor second of aspMain.
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < 16; ++i) frame.run();
-    const double per_task = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 16;
+    // Audio seconds per processor second of aspMain: the processor time the
+    // runs took, not the wall time, which a busy machine stretches.
+    constexpr int kRuns = 64;
+    const std::clock_t t0 = std::clock();
+    for (int i = 0; i < kRuns; ++i) frame.run();
+    const double per_task = static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC / kRuns;
     state.counters["realtime"] = per_task > 0 ? (double{kTicks} * kSamples / kRate) / per_task : 0;
     state.counters["realtime_goal"] = 200;
 }

@@ -117,27 +117,27 @@ struct Predictor {
     __m128i low[5], high[5];  // outputs 0-3 and 4-7
 };
 
-Predictor predictor(const Machine& m, u32 book, s16 weight) {
-    std::array<s16, 8> older{}, newer{};
-    for (u32 i = 0; i < 8; ++i) {
-        older[i] = static_cast<s16>(m.read_even_u16(book + 2 * i));
-        newer[i] = static_cast<s16>(m.read_even_u16(book + 16 + 2 * i));
-    }
-    const auto coefficient = [&](u32 i, u32 input) -> s16 {
-        if (input == 0) return older[i];
-        if (input == 1) return newer[i];
-        const u32 j = input - 2;
-        return j == i ? weight : j < i ? newer[i - 1 - j] : s16{0};
-    };
-    Predictor p{};
-    for (u32 pair = 0; pair < 5; ++pair) {
-        alignas(16) std::array<s16, 16> lanes{};
-        for (u32 i = 0; i < 8; ++i) {
-            lanes[2 * i] = coefficient(i, 2 * pair);
-            lanes[2 * i + 1] = coefficient(i, 2 * pair + 1);
-        }
-        p.low[pair] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.data()));
-        p.high[pair] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.data() + 8));
+Predictor predictor(Machine& m, u32 book, s16 weight) {
+    const __m128i older = swap_pairs(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m.block16(book))));
+    const __m128i newer = swap_pairs(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m.block16(book + 16))));
+    // The coefficients of residual j over the outputs: the weight at output
+    // j, newer[i - 1 - j] at every later output i, 0 before; that is lane
+    // i - j of (weight, newer[0] .. newer[6]).
+    const __m128i w = _mm_insert_epi16(_mm_slli_si128(newer, 2), weight, 0);
+    const __m128i residual[8] = {w,
+                                 _mm_slli_si128(w, 2),
+                                 _mm_slli_si128(w, 4),
+                                 _mm_slli_si128(w, 6),
+                                 _mm_slli_si128(w, 8),
+                                 _mm_slli_si128(w, 10),
+                                 _mm_slli_si128(w, 12),
+                                 _mm_slli_si128(w, 14)};
+    Predictor p;
+    p.low[0] = _mm_unpacklo_epi16(older, newer);
+    p.high[0] = _mm_unpackhi_epi16(older, newer);
+    for (u32 pair = 1; pair < 5; ++pair) {
+        p.low[pair] = _mm_unpacklo_epi16(residual[2 * pair - 2], residual[2 * pair - 1]);
+        p.high[pair] = _mm_unpackhi_epi16(residual[2 * pair - 2], residual[2 * pair - 1]);
     }
     return p;
 }
@@ -268,19 +268,19 @@ bool resample_fast(Machine& m, u32 start, u32 out, u32 outputs, u32 pitch, u32& 
     alignas(16) std::array<s16, kDmemSize / 2 + 16> stream;
     const u32 first = copy_natural(m, s0, stream_halves, stream.data());
     const __m128i round = _mm_set1_epi32(0x4000);
-    position = 0;
+    // The position in 16.16: its fraction carries into the whole samples just
+    // as the step-by-step carry does, with one addition per output.
+    std::uint64_t at = fraction;
+    const std::uint64_t step = std::uint64_t{2} * pitch;
     for (u32 o = 0; o < outputs; o += 8) {
         // Per output pair: the four products, halved and rounded, saturated
         // to 16 bits, then the two sums of neighbouring taps and their sum.
         __m128i taps[4];
         for (u32 q = 0; q < 4; ++q) {
             __m128i x[2], t[2];
-            for (u32 h = 0; h < 2; ++h) {
-                x[h] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(stream.data() + first + position));
-                t[h] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table.data() + 4 * (fraction >> 10)));
-                fraction += 2 * pitch;
-                position += fraction >> 16;
-                fraction &= 0xFFFF;
+            for (u32 h = 0; h < 2; ++h, at += step) {
+                x[h] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(stream.data() + first + (at >> 16)));
+                t[h] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table.data() + 4 * ((at & 0xFFFF) >> 10)));
             }
             const __m128i xs = _mm_unpacklo_epi64(x[0], x[1]);
             const __m128i ts = _mm_unpacklo_epi64(t[0], t[1]);
@@ -302,6 +302,8 @@ bool resample_fast(Machine& m, u32 start, u32 out, u32 outputs, u32 pitch, u32& 
         const __m128i t2 = _mm_unpacklo_epi64(ab_hi, cd_hi), t3 = _mm_unpackhi_epi64(ab_hi, cd_hi);
         store_natural(m, out + 2 * o, _mm_adds_epi16(_mm_adds_epi16(t0, t1), _mm_adds_epi16(t2, t3)));
     }
+    position = static_cast<u32>(at >> 16);
+    fraction = static_cast<u32>(at & 0xFFFF);
     return true;
 }
 

@@ -26,12 +26,21 @@ f32 reduce_huge_angle(f32 x) {
     return x;
 }
 
-// Brings an angle into (0, 360]: 0 is read as 360 and NaN passes unchanged.
-f32 into_one_turn(f32 x) {
+[[gnu::cold, gnu::noinline]] f32 into_one_turn_by_loops(f32 x) {
     x = reduce_huge_angle(x);
     while (x <= 0.0f) x = x + 360.0f;
     while (x > 360.0f) x = x - 360.0f;
     return x;
+}
+
+// Brings an angle into (0, 360]: 0 is read as 360 and NaN passes unchanged.
+// Within a turn either way the loops add 360 at most once: chosen without a
+// branch, since callers pass angles of either sign in no order a predictor
+// could follow. Adding +0 leaves a positive angle as it is.
+[[gnu::always_inline]] inline f32 into_one_turn(f32 x) {
+    if (x > -360.0f && x <= 360.0f) [[likely]]
+        return x + (x <= 0.0f ? 360.0f : 0.0f);
+    return into_one_turn_by_loops(x);
 }
 
 // The binary angle of a degree angle already in one turn, in the low 16 bits.

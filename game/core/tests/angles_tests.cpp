@@ -115,7 +115,10 @@ TEST_F(AnglesTest, SineAndCosinePassTheLow16BitsOfTheTruncatedAngle) {
         f32 x;
         u32 binary;
     };
-    const Case cases[] = {{0.0f, 92160u & 0xFFFF}, {-90.0f, 69120u & 0xFFFF}, {720.5f, 128u}, {0.01f, 2u}, {kNan, 0u}};
+    const Case cases[] = {{0.0f, 92160u & 0xFFFF}, {-90.0f, 69120u & 0xFFFF}, {720.5f, 128u}, {0.01f, 2u}, {kNan, 0u},
+                          // The edges of one turn either way: each ends as a full turn.
+                          {-0.0f, 92160u & 0xFFFF}, {-1e-30f, 92160u & 0xFFFF}, {360.0f, 92160u & 0xFFFF},
+                          {-360.0f, 92160u & 0xFFFF}, {-719.75f, 64u}};
     for (const Case& c : cases) {
         EXPECT_EQ(fx.call(fn::sin_deg, c.x), -3.0f) << c.x;
         EXPECT_EQ(fx.call(fn::cos_deg, c.x), 2.5f) << c.x;

@@ -98,9 +98,7 @@ TEST_F(FrameTextureTest, ReleaseByKind) {
 }
 
 TEST_F(FrameTextureTest, ReleasingASheetFreesOnlyWhatItOwns) {
-    auto& find = fx.fake(fn::overlay_table_find).returns(0u);
-    std::vector<GuestAddr> released_words;
-    fx.fake(fn::overlay_release).will([&](Guest& gg, GuestAddr word) { released_words.push_back(gg.read_u32(word)); });
+    u32 key = 0x0F000000u;  // each overlay image its own ROM key
     const struct {
         const char* name;
         u8 listed;
@@ -109,15 +107,25 @@ TEST_F(FrameTextureTest, ReleasingASheetFreesOnlyWhatItOwns) {
     } cases[] = {{"heap image", 0, false, true}, {"overlay image", 0, true, false}, {"listed image", 1, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        released_words.clear();
         const GuestAddr image = heap_block(64), texture = fx.call(fn::frame_texture_alloc);
-        find.returns(c.overlay ? 0x80290000u : 0u);
+        key += 0x100;
+        if (c.overlay) {
+            // Held by the sheet and one other holder.
+            fx.call(fn::overlay_register, key, image);
+            fx.call(fn::overlay_acquire_or_register, key, image);
+        }
         sheet().set_images_listed(c.listed);
         sheet().set_image(image);
         sheet().set_texture(texture);
         fx.call(fn::render_data_release_sheet, kRd);
         EXPECT_EQ(in_use(image), !c.image_freed);
-        EXPECT_EQ(released_words, c.overlay ? std::vector<GuestAddr>{image} : std::vector<GuestAddr>{});
+        if (c.overlay) {
+            // The sheet's hold is let go; the other holder keeps the block.
+            const GuestAddr record = fx.call(fn::overlay_table_find, key, 0u);
+            ASSERT_NE(record, 0u);
+            EXPECT_EQ(g.view<LoadedOverlay>(record).ref_count(), 1u);
+            EXPECT_EQ(g.view<LoadedOverlay>(record).address(), image);
+        }
         EXPECT_EQ(sheet().image(), c.listed == 1 ? image : 0u);
         EXPECT_FALSE(in_use(texture));
         EXPECT_EQ(sheet().texture(), 0u);
@@ -131,7 +139,14 @@ TEST_F(FrameTextureTest, LoadingASheetTakesThePathOfItsType) {
     layout.set_height(48);
     layout.set_image_size(0, 32);
     layout.set_image_size(1, 16);
-    auto& address_of = fx.fake(fn::overlay_address_of).will([](Guest&, u32 key) -> GuestAddr { return 0x80280000u + (key & 0xFFFF); });
+    // The palette's ROM key names a block the overlay manager holds; the
+    // lookups are counted on their way to the real manager.
+    fx.call(fn::overlay_register, 0x8F000120u, 0x80280120u);
+    u32 lookups = 0;
+    fx.fake_raw(fn::overlay_address_of.vram, [&](Guest& gg) {
+        ++lookups;
+        func_80050970(gg.rdram, gg.ctx);
+    });
     auto& frames = fx.fake(fn::render_data_sheet_frames).returns(1u);
     auto& image = fx.fake(fn::render_data_sheet_image).returns(1u);
 
@@ -154,7 +169,7 @@ TEST_F(FrameTextureTest, LoadingASheetTakesThePathOfItsType) {
     EXPECT_EQ(image.call_count(), 0u);
     EXPECT_EQ(fx.call(fn::render_data_load_sheet, kRd, u16{0x4123}), 1u);
     EXPECT_EQ(image.call_count(), 1u);
-    EXPECT_EQ(address_of.call_count(), 1u);  // the resolved palette is an ordinary address now
+    EXPECT_EQ(lookups, 1u);  // the resolved palette is an ordinary address now
 
     image.returns(0u);
     EXPECT_EQ(fx.call(fn::render_data_load_sheet, kRd, u16{0x4123}), 0u);
@@ -165,8 +180,7 @@ TEST_F(FrameTextureTest, LoadingASheetTakesThePathOfItsType) {
 }
 
 TEST_F(FrameTextureTest, TheImagePathListedResolvedOrComposed) {
-    auto& rebind = fx.fake(fn::overlay_rebind_address).returns(0u);
-    fx.fake(fn::overlay_address_of).will([](Guest&, u32 key) -> GuestAddr { return 0x80280000u + (key & 0xFFFF); });
+    fx.call(fn::overlay_register, 0x0F000040u, 0x80280040u);
     sheet().set_image_size(0, 32);
     sheet().set_image_size(1, 16);
     sheet().set_compose_extra(0x77u);
@@ -195,16 +209,17 @@ TEST_F(FrameTextureTest, TheImagePathListedResolvedOrComposed) {
     EXPECT_EQ(sheet().image_data(), pieces);  // kept: no overlay named it
     EXPECT_TRUE(in_use(pieces));
 
-    rebind.returns(1u);  // an overlay's block: it now names the image, the pieces go
+    // Pieces that an overlay record holds: it now names the image, the pieces go.
+    fx.call(fn::overlay_register, 0x0F000200u, pieces);
     fx.call(fn::render_data_sheet_image, kRd);
     EXPECT_FALSE(in_use(pieces));
     EXPECT_EQ(sheet().image_data(), 0u);
-    EXPECT_EQ(std::get<1>(rebind.calls().back()), sheet().image());
+    EXPECT_EQ(fx.call(fn::overlay_address_of, 0x0F000200u), sheet().image());
 }
 
 TEST_F(FrameTextureTest, FramesInPiecesAreAppendedToTheGrownBlock) {
-    auto& rebind = fx.fake(fn::overlay_rebind_address).returns(0u);
     const GuestAddr data = heap_block(100);
+    fx.call(fn::overlay_register, 0x0F000300u, data);  // the data is an overlay's block
     const GuestAddr packed = heap_block(40);
     fx.plant_bytes(data, {9, 8, 7, 6});
     sheet().set_image_data(data);
@@ -220,7 +235,7 @@ TEST_F(FrameTextureTest, FramesInPiecesAreAppendedToTheGrownBlock) {
     const GuestAddr grown = sheet().image_data();
     EXPECT_TRUE(in_use(grown));
     EXPECT_EQ(fx.bytes(grown, 4), (std::vector<u8>{9, 8, 7, 6}));
-    EXPECT_EQ(std::get<1>(rebind.calls()[0]), grown);
+    EXPECT_EQ(fx.call(fn::overlay_address_of, 0x0F000300u), grown);  // the record follows the block
     EXPECT_EQ(compose_frames.calls(), (std::vector<std::tuple<GuestAddr, GuestAddr, GuestAddr, GuestAddr, s32, u32>>{
                                           {grown + 100, grown, kRd + 0x0A, packed, 2, 0x802B0000u}}));
     EXPECT_EQ(p.data_size(), 100u + 4 * 8 * 2);

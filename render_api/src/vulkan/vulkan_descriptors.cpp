@@ -1,6 +1,8 @@
 #include "vorne/vulkan/vulkan_descriptors.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "command_rules.h"
 #include "descriptor_rules.h"
@@ -85,8 +87,37 @@ uint64_t timestamp_to_nanoseconds(uint64_t ticks, uint64_t multiplier) {
 
 // Set layouts.
 
-VulkanDescriptorSetLayout::VulkanDescriptorSetLayout(VulkanDevice* device, const RenderDescriptorSetDesc& desc)
+namespace {
+
+// Without descriptor indexing (Mesa's software device lacks it) a boundless last
+// range becomes an ordinary range of at most this many descriptors. Every layout
+// made from one description gets the same count, so sets stay compatible with
+// the pipeline layouts they are bound with, and two such sets fit beside the
+// others of a pipeline within the smallest per-stage limits.
+constexpr uint32_t kFixedBoundlessCount = 16;
+
+const RenderDescriptorSetDesc& supported_description(const VulkanDevice* device, const RenderDescriptorSetDesc& desc,
+                                                     std::vector<DescriptorRangeDesc>& ranges,
+                                                     RenderDescriptorSetDesc& adjusted) {
+    if (device->capabilities.descriptorIndexing || !desc.lastRangeIsBoundless || desc.descriptorRangesCount == 0) {
+        return desc;
+    }
+    ranges.assign(desc.descriptorRanges, desc.descriptorRanges + desc.descriptorRangesCount);
+    ranges.back().count = std::min(ranges.back().count, kFixedBoundlessCount);
+    adjusted = desc;
+    adjusted.descriptorRanges = ranges.data();
+    adjusted.lastRangeIsBoundless = false;
+    adjusted.boundlessRangeSize = 0;
+    return adjusted;
+}
+
+} // namespace
+
+VulkanDescriptorSetLayout::VulkanDescriptorSetLayout(VulkanDevice* device, const RenderDescriptorSetDesc& requested)
     : device(device) {
+    std::vector<DescriptorRangeDesc> ranges;
+    RenderDescriptorSetDesc adjusted;
+    const RenderDescriptorSetDesc& desc = supported_description(device, requested, ranges, adjusted);
     thread_local std::vector<VkSampler> samplers;
     thread_local std::vector<VkDescriptorBindingFlags> bindingFlags;
     samplers.clear();
@@ -167,7 +198,11 @@ VkDescriptorPool VulkanDescriptorSet::create_descriptor_pool(VulkanDevice* devic
     return pool;
 }
 
-VulkanDescriptorSet::VulkanDescriptorSet(VulkanDevice* device, const RenderDescriptorSetDesc& desc) : device(device) {
+VulkanDescriptorSet::VulkanDescriptorSet(VulkanDevice* device, const RenderDescriptorSetDesc& requested)
+    : device(device) {
+    std::vector<DescriptorRangeDesc> ranges;
+    RenderDescriptorSetDesc adjusted;
+    const RenderDescriptorSetDesc& desc = supported_description(device, requested, ranges, adjusted);
     thread_local DescriptorPoolSizeTable sizes;
     uint32_t variableCount = 0;
     descriptor_pool_sizes(desc, sizes, &variableCount);

@@ -15,11 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class FakeUbershader final : public RasterUbershader {
-public:
-    void stopThreads() override {}
-};
-
 class FakeShader final : public SpecializedRasterShader {
 public:
     explicit FakeShader(uint64_t hash) : hash(hash) {}
@@ -30,7 +25,8 @@ class FakeBuilder final : public RasterShaderBuilder {
 public:
     std::unique_ptr<RasterUbershader> createUbershader(vorne::RenderDevice*, vorne::RenderShaderFormat,
                                                        const Multisampling&, ShaderLibrary*, uint32_t) override {
-        return std::make_unique<FakeUbershader>();
+        // No device: an ubershader without pipelines.
+        return std::make_unique<RasterUbershader>(nullptr, vorne::RenderShaderFormat::SPIRV, Multisampling(), nullptr, 1);
     }
     void parseSpirvTemplates(SpirvTemplates&) override {}
     std::unique_ptr<SpecializedRasterShader> buildSpecialized(vorne::RenderDevice*, const ShaderDescription& d,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framebuffer_manager.h"
+#include "texture_pool.h"
 #include "velmoran_test/files.h"
 
 namespace Vexa {
@@ -263,9 +264,12 @@ TEST_F(FramebufferManagerTest, UploadsEraseARecordOnceAQuarterOfItsDrawnExtentCh
         FramebufferManager manager;
         Framebuffer& framebuffer = manager.get(0x1000, 2, 20, 25);
         framebuffer.maxDrawnBytes = 1000;
+        // The image that the upload is compared with, then the CPU's writes:
+        // one byte of each of the first `changedPixels` 16-bit pixels.
+        PooledTexture previous;
+        framebuffer.uploadRDRAMChanges(nullptr, previous, memory_.data() + 0x1000, 1000, 0, 25, 0, false, nullptr);
+        for (uint32_t i = 0; i < c.changedPixels; i++) memory_[0x1000 + 2 * i] ^= 0x5A;
         framebuffer.rdramChangedBytes = c.changedBefore;
-        framebuffer.storage.uploadCount = 1;  // compared against a previous upload
-        framebuffer.changedPixelsStandIn = c.changedPixels;
         Framebuffer* list[] = {&framebuffer};
         std::vector<FramebufferOperation> operations(3);
         std::vector<uint32_t> erase = {0x40};
@@ -279,6 +283,7 @@ TEST_F(FramebufferManagerTest, UploadsEraseARecordOnceAQuarterOfItsDrawnExtentCh
             EXPECT_EQ(operations[0].address, 0x1000u);
             EXPECT_EQ(operations[0].id, 1u) << "the pooled texture's id";
         }
+        for (uint32_t i = 0; i < c.changedPixels; i++) memory_[0x1000 + 2 * i] ^= 0x5A;
     }
 }
 

@@ -12,14 +12,21 @@ namespace game {
 // trunc.w.s and trunc.w.d: conversion toward zero. The console's FPU traps on
 // NaN and on values outside the s32 range; here NaN gives 0 and other values
 // out of range give the nearest s32 (INT32_MIN or INT32_MAX).
+// The host's conversion answers INT32_MIN for NaN and every value out of
+// range, so only that answer needs a second look: the common case is one
+// instruction.
 inline s32 trunc_to_s32(f32 x) {
-    if (x >= -2147483648.0f && x < 2147483648.0f) return static_cast<s32>(x);
+    typedef float Lanes __attribute__((vector_size(16)));
+    const s32 r = __builtin_ia32_cvttss2si(Lanes{x, 0.0f, 0.0f, 0.0f});
+    if (r != INT32_MIN) [[likely]] return r;
     if (x != x) return 0;
     return x < 0.0f ? INT32_MIN : INT32_MAX;
 }
 
 inline s32 trunc_to_s32(f64 x) {
-    if (x > -2147483649.0 && x < 2147483648.0) return static_cast<s32>(x);
+    typedef double Lanes __attribute__((vector_size(16)));
+    const s32 r = __builtin_ia32_cvttsd2si(Lanes{x, 0.0});
+    if (r != INT32_MIN) [[likely]] return r;
     if (x != x) return 0;
     return x < 0.0 ? INT32_MIN : INT32_MAX;
 }

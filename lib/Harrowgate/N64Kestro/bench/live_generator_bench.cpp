@@ -53,11 +53,15 @@ void compare(benchmark::State& state, const char* name, std::vector<std::uint64_
         return;
     }
     const std::size_t fn = k.index(name);
+    // One context for every call, as callers pass theirs on: each call sets
+    // only its arguments and the stack pointer.
+    const kestro::GuestCpuContext fresh = fresh_context();
+    kestro::GuestCpuContext c = fresh;
     velmoran_bench::measure_against(
         state, 3.0,
         [&] {
-            kestro::GuestCpuContext c = fresh_context();
             for (std::size_t i = 0; i < args.size(); i++) c.r[4 + i] = args[i];
+            c.r[kestro::kSp] = fresh.r[kestro::kSp];
             call_function(k.loaded, fn, c);
             benchmark::DoNotOptimize(c.r[2]);
         },

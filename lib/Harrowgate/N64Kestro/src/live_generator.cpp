@@ -2,11 +2,13 @@
 
 #include <asmjit/x86.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -24,9 +26,33 @@ namespace {
 // the calls it makes.
 const x86::Gp kRdram = x86::rbx; // guest memory base (guest 0x80000000)
 const x86::Gp kCtx = x86::r12;
-const x86::Gp kCond = x86::r13; // the FPU condition flag
-const x86::Gp kHi = x86::r14;
-const x86::Gp kLo = x86::r15;
+// The FPU condition flag, HI and LO live in the frame, below the saved registers.
+const x86::Mem kCond = x86::qword_ptr(x86::rbp, -48);
+const x86::Mem kHi = x86::qword_ptr(x86::rbp, -56);
+const x86::Mem kLo = x86::qword_ptr(x86::rbp, -64);
+constexpr std::int32_t kFrameSlots = 40; // the three slots and 16-byte alignment
+
+// The host registers that hold a function's most used guest registers for the
+// whole function (the callee-saved ones first), so that a value computed by one
+// instruction reaches the next without a round trip through the context. The
+// context is brought up to date before anything that may read it (calls of
+// other functions, services, the return) and read back after anything that
+// may change it; the registers that helper calls clobber are saved around
+// them. The same guest registers stay in the same host registers at every
+// label, so branches need nothing.
+const x86::Gp kPinHosts[] = {x86::r13, x86::r14, x86::r15, x86::r8, x86::r9, x86::r10};
+constexpr unsigned kPinCount = 6;
+constexpr unsigned kCalleeSavedPins = 3;
+
+struct PinPlan {
+    std::int8_t host[32];   // index into kPinHosts, or -1: the guest register stays in the context
+    std::uint32_t written;  // pinned guest registers the function writes
+    PinPlan() { clear(); }
+    void clear() {
+        std::memset(host, -1, sizeof host);
+        written = 0;
+    }
+};
 
 constexpr std::int32_t kFprBase = 256;
 constexpr std::int32_t kOddFprPointer = 528;
@@ -256,6 +282,42 @@ struct LiveGeneratorState {
     };
     std::vector<Site> sites;
     std::set<std::size_t> called;
+
+    // A function's operations are gathered first and generated at its end,
+    // once the guest registers it uses most are known.
+    bool gathering = false;
+    std::string gathered_name;
+    std::size_t gathered_index = 0;
+    std::vector<std::function<void()>> gathered;
+    std::uint32_t uses[32] = {};
+    std::uint32_t writes = 0;
+    PinPlan pins;
+
+    void note(unsigned n, bool write) {
+        if (!gathering || n == 0 || n >= 32) return;
+        uses[n]++;
+        if (write) writes |= 1u << n;
+    }
+    void note(OperandKind k, const InstructionOperands& o, bool write) {
+        if (is_gpr(k)) note(reg_of(k, o), write);
+    }
+    // Keeps the operation for later while a function is being gathered.
+    bool defer(std::function<void()> op) {
+        if (!gathering) return false;
+        gathered.push_back(std::move(op));
+        return true;
+    }
+    // The most used guest registers get the host registers.
+    void plan_pins() {
+        pins.clear();
+        unsigned order[31];
+        for (unsigned n = 1; n < 32; n++) order[n - 1] = n;
+        std::stable_sort(order, order + 31, [this](unsigned x, unsigned y) { return uses[x] > uses[y]; });
+        for (unsigned i = 0; i < kPinCount && uses[order[i]] >= 1; i++) pins.host[order[i]] = static_cast<std::int8_t>(i);
+        for (unsigned n = 1; n < 32; n++) {
+            if (pins.host[n] >= 0 && (writes >> n & 1u)) pins.written |= 1u << n;
+        }
+    }
 };
 
 LiveGenerator::LiveGenerator(std::size_t function_count, const LiveGeneratorInputs& inputs)
@@ -277,10 +339,38 @@ namespace {
 struct Emit {
     x86::Assembler& a;
     const LiveGeneratorInputs& in;
+    const PinPlan& pins;
 
-    void call(const void* fn) {
+    const x86::Gp* pinned(unsigned n) const { return pins.host[n] >= 0 ? &kPinHosts[pins.host[n]] : nullptr; }
+    // Writes the pinned registers the function changes back to the context;
+    // `all` false: only those in registers that a C call clobbers.
+    void spill(bool all) {
+        for (unsigned n = 1; n < 32; n++) {
+            if (pins.host[n] >= 0 && (pins.written >> n & 1u) && (all || pins.host[n] >= int{kCalleeSavedPins}))
+                a.mov(gpr_mem(n), kPinHosts[pins.host[n]]);
+        }
+    }
+    void reload(bool all) {
+        for (unsigned n = 1; n < 32; n++) {
+            if (pins.host[n] >= 0 && (all || pins.host[n] >= int{kCalleeSavedPins}))
+                a.mov(kPinHosts[pins.host[n]], gpr_mem(n));
+        }
+    }
+    void raw_call(const void* fn) {
         a.mov(x86::rax, imm(reinterpret_cast<std::uint64_t>(fn)));
         a.call(x86::rax);
+    }
+    // A call of anything that may read or change the guest registers.
+    void call(const void* fn) {
+        spill(true);
+        raw_call(fn);
+        reload(true);
+    }
+    // A call of a helper that sees only its arguments.
+    void call_helper(const void* fn) {
+        spill(false);
+        raw_call(fn);
+        reload(false);
     }
     void args_rdram_ctx() {
         a.mov(x86::rdi, kRdram);
@@ -293,6 +383,7 @@ struct Emit {
         case O::Rd: case O::Rs: case O::Rt: {
             const unsigned n = reg_of(k, o);
             if (n == 0) a.xor_(dst.r32(), dst.r32());
+            else if (const x86::Gp* h = pinned(n)) a.mov(dst, *h);
             else a.mov(dst, gpr_mem(n));
             return true;
         }
@@ -331,7 +422,9 @@ struct Emit {
         using O = OperandKind;
         if (is_gpr(k)) {
             const unsigned n = reg_of(k, o);
-            if (n != 0) a.mov(gpr_mem(n), src);
+            if (n == 0) return true;
+            if (const x86::Gp* h = pinned(n)) a.mov(*h, src);
+            else a.mov(gpr_mem(n), src);
             return true;
         }
         switch (k) {
@@ -376,11 +469,48 @@ struct Emit {
     void host_offset(const x86::Gp& address32) {
         a.add(address32, imm(0x80000000u)); // (address - 0x80000000) modulo 2^32
     }
+    // eax = the host offset of general register n plus a displacement, in one
+    // step: a 32-bit lea wraps modulo 2^32 as the address does.
+    void host_offset_of(unsigned n, std::int16_t displacement) {
+        const auto offset = static_cast<std::int32_t>(static_cast<std::uint32_t>(std::int32_t{displacement}) + 0x80000000u);
+        if (n == 0) a.mov(x86::eax, imm(static_cast<std::uint32_t>(offset)));
+        else if (const x86::Gp* h = pinned(n)) a.lea(x86::eax, x86::ptr(*h, offset));
+        else {
+            a.mov(x86::eax, x86::dword_ptr(kCtx, static_cast<std::int32_t>(8 * n)));
+            a.add(x86::eax, imm(offset));
+        }
+    }
 };
 
 } // namespace
 
 void LiveGenerator::gen_function_begin(const std::string& name, std::size_t index) {
+    auto& s = *state_;
+    if (s.gathering) failed_ = true; // the previous function never ended
+    s.gathering = true;
+    s.gathered_name = name;
+    s.gathered_index = index;
+    s.gathered.clear();
+    std::fill(std::begin(s.uses), std::end(s.uses), 0u);
+    s.writes = 0;
+}
+
+void LiveGenerator::gen_function_end() {
+    auto& s = *state_;
+    if (!s.gathering) {
+        failed_ = true;
+        return;
+    }
+    s.gathering = false;
+    s.plan_pins();
+    emit_function_begin(s.gathered_name, s.gathered_index);
+    for (const auto& op : s.gathered) op();
+    s.gathered.clear();
+    emit_function_end();
+    s.pins.clear();
+}
+
+void LiveGenerator::emit_function_begin(const std::string& name, std::size_t index) {
     auto& s = *state_;
     auto& a = *s.a;
     if (index >= s.function_starts.size()) {
@@ -405,20 +535,21 @@ void LiveGenerator::gen_function_begin(const std::string& name, std::size_t inde
     a.push(x86::r13);
     a.push(x86::r14);
     a.push(x86::r15);
-    a.sub(x86::rsp, 8);
+    a.sub(x86::rsp, kFrameSlots);
     a.mov(kRdram, x86::rdi);
     a.mov(kCtx, x86::rsi);
+    Emit e{a, inputs_, state_->pins};
     if (const auto hook = inputs_.entry_hook_slots.find(index); hook != inputs_.entry_hook_slots.end()) {
-        Emit e{a, inputs_};
         e.args_rdram_ctx();
         a.mov(x86::rdx, imm(hook->second));
-        e.call(reinterpret_cast<const void*>(inputs_.run_hook));
+        e.raw_call(reinterpret_cast<const void*>(inputs_.run_hook));
     }
+    e.reload(true);
 }
 
 namespace {
 void emit_epilogue(x86::Assembler& a) {
-    a.add(x86::rsp, 8);
+    a.add(x86::rsp, kFrameSlots);
     a.pop(x86::r15);
     a.pop(x86::r14);
     a.pop(x86::r13);
@@ -429,18 +560,20 @@ void emit_epilogue(x86::Assembler& a) {
 }
 } // namespace
 
-void LiveGenerator::gen_return(const SymbolContext&, std::size_t index) {
+void LiveGenerator::gen_return(const SymbolContext& context, std::size_t index) {
+    if (state_->defer([this, c = &context, index] { gen_return(*c, index); })) return;
     auto& a = *state_->a;
+    Emit e{a, inputs_, state_->pins};
+    e.spill(true);
     if (const auto hook = inputs_.return_hook_slots.find(index); hook != inputs_.return_hook_slots.end()) {
-        Emit e{a, inputs_};
         e.args_rdram_ctx();
         a.mov(x86::rdx, imm(hook->second));
-        e.call(reinterpret_cast<const void*>(inputs_.run_hook));
+        e.raw_call(reinterpret_cast<const void*>(inputs_.run_hook));
     }
     emit_epilogue(a);
 }
 
-void LiveGenerator::gen_function_end() {
+void LiveGenerator::emit_function_end() {
     auto& s = *state_;
     auto& a = *s.a;
     if (!s.pending.empty() || s.branch_open) failed_ = true;
@@ -462,7 +595,7 @@ void LiveGenerator::gen_function_end() {
         a.mov(x86::rdi, imm(reinterpret_cast<std::uint64_t>(name.get())));
         a.mov(x86::esi, imm(sw.jr_vram));
         a.mov(x86::edx, imm(sw.table_vram));
-        Emit{a, inputs_}.call(reinterpret_cast<const void*>(inputs_.switch_error));
+        Emit{a, inputs_, state_->pins}.call(reinterpret_cast<const void*>(inputs_.switch_error));
         s.strings.push_back(std::move(name));
         emit_epilogue(a);
     }
@@ -472,6 +605,7 @@ void LiveGenerator::gen_function_end() {
 }
 
 void LiveGenerator::gen_label(const std::string& name) {
+    if (state_->defer([this, name] { gen_label(name); })) return;
     auto& s = *state_;
     if (s.labels.count(name)) return; // the first label of a name stays
     Label label;
@@ -486,6 +620,7 @@ void LiveGenerator::gen_label(const std::string& name) {
 }
 
 void LiveGenerator::gen_goto(const std::string& name) {
+    if (state_->defer([this, name] { gen_goto(name); })) return;
     auto& s = *state_;
     if (const auto l = s.labels.find(name); l != s.labels.end()) {
         s.a->jmp(l->second);
@@ -497,6 +632,9 @@ void LiveGenerator::gen_goto(const std::string& name) {
 }
 
 void LiveGenerator::gen_branch_condition(const BranchOperation& op, const InstructionOperands& o) {
+    state_->note(op.operands[0], o, false);
+    state_->note(op.operands[1], o, false);
+    if (state_->defer([this, op, o] { gen_branch_condition(op, o); })) return;
     auto& s = *state_;
     auto& a = *s.a;
     if (s.branch_open || (op.transforms[0] != UnaryKind::Move && op.transforms[0] != UnaryKind::AsSigned64) ||
@@ -505,7 +643,7 @@ void LiveGenerator::gen_branch_condition(const BranchOperation& op, const Instru
         failed_ = true;
         return;
     }
-    Emit e{a, inputs_};
+    Emit e{a, inputs_, state_->pins};
     if (!e.load_int(op.operands[0], o, x86::rax) || !e.load_int(op.operands[1], o, x86::rcx)) {
         failed_ = true;
         return;
@@ -526,6 +664,7 @@ void LiveGenerator::gen_branch_condition(const BranchOperation& op, const Instru
 }
 
 void LiveGenerator::gen_branch_close() {
+    if (state_->defer([this] { gen_branch_close(); })) return;
     auto& s = *state_;
     if (!s.branch_open) {
         failed_ = true;
@@ -536,48 +675,65 @@ void LiveGenerator::gen_branch_close() {
 }
 
 void LiveGenerator::gen_call_lookup(std::uint32_t vram) {
+    if (state_->defer([this, vram] { gen_call_lookup(vram); })) return;
     auto& a = *state_->a;
-    Emit e{a, inputs_};
+    Emit e{a, inputs_, state_->pins};
+    e.spill(true);
     a.mov(x86::edi, imm(vram));
-    e.call(reinterpret_cast<const void*>(inputs_.get_function));
+    e.raw_call(reinterpret_cast<const void*>(inputs_.get_function));
     a.mov(x86::r11, x86::rax);
     e.args_rdram_ctx();
     a.call(x86::r11);
+    e.reload(true);
 }
 
 void LiveGenerator::gen_call_register(unsigned reg) {
+    state_->note(reg, false);
+    if (state_->defer([this, reg] { gen_call_register(reg); })) return;
     auto& a = *state_->a;
-    Emit e{a, inputs_};
-    if (reg == 0) a.xor_(x86::edi, x86::edi);
-    else a.mov(x86::edi, x86::dword_ptr(kCtx, static_cast<std::int32_t>(8 * reg)));
-    e.call(reinterpret_cast<const void*>(inputs_.get_function));
+    Emit e{a, inputs_, state_->pins};
+    InstructionOperands o;
+    o.rs = reg;
+    e.load_int(OperandKind::Rs, o, x86::rdi);
+    e.spill(true);
+    e.raw_call(reinterpret_cast<const void*>(inputs_.get_function));
     a.mov(x86::r11, x86::rax);
     e.args_rdram_ctx();
     a.call(x86::r11);
+    e.reload(true);
 }
 
-void LiveGenerator::gen_call_reference(const SymbolContext&, std::uint16_t section, std::size_t symbol,
+void LiveGenerator::gen_call_reference(const SymbolContext& context, std::uint16_t section, std::size_t symbol,
                                        std::uint32_t offset) {
+    if (state_->defer([this, c = &context, section, symbol, offset] { gen_call_reference(*c, section, symbol, offset); }))
+        return;
     auto& s = *state_;
     auto& a = *s.a;
-    Emit{a, inputs_}.args_rdram_ctx();
+    Emit e{a, inputs_, state_->pins};
+    e.spill(true);
+    e.args_rdram_ctx();
     // A re-pointable site: the 64-bit immediate of this mov is the target.
     const Label at = a.newLabel();
     a.bind(at);
     a.mov(x86::rax, imm(std::uint64_t{0x0123456789ABCDEFull})); // never fits 32 bits: movabs
     a.call(x86::rax);
+    e.reload(true);
     const bool import = section == ImportSectionIndex;
     s.sites.push_back({at, import, import ? symbol : (std::uint64_t{section} | (std::uint64_t{offset} << 32))});
 }
 
-void LiveGenerator::gen_call_function(const SymbolContext&, std::size_t index) {
+void LiveGenerator::gen_call_function(const SymbolContext& context, std::size_t index) {
+    if (state_->defer([this, c = &context, index] { gen_call_function(*c, index); })) return;
     auto& s = *state_;
     if (index >= s.function_starts.size()) {
         failed_ = true;
         return;
     }
-    Emit{*s.a, inputs_}.args_rdram_ctx();
+    Emit e{*s.a, inputs_, state_->pins};
+    e.spill(true);
+    e.args_rdram_ctx();
     s.a->call(s.function_starts[index]);
+    e.reload(true);
     s.called.insert(index);
 }
 
@@ -586,6 +742,8 @@ void LiveGenerator::gen_call_named(const std::string&) { failed_ = true; }
 void LiveGenerator::gen_jump_table_addend(const JumpTableInfo&, unsigned) {}
 
 void LiveGenerator::gen_switch(const SymbolContext& context, const JumpTableInfo& table, unsigned reg) {
+    state_->note(reg, false);
+    if (state_->defer([this, c = &context, table, reg] { gen_switch(*c, table, reg); })) return;
     auto& s = *state_;
     auto& a = *s.a;
     SwitchRecord sw;
@@ -601,8 +759,11 @@ void LiveGenerator::gen_switch(const SymbolContext& context, const JumpTableInfo
     sw.jr_vram = table.jr_vram;
     sw.table_vram = table.vram;
 
-    if (reg == 0) a.xor_(x86::eax, x86::eax);
-    else a.mov(x86::rax, gpr_mem(reg));
+    {
+        InstructionOperands o;
+        o.rs = reg;
+        Emit{a, inputs_, state_->pins}.load_int(OperandKind::Rs, o, x86::rax);
+    }
     // T: the table's current address. The section is the one whose range
     // holds the table, which need not be the function's own.
     std::size_t section = table.section_index;
@@ -640,57 +801,80 @@ void LiveGenerator::gen_check_nan(unsigned, bool) {}
 void LiveGenerator::gen_comment(const std::string&) {}
 
 void LiveGenerator::gen_status_read(unsigned reg) {
+    state_->note(reg, true);
+    if (state_->defer([this, reg] { gen_status_read(reg); })) return;
     if (reg == 0) return;
     auto& a = *state_->a;
     a.mov(x86::rdi, kCtx);
-    Emit{a, inputs_}.call(reinterpret_cast<const void*>(inputs_.cop0_status_read));
-    a.mov(gpr_mem(reg), x86::rax);
+    Emit e{a, inputs_, state_->pins};
+    e.call(reinterpret_cast<const void*>(inputs_.cop0_status_read));
+    InstructionOperands o;
+    o.rd = reg;
+    e.store_int(OperandKind::Rd, o, x86::rax);
 }
 
 void LiveGenerator::gen_status_write(unsigned reg) {
+    state_->note(reg, false);
+    if (state_->defer([this, reg] { gen_status_write(reg); })) return;
     auto& a = *state_->a;
+    Emit e{a, inputs_, state_->pins};
+    InstructionOperands o;
+    o.rs = reg;
+    e.load_int(OperandKind::Rs, o, x86::rsi);
+    a.mov(x86::esi, x86::esi);
     a.mov(x86::rdi, kCtx);
-    if (reg == 0) a.xor_(x86::esi, x86::esi);
-    else a.mov(x86::esi, x86::dword_ptr(kCtx, static_cast<std::int32_t>(8 * reg)));
-    Emit{a, inputs_}.call(reinterpret_cast<const void*>(inputs_.cop0_status_write));
+    e.call(reinterpret_cast<const void*>(inputs_.cop0_status_write));
 }
 
 void LiveGenerator::gen_fpu_control_read(unsigned reg) {
+    state_->note(reg, true);
+    if (state_->defer([this, reg] { gen_fpu_control_read(reg); })) return;
     if (reg == 0) return;
     auto& a = *state_->a;
-    Emit{a, inputs_}.call(reinterpret_cast<const void*>(&fpu_mode_read));
-    a.mov(gpr_mem(reg), x86::rax);
+    Emit e{a, inputs_, state_->pins};
+    e.call_helper(reinterpret_cast<const void*>(&fpu_mode_read));
+    InstructionOperands o;
+    o.rd = reg;
+    e.store_int(OperandKind::Rd, o, x86::rax);
 }
 
 void LiveGenerator::gen_fpu_control_write(unsigned reg) {
+    state_->note(reg, false);
+    if (state_->defer([this, reg] { gen_fpu_control_write(reg); })) return;
     auto& a = *state_->a;
-    if (reg == 0) a.xor_(x86::edi, x86::edi);
-    else a.mov(x86::rdi, gpr_mem(reg));
-    Emit{a, inputs_}.call(reinterpret_cast<const void*>(&fpu_mode_write));
+    Emit e{a, inputs_, state_->pins};
+    InstructionOperands o;
+    o.rs = reg;
+    e.load_int(OperandKind::Rs, o, x86::rdi);
+    e.call_helper(reinterpret_cast<const void*>(&fpu_mode_write));
 }
 
 void LiveGenerator::gen_muldiv(InstrId id, unsigned rs, unsigned rt) {
+    state_->note(rs, false);
+    state_->note(rt, false);
+    if (state_->defer([this, id, rs, rt] { gen_muldiv(id, rs, rt); })) return;
     switch (id) {
     case InstrId::mult: case InstrId::multu: case InstrId::dmult: case InstrId::dmultu:
     case InstrId::div: case InstrId::divu: case InstrId::ddiv: case InstrId::ddivu: break;
     default: return;
     }
     auto& a = *state_->a;
-    Emit e{a, inputs_};
+    Emit e{a, inputs_, state_->pins};
     InstructionOperands o;
     o.rs = rs;
     o.rt = rt;
     e.load_int(OperandKind::Rs, o, x86::rdi);
     e.load_int(OperandKind::Rt, o, x86::rsi);
     a.mov(x86::edx, imm(static_cast<std::uint32_t>(id)));
-    e.call(reinterpret_cast<const void*>(&muldiv));
+    e.call_helper(reinterpret_cast<const void*>(&muldiv));
     a.mov(kLo, x86::rax);
     a.mov(kHi, x86::rdx);
 }
 
 void LiveGenerator::gen_syscall(std::uint32_t vram) {
+    if (state_->defer([this, vram] { gen_syscall(vram); })) return;
     auto& a = *state_->a;
-    Emit e{a, inputs_};
+    Emit e{a, inputs_, state_->pins};
     if (inputs_.syscall_service) {
         e.args_rdram_ctx();
         a.mov(x86::edx, imm(vram));
@@ -702,28 +886,34 @@ void LiveGenerator::gen_syscall(std::uint32_t vram) {
 }
 
 void LiveGenerator::gen_break(std::uint32_t vram) {
+    if (state_->defer([this, vram] { gen_break(vram); })) return;
     auto& a = *state_->a;
     a.mov(x86::edi, imm(vram));
-    Emit{a, inputs_}.call(reinterpret_cast<const void*>(inputs_.do_break));
+    Emit{a, inputs_, state_->pins}.call(reinterpret_cast<const void*>(inputs_.do_break));
 }
 
 void LiveGenerator::gen_pause_self() {
+    if (state_->defer([this] { gen_pause_self(); })) return;
     auto& a = *state_->a;
     a.mov(x86::rdi, kRdram);
-    Emit{a, inputs_}.call(reinterpret_cast<const void*>(inputs_.pause_self_service));
+    Emit{a, inputs_, state_->pins}.call(reinterpret_cast<const void*>(inputs_.pause_self_service));
 }
 
 void LiveGenerator::gen_trigger_event(std::uint32_t index) {
+    if (state_->defer([this, index] { gen_trigger_event(index); })) return;
     auto& a = *state_->a;
-    Emit e{a, inputs_};
+    Emit e{a, inputs_, state_->pins};
     e.args_rdram_ctx();
     a.mov(x86::edx, imm(inputs_.base_event_index + index));
     e.call(reinterpret_cast<const void*>(inputs_.trigger_event));
 }
 
 void LiveGenerator::gen_unary(const UnaryOperation& op, const InstructionOperands& o) {
+    state_->note(op.input, o, false);
+    state_->note(op.output, o, true);
+    if (state_->defer([this, op, o] { gen_unary(op, o); })) return;
     auto& a = *state_->a;
-    Emit e{a, inputs_};
+    Emit e{a, inputs_, state_->pins};
     using U = UnaryKind;
     if (is_gpr(op.output) && reg_of(op.output, o) == 0) return;
     if ((is_word(op.output) && is_word(op.input)) || is_word_high(op.output) || is_word_high(op.input)) {
@@ -738,7 +928,7 @@ void LiveGenerator::gen_unary(const UnaryOperation& op, const InstructionOperand
     // A C helper on the input in xmm0; its integer result stored.
     auto helper = [&](const void* fn) {
         e.load_float(op.input, o, x86::xmm0);
-        e.call(fn);
+        e.call_helper(fn);
         if (!e.store_int(op.output, o, x86::rax)) failed_ = true;
     };
     const bool dbl = is_double(op.input);
@@ -843,8 +1033,12 @@ void LiveGenerator::gen_unary(const UnaryOperation& op, const InstructionOperand
 }
 
 void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOperands& o) {
+    state_->note(op.operands[0], o, false);
+    state_->note(op.operands[1], o, false);
+    state_->note(op.output, o, true);
+    if (state_->defer([this, op, o] { gen_binary(op, o); })) return;
     auto& a = *state_->a;
-    Emit e{a, inputs_};
+    Emit e{a, inputs_, state_->pins};
     using B = BinaryKind;
     using U = UnaryKind;
     if (is_gpr(op.output) && reg_of(op.output, o) == 0) return;
@@ -907,19 +1101,34 @@ void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOpera
     default: break;
     }
 
-    if (!e.load_int(op.operands[0], o, x86::rax)) {
-        failed_ = true;
-        return;
-    }
-    if (o.reloc_type == 6) {
-        e.relocated_address(o, x86::rcx);
-        a.movsx(x86::rcx, x86::cx);
-    } else if (!e.load_int(op.operands[1], o, x86::rcx)) {
-        failed_ = true;
-        return;
+    // A whole load from a register plus its offset, and the arithmetic of a
+    // register with an immediate, take the immediate straight into the instruction.
+    const bool folded_load = is_load && op.kind < B::LoadDoublewordLeft && o.reloc_type == 0 &&
+                             is_gpr(op.operands[0]) && op.operands[1] == OperandKind::Imm16Signed && t0 == U::Move &&
+                             t1 == U::Move;
+    const bool immediate = o.reloc_type == 0 && is_immediate(op.operands[1]) && t1 == U::Move &&
+                           (op.kind == B::Add32 || op.kind == B::Add64 || op.kind == B::And || op.kind == B::Or ||
+                            op.kind == B::Xor);
+    const std::int32_t immediate_value = op.operands[1] == OperandKind::Imm16Signed
+                                             ? std::int32_t{static_cast<std::int16_t>(o.imm16)}
+                                             : std::int32_t{o.imm16};
+    if (folded_load) {
+        e.host_offset_of(reg_of(op.operands[0], o), static_cast<std::int16_t>(o.imm16));
+    } else {
+        if (!e.load_int(op.operands[0], o, x86::rax)) {
+            failed_ = true;
+            return;
+        }
+        if (o.reloc_type == 6) {
+            e.relocated_address(o, x86::rcx);
+            a.movsx(x86::rcx, x86::cx);
+        } else if (!immediate && !e.load_int(op.operands[1], o, x86::rcx)) {
+            failed_ = true;
+            return;
+        }
     }
 
-    if (is_load) {
+    if (is_load && !folded_load) {
         // The effective address in 32 bits, as an offset into the reservation.
         a.add(x86::eax, x86::ecx);
         if (op.kind >= B::LoadDoublewordLeft) {
@@ -931,11 +1140,13 @@ void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOpera
                 return;
             }
             a.mov(x86::ecx, imm(kinds[static_cast<int>(op.kind) - static_cast<int>(B::LoadDoublewordLeft)]));
-            e.call(reinterpret_cast<const void*>(&partial_load));
+            e.call_helper(reinterpret_cast<const void*>(&partial_load));
             e.store_int(op.output, o, x86::rax);
             return;
         }
         e.host_offset(x86::eax);
+    }
+    if (is_load) {
         switch (op.kind) {
         case B::LoadDoubleword:
             a.mov(x86::rax, x86::qword_ptr(kRdram, x86::rax));
@@ -966,6 +1177,18 @@ void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOpera
     }
 
     const bool sign = t0 == U::AsSigned64;
+    if (immediate) {
+        const auto value = imm(immediate_value);
+        switch (op.kind) {
+        case B::Add32: a.add(x86::eax, value); a.movsxd(x86::rax, x86::eax); break;
+        case B::Add64: a.add(x86::rax, value); break;
+        case B::And: a.and_(x86::rax, value); break;
+        case B::Or: a.or_(x86::rax, value); break;
+        default: a.xor_(x86::rax, value); break;
+        }
+        e.store_int(op.output, o, x86::rax);
+        return;
+    }
     switch (op.kind) {
     case B::Add32: a.add(x86::eax, x86::ecx); a.movsxd(x86::rax, x86::eax); break;
     case B::Sub32: a.sub(x86::eax, x86::ecx); a.movsxd(x86::rax, x86::eax); break;
@@ -998,12 +1221,51 @@ void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOpera
     e.store_int(op.output, o, x86::rax);
 }
 
+namespace {
+// Stores rdx at the host offset in rax, in guest byte order.
+bool store_at_offset(x86::Assembler& a, StoreKind kind) {
+    using S = StoreKind;
+    switch (kind) {
+    case S::StoreDoubleword:
+    case S::StoreFprDoubleword:
+        a.rol(x86::rdx, 32);
+        a.mov(x86::qword_ptr(kRdram, x86::rax), x86::rdx);
+        return true;
+    case S::StoreWord:
+    case S::StoreFprWord: a.mov(x86::dword_ptr(kRdram, x86::rax), x86::edx); return true;
+    case S::StoreHalf:
+        a.xor_(x86::eax, imm(2));
+        a.mov(x86::word_ptr(kRdram, x86::rax), x86::dx);
+        return true;
+    case S::StoreByte:
+        a.xor_(x86::eax, imm(3));
+        a.mov(x86::byte_ptr(kRdram, x86::rax), x86::dl);
+        return true;
+    default: return false;
+    }
+}
+} // namespace
+
 void LiveGenerator::gen_store(const StoreOperation& op, const InstructionOperands& o) {
+    state_->note(o.rs, false);
+    state_->note(op.value, o, false);
+    if (state_->defer([this, op, o] { gen_store(op, o); })) return;
     auto& a = *state_->a;
-    Emit e{a, inputs_};
+    Emit e{a, inputs_, state_->pins};
     using S = StoreKind;
     if (o.reloc_type != 0 && o.reloc_type != 6) {
         failed_ = true;
+        return;
+    }
+    const bool partial = op.kind == S::StoreDoublewordLeft || op.kind == S::StoreDoublewordRight ||
+                         op.kind == S::StoreWordLeft || op.kind == S::StoreWordRight;
+    if (o.reloc_type == 0 && !partial) {
+        e.host_offset_of(o.rs, static_cast<std::int16_t>(o.imm16));
+        if (!e.load_int(op.value, o, x86::rdx)) {
+            failed_ = true;
+            return;
+        }
+        if (!store_at_offset(a, op.kind)) failed_ = true;
         return;
     }
     InstructionOperands base = o;
@@ -1025,30 +1287,13 @@ void LiveGenerator::gen_store(const StoreOperation& op, const InstructionOperand
         a.mov(x86::esi, x86::eax);
         a.mov(x86::rdi, kRdram);
         a.mov(x86::ecx, imm(kinds[static_cast<int>(op.kind) - static_cast<int>(S::StoreDoublewordLeft)]));
-        e.call(reinterpret_cast<const void*>(&partial_store));
+        e.call_helper(reinterpret_cast<const void*>(&partial_store));
         return;
     }
     default: break;
     }
     e.host_offset(x86::eax);
-    switch (op.kind) {
-    case S::StoreDoubleword:
-    case S::StoreFprDoubleword:
-        a.rol(x86::rdx, 32);
-        a.mov(x86::qword_ptr(kRdram, x86::rax), x86::rdx);
-        break;
-    case S::StoreWord:
-    case S::StoreFprWord: a.mov(x86::dword_ptr(kRdram, x86::rax), x86::edx); break;
-    case S::StoreHalf:
-        a.xor_(x86::eax, imm(2));
-        a.mov(x86::word_ptr(kRdram, x86::rax), x86::dx);
-        break;
-    case S::StoreByte:
-        a.xor_(x86::eax, imm(3));
-        a.mov(x86::byte_ptr(kRdram, x86::rax), x86::dl);
-        break;
-    default: failed_ = true; break;
-    }
+    if (!store_at_offset(a, op.kind)) failed_ = true;
 }
 
 LiveGeneratorOutput LiveGenerator::finish() {

@@ -780,3 +780,83 @@ TEST(LiveGeneratorTest, OddRegistersInBothFloatingModes) {
 }
 
 } // namespace
+
+namespace {
+
+// Guest registers live in host registers within a function: values must
+// survive labels, loops, delay slots and calls exactly as if every
+// instruction went through the context. Eight registers are live at once,
+// more than the host registers that hold them, so both kinds meet.
+TEST(LiveGeneratorTest, RegistersStayExactAcrossLabelsLoopsAndDelaySlots) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> body;
+        std::uint64_t a0_in, a1_in;
+        std::uint64_t v0, v1, t0, t1;
+    };
+    const Case cases[] = {
+        // v0 = a0 + (a0-1) + ... + 1 while v1 counts in the delay slot and
+        // t0..t2, a2, a3 carry values around the loop.
+        {"a loop with a delay slot",
+         {addiu(v0, zero, 0), addiu(v1, zero, 0), addiu(t0, zero, 3), addiu(t1, zero, 0), addiu(t2, zero, 1),
+          addiu(a2, zero, 2), addiu(a3, zero, 0),
+          /* loop: */ addu(v0, v0, a0), addu(t1, t1, t0), addu(a3, a3, a2), addiu(a0, a0, -1), bne(a0, zero, -5),
+          addiu(v1, v1, 1),
+          addu(t0, a3, t2)},
+         10, 0, 55, 10, 21, 30},
+        // The likely branch runs its delay slot only when taken.
+        {"a likely branch taken", {addiu(v0, zero, 1), beql(a0, zero, 2), addiu(v0, v0, 10), addiu(v0, v0, 100),
+                                   addu(v1, v0, a1), or_(t0, zero, v0)},
+         0, 5, 11, 16, 11, 0},
+        {"a likely branch not taken", {addiu(v0, zero, 1), beql(a0, zero, 2), addiu(v0, v0, 10), addiu(v0, v0, 100),
+                                       addu(v1, v0, a1), or_(t0, zero, v0)},
+         1, 5, 101, 106, 101, 0},
+        // Writes to $zero vanish, in the delay slot too.
+        {"register zero", {addiu(zero, a0, 5), bne(a0, zero, 1), addu(zero, a0, a1), addu(v0, zero, a1),
+                           or_(v1, zero, zero), addiu(t0, zero, -1), addu(t1, zero, zero)},
+         3, 4, 4, 0, sx(-1), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandRun h(c.body);
+        GuestCpuContext ctx = fresh_context();
+        ctx.r[a0] = c.a0_in;
+        ctx.r[a1] = c.a1_in;
+        h.run(ctx);
+        EXPECT_EQ(ctx.r[v0], c.v0);
+        EXPECT_EQ(ctx.r[v1], c.v1);
+        EXPECT_EQ(ctx.r[t0], c.t0);
+        EXPECT_EQ(ctx.r[t1], c.t1);
+        EXPECT_EQ(ctx.r[zero], 0u);
+    }
+}
+
+// A call sees the caller's registers as the caller left them (including the
+// call's delay slot), and the caller sees every register the callee changed.
+TEST(LiveGeneratorTest, ACallSeesAndChangesTheCallersRegisters) {
+    HandMod mod;
+    const std::uint32_t callee = kHandBase + 4 * 12;
+    mod.add_function({addiu(sp, sp, -8), sw(ra, 0, sp), addiu(s0, zero, 40), addu(a0, a0, a1), jal(callee),
+                      addiu(t0, zero, 5), // delay slot
+                      addu(v0, v0, t0), addu(v1, a1, s0), lw(ra, 0, sp), addiu(t1, t1, 1), jr(ra),
+                      addiu(sp, sp, 8)});
+    mod.add_function({addu(v0, a0, s0), addu(t0, t0, t0), addiu(a1, a1, 1000), addiu(s0, s0, 2), jr(ra), nop});
+    Loaded loaded;
+    loaded.ctx = mod.ctx;
+    load(loaded, mod.ctx.rom);
+    GuestCpuContext ctx = fresh_context();
+    const std::uint64_t stack = ctx.r[sp];
+    ctx.r[a0] = 1;
+    ctx.r[a1] = 2;
+    ctx.r[t1] = 7;
+    call(loaded, 0, ctx);
+    EXPECT_EQ(ctx.r[v0], 1u + 2u + 40u + 10u); // a0 + a1 + s0, then the doubled t0
+    EXPECT_EQ(ctx.r[t0], 10u);
+    EXPECT_EQ(ctx.r[a1], 1002u);
+    EXPECT_EQ(ctx.r[s0], 42u);
+    EXPECT_EQ(ctx.r[v1], 1002u + 42u);
+    EXPECT_EQ(ctx.r[t1], 8u);
+    EXPECT_EQ(ctx.r[sp], stack);
+}
+
+} // namespace

@@ -12,6 +12,7 @@
 #include "game/objects/frame_steps.h"
 #include "game/objects/manager.h"
 #include "game/objects/membership.h"
+#include "game/objects/model_draws.h"
 #include "game/objects/motion.h"
 #include "game/objects/projection.h"
 #include "game/objects/render_data.h"
@@ -35,6 +36,7 @@
     GAME_OBJECTS_FRAME_STEPS_FUNCTIONS(X)    \
     GAME_OBJECTS_MANAGER_FUNCTIONS(X)        \
     GAME_OBJECTS_MEMBERSHIP_FUNCTIONS(X)     \
+    GAME_OBJECTS_MODEL_DRAWS_FUNCTIONS(X)    \
     GAME_OBJECTS_MOTION_FUNCTIONS(X)         \
     GAME_OBJECTS_PROJECTION_FUNCTIONS(X)     \
     GAME_OBJECTS_RENDER_DATA_FUNCTIONS(X)    \

@@ -30,6 +30,7 @@ namespace game::objects {
     ARRAY(rot, f32, 0x048, 3)                         \
     FIELD(pivot_x, f32, 0x054) /* turns about pos + pivot */ \
     FIELD(pivot_y, f32, 0x058)                        \
+    FIELD(pivot_z, f32, 0x05C)                        \
     ARRAY(scale, f32, 0x06C, 3)                       \
     ARRAY(base_scale, f32, 0x078, 3)                  \
     ARRAY(world_pos, f32, 0x084, 3)                   \

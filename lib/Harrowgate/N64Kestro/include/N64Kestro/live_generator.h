@@ -60,6 +60,9 @@ public:
     bool failed() const { return failed_; }
 
 private:
+    void emit_function_begin(const std::string& name, std::size_t function_index);
+    void emit_function_end();
+
     LiveGeneratorInputs inputs_;
     std::unique_ptr<LiveGeneratorState> state_;
     bool failed_ = false;

@@ -1,0 +1,68 @@
+#include "game_editor.h"
+
+#include <mutex>
+
+#include "application.h"
+
+namespace Vexa {
+
+namespace {
+
+// Controls of the persistent user configuration.
+const std::set<std::string> kUserControls = {
+    "Graphics API", "Resolution Mode", "Resolution Multiplier", "Downsample Multiplier", "Antialiasing",
+    "Filtering", "Aspect Ratio Mode", "Aspect Ratio", "Extended GBI Aspect Ratio Mode",
+    "Extended GBI Aspect Ratio", "Upscale 2D Mode", "Refresh Rate Mode", "Refresh Rate Target", "Color Format",
+    "Hardware Resolve", "Three-Point Filtering", "High Performance State",
+};
+// Those whose change needs render targets of a new size.
+const std::set<std::string> kTargetControls = {"Resolution Mode", "Resolution Multiplier", "Aspect Ratio Mode",
+                                               "Aspect Ratio"};
+// Enhancement controls that the frame threads read from their copy.
+const std::set<std::string> kSharedEnhancementControls = {"Mode##Presentation", "Remove Black Borders",
+                                                          "Fix LR with Scissor", "Scale LOD"};
+const std::set<std::string> kEmulatorControls = {"Post Blend Noise", "Post Blend Noise Negative", "Render to RAM",
+                                                 "Copy with GPU"};
+
+bool anyOf(const ChangedControls& changed, const std::set<std::string>& controls) {
+    for (const std::string& control : changed) {
+        if (controls.count(control) != 0) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void applyGameEditorChanges(Application& app, uint32_t sampleCountBefore, const ChangedControls& changed) {
+    if (changed.count("Hardware Resolve") != 0 && app.shaderLibrary != nullptr) {
+        app.shaderLibrary->usesHardwareResolve =
+            app.userConfig.hardwareResolve != UserConfiguration::HardwareResolve::Disabled;
+    }
+    if (app.userConfig.msaaSampleCount() != sampleCountBefore) app.updateMultisampling();
+    if (anyOf(changed, kUserControls)) {
+        if (app.state != nullptr) app.state->saveConfiguration = true;
+        app.userConfig.validate();
+        app.updateUserConfiguration(anyOf(changed, kTargetControls));
+    }
+    if (anyOf(changed, kSharedEnhancementControls)) app.updateEnhancementConfiguration();
+    if (anyOf(changed, kEmulatorControls)) {
+        std::lock_guard lock(app.sharedResources->mutex);
+        app.sharedResources->emulatorConfig = app.emulatorConfig;
+    }
+}
+
+size_t loadReplacementSources(TextureCache& cache, const PathChooser& choose) {
+    std::vector<ReplacementDirectory> chosen;
+    for (std::wstring path = choose(); !path.empty(); path = choose()) chosen.push_back({path, std::string()});
+    if (!chosen.empty()) cache.loadReplacementDirectories(chosen);
+    return chosen.size();
+}
+
+void startTextureDump(InterpreterState& state, const PathChooser& chooseFolder) {
+    state.textureDumpFolder = chooseFolder();
+    if (!state.textureDumpFolder.empty()) state.dumpedTextureHashes.clear();
+}
+
+void stopTextureDump(InterpreterState& state) { state.textureDumpFolder.clear(); }
+
+} // namespace Vexa
