@@ -11,7 +11,10 @@
 
 #include "kestro/app_folder.h"
 #include "kestro/runtime_state.h"
+#include "kestroui/config/config_registry.h"
+#include "kestroui/config/graphics_config.h"
 #include "kestroui/config/standard_tabs.h"
+#include "kestroui/ui/menus/config_page_options.h"
 #include "kestroui/program_config.h"
 #include "kestroui/ui/base_style_sheet.h"
 #include "kestroui/ui/core/context_id.h"
@@ -664,10 +667,14 @@ protected:
     void click_button(const std::string& text) {
         Rml::Element* button = button_with_text(text);
         ASSERT_NE(button, nullptr) << text;
+        click_element(button);
+    }
+    void click_element(Rml::Element* element) {
+        ASSERT_NE(element, nullptr);
         SDL_Event event = {};
         event.type = SDL_MOUSEMOTION;
-        event.motion.x = int(button->GetAbsoluteLeft() + button->GetOffsetWidth() / 2);
-        event.motion.y = int(button->GetAbsoluteTop() + button->GetOffsetHeight() / 2);
+        event.motion.x = int(element->GetAbsoluteLeft() + element->GetOffsetWidth() / 2);
+        event.motion.y = int(element->GetAbsoluteTop() + element->GetOffsetHeight() / 2);
         kestroui::queue_event(event);
         event = {};
         event.type = SDL_MOUSEBUTTONDOWN;
@@ -1080,3 +1087,231 @@ TEST_F(UiModalTest, TabbedModalPicture) {
 }
 
 }  // namespace
+
+// --- the settings modal --------------------------------------------------------------
+
+namespace {
+
+// The icon buttons of the settings modal's header, left to right.
+std::vector<kestroui::Element*> header_buttons() {
+    std::vector<kestroui::Element*> buttons;
+    for (kestroui::Element* child : cfg::get_modal().get_header()->right->get_children())
+        if (child->get_type_name() == "IconButton") buttons.push_back(child);
+    return buttons;
+}
+
+} // namespace
+
+TEST_F(UiPromptTest, SettingsModalNeedsTheConfigsAndIsBuiltOnce) {
+    // The UI started before the configs were read: no settings yet.
+    EXPECT_FALSE(cfg::has_modal());
+    const auto message = [](auto&& fn) {
+        try {
+            fn();
+        } catch (const std::runtime_error& error) {
+            return std::string(error.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(message([] { cfg::open_modal(); }), "Config modal has not been initialized.");
+    EXPECT_EQ(message([] { cfg::get_modal_context_id(); }), "Config modal has not been initialized.");
+    EXPECT_EQ(message([] { cfg::set_tab("general"); }), "No tab with ID 'general' has been added to the config modal.");
+    EXPECT_EQ(message([] { cfg::init_modal(); }),
+              "Configurations have not been loaded. Call kestroui::config::finalize() first.");
+    general_config();
+    cfg::finalize();
+    cfg::init_modal();
+    ASSERT_TRUE(cfg::has_modal());
+    EXPECT_EQ(message([] { cfg::init_modal(); }), "Config modal has already been initialized.");
+    // Without a restart action: Quit and close only.
+    EXPECT_EQ(header_buttons().size(), 2u);
+}
+
+class UiSettingsModalTest : public UiPromptTest {
+protected:
+    void SetUp() override {
+        UiFrameTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        general_config();
+        graphics_ = &cfg::create_graphics_tab("Graphics");
+        cfg::create_sound_tab("Sound");
+        if (with_restart_) kestroui::set_restart_game_callback([this] { restarts_++; });
+        cfg::finalize();
+        init_ui();  // builds the modal
+        state().mouse_active = false;
+        target_ = make_target(1280, 720);
+        draw_frame(target_);
+    }
+    void TearDown() override {
+        if (!have_display()) return;
+        kestro::reset_start_state();
+        UiPromptTest::TearDown();
+    }
+
+    ContextId modal() { return cfg::get_modal_context_id(); }
+    bool modal_shown() { return kestroui::is_context_shown(modal()); }
+    void open_on(const std::string& tab) {
+        cfg::set_tab(tab);
+        cfg::open_modal();
+        draw_frame(target_);
+        draw_frame(target_);
+    }
+    std::string prompt_text() { return text_of(prompt().get_document()); }
+    // A pending change of the first graphics option with several choices.
+    std::string change_graphics() {
+        for (const auto& option : graphics_->get_schema().options) {
+            if (option.type != kestro::config::ConfigOptionType::Enum || option.hidden) continue;
+            const auto& choices = std::get<kestro::config::ConfigOptionEnumData>(option.data).options;
+            if (choices.size() < 2) continue;
+            const auto current = std::get<std::uint32_t>(graphics_->get_option_value(option.id));
+            graphics_->set_option_value(option.id, current == choices[0].value ? choices[1].value : choices[0].value);
+            return option.id;
+        }
+        ADD_FAILURE() << "no graphics choice to change";
+        return "";
+    }
+    bool close_modal() {
+        modal().open();
+        const bool closed = cfg::get_modal().close();
+        modal().close();
+        draw_frame(target_);
+        return closed;
+    }
+
+    kestro::config::Config* graphics_ = nullptr;
+    bool with_restart_ = false;
+    int restarts_ = 0;
+};
+
+TEST_F(UiSettingsModalTest, UnappliedGraphicsChangesAskBeforeTheModalCloses) {
+    for (const char* answer : {"Discard", "Apply"}) {
+        SCOPED_TRACE(answer);
+        open_on("graphics");
+        ASSERT_TRUE(modal_shown());
+        const std::string id = change_graphics();
+        const kestro::config::ConfigValue pending = graphics_->get_temp_option_value(id);
+        const kestro::config::ConfigValue applied = graphics_->get_option_value(id);
+        state().mouse_active = false;  // the answer's click switched to the mouse
+        EXPECT_FALSE(close_modal());
+        EXPECT_TRUE(modal_shown());
+        ASSERT_TRUE(kestroui::is_context_shown(prompt()));
+        EXPECT_NE(prompt_text().find("Graphics options have unapplied changes."), std::string::npos);
+        EXPECT_NE(prompt_text().find("Would you like to apply or discard the changes?"), std::string::npos);
+        EXPECT_EQ(focused_text(), "Discard");
+        fs::remove(graphics_->get_file_path());
+        click_button(answer);
+        EXPECT_FALSE(modal_shown());
+        EXPECT_FALSE(graphics_->is_dirty());
+        if (std::string(answer) == "Apply") {
+            EXPECT_EQ(graphics_->get_option_value(id), pending);
+            EXPECT_TRUE(fs::exists(graphics_->get_file_path()));
+        } else {
+            EXPECT_EQ(graphics_->get_option_value(id), applied);
+            EXPECT_EQ(graphics_->get_temp_option_value(id), applied);
+            EXPECT_FALSE(fs::exists(graphics_->get_file_path()));
+        }
+    }
+}
+
+TEST_F(UiSettingsModalTest, ATabSwitchWaitsBehindTheSamePrompt) {
+    open_on("graphics");
+    change_graphics();
+    modal().open();
+    cfg::set_tab("general");
+    modal().close();
+    draw_frame(target_);
+    ASSERT_TRUE(kestroui::is_context_shown(prompt()));
+    EXPECT_NE(prompt_text().find("Graphics options have unapplied changes."), std::string::npos);
+    click_button("Apply");
+    EXPECT_TRUE(modal_shown());
+    EXPECT_EQ(cfg::get_modal().get_selected_tab(), 1);
+}
+
+TEST_F(UiSettingsModalTest, LeavingGeneralWritesItsFileAndPagesShowTheirConfig) {
+    open_on("general");
+    modal().open();
+    auto* body = cfg::get_modal().get_body();
+    ASSERT_EQ(body->get_children().size(), 1u);
+    auto* page = dynamic_cast<kestroui::ConfigPageOptionsMenu*>(body->get_children()[0]);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->get_option_elements().size(), general_config().get_schema().options.size());
+    EXPECT_EQ(page->get_apply_button(), nullptr);
+    modal().close();
+    fs::remove(general_config().get_file_path());  // (re)opening checks the tab in
+    modal().open();
+    cfg::set_tab("sound");
+    modal().close();
+    EXPECT_TRUE(fs::exists(general_config().get_file_path()));
+}
+
+TEST_F(UiSettingsModalTest, QuitBeforeAGameStartsQuitsWithoutAPrompt) {
+    open_on("general");
+    const std::vector<kestroui::Element*> buttons = header_buttons();
+    ASSERT_EQ(buttons.size(), 2u);
+    click_element(buttons[0]->get_rml_element());
+    EXPECT_EQ(kestro::runtime_state().exit_flag.load(), 1);
+    EXPECT_FALSE(kestroui::is_context_shown(prompt()));
+}
+
+class UiSettingsModalRestartTest : public UiSettingsModalTest {
+protected:
+    void SetUp() override {
+        with_restart_ = true;
+        UiSettingsModalTest::SetUp();
+    }
+};
+
+TEST_F(UiSettingsModalRestartTest, ResetBeforeAGameStartsRestartsWithoutAPromptAndXCloses) {
+    open_on("general");
+    const std::vector<kestroui::Element*> buttons = header_buttons();
+    ASSERT_EQ(buttons.size(), 3u);
+    click_element(buttons[1]->get_rml_element());
+    EXPECT_EQ(restarts_, 1);
+    EXPECT_FALSE(kestroui::is_context_shown(prompt()));
+    click_element(buttons[2]->get_rml_element());
+    EXPECT_FALSE(modal_shown());
+}
+
+TEST_F(UiSettingsModalTest, EscapeOpensTheModalOnlyInAGameAndClosesIt) {
+    const auto press_escape = [&] {
+        SDL_Event event = {};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = SDLK_ESCAPE;
+        event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+        kestroui::queue_event(event);
+        draw_frame(target_);
+        draw_frame(target_);
+    };
+    press_escape();
+    EXPECT_FALSE(modal_shown());
+    kestro::runtime_state().start_state.store(1);
+    press_escape();
+    EXPECT_TRUE(modal_shown());
+    press_escape();
+    EXPECT_FALSE(modal_shown());
+}
+
+TEST_F(UiSettingsModalTest, TabPictures) {
+    // The pictures start from the defaults, at the pulse's start.
+    open_on("general");
+    EXPECT_TRUE(matches_golden(draw_frame(target_), "settings_general", 8, 400));
+    modal().open();
+    cfg::set_tab("graphics");
+    modal().close();
+    draw_frame(target_);
+    change_graphics();
+    draw_frame(target_);
+    EXPECT_TRUE(matches_golden(draw_frame(target_), "settings_graphics_pending", 8, 400));
+    modal().open();
+    cfg::set_tab("sound");
+    modal().close();
+    draw_frame(target_);
+    ASSERT_TRUE(kestroui::is_context_shown(prompt()));  // the pending change asks first
+    click_button("Discard");
+    state().mouse_active = false;
+    modal().open();
+    cfg::set_tab("sound");
+    modal().close();
+    draw_frame(target_);
+    EXPECT_TRUE(matches_golden(draw_frame(target_), "settings_sound", 8, 400));
+}

@@ -6,7 +6,12 @@
 #include <vector>
 
 #include "kestro/app_folder.h"
+#include "kestro/runtime_state.h"
 #include "kestroui/ui/core/context_id.h"
+#include "kestroui/ui/menus/config_page_options.h"
+#include "kestroui/ui/menus/icon_button.h"
+#include "kestroui/ui/menus/modal.h"
+#include "kestroui/ui/prompt.h"
 
 namespace kestroui::config {
 
@@ -18,13 +23,17 @@ std::vector<TabEntry> g_tabs;
 std::unordered_map<std::string, OptionButton> g_option_buttons;
 LoadControlsCallback g_load_controls = nullptr;
 bool g_loaded = false;
-// Built with the settings modal; null until then.
+// Built with the settings modal; null until then. The modal goes with its
+// context when the UI is taken down.
 TabbedModal* g_modal = nullptr;
+ContextId g_modal_context;
 
 TabbedModal& modal_or_throw() {
-    if (!g_modal) throw std::runtime_error("Config modal has not been initialized.");
+    if (!has_modal()) throw std::runtime_error("Config modal has not been initialized.");
     return *g_modal;
 }
+
+void close_modal() { modal_or_throw().close(); }
 
 } // namespace
 
@@ -34,16 +43,32 @@ kestro::config::Config& create_config_tab(const std::string& name, const std::st
 
     register_tab(
         name, id,
-        [id](ContextId, Element*) {
-            if (!find_config(id))
+        [id](ContextId context, Element* parent) {
+            kestro::config::Config* config = find_config(id);
+            if (!config)
                 throw std::runtime_error("No config with ID '" + id + "' has been added to the config modal.");
-            // The options page comes with the settings page's widgets.
+            context.create_element<ConfigPageOptionsMenu>(parent, config, true);
         },
-        [id](TabCloseContext) {
-            // Leaving a tab with unapplied changes asks to apply or discard
-            // them; until that prompt exists the changes stay pending.
+        [id, name](TabCloseContext close_context) {
             kestro::config::Config& c = get_config(id);
-            return !c.requires_confirmation || !c.is_dirty();
+            if (!c.requires_confirmation || !c.is_dirty()) return true;
+            // The tab (and the modal) stay until the player answers; without
+            // a UI there is nobody to ask and the changes stay pending.
+            if (!get_prompt_context_id().exists()) return false;
+            const bool closing = close_context == TabCloseContext::ModalClose;
+            open_choice_prompt(
+                name + " options have unapplied changes.", "Would you like to apply or discard the changes?", "Apply",
+                "Discard",
+                [id, closing] {
+                    get_config(id).save_config();
+                    if (closing) close_modal();
+                },
+                [id, closing] {
+                    get_config(id).revert_pending_values();
+                    if (closing) close_modal();
+                },
+                ButtonStyle::Success, ButtonStyle::Danger, 1);
+            return false;
         },
         [id](TabCloseContext) {
             // A config without confirmation is written every time its tab is left.
@@ -101,23 +126,46 @@ bool configs_loaded() {
     return g_loaded;
 }
 
-void open_modal() {
-    modal_or_throw();
+void init_modal() {
+    if (!g_loaded) throw std::runtime_error("Configurations have not been loaded. Call kestroui::config::finalize() first.");
+    if (has_modal()) throw std::runtime_error("Config modal has already been initialized.");
+    TabbedModal* modal = create_config_modal_context(ModalType::Default);
+    g_modal = modal;
+    const ContextId context = modal->get_context();
+    g_modal_context = context;
+    context.open();
+    for (const TabEntry& tab : g_tabs) modal->add_tab(tab.name, tab.id, tab.create_contents, tab.can_close, tab.on_close);
+    modal->set_selected_tab_index(0);
+
+    Element* buttons = modal->get_header()->right;
+    auto* quit = context.create_element<IconButton>(buttons, std::string("icons/Quit.svg"), ButtonStyle::Basic, 56);
+    quit->add_pressed_callback([] {
+        if (kestro::is_game_started()) open_quit_game_prompt();
+        else kestro::request_quit();
+    });
+    if (has_restart_game_callback()) {
+        auto* reset = context.create_element<IconButton>(buttons, std::string("icons/Reset.svg"), ButtonStyle::Basic, 56);
+        reset->add_pressed_callback([] {
+            if (kestro::is_game_started()) open_restart_game_prompt();
+            else call_restart_game_callback();
+        });
+    }
+    auto* close = context.create_element<IconButton>(buttons, std::string("icons/X.svg"), ButtonStyle::Basic, 56);
+    close->add_pressed_callback([] { close_modal(); });
+    context.close();
 }
 
-ContextId get_modal_context_id() {
-    modal_or_throw();
-    return ContextId{};
-}
+void open_modal() { modal_or_throw().open(); }
 
-bool has_modal() { return g_modal != nullptr; }
+ContextId get_modal_context_id() { return modal_or_throw().get_context(); }
 
-TabbedModal& get_modal() {
-    return modal_or_throw();
-}
+bool has_modal() { return g_modal != nullptr && g_modal_context.exists(); }
+
+TabbedModal& get_modal() { return modal_or_throw(); }
 
 void set_tab(const std::string& tab_id) {
-    if (!g_modal) throw std::runtime_error("No tab with ID '" + tab_id + "' has been added to the config modal.");
+    if (!has_modal()) throw std::runtime_error("No tab with ID '" + tab_id + "' has been added to the config modal.");
+    g_modal->set_selected_tab(tab_id);
 }
 
 } // namespace kestroui::config

@@ -20,11 +20,15 @@ ContextId topmost_mouse_context(const UiState& state) {
     return ContextId::null();
 }
 
-// Focus handlers change the context's elements, so the context is open meanwhile.
+// Focus handlers change the context's elements, so the context is open
+// meanwhile; a caller inside another context (a prompt's button hiding its
+// prompt) has that one closed for the time.
 void focus_in(ContextId context, Element* element) {
-    const bool opened = context.open_if_not_already();
+    const ContextId previous = try_close_current_context();
+    context.open();
     element->focus();
-    if (opened) context.close();
+    context.close();
+    if (previous != ContextId::null()) previous.open();
 }
 
 // Reopens on destruction the context the calling thread had open.

@@ -1,9 +1,11 @@
 #include "kestroui/ui/ui_state.h"
 
+
 #include <SDL2/SDL.h>
 
 #include <stdexcept>
 
+#include "kestroui/config/config_registry.h"
 #include "kestroui/program_config.h"
 #include "kestroui/ui/base_style_sheet.h"
 #include "kestroui/ui/color_element.h"
@@ -84,6 +86,9 @@ void load_base_styles_and_menus() {
     // The fixed menus, in this order: the launcher, the shared prompt, player
     // assignment and the settings modal, as each exists.
     init_prompt();
+    // The settings modal needs the configs read; a UI started without them
+    // (a tool, a test of the frame) has no settings.
+    if (config::configs_loaded()) config::init_modal();
 }
 
 void render_hook_init(vorne::RenderInterface* layer_interface, vorne::RenderDevice* device) {

@@ -83,6 +83,14 @@ void finalize();
 // finalize has run.
 bool configs_loaded();
 
+// Builds the settings modal in a context of its own: every registered tab in
+// registration order, the first selected, and the Quit, Reset (only with a
+// restart action) and close buttons. Throws std::runtime_error before
+// finalize ("Configurations have not been loaded. Call
+// kestroui::config::finalize() first.") and when the modal exists ("Config
+// modal has already been initialized.").
+void init_modal();
+
 // The settings modal. Each throws std::runtime_error "Config modal has not
 // been initialized." while the modal does not exist.
 void open_modal();

@@ -265,6 +265,11 @@ Style* ContextId::get_resource(ResourceId id) const {
     return slot ? slot->get() : nullptr;
 }
 
+bool ContextId::exists() const {
+    std::lock_guard guard(registry().mutex);
+    return find_context(*this) != nullptr;
+}
+
 Rml::ElementDocument* ContextId::get_document() const {
     std::lock_guard guard(registry().mutex);
     ContextData* context = find_context(*this);
@@ -383,7 +388,13 @@ Rml::ElementDocument* create_empty_document() {
     std::lock_guard lock(get_ui_mutex());
     Rml::Context* main = Rml::GetContext("main");
     if (!main) throw std::runtime_error("The UI's \"main\" context does not exist.");
-    return main->CreateDocument("body");
+    Rml::ElementDocument* document = main->CreateDocument("body");
+    // Widgets name their pictures inside the assets folder ("icons/X.svg"):
+    // the document stands there, so the names resolve against it.
+    Rml::DocumentHeader header;
+    header.source = get_asset_path("ui.rml").generic_string();
+    document->ProcessHeader(&header);
+    return document;
 }
 
 ContextId create_context() {

@@ -68,6 +68,8 @@ struct ContextId {
     Style* get_resource(ResourceId id) const;
 
     // Questions by id; no open context needed.
+    // Whether the context exists (was made and not destroyed since).
+    bool exists() const;
     Rml::ElementDocument* get_document() const;
     Document* get_root_element() const;
     // The element the root remembers as last focused.
