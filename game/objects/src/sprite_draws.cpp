@@ -8,12 +8,17 @@
 #include "game/core/fault.h"
 #include "game/core/main_loop.h"
 #include "game/core/splines.h"
+#include "game/core/view.h"
 #include "game/engine/view.h"
 #include "game/gfx/draw_records.h"
 #include "game/gfx/kind8.h"
 #include "game/gfx/matrix.h"
+#include "game/gfx/strips.h"
+#include "game/gfx/trig.h"
 #include "game/objects/frame_slots.h"
 #include "game/objects/object.h"
+#include "game/objects/projection.h"
+#include "game/objects/render_data.h"
 #include "game/objects/render_records.h"
 
 namespace game::objects {
@@ -72,7 +77,112 @@ void build_sprite_matrix(Guest& g, const GameObject& o, const RenderRecord& rec,
     g.call(gfx::fn::mtxf_to_fixed, matrix_block, m);
 }
 
+// A type descriptor's render data.
+inline constexpr u32 kDescriptorRenderData = 0x48;
+inline constexpr f32 kViewDepthOffset = 500.0f;
+inline constexpr f32 kNearDepthSpan = 120.0f;
+inline constexpr f32 kNearestDrawnDepth = 10.0f;
+// Upper four bits of the render flags: the sprite scales with perspective.
+inline constexpr u8 kScaleByPerspective = 1;
+
+SpriteStrips sprite_strips(Guest& g, const RenderRecord& rec) {
+    return g.view<SpriteStrips>(rec.addr() + kSpriteStripsOffset);
+}
+
+void flip_strip_toggle(Guest& g, const RenderRecord& rec) {
+    if (rec.strips() == 0) return;
+    const SpriteStrips s = sprite_strips(g, rec);
+    s.set_toggle(s.toggle() ^ 1u);
+}
+
+// Whether a sprite at the object's depth lies far enough in front of the eye.
+bool in_front_of_eye(Guest& g, const GameObject& o) {
+    const engine::ViewRecord view = g.view<engine::ViewRecord>(g.get(engine::var::view_record));
+    const f32 d = g.call(gfx::fn::floor_float, (o.world_pos(2) - view.centre(2)) + kViewDepthOffset);
+    const core::PerspectiveView camera = g.view<core::PerspectiveView>(g.get(core::kGameState).pview());
+    const f32 f = kNearDepthSpan / camera.tan_half_fov();
+    return (d - camera.eye(2)) + f > kNearestDrawnDepth;
+}
+
 } // namespace
+
+static void polygon_record_set_mode(Guest& g, GuestAddr record, u8 format) {
+    const gfx::ObjSpritesRecord r = g.view<gfx::ObjSpritesRecord>(record);
+    r.set_list(0);
+    r.set_mode_list(texture_mode(g, format));
+}
+GAME_ENTRY(8005DBCC, polygon_record_set_mode)
+
+// The texels of frame (column, row) of the type's image.
+static void draw_record_set_texels(Guest& g, GuestAddr record, GuestAddr descriptor, s32 column, s16 row) {
+    const RenderData rd = g.view<RenderData>(descriptor + kDescriptorRenderData);
+    const gfx::ObjSpritesRecord r = g.view<gfx::ObjSpritesRecord>(record);
+    r.set_texture(rd.image() + static_cast<u32>(rd.frame_bytes() * column + rd.stride() * row));
+    r.set_set(rd.texture());
+}
+GAME_ENTRY(8005DBF0, draw_record_set_texels)
+
+// A private frame texture draws from its two strip buffers in turn, so the
+// buffer being filled is never the one the frame in flight reads.
+static void draw_record_set_texture(Guest& g, GuestAddr record, GuestAddr render) {
+    const RenderRecord rec = g.view<RenderRecord>(render);
+    if (rec.strips() != 0) {
+        const SpriteStrips s = sprite_strips(g, rec);
+        g.view<gfx::StripImage>(rec.texture()).set_strips(s.toggle() == 0 ? s.strips() : s.strips_spare());
+        s.set_toggle(s.toggle() ^ 1u);
+    }
+    g.view<gfx::ObjSpritesRecord>(record).set_set(rec.texture());
+}
+GAME_ENTRY(8005DC34, draw_record_set_texture)
+
+// Runs from the deferred-call table, once the frame's drawing is done.
+static void object_apply_texture_window(Guest& g, GuestAddr obj) {
+    const GameObject o = g.view<GameObject>(obj);
+    const RenderRecord rec = g.view<RenderRecord>(o.render());
+    g.call(gfx::fn::strip_image_set_window, rec.texture(), static_cast<s32>(o.pivot_x()),
+           static_cast<s32>(o.pivot_y()));
+}
+GAME_ENTRY(8005DC70, object_apply_texture_window)
+
+static GuestAddr draw_sprite_polygon(Guest& g, GuestAddr obj) {
+    const GameObject o = g.view<GameObject>(obj);
+    const RenderRecord rec = g.view<RenderRecord>(o.render());
+    if (rec.frame_slot() == -1) return 0;
+    if (o.init_mark() == 1 || !in_front_of_eye(g, o)) {
+        flip_strip_toggle(g, rec);  // the buffers keep alternating per frame
+        return 0;
+    }
+    const GuestAddr addr = g.get(core::kGameState).kind_draw_pools(kPolygonSpriteKind) +
+                           kPolygonRecordSize * static_cast<u32>(rec.frame_slot());
+    const gfx::ObjSpritesRecord r = g.view<gfx::ObjSpritesRecord>(addr);
+    GuestFrame frame(g, 0x30);
+    const GuestAddr x = frame.at(0x20), y = frame.at(0x24);
+    const f32 persp = g.call(fn::object_screen_xy, x, y, obj);
+    const u32 e = g.read_u32(rec.frames() + 4 * o.frame_index());
+    f32 sx = (e & 1u) != 0 ? -o.world_scale(0) : o.world_scale(0);
+    f32 sy = (e & 2u) == 0 ? -o.world_scale(1) : o.world_scale(1);
+    if ((rec.flags() >> 4) == kScaleByPerspective) {
+        sx *= persp;
+        sy *= persp;
+    }
+    r.set_x(g.read_f32(x));
+    r.set_y(g.read_f32(y));
+    r.set_scale_x(sx);
+    r.set_scale_y(sy);
+    r.set_angle(o.world_rot(2) * g.read_f32(kAngleFactor) / 180.0f);
+    g.call(fn::draw_record_set_texels, addr, o.descriptor(), o.frame_column(), o.anim_value());
+    r.set_palette(rec.anim());
+    g.call(fn::draw_record_set_texture, addr, rec.addr());
+    if (o.pivot_x() != o.window_pivot_x() || o.pivot_y() != o.window_pivot_y()) {
+        g.call(core::fn::game_add_deferred_call, fn::object_apply_texture_window.vram, obj);
+        o.set_window_pivot_x(o.pivot_x());
+        o.set_window_pivot_y(o.pivot_y());
+    }
+    g.call(fn::polygon_record_set_mode, addr, rec.texture_format());
+    copy_colours(g, rec, r.prim_color_addr(), r.env_color_addr());
+    return addr;
+}
+GAME_ENTRY(8005DCB4, draw_sprite_polygon)
 
 // Mirrors by the frame's bits, then turns by R; with a pivot P the turn by
 // R - V happens about the origin and the turn by V about the pivot.

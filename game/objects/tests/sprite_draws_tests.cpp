@@ -10,15 +10,19 @@
 #include "game/core/functions.h"
 #include "game/core/main_loop.h"
 #include "game/core/splines.h"
+#include "game/core/view.h"
 #include "game/engine/functions.h"
 #include "game/engine/view.h"
 #include "game/gfx/draw_records.h"
 #include "game/gfx/functions.h"
 #include "game/gfx/kind8.h"
 #include "game/gfx/matrix.h"
+#include "game/gfx/strips.h"
 #include "game/objects/frame_slots.h"
 #include "game/objects/functions.h"
 #include "game/objects/object.h"
+#include "game/objects/projection.h"
+#include "game/objects/render_data.h"
 #include "game/objects/render_records.h"
 #include "game/objects/sprite_draws.h"
 #include "game/testing/fixture.h"
@@ -38,6 +42,10 @@ inline constexpr GuestAddr kMatrixBlocks = 0x80218000;  // the records' fixed-po
 inline constexpr GuestAddr kReference = 0x80220000;  // the test's own matrices
 inline constexpr GuestAddr kVectors = 0x80228000;
 inline constexpr GuestAddr kOffsetCallback = 0x80400000;
+inline constexpr GuestAddr kCamera = 0x80200700;
+inline constexpr GuestAddr kDescriptor = 0x80200800;
+inline constexpr GuestAddr kFrameTexture = 0x80200900;
+inline constexpr GuestAddr kStrips = 0x80201000, kStripsSpare = 0x80202000;
 
 struct SpriteDrawTest : ::testing::Test {
     game::testing::GuestFixture fx;
@@ -304,6 +312,129 @@ TEST_F(SpriteDrawTest, AKindOneImageIsStoredAndTheScreenImageMustExist) {
         if (c.asserts) expected.push_back({kScreenImageCheckFile, kScreenImageCheckLine});
         EXPECT_EQ(fx.take_asserts(), expected);
     }
+}
+
+// Kind 0: a polygon record at the object's screen position.
+struct PolygonDrawTest : SpriteDrawTest {
+    GuestAddr polygon = kPools + kPolygonRecordSize * 2;
+    gfx::ObjSpritesRecord r = g.view<gfx::ObjSpritesRecord>(polygon);
+    SpriteStrips strips = g.view<SpriteStrips>(kRender + kSpriteStripsOffset);
+    game::testing::Fake<f32(GuestAddr, GuestAddr, GuestAddr)>& screen_xy = fx.fake(fn::object_screen_xy);
+    game::testing::Fake<u32(GuestAddr, u32)>& deferred = fx.fake(core::fn::game_add_deferred_call);
+
+    PolygonDrawTest() {
+        g.get(core::kGameState).set_pview(kCamera);
+        g.view<core::PerspectiveView>(kCamera).set_tan_half_fov(1.0f);
+        o.set_world_pos(2, 20.0f);  // at the view depth
+        o.set_descriptor(kDescriptor);
+        o.set_frame_column(3);
+        o.set_anim_value(2);
+        const RenderData rd = g.view<RenderData>(kDescriptor + 0x48);
+        rd.set_frame_bytes(512);
+        rd.set_stride(0x2000);
+        rd.set_image(0x80300000u);
+        rd.set_texture(0x80310000u);
+        rec.set_texture(kFrameTexture);
+        rec.set_anim(0x80320000u);
+        rec.set_block(0);
+        rec.set_strips(kStrips);
+        rec.set_strips_spare(kStripsSpare);
+        g.write_f32(kAngleFactor, 3.0f);
+        screen_xy.will([](Guest& guest, GuestAddr x, GuestAddr y, GuestAddr) {
+            guest.write_f32(x, 11.0f);
+            guest.write_f32(y, 22.0f);
+            return 0.5f;
+        });
+    }
+};
+
+TEST_F(PolygonDrawTest, TheRecordTakesTheScreenPlaceScaleAndTexels) {
+    const struct {
+        const char* what;
+        u32 frame;
+        u8 flags;
+        f32 sx, sy;
+    } cases[] = {
+        {"plain frame: y flipped", 0, 0x00, 2, -3},
+        {"x mirror bit", 1, 0x00, -2, -3},
+        {"y bit keeps y", 2, 0x07, 2, 3},
+        {"scaled by perspective", 3, 0x10, -1, 1.5f},
+    };
+    o.set_world_scale(0, 2.0f);
+    o.set_world_scale(1, 3.0f);
+    o.set_world_rot(2, 60.0f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g.write_u32(kFrames + 4, c.frame);
+        rec.set_flags(c.flags);
+        ASSERT_EQ(fx.call(fn::draw_sprite_polygon, kObject), polygon);
+        EXPECT_EQ(r.x(), 11.0f);
+        EXPECT_EQ(r.y(), 22.0f);
+        EXPECT_EQ(r.scale_x(), c.sx);
+        EXPECT_EQ(r.scale_y(), c.sy);
+        EXPECT_EQ(r.angle(), 1.0f);  // 60 x 3 / 180
+        EXPECT_EQ(r.texture(), 0x80300000u + 3 * 512 + 2 * 0x2000);  // frame column 3, row 2
+        EXPECT_EQ(r.set(), kFrameTexture);
+        EXPECT_EQ(r.palette(), 0x80320000u);
+        EXPECT_EQ(r.list(), 0u);
+        EXPECT_EQ(r.mode_list(), 0x02u);
+        EXPECT_EQ(r.prim_color(), 0x10203040u);
+        EXPECT_EQ(r.env_color(), 0x50607080u);
+    }
+    EXPECT_EQ(screen_xy.calls().size(), 4u);
+}
+
+TEST_F(PolygonDrawTest, OnlySpritesInFrontOfTheEyeAreDrawnAndTheStripsAlternate) {
+    const struct {
+        const char* what;
+        f32 eye_z;
+        u8 init_mark;
+        bool drawn;
+    } frames[] = {
+        {"depth 500 + 120 = 620", 0, 0, true},
+        {"next frame, drawn again", 0, 0, true},
+        {"500 - 700 + 120 = -80", 700, 0, false},
+        {"still being set up", 0, 1, false},
+        {"drawn again", 0, 0, true},
+    };
+    // The toggle flips every frame, drawn or not; a drawn frame takes the
+    // buffer the toggle named before.
+    u8 toggle = 0;
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.what);
+        g.view<core::PerspectiveView>(kCamera).set_eye(2, f.eye_z);
+        o.set_init_mark(f.init_mark);
+        const GuestAddr result = fx.call(fn::draw_sprite_polygon, kObject);
+        EXPECT_EQ(result, f.drawn ? polygon : 0u);
+        if (f.drawn) {
+            EXPECT_EQ(g.view<gfx::StripImage>(kFrameTexture).strips(), toggle == 0 ? kStrips : kStripsSpare);
+        }
+        toggle ^= 1u;
+        EXPECT_EQ(strips.toggle(), toggle);
+    }
+    rec.set_frame_slot(-1);
+    EXPECT_EQ(fx.call(fn::draw_sprite_polygon, kObject), 0u);
+    EXPECT_EQ(strips.toggle(), toggle);
+}
+
+TEST_F(PolygonDrawTest, APivotChangeQueuesOneTextureWindowUpdate) {
+    auto& window = fx.fake(gfx::fn::strip_image_set_window);
+    const struct {
+        f32 pivot_x, pivot_y;
+        bool queued;
+    } frames[] = {{0, 0, false}, {5.75f, 0, true}, {5.75f, 0, false}, {5.75f, -3.5f, true}, {5.75f, -3.5f, false}};
+    std::size_t expected = 0;
+    for (const auto& f : frames) {
+        o.set_pivot_x(f.pivot_x);
+        o.set_pivot_y(f.pivot_y);
+        fx.call(fn::draw_sprite_polygon, kObject);
+        expected += f.queued ? 1 : 0;
+        ASSERT_EQ(deferred.calls().size(), expected);
+    }
+    EXPECT_EQ(deferred.calls().back(), std::make_tuple(fn::object_apply_texture_window.vram, kObject));
+    // The queued update sets the frame texture's window to the whole pivot.
+    fx.call(fn::object_apply_texture_window, kObject);
+    EXPECT_EQ(window.calls(), (std::vector<std::tuple<GuestAddr, s32, s32>>{{kFrameTexture, 5, -3}}));
 }
 
 } // namespace
