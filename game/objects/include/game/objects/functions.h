@@ -16,6 +16,7 @@
 #include "game/objects/motion.h"
 #include "game/objects/projection.h"
 #include "game/objects/render_data.h"
+#include "game/objects/sprite_draws.h"
 #include "game/objects/render_records.h"
 #include "game/objects/slot_list.h"
 #include "game/objects/strip_sprites.h"
@@ -40,6 +41,7 @@
     GAME_OBJECTS_MOTION_FUNCTIONS(X)         \
     GAME_OBJECTS_PROJECTION_FUNCTIONS(X)     \
     GAME_OBJECTS_RENDER_DATA_FUNCTIONS(X)    \
+    GAME_OBJECTS_SPRITE_DRAWS_FUNCTIONS(X)   \
     GAME_OBJECTS_RENDER_RECORDS_FUNCTIONS(X) \
     GAME_OBJECTS_SLOT_LIST_FUNCTIONS(X)      \
     GAME_OBJECTS_STRIP_SPRITES_FUNCTIONS(X)  \

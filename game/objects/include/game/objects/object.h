@@ -31,6 +31,8 @@ namespace game::objects {
     FIELD(pivot_x, f32, 0x054) /* turns about pos + pivot */ \
     FIELD(pivot_y, f32, 0x058)                        \
     FIELD(pivot_z, f32, 0x05C)                        \
+    FIELD(window_pivot_x, f32, 0x060) /* the pivot the texture window last got */ \
+    FIELD(window_pivot_y, f32, 0x064)                 \
     ARRAY(scale, f32, 0x06C, 3)                       \
     ARRAY(base_scale, f32, 0x078, 3)                  \
     ARRAY(world_pos, f32, 0x084, 3)                   \
@@ -49,6 +51,7 @@ namespace game::objects {
     FIELD(base_width, s16, 0x13C)                     \
     FIELD(base_height, s16, 0x13E)                    \
     FIELD(anim_value, s16, 0x144)                     \
+    FIELD(frame_column, s32, 0x148)                   \
     FIELD(anim_frame, s32, 0x14C)                     \
     FIELD(anim_frame_before, s32, 0x150)              \
     FIELD(anim_ticks, u32, 0x154)                     \

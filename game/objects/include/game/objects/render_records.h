@@ -25,7 +25,8 @@ namespace game::objects {
     FIELD(block, u32, 0x34)         /* kind 4: a heap block the record owns */        \
     FIELD(strips, GuestAddr, 0x38)                                                    \
     FIELD(strips_spare, GuestAddr, 0x3C)                                              \
-    FIELD(type_extra, GuestAddr, 0x40)
+    FIELD(type_extra, GuestAddr, 0x40)                                                \
+    FIELD(image, GuestAddr, 0x44) /* kind 1: the image drawn into, 0: none */
 GAME_RECORD(RenderRecord, 80, GAME_OBJECTS_RENDER_RECORD_FIELDS);
 
 // Render kinds 0..6 are drawn; 7 has no render record.
