@@ -73,12 +73,12 @@ private:
 };
 
 // The descriptor's ROM bytes: the (size, address) pairs from +0x1C.
-struct DescriptorSpec {
+struct DescriptorParts {
     u32 header_size = 0, header = 0, images_size = 0, images = 0, palette_size = 0, palette = 0;
     u32 values_size = 0, values = 0, grid_size = 0, grid = 0, composition_size = 0, composition = 0;
     u32 strip_size = 0, strip = 0, attributes_size = 0, attributes = 0;
 };
-std::vector<u8> descriptor_bytes(const DescriptorSpec& s) {
+std::vector<u8> descriptor_bytes(const DescriptorParts& s) {
     std::vector<u8> out(0x1C, 0);
     const std::vector<u8> pairs =
         MapRom::words({s.header_size, s.header, s.images_size, s.images, s.palette_size, s.palette, s.values_size,
@@ -121,10 +121,10 @@ struct DescriptorLoadTest : ::testing::Test {
     ~DescriptorLoadTest() override { kestro::set_rom_image({}); }
 
     // Names the descriptor for an id in the object type table.
-    void add_map(u32 index, u16 id, const DescriptorSpec& spec) {
+    void add_map(u32 index, u16 id, const DescriptorParts& parts) {
         const engine::ObjectTypeEntry e = g.view<engine::ObjectTypeEntry>(engine::kObjectTypeTable, index);
         e.set_id(id);
-        e.set_render_data_rom(rom.add(descriptor_bytes(spec)));
+        e.set_render_data_rom(rom.add(descriptor_bytes(parts)));
     }
     // Runs the body on a console thread with the loader started.
     void run(std::function<void(Guest&)> body) {
@@ -147,9 +147,9 @@ struct DescriptorLoadTest : ::testing::Test {
 TEST_F(DescriptorLoadTest, TheFirstFourPartsShareOneBlockAtMultiplesOfEight) {
     const std::vector<u8> header = MapRom::pattern(10, 1), images = MapRom::pattern(20, 2);
     const std::vector<u8> values = MapRom::pattern(8, 3), palette = MapRom::pattern(6, 4);
-    DescriptorSpec spec{.header_size = 10, .header = rom.add(header), .images_size = 20, .images = rom.add(images),
+    DescriptorParts parts{.header_size = 10, .header = rom.add(header), .images_size = 20, .images = rom.add(images),
                         .palette_size = 6, .palette = rom.add(palette), .values_size = 8, .values = rom.add(values)};
-    add_map(0, 0x8123, spec);
+    add_map(0, 0x8123, parts);
     GuestAddr d = 0;
     run([&](Guest& c) { d = c.call(fn::tilemap_descriptor_open, u16{0x8123}); });
     ASSERT_NE(d, 0u);
@@ -210,7 +210,7 @@ TEST_F(DescriptorLoadTest, InstancesOfOneMapShareTheirImagesUntilTheLastRelease)
     std::vector<u8> strip(512);
     for (u32 i = 0; i < strip.size(); ++i) strip[i] = static_cast<u8>(i / 3);  // compresses
     const u32 images_part = rom.add_part(images);
-    const DescriptorSpec spec{
+    const DescriptorParts parts{
         .header_size = 12, .header = rom.add(MapRom::words({0, 16u << 16 | 16u, 256u << 16 | 256u})),
         .images_size = 12, .images = images_part,
         .palette_size = 12, .palette = rom.add_part(palette),
@@ -219,7 +219,7 @@ TEST_F(DescriptorLoadTest, InstancesOfOneMapShareTheirImagesUntilTheLastRelease)
         .composition_size = 12, .composition = rom.add_part(MapRom::pattern(20, 8)),
         .strip_size = 12, .strip = rom.add_part(strip, true),
         .attributes_size = 12, .attributes = rom.add_part({1, 2, 3, 4})};
-    add_map(0, 0x8040, spec);
+    add_map(0, 0x8040, parts);
     u32 used_before = 0, used_open = 0, used_one = 0, used_after = 0;
     u32 opened_a = 0, opened_b = 0;
     bool images_kept = false;

@@ -125,27 +125,27 @@ public:
     };
 
     // A one-triangle draw of the last projection.
-    uint32_t draw(const Draw& spec) {
+    uint32_t draw(const Draw& wanted) {
         DrawCall call;
-        call.minWorldMatrix = spec.firstWorld;
-        call.maxWorldMatrix = spec.lastWorld;
+        call.minWorldMatrix = wanted.firstWorld;
+        call.maxWorldMatrix = wanted.lastWorld;
         call.triangleCount = 1;
-        call.combine[0] = spec.combine;
-        call.firstTextureTile = spec.firstTile;
-        call.textureTileCount = spec.tileCount;
-        call.geometryMode = spec.geometryMode;
+        call.combine[0] = wanted.combine;
+        call.firstTextureTile = wanted.firstTile;
+        call.textureTileCount = wanted.tileCount;
+        call.geometryMode = wanted.geometryMode;
         call.scissor = FixedRect(0, 0, 320 * 4, 240 * 4);
         DrawData& d = w.drawData;
         call.rspIndexStart = static_cast<uint32_t>(d.faceIndices.size());
         const uint32_t vertex = static_cast<uint32_t>(d.lookAtIndices.size());
-        if (spec.lookAt >= 0) {
+        if (wanted.lookAt >= 0) {
             call.geometryMode |= 0x60000;
             d.positions.push_back({0, 0, 0});
             d.positionDeltas.push_back({0, 0, 0});
             d.texcoords.push_back({0, 0});
             d.texcoordDeltas.push_back({0, 0});
             d.worldIndices.push_back(0);
-            d.lookAtIndices.push_back(static_cast<uint16_t>((spec.lookAt << 2) | 1));
+            d.lookAtIndices.push_back(static_cast<uint16_t>((wanted.lookAt << 2) | 1));
         }
         for (int i = 0; i < 3; ++i) d.faceIndices.push_back(vertex);
         w.framebufferPairs.back().addDrawCall(call);
