@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,6 +76,10 @@ void enable_validation() {
     log_folder() = folder.string();
     std::atexit(remove_log_folder);
     std::at_quick_exit(remove_log_folder);
+    // The driver's window-system code may write to a display socket whose peer
+    // has gone; that must fail the write, not end the test without its report
+    // and with its log folder left behind.
+    std::signal(SIGPIPE, SIG_IGN);
     log_path() = (folder / "messages.txt").string();
     std::remove(log_path().c_str());
     const std::string settings = (folder / "vk_layer_settings.txt").string();
