@@ -64,6 +64,7 @@ public:
     void submitBufferUploads() override { log_.push_back("submit uploads"); }
     void recordUploads(const std::vector<BufferUploader*>& uploaders, VertexInterpolationJob*, Workload&) override {
         log_.push_back("record uploads " + std::to_string(uploaders.size()));
+        uploads = uploaders;
     }
     void recordOperations(const std::vector<FramebufferOperation>& operations) override {
         if (!operations.empty()) log_.push_back("record operations " + std::to_string(operations.size()));
@@ -76,6 +77,8 @@ public:
     void waitForUploaders() override { log_.push_back("wait uploaders"); }
     void nextFrame() override { log_.push_back("next frame"); }
     void releaseDummyTargets() override {}
+
+    std::vector<BufferUploader*> uploads;
 
 private:
     std::vector<std::string>& log_;
@@ -90,6 +93,8 @@ public:
         FrameRendererParts parts;
         parts.shared = &shared_;
         parts.workloads = slots_.get();
+        parts.matchingUploader = &matchingUploader_;
+        parts.textureUploader = &textureUploader_;
         renderer_ = std::make_unique<WorkloadFrameRenderer>(parts, std::move(services));
         settings_.resolutionScale[0] = 2.0f;
         settings_.resolutionScale[1] = 2.0f;
@@ -118,6 +123,8 @@ public:
     }
 
     std::vector<std::string> log_;
+    BufferUploader matchingUploader_{nullptr};
+    BufferUploader textureUploader_{nullptr};
     SharedFrameState shared_;
     RecordingFrameServices* services_ = nullptr;
     std::unique_ptr<WorkloadFrameRenderer> renderer_;
@@ -142,6 +149,7 @@ TEST_F(WorkloadFrameTest, OneFrameRunsItsStepsInOrder) {
     renderer_->setWorkloads(0, 0);
     frame_.currentGameFrame = 0;
     frame_.previousGameFrame = 1;
+    frame_.matching.vertexDeltasUploaded = true;
     shared_.framebufferManager.get(0x400000, 2, 320, 240);
 
     renderer_->processWorkload(frame_);
@@ -153,10 +161,13 @@ TEST_F(WorkloadFrameTest, OneFrameRunsItsStepsInOrder) {
         "prepare operations 0", "prepare operations 1",
         "texture lock", "texture state", "pool usage", "operation count", "reset frame 1.000000",
         "pair 0 limit 3 into interpolation target 1 640x480", "pair 1 limit 2 640x480", "draw textures",
-        "submit uploads", "record uploads 0",
+        "submit uploads", "record uploads 2",
         "update targets", "record pair 0", "update targets", "record pair 1", "record operations 1",
         "wait uploaders", "texture unlock", "next frame"};
     EXPECT_EQ(log_, expected);
+    // The draws' textures go first, then matching's vertex deltas (no stage
+    // has an uploader without a device).
+    EXPECT_EQ(services_->uploads, (std::vector<BufferUploader*>{&textureUploader_, &matchingUploader_}));
     // The loan ends with the frame; the discarded framebuffer is gone; both
     // framebuffers carry this frame's drawing.
     EXPECT_TRUE(shared_.renderTargetManager->loans.empty());
