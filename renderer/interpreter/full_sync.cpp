@@ -450,6 +450,7 @@ void InterpreterState::fullSync() {
     // 17-18: identities and the hand-over.
     w.workloadId = ++workloadCounter;
     w.presentId = presentCounter;
+    w.inspectorCamera = inspectorCamera;
     w.paused = false;
     workloads->advanceToNextWorkload();
 

@@ -187,6 +187,9 @@ public:
     bool saveConfiguration = false;
     // The inspector's debugger has paused the game.
     bool debuggerPaused = false;
+    // The inspector's free camera; each workload draws with the values it had
+    // when the workload was handed over.
+    InspectorCamera inspectorCamera;
 
     // The application's parts (null until set up; the configurations then
     // have their defaults).
