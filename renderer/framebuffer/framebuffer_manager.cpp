@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "render_target_manager.h"
+
 namespace Vexa {
 
 Framebuffer& FramebufferManager::get(uint32_t address, uint8_t siz, uint32_t width, uint32_t height) {
@@ -170,6 +172,25 @@ void FramebufferManager::invalidateTMEMRange(uint32_t tmemWord, uint32_t wordCou
         } else {
             ++it;
         }
+    }
+}
+
+void FramebufferManager::performOperations(CommandWorker* worker, TexturePool& pool, const ShaderLibrary* library,
+                                           const std::vector<FramebufferOperation>& operations,
+                                           RenderTargetManager& targets, const float scale[4], uint64_t frameCounter) {
+    (void)scale;
+    (void)frameCounter;
+    if (library == nullptr) return;
+    for (const FramebufferOperation& operation : operations) {
+        if (operation.kind != FramebufferOperation::WriteChanges) continue;
+        // Nothing to paint over for a framebuffer never drawn or a target without texture.
+        Framebuffer* framebuffer = find(operation.address);
+        if (framebuffer == nullptr || framebuffer->lastUse == Framebuffer::None) continue;
+        RenderTarget& target = targets.get(
+            RenderTargetKey(framebuffer->address, framebuffer->width, framebuffer->siz, framebuffer->lastUse), false);
+        const PooledTexture* uploaded = pool.find(operation.id);
+        if (target.isEmpty() || uploaded == nullptr || uploaded->valueTexture == nullptr) continue;
+        target.copyFromChanges(worker, *uploaded, framebuffer->width, framebuffer->height, 0, *library);
     }
 }
 

@@ -20,6 +20,8 @@
 
 namespace Vexa {
 
+class RenderTargetManager;
+
 // Where a texture load falls inside a framebuffer, in pixels.
 struct LoadRegion {
     int32_t left = 0;
@@ -82,6 +84,14 @@ public:
                      const RDRAM& rdram, bool discardAllowed, std::vector<FramebufferOperation>& operations,
                      std::vector<uint32_t>& eraseList, bool usesHDR,
                      const ShaderLibrary* library = nullptr);
+    // Prepares and records `operations` on the worker's open list at once,
+    // against this manager's records and `targets` at `scale` (x, y, and two
+    // more). Until the tile copies exist only the CPU's writes are painted:
+    // each WriteChanges draws its uploaded texture of `pool` into the target
+    // of the framebuffer's last use.
+    void performOperations(CommandWorker* worker, TexturePool& pool, const ShaderLibrary* library,
+                           const std::vector<FramebufferOperation>& operations, RenderTargetManager& targets,
+                           const float scale[4], uint64_t frameCounter);
     // Removes and destroys those records; untracked addresses are skipped.
     void eraseFramebuffers(const std::vector<uint32_t>& addresses);
 
