@@ -175,7 +175,7 @@ void RenderPresentQueue::threadLoop() {
                 // The uploads' textures go back to the screen update.
                 std::lock_guard lock(operationsMutex);
                 for (const FramebufferOperation& operation : record.framebufferOperations) {
-                    screenUpdatePool.release(operation.id);
+                    screenUpdatePool.release(operation.textureId);
                 }
                 record.framebufferOperations.clear();
             }

@@ -199,14 +199,14 @@ TEST_F(LoadTest, LoadsFromATrackedFramebufferMakeOneTileCopyPerRegion) {
     const FramebufferOperation& first = state_.pendingFramebufferOperations[0];
     EXPECT_EQ(first.kind, FramebufferOperation::CreateTileCopy);
     EXPECT_EQ(first.address, kFramebuffer);
-    EXPECT_EQ(first.left, 0);
-    EXPECT_EQ(first.top, 0);
-    EXPECT_EQ(first.right, 32);
-    EXPECT_EQ(first.bottom, 16);
-    EXPECT_EQ(state_.pendingFramebufferOperations[1].top, 16);
-    EXPECT_NE(state_.pendingFramebufferOperations[1].id, first.id);
+    EXPECT_EQ(first.region.left, 0u);
+    EXPECT_EQ(first.region.top, 0u);
+    EXPECT_EQ(first.region.right, 32u);
+    EXPECT_EQ(first.region.bottom, 16u);
+    EXPECT_EQ(state_.pendingFramebufferOperations[1].region.top, 16u);
+    EXPECT_NE(state_.pendingFramebufferOperations[1].tileId, first.tileId);
     ASSERT_FALSE(rdp().tileCopies.empty());
-    EXPECT_EQ(rdp().tileCopies[0].id, state_.pendingFramebufferOperations[1].id);
+    EXPECT_EQ(rdp().tileCopies[0]->tileId, state_.pendingFramebufferOperations[1].tileId);
     // Without "Copy with GPU" nothing is recorded.
     emulator_.copyWithGPU = false;
     state_.pendingFramebufferOperations.clear();
