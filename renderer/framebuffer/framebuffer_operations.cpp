@@ -312,6 +312,7 @@ void FramebufferManager::recordOperations(CommandWorker* worker, TexturePool& po
                 vorne::RenderTextureDesc desc;
                 desc.dimension = vorne::RenderTextureDimension::TEXTURE_1D;
                 desc.width = 4;
+                desc.height = 1;
                 desc.format = vorne::RenderFormat::R8_UINT;
                 dummyTLUT = worker->device->create_texture(desc);
                 dummyTLUT->set_name("Tile Reinterpretation Dummy TLUT");
