@@ -175,7 +175,9 @@ void RenderPresentQueue::threadLoop() {
                 // The uploads' textures go back to the screen update.
                 std::lock_guard lock(operationsMutex);
                 for (const FramebufferOperation& operation : record.framebufferOperations) {
-                    screenUpdatePool.release(operation.textureId);
+                    if (operation.kind == FramebufferOperation::WriteChanges) {
+                        screenUpdatePool.release(operation.textureId);
+                    }
                 }
                 record.framebufferOperations.clear();
             }
