@@ -118,6 +118,8 @@ void RenderWorkloadQueue::updateSettings(WorkloadSettings& settings, uint32_t vi
         std::lock_guard targetLock(shared.renderTargetMutex);
         if (framebufferObjectCache != nullptr) framebufferObjectCache->clear();
         if (shared.renderTargetManager != nullptr) shared.renderTargetManager->destroyAll();
+        // Tile copies are textures in the targets' colour format.
+        shared.framebufferManager.clearTileCopies();
         shared.interpolationTargets.clear();
     }
     if (configurationChanged) {
