@@ -473,7 +473,7 @@ void InterpreterState::fullSync() {
     }
 
     // 20: the next frame starts clean.
-    workloads->writeWorkload().resetForFrame(frameCounter++);
+    workloads->writeWorkload().begin(frameCounter++);
     framebufferManager->resetFrameMaps();
     framebufferManager->resetFrameState();
     clearExtendedOpcode();

@@ -45,7 +45,13 @@ inline TransformGroup groupWithId(uint32_t id, uint8_t order = 0) {
 
 class FrameBuilder {
 public:
-    explicit FrameBuilder(Workload& workload) : w(workload) { w.resetForFrame(0); }
+    // The scenes here number their own transforms, viewports and groups from 0,
+    // so the entries that a frame's reset puts at index 0 are taken out.
+    explicit FrameBuilder(Workload& workload) : w(workload) {
+        w.begin(0);
+        w.drawData.clear();
+        w.transformGroups.clear();
+    }
 
     Workload& w;
 
