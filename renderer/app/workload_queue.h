@@ -84,6 +84,8 @@ public:
     void updateSettings(WorkloadSettings& settings, uint32_t viWidth, uint32_t viHeight);
 
     uint64_t lastProcessedWorkloadId();
+    // The frame processing the workload thread drives (its timers are shown by the game editor).
+    FrameProcessing* frameProcessing() const { return processing_.get(); }
     std::atomic<bool> ubershadersOnly{false};
     std::atomic<bool> ubershadersVisible{false};
     std::unique_ptr<FramebufferObjectCache> framebufferObjectCache;
