@@ -89,6 +89,8 @@ public:
     // Without `processing`, the set-up renders through these services, or the
     // program's when none are given.
     std::unique_ptr<FrameServices> frameServices;
+    // The frame processing the workload thread drives (its timers are shown by the game editor).
+    FrameProcessing* frameProcessing() const { return processing_.get(); }
     std::atomic<bool> ubershadersOnly{false};
     std::atomic<bool> ubershadersVisible{false};
     std::unique_ptr<FramebufferObjectCache> framebufferObjectCache;
