@@ -1,34 +1,25 @@
 #include "audio_output.h"
 
-#include <SDL.h>
-
 #include <cstdio>
 #include <mutex>
 #include <vector>
+
+#include "platform/audio_device.h"
 
 namespace velmoran {
 
 namespace {
 
-class SdlAudioQueue final : public AudioQueue {
+class DeviceAudioQueue final : public AudioQueue {
 public:
-    std::uint32_t open(std::uint32_t rate) override {
-        SDL_AudioSpec want{};
-        want.freq = static_cast<int>(rate);
-        want.format = AUDIO_F32SYS;
-        want.channels = 2;
-        want.samples = 512;
-        want.callback = nullptr;
-        SDL_AudioSpec have{};
-        return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    }
-    const char* last_error() override { return SDL_GetError(); }
-    void close(std::uint32_t device) override { SDL_CloseAudioDevice(device); }
-    void resume(std::uint32_t device) override { SDL_PauseAudioDevice(device, 0); }
-    std::uint32_t queued_bytes(std::uint32_t device) override { return SDL_GetQueuedAudioSize(device); }
-    void clear(std::uint32_t device) override { SDL_ClearQueuedAudio(device); }
+    std::uint32_t open(std::uint32_t rate) override { return platform::audio::open_stereo_float(rate); }
+    const char* last_error() override { return platform::audio::last_error(); }
+    void close(std::uint32_t device) override { platform::audio::close(device); }
+    void resume(std::uint32_t device) override { platform::audio::resume(device); }
+    std::uint32_t queued_bytes(std::uint32_t device) override { return platform::audio::queued_bytes(device); }
+    void clear(std::uint32_t device) override { platform::audio::clear(device); }
     void queue(std::uint32_t device, const void* data, std::uint32_t bytes) override {
-        SDL_QueueAudio(device, data, bytes);
+        platform::audio::queue(device, data, bytes);
     }
 };
 
@@ -37,7 +28,7 @@ constexpr std::uint32_t kDropMs = 200;
 constexpr std::uint32_t kVideoRate = 60;
 constexpr std::uint32_t kBytesPerFrame = 2 * sizeof(float);
 
-SdlAudioQueue g_sdl_queue;
+DeviceAudioQueue g_sdl_queue;
 AudioQueue* g_queue = &g_sdl_queue;
 MainVolumeSource g_volume_source = nullptr;
 

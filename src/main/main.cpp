@@ -1,8 +1,6 @@
 // The program's entry point: sets up the runtime's collaborators in a fixed
 // order, hands the main thread to the runtime and, once the player quits,
 // restarts the program when asked.
-#include <SDL.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -41,6 +39,8 @@
 #include "kestroui/ui/prompt.h"
 #include "kestroui/ui/shown_contexts.h"
 #include "kestroui/ui/ui_events.h"
+#include "platform/app_window.h"
+#include "platform/audio_device.h"
 #include "portable_mode.h"
 #include "restart.h"
 #include "rom_archives.h"
@@ -81,10 +81,8 @@ bool folder_exists(const std::filesystem::path& path) {
 // Run from elsewhere, the program still finds its assets beside the executable.
 void choose_working_folder() {
     if (folder_exists("assets")) return;
-    char* base = SDL_GetBasePath();
-    if (base == nullptr) return;
-    const std::filesystem::path executable_folder = std::filesystem::u8path(base);
-    SDL_free(base);
+    const std::filesystem::path executable_folder = platform::executable_folder();
+    if (executable_folder.empty()) return;
     if (folder_exists(executable_folder / "assets")) {
         std::error_code error;
         std::filesystem::current_path(executable_folder, error);
@@ -125,7 +123,7 @@ int main(int argc, char** argv) {
     kestroui::programconfig::set_program_id("velmoran");
     velmoran::choose_portable_mode();
 
-    SDL_InitSubSystem(SDL_INIT_AUDIO);
+    platform::audio::start();
     if (!velmoran::sdl_audio_open(velmoran::current_sample_rate())) {
         std::fprintf(stderr, "Continuing without sound.\n");
     }

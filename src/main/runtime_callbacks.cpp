@@ -1,11 +1,10 @@
 #include "runtime_callbacks.h"
 
-#include <SDL.h>
-
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "kestro/runtime_state.h"
 #include "kestroui/config/graphics_config.h"
 #include "kestroui/ui/ui_state.h"
+#include "platform/app_window.h"
 #include "tidewright/graphics_actions.h"
 #include "game_editor.h"
 #include "tidewright/input_callbacks.h"
@@ -23,14 +23,14 @@
 
 namespace velmoran {
 
-SDL_Window* main_window = nullptr;
+platform::NativeWindow main_window = nullptr;
 
 namespace {
 
 constexpr int kIconSize = 64;
 
 // A small emblem drawn in code: a dark disc with a light ring, on transparency.
-void set_window_icon(SDL_Window* window) {
+void set_window_icon(platform::NativeWindow window) {
     std::vector<std::uint8_t> pixels(kIconSize * kIconSize * 4, 0);
     const float centre = (kIconSize - 1) / 2.0f;
     for (int y = 0; y < kIconSize; ++y) {
@@ -46,40 +46,29 @@ void set_window_icon(SDL_Window* window) {
             p[3] = 0xFF;
         }
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kIconSize, kIconSize, 32, kIconSize * 4,
-                                                              SDL_PIXELFORMAT_RGBA32);
-    if (surface == nullptr) return;
-    SDL_SetWindowIcon(window, surface);
-    SDL_FreeSurface(surface);
+    platform::set_window_icon(window, pixels.data(), kIconSize);
 }
 
 } // namespace
 
 void* create_gfx() {
-    SDL_SetHint("SDL_MOUSE_FOCUS_CLICKTHROUGH", "1");
-    SDL_SetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER) != 0) {
-        VELMORAN_EXIT_ERROR("Failed to initialize SDL2: %s", SDL_GetError());
-    }
+    std::string error;
+    if (!platform::start_window_services(error)) VELMORAN_EXIT_ERROR("Failed to initialize SDL2: %s", error.c_str());
     return nullptr;
 }
 
 tidewright::renderer::WindowHandle create_window(void*) {
     // The renderer presents through a Vulkan swap chain, which needs a window
     // made for Vulkan; it is handed over as the SDL window itself.
-    constexpr Uint32 kFlags = SDL_WINDOW_RESIZABLE;
-    main_window = SDL_CreateWindow("Velmoran", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
-                                   kFlags | SDL_WINDOW_VULKAN);
-    if (main_window == nullptr) {
-        // Without a Vulkan loader the window still opens; the renderer then
-        // reports that it cannot start.
-        std::fprintf(stderr, "No window for Vulkan (%s); opening a plain one.\n", SDL_GetError());
-        main_window = SDL_CreateWindow("Velmoran", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720, kFlags);
-    }
-    if (main_window == nullptr) VELMORAN_EXIT_ERROR("Failed to create window: %s", SDL_GetError());
+    std::string note, error;
+    main_window = platform::create_app_window("Velmoran", 1280, 720, note, error);
+    // Without a Vulkan loader the window still opens; the renderer then
+    // reports that it cannot start.
+    if (!note.empty()) std::fprintf(stderr, "No window for Vulkan (%s); opening a plain one.\n", note.c_str());
+    if (main_window == nullptr) VELMORAN_EXIT_ERROR("Failed to create window: %s", error.c_str());
     set_window_icon(main_window);
     kestroui::set_ui_window(main_window);
-    return {main_window, static_cast<std::uint32_t>(SDL_ThreadID())};
+    return {main_window, platform::window_thread_id()};
 }
 
 void update_gfx(void*) { kestroinput::pump_sdl_events(); }

@@ -6,17 +6,16 @@
 #include <memory>
 #include <string>
 
+#include "platform/window.h"
 #include "rsp/asp_main.h"
 #include "tidewright/renderer.h"
 #include "tidewright/rsp.h"
 #include "tidewright/threads.h"
 
-struct SDL_Window;
-
 namespace velmoran {
 
 // The program's window, set by create_window.
-extern SDL_Window* main_window;
+extern platform::NativeWindow main_window;
 
 void* create_gfx();
 tidewright::renderer::WindowHandle create_window(void* gfx_data);

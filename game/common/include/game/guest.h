@@ -39,23 +39,6 @@ struct Callee<Vram, R(A...)> {
 
 namespace abi {
 
-// Calls a native function with arguments placed by the convention and returns
-// its result. When stack arguments are needed, a call frame is pushed for the
-// duration of the call.
-template <class R, class... A>
-inline R call_function(kestro::TranslatedFunc* fn, std::uint8_t* rdram, kestro::GuestCpuContext* ctx, A... args) {
-    using L = Layout<A...>;
-    const u64 saved_sp = ctx->r[kestro::kSp];
-    if constexpr (L::frame != 0) kestro::set_reg_u32(*ctx, kestro::kSp, static_cast<u32>(saved_sp) - L::frame);
-    const u32 sp = static_cast<u32>(ctx->r[kestro::kSp]);
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (write_arg<A>(rdram, *ctx, sp, L::loc(I), args), ...);
-    }(std::index_sequence_for<A...>{});
-    fn(rdram, ctx);
-    if constexpr (L::frame != 0) ctx->r[kestro::kSp] = saved_sp;
-    if constexpr (!std::is_void_v<R>) return read_result<R>(*ctx);
-}
-
 template <class Sig>
 struct CallAs;
 

@@ -4,6 +4,7 @@
 #include <span>
 #include <stdexcept>
 
+#include "kestro/abi.h"
 #include "kestro/errors.h"
 #include "kestro/guest_memory.h"
 #include "kestro/rom.h"
@@ -95,35 +96,39 @@ void do_dma(std::uint8_t* rdram, std::uint32_t reply_queue, std::uint64_t ram_ad
     post_completion(reply_queue);
 }
 
-void osPiStartDma_kestro(std::uint8_t* rdram, GuestCpuContext* ctx) {
-    const std::uint32_t sp = reg_u32(*ctx, kSp);
-    const auto direction = static_cast<DmaDirection>(reg_u32(*ctx, kA2));
-    const std::uint32_t device_address = reg_u32(*ctx, kA3);
-    const std::uint32_t ram = read_u32(rdram, sp + 0x10);
-    const std::uint32_t size = read_u32(rdram, sp + 0x14);
-    const std::uint32_t reply_queue = read_u32(rdram, sp + 0x18);
-    do_dma(rdram, reply_queue, ram, (device_address & 0x0FFFFFFFu) | kPiRomBase, size, direction);
-    set_reg_s32(*ctx, kV0, 0);
+namespace {
+
+// osPiStartDma(I/O message, priority, direction, device address, RAM address,
+// size, reply queue): always the ROM; served at once.
+std::int32_t pi_start_dma(std::uint8_t* rdram, std::uint32_t /*io_message*/, std::int32_t /*priority*/,
+                          std::uint32_t direction, std::uint32_t device_address, std::uint32_t ram, std::uint32_t size,
+                          std::uint32_t reply_queue) {
+    do_dma(rdram, reply_queue, ram, (device_address & 0x0FFFFFFFu) | kPiRomBase, size,
+           static_cast<DmaDirection>(direction));
+    return 0;
 }
 
-void osEPiStartDma_kestro(std::uint8_t* rdram, GuestCpuContext* ctx) {
-    const std::uint32_t handle = reg_u32(*ctx, kA0);
-    const std::uint32_t message = reg_u32(*ctx, kA1);
-    const auto direction = static_cast<DmaDirection>(reg_u32(*ctx, kA2));
+// osEPiStartDma(PI handle, I/O message, direction).
+std::int32_t epi_start_dma(std::uint8_t* rdram, std::uint32_t handle, std::uint32_t message, std::uint32_t direction) {
     if (!guest_range_ok(handle, kPiHandleSize) || !guest_range_ok(message, kPiIoMessageSize)) {
         std::fprintf(stderr, "[WARN] PI DMA refused: handle 0x%08X or I/O message 0x%08X lies outside guest memory\n",
                      handle, message);
-        set_reg_s32(*ctx, kV0, -1);
-        return;
+        return -1;
     }
     const std::uint32_t physical_address =
         (read_u32(rdram, message + pi_io_message::kDeviceAddress) | read_u32(rdram, handle + pi_handle::kBaseAddress)) &
         kPiBusMask;
     do_dma(rdram, read_u32(rdram, message + pi_io_message::kReplyQueue),
            read_u32(rdram, message + pi_io_message::kRamAddress), physical_address,
-           read_u32(rdram, message + pi_io_message::kSize), direction);
-    set_reg_s32(*ctx, kV0, 0);
+           read_u32(rdram, message + pi_io_message::kSize), static_cast<DmaDirection>(direction));
+    return 0;
 }
+
+} // namespace
+
+void osPiStartDma_kestro(std::uint8_t* rdram, GuestCpuContext* ctx) { abi::bridge<&pi_start_dma>(rdram, ctx); }
+
+void osEPiStartDma_kestro(std::uint8_t* rdram, GuestCpuContext* ctx) { abi::bridge<&epi_start_dma>(rdram, ctx); }
 
 void osCartRomInit_kestro(std::uint8_t* rdram, GuestCpuContext* ctx) {
     write_u8(rdram, kPiHandleAddress + pi_handle::kType, 0);

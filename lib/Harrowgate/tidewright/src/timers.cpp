@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "kestro/abi.h"
 #include "kestro/guest_memory.h"
 #include "platform/blocking_queue.h"
 #include "platform/semaphore.h"
@@ -167,12 +168,7 @@ void stop_timer_thread() {
 }
 
 void os_set_timer_bridge(std::uint8_t* rdram, kestro::GuestCpuContext* ctx) {
-    using namespace kestro;
-    const std::uint32_t sp = reg_u32(*ctx, kSp);
-    const std::uint64_t countdown = (static_cast<std::uint64_t>(reg_u32(*ctx, kA2)) << 32) | reg_u32(*ctx, kA3);
-    const std::uint64_t interval = read_u64(rdram, sp + 0x10);
-    set_timer(rdram, reg_u32(*ctx, kA0), countdown, interval, read_u32(rdram, sp + 0x18), read_u32(rdram, sp + 0x1C));
-    set_reg_s32(*ctx, kV0, 0);
+    kestro::abi::bridge<&set_timer>(rdram, ctx);
 }
 
 } // namespace tidewright

@@ -58,11 +58,12 @@ inline constexpr std::uint32_t kOsCartRomInitVram = 0x80089630u;
 inline constexpr std::uint32_t kOsCreatePiManagerVram = 0x800894A0u;
 inline constexpr std::uint32_t kOsEPiRawStartDmaVram = 0x8008B550u;
 
-// a2 direction, a3 device address, sp+0x10 RAM address, sp+0x14 size,
-// sp+0x18 reply queue. Always addresses the ROM; v0 = 0.
+// osPiStartDma(I/O message, priority, direction, device address, RAM address,
+// size, reply queue). Always addresses the ROM; v0 = 0.
 void osPiStartDma_kestro(std::uint8_t* rdram, GuestCpuContext* ctx);
-// a0 PI handle, a1 I/O message, a2 direction; the device address is the
-// message's OR the handle's base, within the 512 MiB bus; v0 = 0.
+// osEPiStartDma(PI handle, I/O message, direction); the device address is the
+// message's OR the handle's base, within the 512 MiB bus; v0 = 0, or -1 when
+// the handle or the message lies outside guest memory.
 void osEPiStartDma_kestro(std::uint8_t* rdram, GuestCpuContext* ctx);
 // Builds the PI handle at kPiHandleAddress and returns its address in v0.
 void osCartRomInit_kestro(std::uint8_t* rdram, GuestCpuContext* ctx);

@@ -158,7 +158,7 @@ inline constexpr std::uint32_t kOsSetThreadPriorityVram = 0x8008B130;
 inline constexpr std::uint32_t kOsGetThreadPriorityVram = 0x8008B210;
 inline constexpr std::uint32_t kOsGetThreadIdVram = 0x80086880;
 
-// a0 record, a1 id, a2 entry, a3 argument, sp+0x10 stack pointer, sp+0x14 priority.
+// osCreateThread(record, id, entry, argument, stack pointer, priority).
 void os_create_thread_bridge(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
 // a0 thread.
 void os_start_thread_bridge(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);

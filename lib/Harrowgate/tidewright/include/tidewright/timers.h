@@ -39,8 +39,8 @@ void stop_timer_thread();
 
 inline constexpr std::uint32_t kOsSetTimerVram = 0x8008F6D0;
 
-// a0 timer; a2:a3 countdown (high word first); stack sp+0x10:sp+0x14 interval;
-// sp+0x18 queue; sp+0x1C message. v0 = 0.
+// osSetTimer(timer, countdown, interval, queue, message): set_timer with its
+// arguments where the guest calling convention puts them. v0 = 0.
 void os_set_timer_bridge(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
 
 } // namespace tidewright

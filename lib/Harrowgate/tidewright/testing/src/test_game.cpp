@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "kestro/abi.h"
 #include "kestro/guest_memory.h"
 #include "kestro/sections.h"
 #include "platform/clock.h"
@@ -120,15 +121,14 @@ std::int32_t Guest::call(std::uint32_t vram, std::uint32_t a0, std::uint32_t a1,
 void Guest::create(int index, std::int32_t id, std::int32_t priority, int body) {
     const std::uint32_t thread = thread_record(index);
     game_.created_.push_back(thread);
-    // A frame for the two stack arguments, as the caller's code would make.
-    const std::uint32_t sp = reg_u32(*ctx_, kSp) - 0x20;
-    write_u32(rdram_, sp + 0x10, kStackBase + 0x1000u * static_cast<std::uint32_t>(index + 1));
-    write_u32(rdram_, sp + 0x14, static_cast<std::uint32_t>(priority));
-    const std::uint64_t old_sp = ctx_->r[kSp];
-    set_reg_u32(*ctx_, kSp, sp);
-    call(tidewright::kOsCreateThreadVram, thread, static_cast<std::uint32_t>(id), kEntryVram,
-         static_cast<std::uint32_t>(body));
-    ctx_->r[kSp] = old_sp;
+    // The caller's registers stay as they were, as around call().
+    GuestCpuContext saved = *ctx_;
+    leave();
+    kestro::abi::call_function<void>(get_function(tidewright::kOsCreateThreadVram), rdram_, ctx_, thread, id,
+                                     std::uint32_t{kEntryVram}, static_cast<std::uint32_t>(body),
+                                     kStackBase + 0x1000u * static_cast<std::uint32_t>(index + 1), priority);
+    enter();
+    *ctx_ = saved;
 }
 
 void Guest::start(int index) { call(tidewright::kOsStartThreadVram, thread_record(index)); }
