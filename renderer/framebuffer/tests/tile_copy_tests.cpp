@@ -122,17 +122,21 @@ TEST_F(TileCopyTest, IdsAreReusedBySizeButNeverTwiceInAFrame) {
 
 TEST_F(TileCopyTest, UnusedCopiesAreDroppedWithTheirTextures) {
     const uint64_t kept = manager_.acquireTileCopyId(8, 8);
+    const uint64_t sampled = manager_.acquireTileCopyId(8, 8);
     const uint64_t dropped = manager_.acquireTileCopyId(8, 8);
-    prepare({copyOperation(kept, regionOf(kAddress, 0, 0, 8, 8)), copyOperation(dropped, regionOf(kAddress, 8, 0, 8, 8))});
+    prepare({copyOperation(kept, regionOf(kAddress, 0, 0, 8, 8)), copyOperation(sampled, regionOf(kAddress, 8, 8, 8, 8)),
+             copyOperation(dropped, regionOf(kAddress, 8, 0, 8, 8))});
     ASSERT_NE(manager_.tileCopies[dropped].texture, nullptr);
     for (uint64_t frame = 0; frame < FramebufferManager::kTileCopyKeepFrames; frame++) {
         manager_.resetFrameState();
         prepare({copyOperation(kept, regionOf(kAddress, 0, 0, 8, 8))});
+        ASSERT_NE(manager_.findTileCopy(sampled), nullptr) << "drawn every frame";
     }
-    EXPECT_EQ(manager_.tileCopies.size(), 2u);
+    EXPECT_EQ(manager_.tileCopies.size(), 3u);
     manager_.resetFrameState();
-    EXPECT_EQ(manager_.tileCopies.size(), 1u);
-    EXPECT_EQ(manager_.tileCopies.count(kept), 1u);
+    EXPECT_EQ(manager_.tileCopies.size(), 2u);
+    EXPECT_EQ(manager_.tileCopies.count(dropped), 0u);
+    EXPECT_EQ(manager_.findTileCopy(dropped), nullptr);
     manager_.clearTileCopies();
     EXPECT_TRUE(manager_.tileCopies.empty());
 }
