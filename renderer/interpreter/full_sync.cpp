@@ -459,6 +459,7 @@ void InterpreterState::fullSync() {
     // 17-18: identities and the hand-over.
     w.workloadId = ++workloadCounter;
     w.presentId = presentCounter;
+    w.inspectorCamera = inspectorCamera;
     w.paused = false;
     workloads->advanceToNextWorkload();
 
@@ -472,7 +473,7 @@ void InterpreterState::fullSync() {
     }
 
     // 20: the next frame starts clean.
-    workloads->writeWorkload().resetForFrame(frameCounter++);
+    workloads->writeWorkload().begin(frameCounter++);
     framebufferManager->resetFrameMaps();
     framebufferManager->resetFrameState();
     clearExtendedOpcode();

@@ -5,10 +5,12 @@
 #include "configurations.h"
 #include "display_list_interpreter.h"
 #include "profiling_timer.h"
+#include "raster_pipeline.h"
 #include "rdp.h"
 #include "rsp.h"
 #include "texture_cache.h"
 #include "user_configuration.h"
+#include "vorne/render_interface.h"
 
 namespace Vexa {
 
@@ -77,6 +79,24 @@ bool takeChange(Framebuffer& framebuffer) {
     return changed;
 }
 
+// The samples of the configured antialiasing level: 2, 4 or 8 for the MSAA
+// levels, 1 otherwise (as the user configuration counts them).
+uint32_t configuredSampleCount(const UserConfiguration& config) {
+    const uint32_t level = static_cast<uint32_t>(config.antialiasing);
+    return level >= 1 && level <= 3 ? 1u << level : 1u;
+}
+
+// log2 of a sample count; other counts leave `shift` as it is.
+void setSampleCountShift(uint32_t sampleCount, uint32_t& shift) {
+    switch (sampleCount) {
+    case 1: shift = 0; break;
+    case 2: shift = 1; break;
+    case 4: shift = 2; break;
+    case 8: shift = 3; break;
+    default: break;
+    }
+}
+
 } // namespace
 
 InterpreterState::InterpreterState(RDRAM memory, uint32_t* interrupt, void (*check)())
@@ -94,6 +114,7 @@ InterpreterState::InterpreterState(RDRAM memory, uint32_t* interrupt, void (*che
 InterpreterState::~InterpreterState() = default;
 
 void InterpreterState::setup(const InterpreterStateSetup& parts) {
+    application = parts.application;
     interpreter = parts.interpreter;
     displayListTimer = parts.displayListTimer;
     if (parts.emulatorConfig != nullptr) emulatorConfig = parts.emulatorConfig;
@@ -105,6 +126,23 @@ void InterpreterState::setup(const InterpreterStateSetup& parts) {
             return textureCache->evictTextures(frameCounter, released);
         };
     }
+    if (parts.device != nullptr) {
+        sampleLocations = parts.device->get_capabilities().sampleLocations;
+        framebufferObjectCache = std::make_unique<FramebufferObjectCache>(parts.device);
+    }
+    renderTargetManager->setMultisampling(makeMultisampling(configuredSampleCount(*userConfig), sampleLocations));
+    setSampleCountShift(renderTargetManager->multisampling.sampleCount, sampleCountShift);
+}
+
+void InterpreterState::updateMultisampling() {
+    const vorne::RenderMultisampling multisampling = makeMultisampling(configuredSampleCount(*userConfig), sampleLocations);
+    // Framebuffer objects bind targets: they go before the targets do.
+    if (framebufferObjectCache != nullptr) framebufferObjectCache->clear();
+    renderTargetManager->destroyAll();
+    renderTargetManager->setMultisampling(multisampling);
+    renderTarget.reset();
+    if (releaseDummyTargets) releaseDummyTargets();
+    setSampleCountShift(renderTargetManager->multisampling.sampleCount, sampleCountShift);
 }
 
 void InterpreterState::resetRSP() { rsp->reset(); }
