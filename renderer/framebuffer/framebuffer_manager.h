@@ -2,7 +2,11 @@
 // The framebuffers the game has drawn into, keyed by RDRAM address: their
 // records, the newest one behind an address range, the drawing bookkeeping,
 // and the detection, once a frame, of framebuffers the CPU wrote into, which
-// are then either painted into their render targets or forgotten.
+// are then either painted into their render targets or forgotten. Also the
+// TMEM words that texture loads took from framebuffer memory, and the tile
+// copies that draws sample in their place (made, reinterpreted and recorded in
+// framebuffer_operations.cpp, a library of its own since it reads palettes
+// from the texture cache).
 //
 // The interpreter and the workload side each own one manager; an instance has
 // no lock of its own and is used under its owner's locking.
@@ -156,6 +160,9 @@ public:
     // rounded size that this manager handed out before but not in this frame,
     // else a new one.
     uint64_t acquireTileCopyId(uint32_t width, uint32_t height);
+    // The entry a draw samples, marked as used now so that it stays; null
+    // when there is none.
+    TileCopy* findTileCopy(uint64_t id);
     void resetOperationCount() { reinterpretSetCount = 0; }
     // Empties `tileCopies`, with their textures and framebuffer objects.
     void clearTileCopies() { tileCopies.clear(); }
@@ -183,8 +190,9 @@ public:
                            uint32_t version, uint64_t textureFrame, const float resolutionScale[4],
                            std::unordered_set<RenderTarget*>* resizedTargets);
 
-    // Frames that a tile copy no manager touched stays before it is dropped
-    // with its GPU objects, so that regions of changing sizes do not pile up.
+    // Frames a tile copy stays after its manager last handed it out or
+    // prepared it; then it goes with its GPU objects, so that copies of
+    // regions whose sizes keep changing do not pile up.
     static constexpr uint64_t kTileCopyKeepFrames = 120;
 
     // Declared in the reverse of their destruction order.

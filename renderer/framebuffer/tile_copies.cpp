@@ -57,6 +57,14 @@ uint64_t FramebufferManager::acquireTileCopyId(uint32_t width, uint32_t height) 
     return entry->id;
 }
 
+TileCopy* FramebufferManager::findTileCopy(uint64_t id) {
+    const auto found = tileCopies.find(id);
+    if (found == tileCopies.end()) return nullptr;
+    // A copy can be drawn for frames after its load while TMEM keeps the words.
+    found->second.lastUsed = tileCopyClock;
+    return &found->second;
+}
+
 void FramebufferManager::dropUnusedTileCopies() {
     for (auto it = tileCopies.begin(); it != tileCopies.end();) {
         if (tileCopyClock - it->second.lastUsed > kTileCopyKeepFrames) {

@@ -278,6 +278,8 @@ void RDP::executeLoad(const LoadOperation& load) {
 
 void RDP::loadFromFramebuffer(uint32_t tmemWord, uint32_t wordCount, uint32_t wrapMask, uint32_t start, uint32_t end,
                               uint32_t lineWidth, uint32_t rows, bool rgba32, bool region) {
+    // Later loads may cut the regions listed before: none stays listed.
+    tileCopies.clear();
     FramebufferManager& manager = *state->framebufferManager;
     Framebuffer* framebuffer = manager.findNewestOverlapping(start, end);
     if (framebuffer == nullptr || !state->emulatorConfig->copyWithGPU) return;
