@@ -293,8 +293,9 @@ void Workload::uploadDrawData(CommandWorker* worker, BufferUploader& uploader) {
     const Flags writable = Flags::FORMATTED | Flags::UNORDERED_ACCESS;
     const Flags structured = Flags::STORAGE | Flags::UNORDERED_ACCESS;
     const bool raytracing = worker->device->get_capabilities().raytracing;
-    const Flags faces = raytracing ? Flags::INDEX | Flags::UNORDERED_ACCESS | Flags::ACCELERATION_STRUCTURE_INPUT
-                                   : Flags::INDEX | Flags::UNORDERED_ACCESS;
+    // The vertex tests read the face indices as a structured buffer too.
+    const Flags faceUse = Flags::INDEX | Flags::STORAGE | Flags::UNORDERED_ACCESS;
+    const Flags faces = raytracing ? faceUse | Flags::ACCELERATION_STRUCTURE_INPUT : faceUse;
     const DrawData& d = drawData;
     struct Entry {
         const void* data;

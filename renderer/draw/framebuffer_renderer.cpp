@@ -126,20 +126,22 @@ FramebufferPairRecord& FramebufferRenderer::addPreparedPair() {
 
 void FramebufferRenderer::prepareDrawTextures(const std::vector<TextureTile>& drawTextures, uint32_t first,
                                               uint32_t count, std::vector<TextureSampling>& samplings,
-                                              const TileCopySource* tileCopies, TextureCache* cache, uint64_t frame) {
+                                              const std::unordered_map<uint64_t, TileCopy>& tileCopies,
+                                              TextureCache* cache, uint64_t frame) {
     if (samplings.size() < size_t{first} + count) samplings.resize(size_t{first} + count, TextureSampling{});
     for (uint32_t i = first; i < first + count; i++) {
         const TextureTile& t = drawTextures[i];
         TextureSampling& g = samplings[i];
         if (t.used != 1) continue;
         if (t.usesTileCopy == 1) {
-            const TileCopyTexture* copy = tileCopies != nullptr ? tileCopies->findTileCopy(t.textureId) : nullptr;
+            const auto found = tileCopies.find(t.textureId);
             // A copy that no longer exists keeps the sampling it had.
-            if (copy == nullptr) continue;
+            if (found == tileCopies.end()) continue;
+            const TileCopy* copy = &found->second;
             g.tcScale[0] = float(copy->width) / float(t.sampleWidth);
             g.tcScale[1] = float(copy->height) / float(t.sampleHeight);
-            g.ulScale[0] = copy->ulScaleS ? g.tcScale[0] : 1.0f;
-            g.ulScale[1] = copy->ulScaleT ? g.tcScale[1] : 1.0f;
+            g.ulScale[0] = copy->ulScaleS != 0 ? g.tcScale[0] : 1.0f;
+            g.ulScale[1] = copy->ulScaleT != 0 ? g.tcScale[1] : 1.0f;
             g.texelShift[0] = copy->texelShift[0];
             g.texelShift[1] = copy->texelShift[1];
             g.texelMask[0] = copy->texelMask[0];
@@ -151,8 +153,8 @@ void FramebufferRenderer::prepareDrawTextures(const std::vector<TextureTile>& dr
             } else {
                 index = textureCount++;
             }
-            textureArrayUpdates.push_back({copy->texture, index, nullptr});
-            textureBarriers.push_back({copy->texture, RenderTextureLayout::SHADER_READ});
+            textureArrayUpdates.push_back({copy->texture.get(), index, nullptr});
+            textureBarriers.push_back({copy->texture.get(), RenderTextureLayout::SHADER_READ});
             g.textureIndex = index;
             g.textureDimensions[0] = float(copy->textureWidth);
             g.textureDimensions[1] = float(copy->textureHeight);

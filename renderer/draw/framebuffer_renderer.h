@@ -15,10 +15,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "buffer_uploader.h"
 #include "descriptor_sets.h"
+#include "framebuffer_manager.h"
 #include "multisampling.h"
 #include "render_target_manager.h"
 #include "shader_library.h"
@@ -101,27 +103,6 @@ struct FramebufferPairRecord {
     vorne::RenderViewport viewport;
 };
 
-// A tile copy's texture as a draw samples it.
-struct TileCopyTexture {
-    vorne::RenderTexture* texture = nullptr;
-    uint32_t width = 0;  // texels the copy holds
-    uint32_t height = 0;
-    bool ulScaleS = false;
-    bool ulScaleT = false;
-    uint32_t texelShift[2] = {};
-    uint32_t texelMask[2] = {0xFFFFFFFF, 0xFFFFFFFF};
-    uint32_t textureWidth = 0;  // of the GPU texture
-    uint32_t textureHeight = 0;
-};
-
-// The tile copies of a framebuffer manager, by id.
-class TileCopySource {
-public:
-    virtual ~TileCopySource() = default;
-    // Null when the copy no longer exists.
-    virtual const TileCopyTexture* findTileCopy(uint64_t id) const = 0;
-};
-
 class FramebufferRenderer {
 public:
     // `ubershader` gives the raster layout and the post-blend pipelines.
@@ -139,10 +120,13 @@ public:
     // The record of the next prepared pair (the caller fills its lists,
     // viewport, targets and parameters), reused across frames.
     FramebufferPairRecord& addPreparedPair();
-    // Fills the texture samplings of draw textures [first, first + count).
+    // Fills the texture samplings of draw textures [first, first + count):
+    // tile copies (by id, from the framebuffer manager's copies) take free
+    // texture indices for this frame, cached textures are marked used.
     void prepareDrawTextures(const std::vector<TextureTile>& drawTextures, uint32_t first, uint32_t count,
-                             std::vector<TextureSampling>& samplings, const TileCopySource* tileCopies,
-                             TextureCache* cache, uint64_t frame);
+                             std::vector<TextureSampling>& samplings,
+                             const std::unordered_map<uint64_t, TileCopy>& tileCopies, TextureCache* cache,
+                             uint64_t frame);
     // Stages the render indices and frame parameters and writes the descriptor sets.
     void submitBufferUploads(CommandWorker* worker, Workload& workload);
     // Records the dummies' first barriers, the uploads' barriers and copies

@@ -13,8 +13,8 @@
 #include "interpolated_lists.h"
 #include "matrix.h"
 #include "rdram_snapshot_buffer.h"
-#include "texture_pool.h"
 #include "reused_list.h"
+#include "texture_pool.h"
 #include "texture_tile.h"
 #include "transform_group.h"
 

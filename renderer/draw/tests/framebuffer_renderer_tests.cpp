@@ -270,24 +270,25 @@ TEST_F(TextureArrayTest, OnlyChangedVersionsAreWrittenAndTheReplacementSwitchRew
         << "each index once, the replacement off";
 }
 
-class OneTileCopy final : public TileCopySource {
-public:
-    const TileCopyTexture* findTileCopy(uint64_t id) const override { return id == 77 ? &copy : nullptr; }
-    TileCopyTexture copy;
-};
-
 TEST_F(TextureArrayTest, ATileCopyAtAFreeIndexAndTheCachedTextureTakingItLaterAreBothWritten) {
     writes();
     // Index 1 is free in this frame: the tile copy takes it.
     renderer_.freeTextureIndices = {1};
-    OneTileCopy copies;
+    std::unordered_map<uint64_t, TileCopy> copies;
+    TileCopy& copy = copies[77];
     vorne::RenderTextureDesc desc;
     desc.dimension = vorne::RenderTextureDimension::TEXTURE_2D;
     desc.width = 40;
     desc.height = 20;
     desc.format = vorne::RenderFormat::R8G8B8A8_UNORM;
-    std::unique_ptr<vorne::RenderTexture> copyTexture = device_->create_texture(desc);
-    copies.copy = {copyTexture.get(), 20, 10, true, false, {1, 2}, {3, 4}, 40, 20};
+    copy.texture = device_->create_texture(desc);
+    const vorne::RenderTexture* copyTexture = copy.texture.get();
+    copy.textureWidth = 40;
+    copy.textureHeight = 20;
+    copy.width = 20;
+    copy.height = 10;
+    copy.ulScaleS = 1;
+    copy.ulScaleT = 0;
     std::vector<TextureTile> tiles(2);
     tiles[0].used = 1;
     tiles[0].usesTileCopy = 1;
@@ -298,7 +299,7 @@ TEST_F(TextureArrayTest, ATileCopyAtAFreeIndexAndTheCachedTextureTakingItLaterAr
     tiles[1].textureId = 78;  // gone: its sampling stays
     std::vector<TextureSampling> samplings(2);
     samplings[1].textureIndex = 9;
-    renderer_.prepareDrawTextures(tiles, 0, 2, samplings, &copies, nullptr, 1);
+    renderer_.prepareDrawTextures(tiles, 0, 2, samplings, copies, nullptr, 1);
     EXPECT_EQ(samplings[0].textureIndex, 1u);
     EXPECT_EQ(samplings[0].tcScale[0], 2.0f);
     EXPECT_EQ(samplings[0].ulScale[0], 2.0f);
@@ -306,7 +307,7 @@ TEST_F(TextureArrayTest, ATileCopyAtAFreeIndexAndTheCachedTextureTakingItLaterAr
     EXPECT_EQ(samplings[0].textureDimensions[0], 40.0f);
     EXPECT_EQ(samplings[0].flags & 0x1F, 7u);
     EXPECT_EQ(samplings[1].textureIndex, 9u);
-    EXPECT_EQ(writes(), std::vector<std::string>{written(1, copyTexture.get())});
+    EXPECT_EQ(writes(), std::vector<std::string>{written(1, copyTexture)});
 
     // Next frame the cached texture holds index 1 again with an unchanged version.
     renderer_.textureArrayUpdates.clear();

@@ -235,7 +235,7 @@ TEST_F(WorkloadTest, TheBatchSendsTheTwentyThreeArraysWithTheirStridesUsesAndVie
         {2, writable, {RenderFormat::R16_UINT}, 8},
         {1, writable, {RenderFormat::R8_UINT}, 9},
         {2, writable, {RenderFormat::R16_UINT}, 10},
-        {4, RenderBufferFlags::INDEX | RenderBufferFlags::UNORDERED_ACCESS, {}, 11},
+        {4, RenderBufferFlags::INDEX | structured, {}, 11},
         {8, formatted, {RenderFormat::R32_UINT}, 12},
         {128, structured, {}, 13},
         {20, structured, {}, 16},
