@@ -175,7 +175,9 @@ void RenderPresentQueue::threadLoop() {
                 // The uploads' textures go back to the screen update.
                 std::lock_guard lock(operationsMutex);
                 for (const FramebufferOperation& operation : record.framebufferOperations) {
-                    screenUpdatePool.release(operation.id);
+                    if (operation.kind == FramebufferOperation::WriteChanges) {
+                        screenUpdatePool.release(operation.textureId);
+                    }
                 }
                 record.framebufferOperations.clear();
             }
@@ -201,6 +203,24 @@ void RenderPresentQueue::shutdownAcquire() {
     parts_.worker->commandQueue->execute_command_lists(lists, 1, waits, 1, nullptr, 0,
                                                        parts_.worker->commandFence.get());
     parts_.worker->wait();
+}
+
+void RenderPresentQueue::uploadRDRAMCopy(const PresentRecord& record) {
+    // The image as RDRAM holds it, at its native size.
+    RenderTarget& target = *presentTarget_;
+    CommandListScope scope(parts_.worker);
+    target.resize(parts_.worker, presentFramebuffer_.width, presentFramebuffer_.height);
+    target.clearColor(parts_.worker);
+    if (parts_.shaderLibrary != nullptr && !record.rdramCopy.empty()) {
+        const PooledTexture* uploaded = presentFramebuffer_.uploadRDRAM(
+            parts_.worker, presentPool_, RenderTarget::Color, presentFramebuffer_.fmt, record.rdramCopy.data(),
+            record.rdramCopy.size(), 0, presentFramebuffer_.height, *parts_.shaderLibrary);
+        if (uploaded != nullptr) {
+            target.copyFromChanges(parts_.worker, *uploaded, presentFramebuffer_.width, presentFramebuffer_.height, 0,
+                                   *parts_.shaderLibrary);
+        }
+    }
+    presentPool_.clearUsage();
 }
 
 RenderPresentQueue::Source RenderPresentQueue::chooseSource(PresentRecord& record, uint32_t totalFrames) {
@@ -272,6 +292,7 @@ RenderPresentQueue::Source RenderPresentQueue::chooseSource(PresentRecord& recor
         source.framebuffer = &presentFramebuffer_;
         source.target = presentTarget_.get();
         source.frameCount = 1;
+        uploadRDRAMCopy(record);
     }
     if (!record.paused && vi.differs(viRing.latest())) viRing.push(vi, source.framebuffer->width);
     return source;
@@ -303,6 +324,21 @@ void RenderPresentQueue::present(uint32_t index, bool& swapChainReady) {
     {
         std::lock_guard lock(shared.counterMutex);
         totalFrames = shared.presentFrameCounters[counterIndex].total;
+    }
+
+    if (!record.framebufferOperations.empty()) {
+        // The CPU's writes into a shown framebuffer, uploaded by the screen update.
+        const float scale[4] = {settings.scale[0], settings.scale[1], 0.0f, 0.0f};
+        std::lock_guard operationsLock(operationsMutex);
+        std::lock_guard targetLock(shared.renderTargetMutex);
+        CommandListScope scope(parts_.worker);
+        // Only CPU writes reach the present thread: they paint pooled uploads
+        // and never refill a target from a snapshot.
+        static const RDRAMSnapshotBuffer noSnapshots;
+        shared.framebufferManager.performOperations(parts_.worker, screenUpdatePool, noSnapshots, parts_.shaderLibrary,
+                                                    nullptr, record.framebufferOperations,
+                                                    *shared.renderTargetManager, 0,
+                                                    shared.framebufferManager.currentFrame(), scale, nullptr);
     }
 
     Source source = chooseSource(record, totalFrames);

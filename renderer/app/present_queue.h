@@ -77,6 +77,8 @@ private:
     // Draws one frame into swap-chain texture `textureIndex` and submits it.
     void outputFrame(const PresentRecord& record, RenderTarget* target, const OutputDrawContext& settings,
                      uint32_t textureIndex);
+    // Fills the present framebuffer's target from the record's RDRAM copy.
+    void uploadRDRAMCopy(const PresentRecord& record);
     void resizeSwapChain(bool& swapChainReady);
     void publishRefreshRate();
     void ensureReleaseSemaphores();
@@ -103,6 +105,7 @@ private:
     // Stands for an image no draw produced: filled from the record's RDRAM copy.
     Framebuffer presentFramebuffer_;
     std::unique_ptr<RenderTarget> presentTarget_;
+    TexturePool presentPool_;  // the textures of those uploads
     std::vector<std::unique_ptr<vorne::RenderFramebuffer>> swapChainFramebuffers_;
     std::unique_ptr<vorne::RenderCommandSemaphore> acquireSemaphore_;
     std::vector<std::unique_ptr<vorne::RenderCommandSemaphore>> releaseSemaphores_;

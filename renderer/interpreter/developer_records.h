@@ -85,12 +85,12 @@ struct DrawCallDebuggerState {
     uint32_t drawCount = 0;
 };
 
-// The free camera of the inspector: switched on and off by the user; the
-// application may ask for it to be switched off.
+// The free camera's control by the inspector: switched on and off by the
+// user; the application may ask for it to be switched off. The camera's own
+// values are the interpreter state's `inspectorCamera`, which workloads copy.
 struct CameraControlState {
     bool active = false;
     bool switchOffRequested = false;
-    InspectorCamera camera;
     // What the last update was given.
     std::array<float, 2> displaySize = {0.0f, 0.0f};
     std::array<float, 2> mouseMovement = {0.0f, 0.0f};

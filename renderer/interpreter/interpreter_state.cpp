@@ -347,17 +347,18 @@ void InterpreterState::applyDrawAttributes() {
                     start = 0;
                     end = limit;
                 }
-                const TileCopyLookup lookup = framebufferManager->findTileCopyForTile(
-                    start, end, tile.lineWidth, desc.siz, desc.fmt, desc.uls, tile.tlut != 0, desc.palette);
-                tile.fromFramebuffer = lookup.overlap;
-                if (lookup.id != 0 && emulatorConfig->copyWithGPU) {
+                TileCopyMatch match;
+                framebufferManager->findTileCopyForTile(match, start, end, tile.lineWidth, desc.siz, desc.fmt,
+                                                        tile.tlut != 0 ? 1 : 0, desc.palette);
+                tile.fromFramebuffer = match.touchesFramebufferData;
+                if (match.tileId != 0 && emulatorConfig->copyWithGPU) {
                     tile.usesTileCopy = 1;
-                    tile.textureId = lookup.id;
-                    tile.tileCopyWidth = lookup.width;
-                    tile.tileCopyHeight = lookup.height;
-                    tile.tileCopySiz = lookup.siz;
-                    tile.tileCopyFmt = lookup.fmt;
-                    tile.reinterpret = tile.tlut != 0 || lookup.reinterpret;
+                    tile.textureId = match.tileId;
+                    tile.tileCopyWidth = static_cast<uint16_t>(std::min<uint32_t>(match.width, UINT16_MAX));
+                    tile.tileCopyHeight = static_cast<uint16_t>(std::min<uint32_t>(match.rows, UINT16_MAX));
+                    tile.tileCopySiz = match.siz;
+                    tile.tileCopyFmt = match.fmt;
+                    tile.reinterpret = tile.tlut != 0 || match.reinterpret != 0;
                     gpu.nativeSampler = 0;
                 } else {
                     tile.usesTileCopy = 0;

@@ -191,6 +191,9 @@ public:
     bool saveConfiguration = false;
     // The inspector's debugger has paused the game.
     bool debuggerPaused = false;
+    // The inspector's free camera; each workload draws with the values it had
+    // when the workload was handed over.
+    InspectorCamera inspectorCamera;
     // The developer windows' records: presets, the preset editor, two
     // selection lists, the free camera, the debugger and the windows' text.
     PresetLibrary presetLibrary;

@@ -19,6 +19,7 @@ void InterpreterState::updateScreen(const VI& vi, bool forced) {
         PresentRecord& lastRecord = presents->records[presents->lastIndex()];
         last.workloadId = ++workloadCounter;
         last.presentId = presentCounter;
+        last.inspectorCamera = inspectorCamera;
         last.paused = true;
         lastRecord.presentId = ++presentCounter;
         lastRecord.workloadId = workloadCounter;

@@ -424,9 +424,11 @@ public:
 
 class RecordingDevice : public RenderDevice {
 public:
-    explicit RecordingDevice(std::shared_ptr<RecordingLog> log) : context_{std::move(log)} {
+    RecordingDevice(std::shared_ptr<RecordingLog> log, const RenderDeviceCapabilities* capabilities)
+        : context_{std::move(log)} {
         description_.name = "Recording";
         capabilities_.maxTextureSize = 16384;
+        if (capabilities != nullptr) capabilities_ = *capabilities;
     }
     std::unique_ptr<RenderDescriptorSet> create_descriptor_set(const RenderDescriptorSetDesc& desc) override {
         Line line("create_descriptor_set");
@@ -530,8 +532,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<vorne::RenderDevice> makeRecordingDevice(std::shared_ptr<RecordingLog> log) {
-    return std::make_unique<RecordingDevice>(std::move(log));
+std::unique_ptr<vorne::RenderDevice> makeRecordingDevice(std::shared_ptr<RecordingLog> log,
+                                                         const vorne::RenderDeviceCapabilities* capabilities) {
+    return std::make_unique<RecordingDevice>(std::move(log), capabilities);
 }
 
 }  // namespace Vexa::test

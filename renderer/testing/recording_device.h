@@ -42,6 +42,8 @@ uint32_t recordedId(const T* object) {
     return recorded == nullptr ? 0 : recorded->recordedId;
 }
 
-std::unique_ptr<vorne::RenderDevice> makeRecordingDevice(std::shared_ptr<RecordingLog> log);
+// `capabilities`, when given, replaces the device's (a 16384 maximum texture size).
+std::unique_ptr<vorne::RenderDevice> makeRecordingDevice(std::shared_ptr<RecordingLog> log,
+                                                         const vorne::RenderDeviceCapabilities* capabilities = nullptr);
 
 } // namespace Vexa::test

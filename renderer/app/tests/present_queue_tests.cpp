@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "application_window.h"
 #include "command_worker.h"
 #include "present_queue.h"
 #include "recording_device.h"
@@ -53,13 +57,14 @@ public:
     }
     vorne::RenderWindow get_window() const override { return {}; }
     bool is_empty() const override { return empty.load(); }
-    uint32_t get_refresh_rate() const override { return 0; }
+    uint32_t get_refresh_rate() const override { return refreshRate.load(); }
 
     std::vector<std::unique_ptr<vorne::RenderTexture>> textures;
     std::vector<uint32_t> presented;
     std::atomic<bool> empty{false};
     std::atomic<bool> needsResize{false};
     std::atomic<uint32_t> resizes{0};
+    std::atomic<uint32_t> refreshRate{0};
     uint32_t next = 0;
 };
 
@@ -67,11 +72,28 @@ std::atomic<uint32_t> uiDraws{0};
 void countUIDraw(vorne::RenderCommandList*, vorne::RenderFramebuffer*) { ++uiDraws; }
 UIDrawHook uiHook() { return countUIDraw; }
 
+// A device that reports the swap chain's refresh rate.
+const vorne::RenderDeviceCapabilities* withDisplayTiming() {
+    static vorne::RenderDeviceCapabilities capabilities = [] {
+        vorne::RenderDeviceCapabilities value;
+        value.maxTextureSize = 16384;
+        value.displayTiming = true;
+        return value;
+    }();
+    return &capabilities;
+}
+
+std::atomic<int> windowRate{0};
+bool queryWindowRate(SDL_Window*, int& hz) {
+    hz = windowRate.load();
+    return true;
+}
+
 class PresentQueueTest : public ::testing::Test {
 public:
     PresentQueueTest()
         : log_(std::make_shared<test::RecordingLog>()),
-          device_(test::makeRecordingDevice(log_)),
+          device_(test::makeRecordingDevice(log_, withDisplayTiming())),
           swapChain_(*device_),
           worker_(device_.get(), "Present Graphics", vorne::RenderCommandListType::DIRECT),
           shared_(std::make_unique<RenderTargetManager>()) {
@@ -100,8 +122,9 @@ public:
     RenderTarget* ownTarget(uint32_t address) {
         return &shared_.renderTargetManager->get(RenderTargetKey(address, 320, 2, RenderTarget::Color), false);
     }
-    void start() {
+    void start(ApplicationWindow* window = nullptr) {
         PresentQueueSetup setup{};
+        setup.window = window;
         setup.device = device_.get();
         setup.swapChain = &swapChain_;
         setup.worker = &worker_;
@@ -209,7 +232,7 @@ TEST_F(PresentQueueTest, TheScreenUpdatesUploadTexturesReturnOnceShown) {
         id = queue_->screenUpdatePool.useTexture(nullptr, false, 320, 240, false).id;
         FramebufferOperation upload;
         upload.kind = FramebufferOperation::WriteChanges;
-        upload.id = id;
+        upload.textureId = id;
         queue_->presents.writeRecord().framebufferOperations.push_back(upload);
     }
     showAndWait(kShown);
@@ -241,6 +264,44 @@ TEST_F(PresentQueueTest, SkipBufferingShowsANewerBufferARecentVIShowed) {
     }
     showAndWait(kShown);
     EXPECT_EQ(drawn().back(), ownTarget(kShown));
+}
+
+} // namespace
+} // namespace Vexa
+
+namespace Vexa {
+namespace {
+
+TEST_F(PresentQueueTest, ThePublishedRateIsTheLowerOfTheWindowsAndTheSwapChains) {
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+        GTEST_SKIP() << "no display: the test runner starts one with xvfb-run";
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ApplicationWindow::setRefreshRateQuery(queryWindowRate);
+    {
+        ApplicationWindow window;
+        window.setup("Vexa", nullptr);
+        counter({0, 0, 1, false});
+        start(&window);
+        struct Case {
+            int window;
+            uint32_t swapChain;  // 0: not reported
+            uint32_t published;
+        };
+        const Case cases[] = {{144, 75, 75}, {60, 75, 60}, {144, 0, 144}, {59, 120, 60}};
+        for (const Case& c : cases) {
+            windowRate = c.window;
+            swapChain_.refreshRate = c.swapChain;
+            swapChain_.needsResize = true;  // the window's display is read again
+            showAndWait(kShown);
+            std::lock_guard lock(shared_.mutex);
+            EXPECT_EQ(shared_.displayRefreshRate, c.published) << c.window << " " << c.swapChain;
+        }
+        queue_.reset();
+    }
+    ApplicationWindow::setRefreshRateQuery(nullptr);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 } // namespace
