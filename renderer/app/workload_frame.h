@@ -110,7 +110,6 @@ public:
     bool prepareFramebufferPairTargets(const Workload& workload, uint32_t k, const OutputFrame& frame,
                                        PairTargets& targets);
 
-    const GameFrame& gameFrame(uint32_t record) const { return gameFrames_[record]; }
     InterpolationStages& stages() { return stages_; }
 
     ProfilingTimer cpuTimer{120};  // "Renderer (CPU)"

@@ -1,6 +1,7 @@
 // One output frame of the workload thread on the software Vulkan device,
 // under the validation layer: the frame's uploads reach the GPU and its GPU
-// time comes from the two timestamps around its commands.
+// time comes from the two timestamps around its commands; then the idle
+// dispatch.
 #include <cstring>
 
 #include "command_worker.h"
@@ -62,6 +63,9 @@ TEST_F(WorkloadFrameGpuTest, AFrameIsSubmittedWithItsUploadsAndTimedOnTheGPU) {
     Float4x4 onGpu;
     std::memcpy(onGpu.m, words.data(), sizeof onGpu.m);
     EXPECT_EQ(onGpu, viewProj);
+
+    // The idle thread's dispatch between frames runs on the same worker.
+    renderer.dispatchIdle();
 }
 
 } // namespace

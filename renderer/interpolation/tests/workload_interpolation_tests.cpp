@@ -141,7 +141,8 @@ TEST_F(WorkloadInterpolationTest, AtHalfTheDisplayRateEachGameFrameUploadsTwoInt
     shared_.userConfig.idleWorkActive = false;
     shared_.userConfig.refreshRate = UserConfiguration::RefreshRate::Manual;
     shared_.userConfig.refreshRateTarget = 60;
-    RenderWorkloadQueue queue;
+    // A clock that stands still: no output frame is ever late.
+    RenderWorkloadQueue queue(nullptr, [] { return uint64_t{1000000000}; });
     auto services = std::make_unique<UploadRecordingServices>(&worker_);
     UploadRecordingServices& recorded = *services;
     queue.frameServices = std::move(services);
