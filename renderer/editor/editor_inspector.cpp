@@ -20,6 +20,7 @@ public:
         ImGuiIO& io = ImGui::GetIO();
         // No layout file until one is given: nothing is written beside the program.
         io.IniFilename = nullptr;
+        io.LogFilename = nullptr;
         unsigned char* pixels = nullptr;
         int width = 0, height = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);

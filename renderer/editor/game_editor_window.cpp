@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -60,6 +61,18 @@ private:
         }
     }
 
+    // A heading with its checkboxes indented under it.
+    struct Box {
+        const char* label;
+        bool* value;
+    };
+    void group(const char* heading, std::initializer_list<Box> boxes) {
+        ImGui::TextUnformatted(heading);
+        ImGui::Indent();
+        for (const Box& box : boxes) checkbox(box.label, *box.value);
+        ImGui::Unindent();
+    }
+
     void configurationTab();
     void userConfiguration();
     void antialiasing();
@@ -106,48 +119,26 @@ void EditorFrame::configurationTab() {
 
     EmulatorConfiguration& emulator = app_.emulatorConfig;
     if (ImGui::CollapsingHeader("Emulator Configuration (not persistent)", ImGuiTreeNodeFlags_DefaultOpen)) {
-        ImGui::TextUnformatted("Dither");
-        ImGui::Indent();
-        checkbox("Post Blend Noise", emulator.postBlendNoise);
-        checkbox("Post Blend Noise Negative", emulator.postBlendNoiseNegative);
-        ImGui::Unindent();
-        ImGui::TextUnformatted("Framebuffer");
-        ImGui::Indent();
-        checkbox("Render to RAM", emulator.renderToRAM);
-        checkbox("Copy with GPU", emulator.copyWithGPU);
-        ImGui::Unindent();
+        group("Dither", {{"Post Blend Noise", &emulator.postBlendNoise},
+                         {"Post Blend Noise Negative", &emulator.postBlendNoiseNegative}});
+        group("Framebuffer", {{"Render to RAM", &emulator.renderToRAM}, {"Copy with GPU", &emulator.copyWithGPU}});
     }
     ImGui::Separator();
 
     EnhancementConfiguration& enhancement = app_.enhancementConfig;
     if (ImGui::CollapsingHeader("Enhancement Configuration (not persistent)", ImGuiTreeNodeFlags_DefaultOpen)) {
         static const char* const kPresentation[] = {"Console", "Skip Buffering", "Present Early"};
-        ImGui::TextUnformatted("Framebuffer");
-        ImGui::Indent();
-        checkbox("Reinterpretation Fix ULS", enhancement.reinterpretationFixULS);
-        ImGui::Unindent();
+        group("Framebuffer", {{"Reinterpretation Fix ULS", &enhancement.reinterpretationFixULS}});
         ImGui::TextUnformatted("Presentation");
         ImGui::Indent();
         combo("Mode##Presentation", enhancement.presentationMode, kPresentation, 3);
         checkbox("Remove Black Borders", enhancement.removeBlackBorders);
         ImGui::Unindent();
-        ImGui::TextUnformatted("Rect");
-        ImGui::Indent();
-        checkbox("Fix LR with Scissor", enhancement.fixLRWithScissor);
-        ImGui::Unindent();
-        ImGui::TextUnformatted("F3DEX");
-        ImGui::Indent();
-        checkbox("Force Branch", enhancement.forceBranch);
-        ImGui::Unindent();
-        ImGui::TextUnformatted("S2DEX");
-        ImGui::Indent();
-        checkbox("Fix Bilerp Mismatch", enhancement.fixBilerpMismatch);
-        checkbox("Framebuffer Fast Path", enhancement.framebufferFastPath);
-        ImGui::Unindent();
-        ImGui::TextUnformatted("Textures");
-        ImGui::Indent();
-        checkbox("Scale LOD", enhancement.scaleLOD);
-        ImGui::Unindent();
+        group("Rect", {{"Fix LR with Scissor", &enhancement.fixLRWithScissor}});
+        group("F3DEX", {{"Force Branch", &enhancement.forceBranch}});
+        group("S2DEX", {{"Fix Bilerp Mismatch", &enhancement.fixBilerpMismatch},
+                        {"Framebuffer Fast Path", &enhancement.framebufferFastPath}});
+        group("Textures", {{"Scale LOD", &enhancement.scaleLOD}});
     }
 }
 
