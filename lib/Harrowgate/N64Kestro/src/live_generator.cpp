@@ -408,6 +408,37 @@ struct Emit {
         }
         return false;
     }
+    // A general-register or immediate operand as it stands, for an
+    // instruction to take without a load first: the pinned host register,
+    // the context slot (`wide` false: its low 32 bits) or the immediate.
+    // False for other kinds.
+    bool operand(OperandKind k, const InstructionOperands& o, bool wide, asmjit::Operand& out) const {
+        using O = OperandKind;
+        switch (k) {
+        case O::Rd: case O::Rs: case O::Rt: {
+            const unsigned n = reg_of(k, o);
+            if (n == 0) out = imm(0);
+            else if (const x86::Gp* h = pinned(n)) out = wide ? x86::Gp(*h) : x86::Gp(h->r32());
+            else out = wide ? gpr_mem(n) : x86::dword_ptr(kCtx, static_cast<std::int32_t>(8 * n));
+            return true;
+        }
+        case O::Imm16Unsigned: out = imm(static_cast<std::int64_t>(o.imm16)); return true;
+        case O::Imm16Signed: out = imm(static_cast<std::int64_t>(static_cast<std::int16_t>(o.imm16))); return true;
+        case O::ShiftAmount: out = imm(o.sa); return true;
+        case O::ShiftAmountPlus32: out = imm(o.sa + 32); return true;
+        case O::Zero: out = imm(0); return true;
+        default: return false;
+        }
+    }
+    // A general register's 64-bit value in a host register: its pinned one,
+    // or `scratch` loaded.
+    x86::Gp value_in_register(unsigned n, const x86::Gp& scratch) {
+        if (const x86::Gp* h = pinned(n)) return *h;
+        InstructionOperands o;
+        o.rs = n;
+        load_int(OperandKind::Rs, o, scratch);
+        return scratch;
+    }
     // The host address of a floating register's Word view into dst.
     void word_address(unsigned n, const x86::Gp& dst) {
         if (n % 2 == 0) {
@@ -644,14 +675,18 @@ void LiveGenerator::gen_branch_condition(const BranchOperation& op, const Instru
         return;
     }
     Emit e{a, inputs_, state_->pins};
-    if (!e.load_int(op.operands[0], o, x86::rax) || !e.load_int(op.operands[1], o, x86::rcx)) {
+    asmjit::Operand right;
+    if (is_gpr(op.operands[0]) && e.operand(op.operands[1], o, true, right)) {
+        a.emit(x86::Inst::kIdCmp, e.value_in_register(reg_of(op.operands[0], o), x86::rax), right);
+    } else if (e.load_int(op.operands[0], o, x86::rax) && e.load_int(op.operands[1], o, x86::rcx)) {
+        a.cmp(x86::rax, x86::rcx);
+    } else {
         failed_ = true;
         return;
     }
     const bool sign = op.transforms[0] == UnaryKind::AsSigned64;
     s.branch_end = a.newLabel();
     s.branch_open = true;
-    a.cmp(x86::rax, x86::rcx);
     switch (op.comparison) {
     case BinaryKind::Equal: a.jne(s.branch_end); break;
     case BinaryKind::NotEqual: a.je(s.branch_end); break;
@@ -960,10 +995,20 @@ void LiveGenerator::gen_unary(const UnaryOperation& op, const InstructionOperand
             e.relocated_address(o, x86::rax);
             a.movsx(x86::rcx, x86::ax);
             a.sub(x86::rax, x86::rcx);
-        } else {
-            a.mov(x86::rax, imm(static_cast<std::int64_t>(static_cast<std::int32_t>(std::uint32_t{o.imm16} << 16))));
+            e.store_int(op.output, o, x86::rax);
+            return;
         }
-        e.store_int(op.output, o, x86::rax);
+        {
+            const auto value = imm(static_cast<std::int64_t>(static_cast<std::int32_t>(std::uint32_t{o.imm16} << 16)));
+            if (!is_gpr(op.output)) {
+                a.mov(x86::rax, value);
+                e.store_int(op.output, o, x86::rax);
+            } else if (const x86::Gp* h = e.pinned(reg_of(op.output, o))) {
+                a.mov(*h, value);
+            } else {
+                a.mov(gpr_mem(reg_of(op.output, o)), value); // a sign-extended 32-bit immediate
+            }
+        }
         return;
     case U::NegateSingle: case U::AbsSingle:
         a.mov(x86::eax, x86::dword_ptr(kCtx, kFprBase + static_cast<std::int32_t>(8 * reg_of(op.input, o))));
@@ -1031,6 +1076,80 @@ void LiveGenerator::gen_unary(const UnaryOperation& op, const InstructionOperand
     default: failed_ = true; return;
     }
 }
+
+namespace {
+
+// Integer arithmetic, logic, shifts by a constant and comparisons of general
+// registers and immediates, with the second operand taken as it stands and
+// the result formed in the output's pinned register where it has one: about
+// half the instructions of loading both operands first. False (nothing
+// emitted) for the forms the general path handles.
+bool integer_in_place(Emit& e, const BinaryOperation& op, const InstructionOperands& o) {
+    using B = BinaryKind;
+    auto& a = e.a;
+    asmjit::InstId inst = x86::Inst::kIdNone;
+    bool word = false, shift = false, compare = false;
+    switch (op.kind) {
+    case B::Add32: inst = x86::Inst::kIdAdd; word = true; break;
+    case B::Sub32: inst = x86::Inst::kIdSub; word = true; break;
+    case B::Add64: inst = x86::Inst::kIdAdd; break;
+    case B::Sub64: inst = x86::Inst::kIdSub; break;
+    case B::And: inst = x86::Inst::kIdAnd; break;
+    case B::Or: inst = x86::Inst::kIdOr; break;
+    case B::Xor: inst = x86::Inst::kIdXor; break;
+    case B::ShiftLeft32: inst = x86::Inst::kIdShl; word = shift = true; break;
+    case B::ShiftRightLogical32: inst = x86::Inst::kIdShr; word = shift = true; break;
+    case B::ShiftLeft64: inst = x86::Inst::kIdShl; shift = true; break;
+    case B::ShiftRightLogical64: inst = x86::Inst::kIdShr; shift = true; break;
+    case B::ShiftRightArith64: inst = x86::Inst::kIdSar; shift = true; break;
+    case B::Equal: case B::NotEqual: case B::Less: case B::LessEqual: case B::Greater: case B::GreaterEqual:
+        compare = true;
+        break;
+    default: return false;
+    }
+    if (!is_gpr(op.operands[0]) || !is_gpr(op.output)) return false;
+    asmjit::Operand src;
+    if (!e.operand(op.operands[1], o, !word, src) || (shift && !src.isImm())) return false;
+    const unsigned n0 = reg_of(op.operands[0], o);
+    if (compare) {
+        const bool sign = op.transforms[0] == UnaryKind::AsSigned64;
+        a.emit(x86::Inst::kIdCmp, e.value_in_register(n0, x86::rax), src);
+        switch (op.kind) {
+        case B::Equal: a.sete(x86::al); break;
+        case B::NotEqual: a.setne(x86::al); break;
+        case B::Less: sign ? a.setl(x86::al) : a.setb(x86::al); break;
+        case B::LessEqual: sign ? a.setle(x86::al) : a.setbe(x86::al); break;
+        case B::Greater: sign ? a.setg(x86::al) : a.seta(x86::al); break;
+        default: sign ? a.setge(x86::al) : a.setae(x86::al); break;
+        }
+        a.movzx(x86::eax, x86::al);
+        e.store_int(op.output, o, x86::rax);
+        return true;
+    }
+    // The result's register: the output's own unless the second operand
+    // lives there and would be overwritten before it is read.
+    const x86::Gp* out_pin = e.pinned(reg_of(op.output, o));
+    const bool src_is_out = out_pin && src.isReg() && src.as<x86::Gp>().id() == out_pin->id();
+    const x86::Gp dst = out_pin && !src_is_out ? *out_pin : x86::rax;
+    const bool nothing = src.isImm() && src.as<asmjit::Imm>().value() == 0 && inst != x86::Inst::kIdAnd;
+    const x86::Gp* pin0 = n0 == 0 ? nullptr : e.pinned(n0);
+    if (word && inst == x86::Inst::kIdAdd && src.isImm() && pin0) {
+        a.lea(dst.r32(), x86::ptr(*pin0, static_cast<std::int32_t>(src.as<asmjit::Imm>().value())));
+    } else {
+        if (n0 == 0) a.xor_(dst.r32(), dst.r32());
+        else if (pin0) {
+            if (pin0->id() != dst.id()) a.mov(dst, *pin0);
+        } else {
+            a.mov(dst, gpr_mem(n0));
+        }
+        if (!nothing) a.emit(inst, word ? x86::Gp(dst.r32()) : dst, src);
+    }
+    if (word) a.movsxd(dst, dst.r32());
+    if (dst.id() == x86::rax.id()) e.store_int(op.output, o, x86::rax);
+    return true;
+}
+
+} // namespace
 
 void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOperands& o) {
     state_->note(op.operands[0], o, false);
@@ -1100,6 +1219,8 @@ void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOpera
         return;
     default: break;
     }
+
+    if (!is_load && o.reloc_type == 0 && integer_in_place(e, op, o)) return;
 
     // A whole load from a register plus its offset, and the arithmetic of a
     // register with an immediate, take the immediate straight into the instruction.
