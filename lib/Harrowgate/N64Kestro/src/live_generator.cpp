@@ -493,7 +493,7 @@ struct Emit {
         const std::uint32_t* table = o.reloc_tag_as_reference ? in.reference_section_addresses : in.section_addresses;
         a.mov(dst, imm(reinterpret_cast<std::uint64_t>(table + o.reloc_section_index)));
         a.movsxd(dst, x86::dword_ptr(dst));
-        a.add(dst, imm(o.reloc_target_offset));
+        if (o.reloc_target_offset != 0) a.add(dst, imm(o.reloc_target_offset));
     }
     // eax = the 32-bit guest address operand0 + operand1 turned into a host
     // offset; the access is then [kRdram + rax].
@@ -815,7 +815,7 @@ void LiveGenerator::gen_switch(const SymbolContext& context, const JumpTableInfo
         }
         a.mov(x86::rcx, imm(reinterpret_cast<std::uint64_t>(inputs_.section_addresses + index)));
         a.movsxd(x86::rcx, x86::dword_ptr(x86::rcx));
-        a.add(x86::rcx, imm(table.vram - context.sections[section].vram));
+        if (table.vram != context.sections[section].vram) a.add(x86::rcx, imm(table.vram - context.sections[section].vram));
         a.movsxd(x86::rcx, x86::ecx);
     } else {
         a.mov(x86::rcx, imm(static_cast<std::int64_t>(static_cast<std::int32_t>(table.vram))));
@@ -992,10 +992,12 @@ void LiveGenerator::gen_unary(const UnaryOperation& op, const InstructionOperand
             return;
         }
         if (o.reloc_type == 5) {
-            e.relocated_address(o, x86::rax);
-            a.movsx(x86::rcx, x86::ax);
-            a.sub(x86::rax, x86::rcx);
-            e.store_int(op.output, o, x86::rax);
+            const x86::Gp* pin = is_gpr(op.output) ? e.pinned(reg_of(op.output, o)) : nullptr;
+            const x86::Gp dst = pin ? *pin : x86::rax;
+            e.relocated_address(o, dst);
+            a.movsx(x86::rcx, dst.r16());
+            a.sub(dst, x86::rcx);
+            if (!pin) e.store_int(op.output, o, x86::rax);
             return;
         }
         {
@@ -1122,8 +1124,12 @@ bool integer_in_place(Emit& e, const BinaryOperation& op, const InstructionOpera
         case B::Greater: sign ? a.setg(x86::al) : a.seta(x86::al); break;
         default: sign ? a.setge(x86::al) : a.setae(x86::al); break;
         }
-        a.movzx(x86::eax, x86::al);
-        e.store_int(op.output, o, x86::rax);
+        if (const x86::Gp* out = e.pinned(reg_of(op.output, o))) {
+            a.movzx(out->r32(), x86::al);
+        } else {
+            a.movzx(x86::eax, x86::al);
+            e.store_int(op.output, o, x86::rax);
+        }
         return true;
     }
     // The result's register: the output's own unless the second operand
@@ -1133,8 +1139,18 @@ bool integer_in_place(Emit& e, const BinaryOperation& op, const InstructionOpera
     const x86::Gp dst = out_pin && !src_is_out ? *out_pin : x86::rax;
     const bool nothing = src.isImm() && src.as<asmjit::Imm>().value() == 0 && inst != x86::Inst::kIdAnd;
     const x86::Gp* pin0 = n0 == 0 ? nullptr : e.pinned(n0);
+    if (n0 == 0 && src.isImm() && !shift &&
+        (inst == x86::Inst::kIdAdd || inst == x86::Inst::kIdOr || inst == x86::Inst::kIdXor)) {
+        // li and its kin: a constant, sign-extended from 32 bits for a word.
+        std::int64_t value = src.as<asmjit::Imm>().value();
+        if (word) value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+        if (out_pin) a.mov(*out_pin, imm(value));
+        else a.mov(gpr_mem(reg_of(op.output, o)), imm(value)); // 16-bit immediates: a sign-extended 32-bit one
+        return true;
+    }
     if (word && inst == x86::Inst::kIdAdd && src.isImm() && pin0) {
-        a.lea(dst.r32(), x86::ptr(*pin0, static_cast<std::int32_t>(src.as<asmjit::Imm>().value())));
+        if (!nothing || pin0->id() != dst.id())
+            a.lea(dst.r32(), x86::ptr(*pin0, static_cast<std::int32_t>(src.as<asmjit::Imm>().value())));
     } else {
         if (n0 == 0) a.xor_(dst.r32(), dst.r32());
         else if (pin0) {
@@ -1233,6 +1249,23 @@ void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOpera
     const std::int32_t immediate_value = op.operands[1] == OperandKind::Imm16Signed
                                              ? std::int32_t{static_cast<std::int16_t>(o.imm16)}
                                              : std::int32_t{o.imm16};
+    if (!is_load && o.reloc_type == 6 && op.kind == B::Add32 && is_gpr(op.operands[0]) && is_gpr(op.output) &&
+        e.pinned(reg_of(op.output, o))) {
+        // The low half of a relocated address added in the output's register.
+        const x86::Gp dst = *e.pinned(reg_of(op.output, o));
+        e.relocated_address(o, x86::rcx);
+        a.movsx(x86::rcx, x86::cx);
+        const unsigned n0 = reg_of(op.operands[0], o);
+        if (n0 == 0) a.xor_(dst.r32(), dst.r32());
+        else if (const x86::Gp* h = e.pinned(n0)) {
+            if (h->id() != dst.id()) a.mov(dst, *h);
+        } else {
+            a.mov(dst, gpr_mem(n0));
+        }
+        a.add(dst.r32(), x86::ecx);
+        a.movsxd(dst, dst.r32());
+        return;
+    }
     if (folded_load) {
         e.host_offset_of(reg_of(op.operands[0], o), static_cast<std::int16_t>(o.imm16));
     } else {
@@ -1268,31 +1301,35 @@ void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOpera
         e.host_offset(x86::eax);
     }
     if (is_load) {
+        // Straight into the output's pinned register where it has one.
+        const x86::Gp* pin = is_gpr(op.output) ? e.pinned(reg_of(op.output, o)) : nullptr;
+        const x86::Gp dst = pin ? *pin : x86::rax;
         switch (op.kind) {
         case B::LoadDoubleword:
-            a.mov(x86::rax, x86::qword_ptr(kRdram, x86::rax));
-            a.rol(x86::rax, 32);
+            a.mov(dst, x86::qword_ptr(kRdram, x86::rax));
+            a.rol(dst, 32);
             break;
-        case B::LoadWord: a.movsxd(x86::rax, x86::dword_ptr(kRdram, x86::rax)); break;
-        case B::LoadWordUnsigned: a.mov(x86::eax, x86::dword_ptr(kRdram, x86::rax)); break;
+        case B::LoadWord: a.movsxd(dst, x86::dword_ptr(kRdram, x86::rax)); break;
+        case B::LoadWordUnsigned: a.mov(dst.r32(), x86::dword_ptr(kRdram, x86::rax)); break;
         case B::LoadHalf:
             a.xor_(x86::eax, imm(2));
-            a.movsx(x86::rax, x86::word_ptr(kRdram, x86::rax));
+            a.movsx(dst, x86::word_ptr(kRdram, x86::rax));
             break;
         case B::LoadHalfUnsigned:
             a.xor_(x86::eax, imm(2));
-            a.movzx(x86::eax, x86::word_ptr(kRdram, x86::rax));
+            a.movzx(dst.r32(), x86::word_ptr(kRdram, x86::rax));
             break;
         case B::LoadByte:
             a.xor_(x86::eax, imm(3));
-            a.movsx(x86::rax, x86::byte_ptr(kRdram, x86::rax));
+            a.movsx(dst, x86::byte_ptr(kRdram, x86::rax));
             break;
         case B::LoadByteUnsigned:
             a.xor_(x86::eax, imm(3));
-            a.movzx(x86::eax, x86::byte_ptr(kRdram, x86::rax));
+            a.movzx(dst.r32(), x86::byte_ptr(kRdram, x86::rax));
             break;
         default: failed_ = true; return;
         }
+        if (pin) return;
         e.store_int(op.output, o, x86::rax);
         return;
     }
@@ -1382,6 +1419,22 @@ void LiveGenerator::gen_store(const StoreOperation& op, const InstructionOperand
                          op.kind == S::StoreWordLeft || op.kind == S::StoreWordRight;
     if (o.reloc_type == 0 && !partial) {
         e.host_offset_of(o.rs, static_cast<std::int16_t>(o.imm16));
+        // A word, halfword or byte goes straight from a pinned register.
+        const x86::Gp* pin = is_gpr(op.value) && reg_of(op.value, o) != 0 ? e.pinned(reg_of(op.value, o)) : nullptr;
+        if (pin && op.kind == S::StoreWord) {
+            a.mov(x86::dword_ptr(kRdram, x86::rax), pin->r32());
+            return;
+        }
+        if (pin && op.kind == S::StoreHalf) {
+            a.xor_(x86::eax, imm(2));
+            a.mov(x86::word_ptr(kRdram, x86::rax), pin->r16());
+            return;
+        }
+        if (pin && op.kind == S::StoreByte) {
+            a.xor_(x86::eax, imm(3));
+            a.mov(x86::byte_ptr(kRdram, x86::rax), pin->r8());
+            return;
+        }
         if (!e.load_int(op.value, o, x86::rdx)) {
             failed_ = true;
             return;
