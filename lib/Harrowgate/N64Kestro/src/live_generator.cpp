@@ -292,6 +292,14 @@ struct LiveGeneratorState {
     std::uint32_t uses[32] = {};
     std::uint32_t writes = 0;
     PinPlan pins;
+    // A function that calls itself gets an inner body that its own calls
+    // enter with the guest registers still in their host registers (the same
+    // pins on both sides): no spill before such a call, no reload after it, no
+    // saving of host registers. Its entry saves the host registers, loads the
+    // pins, calls the body and writes the pins back.
+    bool calls_itself = false;
+    bool split = false;
+    Label body;
 
     void note(unsigned n, bool write) {
         if (!gathering || n == 0 || n >= 32) return;
@@ -521,6 +529,7 @@ void LiveGenerator::gen_function_begin(const std::string& name, std::size_t inde
     s.gathering = true;
     s.gathered_name = name;
     s.gathered_index = index;
+    s.calls_itself = false;
     s.gathered.clear();
     std::fill(std::begin(s.uses), std::end(s.uses), 0u);
     s.writes = 0;
@@ -540,6 +549,17 @@ void LiveGenerator::gen_function_end() {
     emit_function_end();
     s.pins.clear();
 }
+
+namespace {
+void emit_epilogue(x86::Assembler& a);
+// The body's frame below its saved rbp: down to the lowest slot, 16-byte aligned.
+constexpr std::int32_t kBodyFrame = 64;
+void emit_body_epilogue(x86::Assembler& a) {
+    a.mov(x86::rsp, x86::rbp);
+    a.pop(x86::rbp);
+    a.ret();
+}
+} // namespace
 
 void LiveGenerator::emit_function_begin(const std::string& name, std::size_t index) {
     auto& s = *state_;
@@ -576,6 +596,18 @@ void LiveGenerator::emit_function_begin(const std::string& name, std::size_t ind
         e.raw_call(reinterpret_cast<const void*>(inputs_.run_hook));
     }
     e.reload(true);
+    s.split = s.calls_itself && !inputs_.entry_hook_slots.count(index) && !inputs_.return_hook_slots.count(index);
+    if (!s.split) return;
+    s.body = a.newLabel();
+    a.call(s.body);
+    e.spill(true);
+    emit_epilogue(a);
+    // The body: a frame for the condition, HI and LO slots, 16-byte aligned.
+    a.align(asmjit::AlignMode::kCode, 16);
+    a.bind(s.body);
+    a.push(x86::rbp);
+    a.mov(x86::rbp, x86::rsp);
+    a.sub(x86::rsp, kBodyFrame);
 }
 
 namespace {
@@ -594,6 +626,10 @@ void emit_epilogue(x86::Assembler& a) {
 void LiveGenerator::gen_return(const SymbolContext& context, std::size_t index) {
     if (state_->defer([this, c = &context, index] { gen_return(*c, index); })) return;
     auto& a = *state_->a;
+    if (state_->split) {
+        emit_body_epilogue(a); // the entry writes the pins back
+        return;
+    }
     Emit e{a, inputs_, state_->pins};
     e.spill(true);
     if (const auto hook = inputs_.return_hook_slots.find(index); hook != inputs_.return_hook_slots.end()) {
@@ -628,11 +664,12 @@ void LiveGenerator::emit_function_end() {
         a.mov(x86::edx, imm(sw.table_vram));
         Emit{a, inputs_, state_->pins}.call(reinterpret_cast<const void*>(inputs_.switch_error));
         s.strings.push_back(std::move(name));
-        emit_epilogue(a);
+        s.split ? emit_body_epilogue(a) : emit_epilogue(a);
     }
     s.labels.clear();
     s.pending.clear();
     s.switches.clear();
+    s.split = false;
 }
 
 void LiveGenerator::gen_label(const std::string& name) {
@@ -758,10 +795,15 @@ void LiveGenerator::gen_call_reference(const SymbolContext& context, std::uint16
 }
 
 void LiveGenerator::gen_call_function(const SymbolContext& context, std::size_t index) {
+    if (state_->gathering && index == state_->gathered_index) state_->calls_itself = true;
     if (state_->defer([this, c = &context, index] { gen_call_function(*c, index); })) return;
     auto& s = *state_;
     if (index >= s.function_starts.size()) {
         failed_ = true;
+        return;
+    }
+    if (s.split && index == s.function_index) {
+        s.a->call(s.body);
         return;
     }
     Emit e{*s.a, inputs_, state_->pins};
