@@ -1123,6 +1123,19 @@ void LiveGenerator::gen_unary(const UnaryOperation& op, const InstructionOperand
 
 namespace {
 
+// al = the comparison of the flags a cmp left, as 0 or 1.
+void set_condition(x86::Assembler& a, BinaryKind kind, bool sign) {
+    using B = BinaryKind;
+    switch (kind) {
+    case B::Equal: a.sete(x86::al); break;
+    case B::NotEqual: a.setne(x86::al); break;
+    case B::Less: sign ? a.setl(x86::al) : a.setb(x86::al); break;
+    case B::LessEqual: sign ? a.setle(x86::al) : a.setbe(x86::al); break;
+    case B::Greater: sign ? a.setg(x86::al) : a.seta(x86::al); break;
+    default: sign ? a.setge(x86::al) : a.setae(x86::al); break;
+    }
+}
+
 // Integer arithmetic, logic, shifts by a constant and comparisons of general
 // registers and immediates, with the second operand taken as it stands and
 // the result formed in the output's pinned register where it has one: about
@@ -1158,14 +1171,7 @@ bool integer_in_place(Emit& e, const BinaryOperation& op, const InstructionOpera
     if (compare) {
         const bool sign = op.transforms[0] == UnaryKind::AsSigned64;
         a.emit(x86::Inst::kIdCmp, e.value_in_register(n0, x86::rax), src);
-        switch (op.kind) {
-        case B::Equal: a.sete(x86::al); break;
-        case B::NotEqual: a.setne(x86::al); break;
-        case B::Less: sign ? a.setl(x86::al) : a.setb(x86::al); break;
-        case B::LessEqual: sign ? a.setle(x86::al) : a.setbe(x86::al); break;
-        case B::Greater: sign ? a.setg(x86::al) : a.seta(x86::al); break;
-        default: sign ? a.setge(x86::al) : a.setae(x86::al); break;
-        }
+        set_condition(a, op.kind, sign);
         if (const x86::Gp* out = e.pinned(reg_of(op.output, o))) {
             a.movzx(out->r32(), x86::al);
         } else {
@@ -1406,14 +1412,7 @@ void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOpera
     case B::ShiftRightArith64: a.sar(x86::rax, x86::cl); break;
     case B::Equal: case B::NotEqual: case B::Less: case B::LessEqual: case B::Greater: case B::GreaterEqual:
         a.cmp(x86::rax, x86::rcx);
-        switch (op.kind) {
-        case B::Equal: a.sete(x86::al); break;
-        case B::NotEqual: a.setne(x86::al); break;
-        case B::Less: sign ? a.setl(x86::al) : a.setb(x86::al); break;
-        case B::LessEqual: sign ? a.setle(x86::al) : a.setbe(x86::al); break;
-        case B::Greater: sign ? a.setg(x86::al) : a.seta(x86::al); break;
-        default: sign ? a.setge(x86::al) : a.setae(x86::al); break;
-        }
+        set_condition(a, op.kind, sign);
         a.movzx(x86::eax, x86::al);
         break;
     default: failed_ = true; return;
