@@ -292,6 +292,14 @@ struct LiveGeneratorState {
     std::uint32_t uses[32] = {};
     std::uint32_t writes = 0;
     PinPlan pins;
+    // A function that calls itself gets an inner body that its own calls
+    // enter with the guest registers still in their host registers (the same
+    // pins on both sides): no spill before such a call, no reload after it, no
+    // saving of host registers. Its entry saves the host registers, loads the
+    // pins, calls the body and writes the pins back.
+    bool calls_itself = false;
+    bool split = false;
+    Label body;
 
     void note(unsigned n, bool write) {
         if (!gathering || n == 0 || n >= 32) return;
@@ -408,6 +416,37 @@ struct Emit {
         }
         return false;
     }
+    // A general-register or immediate operand as it stands, for an
+    // instruction to take without a load first: the pinned host register,
+    // the context slot (`wide` false: its low 32 bits) or the immediate.
+    // False for other kinds.
+    bool operand(OperandKind k, const InstructionOperands& o, bool wide, asmjit::Operand& out) const {
+        using O = OperandKind;
+        switch (k) {
+        case O::Rd: case O::Rs: case O::Rt: {
+            const unsigned n = reg_of(k, o);
+            if (n == 0) out = imm(0);
+            else if (const x86::Gp* h = pinned(n)) out = wide ? x86::Gp(*h) : x86::Gp(h->r32());
+            else out = wide ? gpr_mem(n) : x86::dword_ptr(kCtx, static_cast<std::int32_t>(8 * n));
+            return true;
+        }
+        case O::Imm16Unsigned: out = imm(static_cast<std::int64_t>(o.imm16)); return true;
+        case O::Imm16Signed: out = imm(static_cast<std::int64_t>(static_cast<std::int16_t>(o.imm16))); return true;
+        case O::ShiftAmount: out = imm(o.sa); return true;
+        case O::ShiftAmountPlus32: out = imm(o.sa + 32); return true;
+        case O::Zero: out = imm(0); return true;
+        default: return false;
+        }
+    }
+    // A general register's 64-bit value in a host register: its pinned one,
+    // or `scratch` loaded.
+    x86::Gp value_in_register(unsigned n, const x86::Gp& scratch) {
+        if (const x86::Gp* h = pinned(n)) return *h;
+        InstructionOperands o;
+        o.rs = n;
+        load_int(OperandKind::Rs, o, scratch);
+        return scratch;
+    }
     // The host address of a floating register's Word view into dst.
     void word_address(unsigned n, const x86::Gp& dst) {
         if (n % 2 == 0) {
@@ -462,7 +501,7 @@ struct Emit {
         const std::uint32_t* table = o.reloc_tag_as_reference ? in.reference_section_addresses : in.section_addresses;
         a.mov(dst, imm(reinterpret_cast<std::uint64_t>(table + o.reloc_section_index)));
         a.movsxd(dst, x86::dword_ptr(dst));
-        a.add(dst, imm(o.reloc_target_offset));
+        if (o.reloc_target_offset != 0) a.add(dst, imm(o.reloc_target_offset));
     }
     // eax = the 32-bit guest address operand0 + operand1 turned into a host
     // offset; the access is then [kRdram + rax].
@@ -490,6 +529,7 @@ void LiveGenerator::gen_function_begin(const std::string& name, std::size_t inde
     s.gathering = true;
     s.gathered_name = name;
     s.gathered_index = index;
+    s.calls_itself = false;
     s.gathered.clear();
     std::fill(std::begin(s.uses), std::end(s.uses), 0u);
     s.writes = 0;
@@ -509,6 +549,17 @@ void LiveGenerator::gen_function_end() {
     emit_function_end();
     s.pins.clear();
 }
+
+namespace {
+void emit_epilogue(x86::Assembler& a);
+// The body's frame below its saved rbp: down to the lowest slot, 16-byte aligned.
+constexpr std::int32_t kBodyFrame = 64;
+void emit_body_epilogue(x86::Assembler& a) {
+    a.mov(x86::rsp, x86::rbp);
+    a.pop(x86::rbp);
+    a.ret();
+}
+} // namespace
 
 void LiveGenerator::emit_function_begin(const std::string& name, std::size_t index) {
     auto& s = *state_;
@@ -545,6 +596,18 @@ void LiveGenerator::emit_function_begin(const std::string& name, std::size_t ind
         e.raw_call(reinterpret_cast<const void*>(inputs_.run_hook));
     }
     e.reload(true);
+    s.split = s.calls_itself && !inputs_.entry_hook_slots.count(index) && !inputs_.return_hook_slots.count(index);
+    if (!s.split) return;
+    s.body = a.newLabel();
+    a.call(s.body);
+    e.spill(true);
+    emit_epilogue(a);
+    // The body: a frame for the condition, HI and LO slots, 16-byte aligned.
+    a.align(asmjit::AlignMode::kCode, 16);
+    a.bind(s.body);
+    a.push(x86::rbp);
+    a.mov(x86::rbp, x86::rsp);
+    a.sub(x86::rsp, kBodyFrame);
 }
 
 namespace {
@@ -563,6 +626,10 @@ void emit_epilogue(x86::Assembler& a) {
 void LiveGenerator::gen_return(const SymbolContext& context, std::size_t index) {
     if (state_->defer([this, c = &context, index] { gen_return(*c, index); })) return;
     auto& a = *state_->a;
+    if (state_->split) {
+        emit_body_epilogue(a); // the entry writes the pins back
+        return;
+    }
     Emit e{a, inputs_, state_->pins};
     e.spill(true);
     if (const auto hook = inputs_.return_hook_slots.find(index); hook != inputs_.return_hook_slots.end()) {
@@ -597,11 +664,12 @@ void LiveGenerator::emit_function_end() {
         a.mov(x86::edx, imm(sw.table_vram));
         Emit{a, inputs_, state_->pins}.call(reinterpret_cast<const void*>(inputs_.switch_error));
         s.strings.push_back(std::move(name));
-        emit_epilogue(a);
+        s.split ? emit_body_epilogue(a) : emit_epilogue(a);
     }
     s.labels.clear();
     s.pending.clear();
     s.switches.clear();
+    s.split = false;
 }
 
 void LiveGenerator::gen_label(const std::string& name) {
@@ -644,14 +712,18 @@ void LiveGenerator::gen_branch_condition(const BranchOperation& op, const Instru
         return;
     }
     Emit e{a, inputs_, state_->pins};
-    if (!e.load_int(op.operands[0], o, x86::rax) || !e.load_int(op.operands[1], o, x86::rcx)) {
+    asmjit::Operand right;
+    if (is_gpr(op.operands[0]) && e.operand(op.operands[1], o, true, right)) {
+        a.emit(x86::Inst::kIdCmp, e.value_in_register(reg_of(op.operands[0], o), x86::rax), right);
+    } else if (e.load_int(op.operands[0], o, x86::rax) && e.load_int(op.operands[1], o, x86::rcx)) {
+        a.cmp(x86::rax, x86::rcx);
+    } else {
         failed_ = true;
         return;
     }
     const bool sign = op.transforms[0] == UnaryKind::AsSigned64;
     s.branch_end = a.newLabel();
     s.branch_open = true;
-    a.cmp(x86::rax, x86::rcx);
     switch (op.comparison) {
     case BinaryKind::Equal: a.jne(s.branch_end); break;
     case BinaryKind::NotEqual: a.je(s.branch_end); break;
@@ -723,10 +795,15 @@ void LiveGenerator::gen_call_reference(const SymbolContext& context, std::uint16
 }
 
 void LiveGenerator::gen_call_function(const SymbolContext& context, std::size_t index) {
+    if (state_->gathering && index == state_->gathered_index) state_->calls_itself = true;
     if (state_->defer([this, c = &context, index] { gen_call_function(*c, index); })) return;
     auto& s = *state_;
     if (index >= s.function_starts.size()) {
         failed_ = true;
+        return;
+    }
+    if (s.split && index == s.function_index) {
+        s.a->call(s.body);
         return;
     }
     Emit e{*s.a, inputs_, state_->pins};
@@ -780,7 +857,7 @@ void LiveGenerator::gen_switch(const SymbolContext& context, const JumpTableInfo
         }
         a.mov(x86::rcx, imm(reinterpret_cast<std::uint64_t>(inputs_.section_addresses + index)));
         a.movsxd(x86::rcx, x86::dword_ptr(x86::rcx));
-        a.add(x86::rcx, imm(table.vram - context.sections[section].vram));
+        if (table.vram != context.sections[section].vram) a.add(x86::rcx, imm(table.vram - context.sections[section].vram));
         a.movsxd(x86::rcx, x86::ecx);
     } else {
         a.mov(x86::rcx, imm(static_cast<std::int64_t>(static_cast<std::int32_t>(table.vram))));
@@ -957,13 +1034,25 @@ void LiveGenerator::gen_unary(const UnaryOperation& op, const InstructionOperand
             return;
         }
         if (o.reloc_type == 5) {
-            e.relocated_address(o, x86::rax);
-            a.movsx(x86::rcx, x86::ax);
-            a.sub(x86::rax, x86::rcx);
-        } else {
-            a.mov(x86::rax, imm(static_cast<std::int64_t>(static_cast<std::int32_t>(std::uint32_t{o.imm16} << 16))));
+            const x86::Gp* pin = is_gpr(op.output) ? e.pinned(reg_of(op.output, o)) : nullptr;
+            const x86::Gp dst = pin ? *pin : x86::rax;
+            e.relocated_address(o, dst);
+            a.movsx(x86::rcx, dst.r16());
+            a.sub(dst, x86::rcx);
+            if (!pin) e.store_int(op.output, o, x86::rax);
+            return;
         }
-        e.store_int(op.output, o, x86::rax);
+        {
+            const auto value = imm(static_cast<std::int64_t>(static_cast<std::int32_t>(std::uint32_t{o.imm16} << 16)));
+            if (!is_gpr(op.output)) {
+                a.mov(x86::rax, value);
+                e.store_int(op.output, o, x86::rax);
+            } else if (const x86::Gp* h = e.pinned(reg_of(op.output, o))) {
+                a.mov(*h, value);
+            } else {
+                a.mov(gpr_mem(reg_of(op.output, o)), value); // a sign-extended 32-bit immediate
+            }
+        }
         return;
     case U::NegateSingle: case U::AbsSingle:
         a.mov(x86::eax, x86::dword_ptr(kCtx, kFprBase + static_cast<std::int32_t>(8 * reg_of(op.input, o))));
@@ -1031,6 +1120,100 @@ void LiveGenerator::gen_unary(const UnaryOperation& op, const InstructionOperand
     default: failed_ = true; return;
     }
 }
+
+namespace {
+
+// al = the comparison of the flags a cmp left, as 0 or 1.
+void set_condition(x86::Assembler& a, BinaryKind kind, bool sign) {
+    using B = BinaryKind;
+    switch (kind) {
+    case B::Equal: a.sete(x86::al); break;
+    case B::NotEqual: a.setne(x86::al); break;
+    case B::Less: sign ? a.setl(x86::al) : a.setb(x86::al); break;
+    case B::LessEqual: sign ? a.setle(x86::al) : a.setbe(x86::al); break;
+    case B::Greater: sign ? a.setg(x86::al) : a.seta(x86::al); break;
+    default: sign ? a.setge(x86::al) : a.setae(x86::al); break;
+    }
+}
+
+// Integer arithmetic, logic, shifts by a constant and comparisons of general
+// registers and immediates, with the second operand taken as it stands and
+// the result formed in the output's pinned register where it has one: about
+// half the instructions of loading both operands first. False (nothing
+// emitted) for the forms the general path handles.
+bool integer_in_place(Emit& e, const BinaryOperation& op, const InstructionOperands& o) {
+    using B = BinaryKind;
+    auto& a = e.a;
+    asmjit::InstId inst = x86::Inst::kIdNone;
+    bool word = false, shift = false, compare = false;
+    switch (op.kind) {
+    case B::Add32: inst = x86::Inst::kIdAdd; word = true; break;
+    case B::Sub32: inst = x86::Inst::kIdSub; word = true; break;
+    case B::Add64: inst = x86::Inst::kIdAdd; break;
+    case B::Sub64: inst = x86::Inst::kIdSub; break;
+    case B::And: inst = x86::Inst::kIdAnd; break;
+    case B::Or: inst = x86::Inst::kIdOr; break;
+    case B::Xor: inst = x86::Inst::kIdXor; break;
+    case B::ShiftLeft32: inst = x86::Inst::kIdShl; word = shift = true; break;
+    case B::ShiftRightLogical32: inst = x86::Inst::kIdShr; word = shift = true; break;
+    case B::ShiftLeft64: inst = x86::Inst::kIdShl; shift = true; break;
+    case B::ShiftRightLogical64: inst = x86::Inst::kIdShr; shift = true; break;
+    case B::ShiftRightArith64: inst = x86::Inst::kIdSar; shift = true; break;
+    case B::Equal: case B::NotEqual: case B::Less: case B::LessEqual: case B::Greater: case B::GreaterEqual:
+        compare = true;
+        break;
+    default: return false;
+    }
+    if (!is_gpr(op.operands[0]) || !is_gpr(op.output)) return false;
+    asmjit::Operand src;
+    if (!e.operand(op.operands[1], o, !word, src) || (shift && !src.isImm())) return false;
+    const unsigned n0 = reg_of(op.operands[0], o);
+    if (compare) {
+        const bool sign = op.transforms[0] == UnaryKind::AsSigned64;
+        a.emit(x86::Inst::kIdCmp, e.value_in_register(n0, x86::rax), src);
+        set_condition(a, op.kind, sign);
+        if (const x86::Gp* out = e.pinned(reg_of(op.output, o))) {
+            a.movzx(out->r32(), x86::al);
+        } else {
+            a.movzx(x86::eax, x86::al);
+            e.store_int(op.output, o, x86::rax);
+        }
+        return true;
+    }
+    // The result's register: the output's own unless the second operand
+    // lives there and would be overwritten before it is read.
+    const x86::Gp* out_pin = e.pinned(reg_of(op.output, o));
+    const bool src_is_out = out_pin && src.isReg() && src.as<x86::Gp>().id() == out_pin->id();
+    const x86::Gp dst = out_pin && !src_is_out ? *out_pin : x86::rax;
+    const bool nothing = src.isImm() && src.as<asmjit::Imm>().value() == 0 && inst != x86::Inst::kIdAnd;
+    const x86::Gp* pin0 = n0 == 0 ? nullptr : e.pinned(n0);
+    if (n0 == 0 && src.isImm() && !shift &&
+        (inst == x86::Inst::kIdAdd || inst == x86::Inst::kIdOr || inst == x86::Inst::kIdXor)) {
+        // li and its kin: a constant, sign-extended from 32 bits for a word.
+        std::int64_t value = src.as<asmjit::Imm>().value();
+        if (word) value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+        if (out_pin) a.mov(*out_pin, imm(value));
+        else a.mov(gpr_mem(reg_of(op.output, o)), imm(value)); // 16-bit immediates: a sign-extended 32-bit one
+        return true;
+    }
+    if (word && inst == x86::Inst::kIdAdd && src.isImm() && pin0) {
+        if (!nothing || pin0->id() != dst.id())
+            a.lea(dst.r32(), x86::ptr(*pin0, static_cast<std::int32_t>(src.as<asmjit::Imm>().value())));
+    } else {
+        if (n0 == 0) a.xor_(dst.r32(), dst.r32());
+        else if (pin0) {
+            if (pin0->id() != dst.id()) a.mov(dst, *pin0);
+        } else {
+            a.mov(dst, gpr_mem(n0));
+        }
+        if (!nothing) a.emit(inst, word ? x86::Gp(dst.r32()) : dst, src);
+    }
+    if (word) a.movsxd(dst, dst.r32());
+    if (dst.id() == x86::rax.id()) e.store_int(op.output, o, x86::rax);
+    return true;
+}
+
+} // namespace
 
 void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOperands& o) {
     state_->note(op.operands[0], o, false);
@@ -1101,6 +1284,8 @@ void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOpera
     default: break;
     }
 
+    if (!is_load && o.reloc_type == 0 && integer_in_place(e, op, o)) return;
+
     // A whole load from a register plus its offset, and the arithmetic of a
     // register with an immediate, take the immediate straight into the instruction.
     const bool folded_load = is_load && op.kind < B::LoadDoublewordLeft && o.reloc_type == 0 &&
@@ -1112,6 +1297,23 @@ void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOpera
     const std::int32_t immediate_value = op.operands[1] == OperandKind::Imm16Signed
                                              ? std::int32_t{static_cast<std::int16_t>(o.imm16)}
                                              : std::int32_t{o.imm16};
+    if (!is_load && o.reloc_type == 6 && op.kind == B::Add32 && is_gpr(op.operands[0]) && is_gpr(op.output) &&
+        e.pinned(reg_of(op.output, o))) {
+        // The low half of a relocated address added in the output's register.
+        const x86::Gp dst = *e.pinned(reg_of(op.output, o));
+        e.relocated_address(o, x86::rcx);
+        a.movsx(x86::rcx, x86::cx);
+        const unsigned n0 = reg_of(op.operands[0], o);
+        if (n0 == 0) a.xor_(dst.r32(), dst.r32());
+        else if (const x86::Gp* h = e.pinned(n0)) {
+            if (h->id() != dst.id()) a.mov(dst, *h);
+        } else {
+            a.mov(dst, gpr_mem(n0));
+        }
+        a.add(dst.r32(), x86::ecx);
+        a.movsxd(dst, dst.r32());
+        return;
+    }
     if (folded_load) {
         e.host_offset_of(reg_of(op.operands[0], o), static_cast<std::int16_t>(o.imm16));
     } else {
@@ -1147,31 +1349,35 @@ void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOpera
         e.host_offset(x86::eax);
     }
     if (is_load) {
+        // Straight into the output's pinned register where it has one.
+        const x86::Gp* pin = is_gpr(op.output) ? e.pinned(reg_of(op.output, o)) : nullptr;
+        const x86::Gp dst = pin ? *pin : x86::rax;
         switch (op.kind) {
         case B::LoadDoubleword:
-            a.mov(x86::rax, x86::qword_ptr(kRdram, x86::rax));
-            a.rol(x86::rax, 32);
+            a.mov(dst, x86::qword_ptr(kRdram, x86::rax));
+            a.rol(dst, 32);
             break;
-        case B::LoadWord: a.movsxd(x86::rax, x86::dword_ptr(kRdram, x86::rax)); break;
-        case B::LoadWordUnsigned: a.mov(x86::eax, x86::dword_ptr(kRdram, x86::rax)); break;
+        case B::LoadWord: a.movsxd(dst, x86::dword_ptr(kRdram, x86::rax)); break;
+        case B::LoadWordUnsigned: a.mov(dst.r32(), x86::dword_ptr(kRdram, x86::rax)); break;
         case B::LoadHalf:
             a.xor_(x86::eax, imm(2));
-            a.movsx(x86::rax, x86::word_ptr(kRdram, x86::rax));
+            a.movsx(dst, x86::word_ptr(kRdram, x86::rax));
             break;
         case B::LoadHalfUnsigned:
             a.xor_(x86::eax, imm(2));
-            a.movzx(x86::eax, x86::word_ptr(kRdram, x86::rax));
+            a.movzx(dst.r32(), x86::word_ptr(kRdram, x86::rax));
             break;
         case B::LoadByte:
             a.xor_(x86::eax, imm(3));
-            a.movsx(x86::rax, x86::byte_ptr(kRdram, x86::rax));
+            a.movsx(dst, x86::byte_ptr(kRdram, x86::rax));
             break;
         case B::LoadByteUnsigned:
             a.xor_(x86::eax, imm(3));
-            a.movzx(x86::eax, x86::byte_ptr(kRdram, x86::rax));
+            a.movzx(dst.r32(), x86::byte_ptr(kRdram, x86::rax));
             break;
         default: failed_ = true; return;
         }
+        if (pin) return;
         e.store_int(op.output, o, x86::rax);
         return;
     }
@@ -1206,14 +1412,7 @@ void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOpera
     case B::ShiftRightArith64: a.sar(x86::rax, x86::cl); break;
     case B::Equal: case B::NotEqual: case B::Less: case B::LessEqual: case B::Greater: case B::GreaterEqual:
         a.cmp(x86::rax, x86::rcx);
-        switch (op.kind) {
-        case B::Equal: a.sete(x86::al); break;
-        case B::NotEqual: a.setne(x86::al); break;
-        case B::Less: sign ? a.setl(x86::al) : a.setb(x86::al); break;
-        case B::LessEqual: sign ? a.setle(x86::al) : a.setbe(x86::al); break;
-        case B::Greater: sign ? a.setg(x86::al) : a.seta(x86::al); break;
-        default: sign ? a.setge(x86::al) : a.setae(x86::al); break;
-        }
+        set_condition(a, op.kind, sign);
         a.movzx(x86::eax, x86::al);
         break;
     default: failed_ = true; return;
@@ -1261,6 +1460,22 @@ void LiveGenerator::gen_store(const StoreOperation& op, const InstructionOperand
                          op.kind == S::StoreWordLeft || op.kind == S::StoreWordRight;
     if (o.reloc_type == 0 && !partial) {
         e.host_offset_of(o.rs, static_cast<std::int16_t>(o.imm16));
+        // A word, halfword or byte goes straight from a pinned register.
+        const x86::Gp* pin = is_gpr(op.value) && reg_of(op.value, o) != 0 ? e.pinned(reg_of(op.value, o)) : nullptr;
+        if (pin && op.kind == S::StoreWord) {
+            a.mov(x86::dword_ptr(kRdram, x86::rax), pin->r32());
+            return;
+        }
+        if (pin && op.kind == S::StoreHalf) {
+            a.xor_(x86::eax, imm(2));
+            a.mov(x86::word_ptr(kRdram, x86::rax), pin->r16());
+            return;
+        }
+        if (pin && op.kind == S::StoreByte) {
+            a.xor_(x86::eax, imm(3));
+            a.mov(x86::byte_ptr(kRdram, x86::rax), pin->r8());
+            return;
+        }
         if (!e.load_int(op.value, o, x86::rdx)) {
             failed_ = true;
             return;

@@ -859,4 +859,29 @@ TEST(LiveGeneratorTest, ACallSeesAndChangesTheCallersRegisters) {
     EXPECT_EQ(ctx.r[sp], stack);
 }
 
+// A function that calls itself runs its own calls with the registers in host
+// registers; every level's changes reach the caller, the stack and the context.
+TEST(LiveGeneratorTest, ARecursiveFunctionKeepsEveryLevelsRegisterChanges) {
+    HandMod mod;
+    mod.add_function({addiu(sp, sp, -8), sw(ra, 0, sp), beq(a0, zero, 5),
+                      addiu(t2, t2, 3), // delay slot, on every level
+                      addiu(a0, a0, -1), jal(kHandBase),
+                      addu(v0, v0, a0), // delay slot: before the call
+                      addiu(s0, s0, 10),
+                      /* end: */ lw(ra, 0, sp), addiu(t9, t9, 1), jr(ra), addiu(sp, sp, 8)});
+    Loaded loaded;
+    loaded.ctx = mod.ctx;
+    load(loaded, mod.ctx.rom);
+    GuestCpuContext ctx = fresh_context();
+    const std::uint64_t stack = ctx.r[sp];
+    ctx.r[a0] = 4;
+    call(loaded, 0, ctx);
+    EXPECT_EQ(ctx.r[a0], 0u);
+    EXPECT_EQ(ctx.r[v0], 3u + 2u + 1u + 0u);
+    EXPECT_EQ(ctx.r[t2], 5u * 3u);
+    EXPECT_EQ(ctx.r[s0], 4u * 10u);
+    EXPECT_EQ(ctx.r[t9], 5u);
+    EXPECT_EQ(ctx.r[sp], stack);
+}
+
 } // namespace
