@@ -35,6 +35,23 @@ TabbedModal& modal_or_throw() {
 
 void close_modal() { modal_or_throw().close(); }
 
+// The modal's context open on the calling thread for a while, whatever
+// context the caller has open (the launcher's, when one of its entries opens
+// the settings); the caller's comes back afterwards.
+class InModalContext {
+public:
+    InModalContext() : previous_(try_close_current_context()) { g_modal_context.open(); }
+    ~InModalContext() {
+        g_modal_context.close();
+        if (previous_ != ContextId::null()) previous_.open();
+    }
+    InModalContext(const InModalContext&) = delete;
+    InModalContext& operator=(const InModalContext&) = delete;
+
+private:
+    ContextId previous_;
+};
+
 } // namespace
 
 kestro::config::Config& create_config_tab(const std::string& name, const std::string& id, bool requires_confirmation) {
@@ -155,7 +172,11 @@ void init_modal() {
     context.close();
 }
 
-void open_modal() { modal_or_throw().open(); }
+void open_modal() {
+    TabbedModal& modal = modal_or_throw();
+    InModalContext in_modal;
+    modal.open();
+}
 
 ContextId get_modal_context_id() { return modal_or_throw().get_context(); }
 
@@ -165,6 +186,7 @@ TabbedModal& get_modal() { return modal_or_throw(); }
 
 void set_tab(const std::string& tab_id) {
     if (!has_modal()) throw std::runtime_error("No tab with ID '" + tab_id + "' has been added to the config modal.");
+    InModalContext in_modal;
     g_modal->set_selected_tab(tab_id);
 }
 
