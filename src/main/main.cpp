@@ -39,6 +39,7 @@
 #include "kestroui/ui/core/input_modes.h"
 #include "kestroui/ui/core/ui_callbacks.h"
 #include "kestroui/ui/menus/launcher.h"
+#include "kestroui/ui/menus/mod_menu.h"
 #include "kestroui/ui/prompt.h"
 #include "kestroui/ui/shown_contexts.h"
 #include "kestroui/ui/ui_events.h"
@@ -158,6 +159,7 @@ int main(int argc, char** argv) {
     input_hooks.queue_event = &kestroui::queue_event;
     input_hooks.is_context_capturing_input = &kestroui::is_context_capturing_input;
     input_hooks.is_mouse_active = &kestroui::is_mouse_active;
+    input_hooks.queue_mod_menu_update = &kestroui::queue_mod_menu_update;
     kestroinput::set_input_hooks(input_hooks);
     // What the UI asks of the input code.
     kestroui::UiInputQueries ui_queries;

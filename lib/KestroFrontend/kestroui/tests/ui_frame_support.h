@@ -47,7 +47,7 @@ namespace cfg = kestroui::config;
 using kestroui::ContextId;
 
 // The element's text without its markup.
-std::string text_of(Rml::Element* element) {
+inline std::string text_of(Rml::Element* element) {
     std::string text;
     bool in_tag = false;
     for (char c : element->GetInnerRML()) {
@@ -56,6 +56,40 @@ std::string text_of(Rml::Element* element) {
         else if (!in_tag) text += c;
     }
     return text;
+}
+
+// The first "button" under the root whose text is the given one, or null.
+inline Rml::Element* find_button(Rml::Element* root, const std::string& text) {
+    std::vector<Rml::Element*> stack = {root};
+    while (!stack.empty()) {
+        Rml::Element* element = stack.back();
+        stack.pop_back();
+        if (element->GetTagName() == "button" && text_of(element) == text) return element;
+        for (int i = 0; i < element->GetNumChildren(); i++) stack.push_back(element->GetChild(i));
+    }
+    return nullptr;
+}
+
+// SDL input handed to the UI's queue: a mouse motion or left-button event, a key press.
+inline void queue_mouse(Uint32 type, int x, int y) {
+    SDL_Event event = {};
+    event.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        event.motion.x = x;
+        event.motion.y = y;
+    } else {
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.x = x;
+        event.button.y = y;
+    }
+    kestroui::queue_event(event);
+}
+inline void queue_key(SDL_Scancode scancode) {
+    SDL_Event event = {};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    kestroui::queue_event(event);
 }
 
 bool have_display() { return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr; }

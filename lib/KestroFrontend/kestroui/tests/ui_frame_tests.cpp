@@ -436,16 +436,7 @@ protected:
         for (const auto& [left, text] : found) texts.push_back(text);
         return texts;
     }
-    Rml::Element* button_with_text(const std::string& wanted) {
-        std::vector<Rml::Element*> stack = {prompt().get_document()};
-        while (!stack.empty()) {
-            Rml::Element* element = stack.back();
-            stack.pop_back();
-            if (element->GetTagName() == "button" && text_of(element) == wanted) return element;
-            for (int i = 0; i < element->GetNumChildren(); i++) stack.push_back(element->GetChild(i));
-        }
-        return nullptr;
-    }
+    Rml::Element* button_with_text(const std::string& wanted) { return find_button(prompt().get_document(), wanted); }
     // Clicks the button through the UI core's mouse input, in one frame.
     void click_button(const std::string& text) {
         Rml::Element* button = button_with_text(text);
@@ -454,17 +445,11 @@ protected:
     }
     void click_element(Rml::Element* element) {
         ASSERT_NE(element, nullptr);
-        SDL_Event event = {};
-        event.type = SDL_MOUSEMOTION;
-        event.motion.x = int(element->GetAbsoluteLeft() + element->GetOffsetWidth() / 2);
-        event.motion.y = int(element->GetAbsoluteTop() + element->GetOffsetHeight() / 2);
-        kestroui::queue_event(event);
-        event = {};
-        event.type = SDL_MOUSEBUTTONDOWN;
-        event.button.button = SDL_BUTTON_LEFT;
-        kestroui::queue_event(event);
-        event.type = SDL_MOUSEBUTTONUP;
-        kestroui::queue_event(event);
+        const int x = int(element->GetAbsoluteLeft() + element->GetOffsetWidth() / 2);
+        const int y = int(element->GetAbsoluteTop() + element->GetOffsetHeight() / 2);
+        queue_mouse(SDL_MOUSEMOTION, x, y);
+        queue_mouse(SDL_MOUSEBUTTONDOWN, x, y);
+        queue_mouse(SDL_MOUSEBUTTONUP, x, y);
         draw_frame(target_);
     }
     std::string focused_text() {

@@ -184,25 +184,13 @@ protected:
             }
         }
         ASSERT_TRUE(x.has_value()) << "nothing of the element is under the pointer's reach";
-        SDL_Event event = {};
-        event.type = SDL_MOUSEMOTION;
-        event.motion.x = *x + 2;
-        event.motion.y = int(y);
-        kestroui::queue_event(event);
-        event = {};
-        event.type = SDL_MOUSEBUTTONDOWN;
-        event.button.button = SDL_BUTTON_LEFT;
-        kestroui::queue_event(event);
-        event.type = SDL_MOUSEBUTTONUP;
-        kestroui::queue_event(event);
+        queue_mouse(SDL_MOUSEMOTION, *x + 2, int(y));
+        queue_mouse(SDL_MOUSEBUTTONDOWN, *x + 2, int(y));
+        queue_mouse(SDL_MOUSEBUTTONUP, *x + 2, int(y));
         draw_frame(target_);
     }
     void press(SDL_Scancode scancode) {
-        SDL_Event event = {};
-        event.type = SDL_KEYDOWN;
-        event.key.keysym.scancode = scancode;
-        event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-        kestroui::queue_event(event);
+        queue_key(scancode);
         draw_frame(target_);
     }
     void close_settings() {
@@ -435,16 +423,6 @@ protected:
         for (int i = 0; i < 3; i++) draw_frame(target_);
     }
     kestroui::Element* mode_focus() { return focused(launcher_context()); }
-    Rml::Element* find_button(const std::string& text) {
-        std::vector<Rml::Element*> stack = {mode_menu()->get_rml_element()};
-        while (!stack.empty()) {
-            Rml::Element* element = stack.back();
-            stack.pop_back();
-            if (element->GetTagName() == "button" && text_of(element) == text) return element;
-            for (int i = 0; i < element->GetNumChildren(); i++) stack.push_back(element->GetChild(i));
-        }
-        return nullptr;
-    }
     // Leaves the menu, switches the mod off and opens the menu again.
     void close_and_switch_off(const std::string& mod_id) {
         press(SDL_SCANCODE_ESCAPE);
@@ -545,7 +523,7 @@ TEST_F(GameModeMenuTest, GoBackBackAndTheMenuKeyReturnToTheLaunchersMenu) {
         bool mouse;
         std::function<void()> back;
     } ways[] = {
-        {"Go back", true, [&] { click(find_button("Go back")); }},
+        {"Go back", true, [&] { click(find_button(mode_menu()->get_rml_element(), "Go back")); }},
         {"Back", false, [&] { press(SDL_SCANCODE_F15); }},
         {"menu key", false, [&] { press(SDL_SCANCODE_ESCAPE); }},
     };

@@ -11,6 +11,7 @@
 #include "kestroui/ui/menus/config_page_options.h"
 #include "kestroui/ui/menus/icon_button.h"
 #include "kestroui/ui/menus/modal.h"
+#include "kestroui/ui/menus/mod_menu.h"
 #include "kestroui/ui/prompt.h"
 
 namespace kestroui::config {
@@ -100,6 +101,12 @@ void register_tab(const std::string& name, const std::string& id,
                   std::function<bool(TabCloseContext context)> can_close,
                   std::function<void(TabCloseContext context)> on_close) {
     g_tabs.push_back({name, id, std::move(create_contents), std::move(can_close), std::move(on_close)});
+}
+
+void create_mods_tab(const std::string& name) {
+    register_tab(
+        name, "mods", [](ContextId context, Element* parent) { context.create_element<ModMenu>(parent); }, {}, {});
+    request_mod_menu_refresh(false);
 }
 
 const std::vector<TabEntry>& get_tabs() {
