@@ -36,6 +36,8 @@
 #include "kestroui/ui/base_style_sheet.h"
 #include "kestroui/ui/core/input_modes.h"
 #include "kestroui/ui/core/ui_callbacks.h"
+#include "kestroui/ui/menus/launcher.h"
+#include "kestroui/ui/menus/mod_menu.h"
 #include "kestroui/ui/prompt.h"
 #include "kestroui/ui/shown_contexts.h"
 #include "kestroui/ui/ui_events.h"
@@ -131,6 +133,7 @@ int main(int argc, char** argv) {
     kestroui::register_primary_font("Exo2.ttf", "Exo 2");
     kestro::set_app_folder(kestroui::get_app_folder_path());
     for (const kestro::GameEntry& entry : velmoran::game_table) kestro::register_game(entry);
+    kestroui::set_game_table(velmoran::game_table);
     kestro::set_rom_loader_callback(&velmoran::load_rom_from_archive);
     kestroinput::set_single_player_only(true);
     // The UI's entries answer as with no UI shown until the UI provides them.
@@ -154,6 +157,7 @@ int main(int argc, char** argv) {
     input_hooks.queue_event = &kestroui::queue_event;
     input_hooks.is_context_capturing_input = &kestroui::is_context_capturing_input;
     input_hooks.is_mouse_active = &kestroui::is_mouse_active;
+    input_hooks.queue_mod_menu_update = &kestroui::queue_mod_menu_update;
     kestroinput::set_input_hooks(input_hooks);
     // What the UI asks of the input code.
     kestroui::UiInputQueries ui_queries;

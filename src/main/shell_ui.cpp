@@ -15,6 +15,7 @@ void create_settings_tabs() {
     kestroui::config::create_config_tab("Cheats", "cheats", false);
     kestroui::config::create_config_tab("Hacks", "hacks", false);
     // The Mods tab has no config either: the mod list is the mod system's.
+    kestroui::config::create_mods_tab("Mods");
 }
 
 } // namespace velmoran

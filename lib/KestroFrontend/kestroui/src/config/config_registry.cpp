@@ -11,6 +11,7 @@
 #include "kestroui/ui/menus/config_page_options.h"
 #include "kestroui/ui/menus/icon_button.h"
 #include "kestroui/ui/menus/modal.h"
+#include "kestroui/ui/menus/mod_menu.h"
 #include "kestroui/ui/prompt.h"
 
 namespace kestroui::config {
@@ -34,6 +35,23 @@ TabbedModal& modal_or_throw() {
 }
 
 void close_modal() { modal_or_throw().close(); }
+
+// The modal's context open on the calling thread for a while, whatever
+// context the caller has open (the launcher's, when one of its entries opens
+// the settings); the caller's comes back afterwards.
+class InModalContext {
+public:
+    InModalContext() : previous_(try_close_current_context()) { g_modal_context.open(); }
+    ~InModalContext() {
+        g_modal_context.close();
+        if (previous_ != ContextId::null()) previous_.open();
+    }
+    InModalContext(const InModalContext&) = delete;
+    InModalContext& operator=(const InModalContext&) = delete;
+
+private:
+    ContextId previous_;
+};
 
 } // namespace
 
@@ -83,6 +101,12 @@ void register_tab(const std::string& name, const std::string& id,
                   std::function<bool(TabCloseContext context)> can_close,
                   std::function<void(TabCloseContext context)> on_close) {
     g_tabs.push_back({name, id, std::move(create_contents), std::move(can_close), std::move(on_close)});
+}
+
+void create_mods_tab(const std::string& name) {
+    register_tab(
+        name, "mods", [](ContextId context, Element* parent) { context.create_element<ModMenu>(parent); }, {}, {});
+    request_mod_menu_refresh(false);
 }
 
 const std::vector<TabEntry>& get_tabs() {
@@ -155,7 +179,11 @@ void init_modal() {
     context.close();
 }
 
-void open_modal() { modal_or_throw().open(); }
+void open_modal() {
+    TabbedModal& modal = modal_or_throw();
+    InModalContext in_modal;
+    modal.open();
+}
 
 ContextId get_modal_context_id() { return modal_or_throw().get_context(); }
 
@@ -165,6 +193,7 @@ TabbedModal& get_modal() { return modal_or_throw(); }
 
 void set_tab(const std::string& tab_id) {
     if (!has_modal()) throw std::runtime_error("No tab with ID '" + tab_id + "' has been added to the config modal.");
+    InModalContext in_modal;
     g_modal->set_selected_tab(tab_id);
 }
 

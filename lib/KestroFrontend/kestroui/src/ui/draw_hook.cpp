@@ -7,6 +7,7 @@
 #include "kestroui/config/config_registry.h"
 #include "kestroui/config/standard_tabs.h"
 #include "kestroui/ui/core/input_modes.h"
+#include "kestroui/ui/menus/launcher.h"
 #include "kestroui/ui/shown_contexts.h"
 #include "kestroui/ui/ui_events.h"
 #include "kestroui/ui/ui_state.h"
@@ -93,6 +94,14 @@ void render_hook_draw(vorne::RenderCommandList* command_list, vorne::RenderFrame
         }
     }
     finish_ui_input_frame(*state, flags);
+
+    // Until a game starts, the launcher stands behind everything: it comes
+    // back whenever nothing else is shown.
+    const ContextId launcher = get_launcher_context_id();
+    if (launcher != ContextId::null()) {
+        if (state->shown_contexts.empty() && !kestro::is_game_started()) show_context(launcher);
+        if (is_context_shown(launcher)) update_launcher_menu();
+    }
 
     if (state->shown_contexts.empty() || state->rml_context == nullptr || framebuffer == nullptr) return;
     // Copied: an update handler may show or hide contexts.

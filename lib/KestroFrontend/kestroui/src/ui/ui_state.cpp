@@ -10,6 +10,7 @@
 #include "kestroui/ui/base_style_sheet.h"
 #include "kestroui/ui/color_element.h"
 #include "kestroui/ui/core/base_styles.h"
+#include "kestroui/ui/menus/launcher.h"
 #include "kestroui/ui/prompt.h"
 #include "kestroui/ui/shown_contexts.h"
 #include "render_interface_vexa_impl.h"
@@ -85,6 +86,7 @@ void load_base_styles_and_menus() {
     init_styles(get_asset_path("kestro.rcss"));
     // The fixed menus, in this order: the launcher, the shared prompt, player
     // assignment and the settings modal, as each exists.
+    init_launcher_menu();
     init_prompt();
     // The settings modal needs the configs read; a UI started without them
     // (a tool, a test of the frame) has no settings.

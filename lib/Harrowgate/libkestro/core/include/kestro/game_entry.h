@@ -2,6 +2,7 @@
 // One game the runtime can run, as the port describes it when it registers the
 // game. The registry keeps a copy keyed by the game id.
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "kestro/cpu_context.h"
@@ -21,6 +22,8 @@ struct GameEntry {
     std::string mod_game_id;
     // Cartridge save memory: 0 to 5.
     std::uint32_t save_type = 0;
+    // The game's encoded thumbnail image (not owned); empty when it has none.
+    std::span<const std::uint8_t> thumbnail;
     // 1 for a game this program can run; 0 marks one listed but not supported yet.
     std::uint8_t is_enabled = 0;
     // Sign-extended guest address of the entry function.

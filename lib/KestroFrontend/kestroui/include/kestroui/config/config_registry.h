@@ -54,6 +54,10 @@ void register_tab(const std::string& name, const std::string& id,
                   std::function<bool(TabCloseContext context)> can_close,
                   std::function<void(TabCloseContext context)> on_close);
 
+// Registers the Mods tab, whose page is the mod menu, and asks the mod menu
+// for a refresh.
+void create_mods_tab(const std::string& name);
+
 // The registered tabs, in registration order.
 const std::vector<TabEntry>& get_tabs();
 
