@@ -13,7 +13,6 @@
 #include "render_target_manager.h"
 #include "shader_library.h"
 #include "texture_cache.h"
-#include "tile_copy_source.h"
 
 namespace Vexa {
 
@@ -425,21 +424,6 @@ void FramebufferManager::performOperations(CommandWorker* worker, TexturePool& p
     resetOperationCount();
     prepareOperations(worker, operations, resolutionScale, targets, resizedTargets);
     recordOperations(worker, pool, snapshots, library, textureCache, operations, targets, version, textureFrame);
-}
-
-const TileCopyTexture* ManagerTileCopies::findTileCopy(uint64_t id) const {
-    const TileCopy* copy = manager_.findTileCopy(id);
-    if (copy == nullptr || copy->texture == nullptr) return nullptr;
-    found_.texture = copy->texture.get();
-    found_.width = copy->width;
-    found_.height = copy->height;
-    found_.ulScaleS = copy->ulScaleS != 0;
-    found_.ulScaleT = copy->ulScaleT != 0;
-    std::copy_n(copy->texelShift, 2, found_.texelShift);
-    std::copy_n(copy->texelMask, 2, found_.texelMask);
-    found_.textureWidth = copy->textureWidth;
-    found_.textureHeight = copy->textureHeight;
-    return &found_;
 }
 
 }  // namespace Vexa

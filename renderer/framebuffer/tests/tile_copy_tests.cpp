@@ -15,7 +15,6 @@
 #include "recording_device.h"
 #include "render_target_manager.h"
 #include "shader_library.h"
-#include "tile_copy_source.h"
 
 namespace Vexa {
 namespace {
@@ -192,25 +191,6 @@ TEST_F(TileCopyTest, CopiesGetTexturesRoundedTo32AtTheRenderScale) {
     log_->clear();
     record({copyOperation(9, regionOf(0x300000, 0, 0, 8, 8))});
     EXPECT_EQ(count("draw_instanced"), 0u);
-}
-
-TEST_F(TileCopyTest, TheRendererSamplesACopyWithItsTextureAndValues) {
-    prepare({copyOperation(1, regionOf(kAddress, 0, 0, 40, 8)), reinterpretOperation(1, 2, 2, 1)});
-    const ManagerTileCopies copies(manager_);
-    const TileCopyTexture* copy = copies.findTileCopy(2);
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->texture, manager_.tileCopies[2].texture.get());
-    EXPECT_EQ(copy->width, 80u);
-    EXPECT_EQ(copy->height, 8u);
-    EXPECT_EQ(copy->textureWidth, 96u);
-    EXPECT_EQ(copy->textureHeight, 32u);
-    EXPECT_EQ(copy->texelShift[0], 3u);
-    EXPECT_EQ(copy->texelMask[0], 0xFFFFFFFCu);
-    EXPECT_TRUE(copy->ulScaleS);
-    EXPECT_TRUE(copy->ulScaleT);
-    EXPECT_EQ(copies.findTileCopy(5), nullptr) << "no such copy";
-    manager_.acquireTileCopyId(8, 8);
-    EXPECT_EQ(copies.findTileCopy(3), nullptr) << "handed out, not made yet";
 }
 
 TEST_F(TileCopyTest, ReinterpretationsChangeTexelsPerRowOnly) {
