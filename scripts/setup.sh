@@ -13,6 +13,8 @@ PACKAGES=(
   libsdl2-dev libconcurrentqueue-dev libxxhash-dev xxhash zlib1g-dev libzstd-dev
   nlohmann-json3-dev libfmt-dev libarchive-dev libzip-dev libstb-dev
   libfreetype-dev librsvg2-dev libx11-dev
+  # the developer game editor's windows
+  libimgui-dev
   # Vulkan (software rendering on lavapipe) and shader tools
   libvulkan-dev libvulkan-volk-dev vulkan-validationlayers mesa-vulkan-drivers vulkan-tools
   glslang-tools spirv-tools

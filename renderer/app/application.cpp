@@ -231,6 +231,10 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     state->presentOperationsMutex = &presentQueue->operationsMutex;
     state->screenUpdatePool = &presentQueue->screenUpdatePool;
     state->immediateRenderer = std::make_unique<ImmediatePairRenderer>(*state, makeImmediateServices(*state));
+    // In developer mode each frame draws the game editor, when the program has one.
+    state->drawGameEditor = [this] {
+        if (const auto draw = developerTools().drawGameEditor) draw(*state);
+    };
     state->waitForFrameThreads = [this] {
         workloadQueue->waitForWorkloadId(state->lastWorkloadId());
         presentQueue->waitForPresentId(state->lastPresentId());

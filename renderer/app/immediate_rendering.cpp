@@ -246,7 +246,7 @@ void ImmediatePairRenderer::renderPairsUpTo(uint32_t last) {
     barrierCounter_ = 0;
     for (uint32_t d = renderedPairs_; d < last; ++d) {
         const FramebufferPair& source = workload.framebufferPairs[d];
-        services_->recordOperations(source.startOperations);
+        services_->recordOperations(workload, d, source.startOperations);
         if (prepareTargets(d)) {
             ImmediatePair& pair = pairs_[d];
             Framebuffer& color = *pair.colorFramebuffer;
@@ -275,7 +275,7 @@ void ImmediatePairRenderer::renderPairsUpTo(uint32_t last) {
                                           Framebuffer::kDepthFormat, readbackCounter_++);
             }
         }
-        services_->recordOperations(source.endOperations);
+        services_->recordOperations(workload, d, source.endOperations);
     }
     services_->submitAndWait();
 
@@ -354,9 +354,21 @@ public:
                                    *state_.shaderLibrary);
         }
     }
-    void resetOperationCount() override {}
-    void prepareOperations(const std::vector<FramebufferOperation>&, std::unordered_set<RenderTarget*>&) override {}
-    void recordOperations(const std::vector<FramebufferOperation>&) override {}
+    void resetOperationCount() override { state_.framebufferManager->resetOperationCount(); }
+    void prepareOperations(const std::vector<FramebufferOperation>& operations,
+                           std::unordered_set<RenderTarget*>& resized) override {
+        const float scale[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+        state_.framebufferManager->prepareOperations(state_.framebufferWorker, operations, scale,
+                                                     state_.renderTargets, &resized);
+    }
+    void recordOperations(Workload& workload, uint32_t version,
+                          const std::vector<FramebufferOperation>& operations) override {
+        if (!gpu()) return;
+        state_.framebufferManager->recordOperations(state_.framebufferWorker, state_.framebufferManager->texturePool,
+                                                    workload.rdramSnapshots, state_.shaderLibrary,
+                                                    state_.textureCache, operations, state_.renderTargets, version,
+                                                    state_.frameCounter);
+    }
     void recordFramebufferPair(Workload&, uint32_t, const ImmediatePair& pair) override {
         if (gpu() && pair.colorTarget != nullptr && !pair.colorTarget->isEmpty()) {
             objects_.get(pair.objectKey, pair.colorTarget, pair.depthTarget);

@@ -69,7 +69,9 @@ public:
     virtual void resetOperationCount() = 0;
     virtual void prepareOperations(const std::vector<FramebufferOperation>& operations,
                                    std::unordered_set<RenderTarget*>& resized) = 0;
-    virtual void recordOperations(const std::vector<FramebufferOperation>& operations) = 0;
+    // Records them against the frame's RDRAM snapshot at `version`.
+    virtual void recordOperations(Workload& workload, uint32_t version,
+                                  const std::vector<FramebufferOperation>& operations) = 0;
 
     // Recording and submission.
     virtual void recordFramebufferPair(Workload& workload, uint32_t pairIndex, const ImmediatePair& pair) = 0;
@@ -132,8 +134,9 @@ private:
 };
 
 // The program's services over the interpreter state's worker, shader library,
-// texture cache and render targets. The framebuffer renderer's recording and
-// the tile-copy operations record nothing yet.
+// texture cache, framebuffer operations and render targets. The framebuffer
+// renderer's recording, its draw-data uploads and its target barriers record
+// nothing yet.
 std::unique_ptr<ImmediateServices> makeImmediateServices(InterpreterState& state);
 
 } // namespace Vexa

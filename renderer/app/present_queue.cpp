@@ -175,7 +175,9 @@ void RenderPresentQueue::threadLoop() {
                 // The uploads' textures go back to the screen update.
                 std::lock_guard lock(operationsMutex);
                 for (const FramebufferOperation& operation : record.framebufferOperations) {
-                    screenUpdatePool.release(operation.id);
+                    if (operation.kind == FramebufferOperation::WriteChanges) {
+                        screenUpdatePool.release(operation.textureId);
+                    }
                 }
                 record.framebufferOperations.clear();
             }
@@ -330,9 +332,13 @@ void RenderPresentQueue::present(uint32_t index, bool& swapChainReady) {
         std::lock_guard operationsLock(operationsMutex);
         std::lock_guard targetLock(shared.renderTargetMutex);
         CommandListScope scope(parts_.worker);
-        shared.framebufferManager.performOperations(parts_.worker, screenUpdatePool, parts_.shaderLibrary,
-                                                    record.framebufferOperations, *shared.renderTargetManager,
-                                                    scale, shared.framebufferManager.currentFrame());
+        // Only CPU writes reach the present thread: they paint pooled uploads
+        // and never refill a target from a snapshot.
+        static const RDRAMSnapshotBuffer noSnapshots;
+        shared.framebufferManager.performOperations(parts_.worker, screenUpdatePool, noSnapshots, parts_.shaderLibrary,
+                                                    nullptr, record.framebufferOperations,
+                                                    *shared.renderTargetManager, 0,
+                                                    shared.framebufferManager.currentFrame(), scale, nullptr);
     }
 
     Source source = chooseSource(record, totalFrames);

@@ -12,49 +12,17 @@ namespace Vexa {
 
 namespace {
 
-class IdleFrameServices final : public FrameServices {
-public:
-    bool isMatched(uint32_t) override { return false; }
-    bool usesFreeCamera(uint32_t) override { return false; }
-    void runInterpolation(InterpolationStage, const OutputFrame&) override {}
-    void setupVertexJob(Workload&, float, float) override {}
-    void prepareVertexInterpolation(Workload&, const OutputFrame&) override {}
-    void resetStorageToLatest(Framebuffer&) override {}
-    bool resizeTarget(RenderTarget& target, uint32_t width, uint32_t height) override {
-        const bool grows = width > target.width || height > target.height;
-        target.width = std::max(target.width, width);
-        target.height = std::max(target.height, height);
-        return grows;
+// The world-space outputs of a workload (positions, normals, velocities).
+VertexOutputLists worldOutputs(Workload& workload) {
+    VertexOutputLists outputs;
+    vorne::RenderBuffer** buffers[3] = {&outputs.positions, &outputs.normals, &outputs.velocities};
+    for (uint32_t i = 0; i < 3; ++i) {
+        const VertexOutputBuffer& output = workload.outputBuffers[3 + i];
+        *buffers[i] = output.buffer.get();
+        outputs.byteOffsets[i] = output.cursor;
     }
-    void setupResolveTarget(RenderTarget& target, uint32_t width, uint32_t height) override {
-        target.width = width;
-        target.height = height;
-    }
-    void computeTargetSize(uint32_t width, uint32_t height, float scale[2], uint32_t& targetWidth,
-                           uint32_t& targetHeight) override {
-        targetWidth = static_cast<uint32_t>(std::lround(width * scale[0]));
-        targetHeight = static_cast<uint32_t>(std::lround(height * scale[1]));
-    }
-    void prepareOperations(const std::vector<FramebufferOperation>&) override {}
-    void incrementTextureLock() override {}
-    void decrementTextureLock() override {}
-    void copyTextureCacheState() override {}
-    void clearTexturePoolUsage() override {}
-    void resetOperationCount() override {}
-    void resetFrame(bool, float) override {}
-    void prepareFramebufferPair(uint32_t, const FramebufferPair&, const PairTargets&, const OutputFrame&, bool,
-                                uint32_t&) override {}
-    bool prepareDrawTextures(Workload&) override { return false; }
-    void submitBufferUploads() override {}
-    void recordUploads(bool) override {}
-    void recordOperations(const std::vector<FramebufferOperation>&) override {}
-    void updateTargets(const FramebufferPair&, const PairTargets&) override {}
-    void recordFramebufferPair(uint32_t) override {}
-    void resolveInto(RenderTarget&, RenderTarget&) override {}
-    void waitForUploaders() override {}
-    void nextFrame() override {}
-    void releaseDummyTargets() override {}
-};
+    return outputs;
+}
 
 RenderTargetKey colorKey(const Framebuffer& framebuffer) {
     return {framebuffer.address, framebuffer.width, framebuffer.siz, RenderTarget::Color};
@@ -62,12 +30,47 @@ RenderTargetKey colorKey(const Framebuffer& framebuffer) {
 
 } // namespace
 
-std::unique_ptr<FrameServices> makeIdleFrameServices() { return std::make_unique<IdleFrameServices>(); }
+void ProgramFrameServices::resetStorageToLatest(Framebuffer& framebuffer) { framebuffer.storage.resetToLatest(); }
 
-WorkloadFrameRenderer::WorkloadFrameRenderer(SharedFrameState* shared, CommandWorker* worker, ShaderLibrary* library,
-                                             std::unique_ptr<FrameServices> services, RenderWorkloadQueue* queue)
-    : shared_(shared), worker_(worker), library_(library), services_(std::move(services)), queue_(queue) {
-    if (worker_ != nullptr && worker_->device != nullptr) queryPool_ = worker_->device->create_query_pool(2);
+bool ProgramFrameServices::resizeTarget(RenderTarget& target, uint32_t width, uint32_t height) {
+    const bool grows = width > target.width || height > target.height;
+    target.width = std::max(target.width, width);
+    target.height = std::max(target.height, height);
+    return grows;
+}
+
+void ProgramFrameServices::setupResolveTarget(RenderTarget& target, uint32_t width, uint32_t height) {
+    target.width = width;
+    target.height = height;
+}
+
+void ProgramFrameServices::computeTargetSize(uint32_t width, uint32_t height, float scale[2], uint32_t& targetWidth,
+                                             uint32_t& targetHeight) {
+    targetWidth = static_cast<uint32_t>(std::lround(width * scale[0]));
+    targetHeight = static_cast<uint32_t>(std::lround(height * scale[1]));
+}
+
+void ProgramFrameServices::recordUploads(const std::vector<BufferUploader*>& uploaders, VertexInterpolationJob*,
+                                         Workload&) {
+    uploaders_ = uploaders;
+    if (worker_ == nullptr) return;
+    for (BufferUploader* uploader : uploaders_) uploader->recordPreCopyBarriers(worker_);
+    for (BufferUploader* uploader : uploaders_) uploader->recordCopies(worker_);
+    for (BufferUploader* uploader : uploaders_) uploader->recordPostCopyBarriers(worker_);
+}
+
+void ProgramFrameServices::waitForUploaders() {
+    for (BufferUploader* uploader : uploaders_) uploader->waitForIdle();
+}
+
+WorkloadFrameRenderer::WorkloadFrameRenderer(const FrameRendererParts& parts, std::unique_ptr<FrameServices> services)
+    : parts_(parts), shared_(parts.shared), worker_(parts.worker), services_(std::move(services)), queue_(parts.queue) {
+    vorne::RenderDevice* device = worker_ != nullptr ? worker_->device : nullptr;
+    if (device != nullptr) {
+        queryPool_ = device->create_query_pool(2);
+        vertexInterpolation_ = std::make_unique<VertexInterpolationJob>(device);
+        stages_.setup(device);
+    }
 }
 
 WorkloadFrameRenderer::~WorkloadFrameRenderer() = default;
@@ -77,10 +80,60 @@ void WorkloadFrameRenderer::releaseDummyTargets() {
     services_->releaseDummyTargets();
 }
 
-// Game frames are not recorded yet: nothing is matched, so no stage runs.
-void WorkloadFrameRenderer::setWorkloads(uint32_t, uint32_t) {}
+void WorkloadFrameRenderer::setWorkloads(uint32_t record, uint32_t workloadIndex) {
+    gameFrames_[record].setWorkloads(*parts_.workloads, &workloadIndex, 1);
+}
 
-MatchResult WorkloadFrameRenderer::match(uint32_t, uint32_t) { return {}; }
+MatchResult WorkloadFrameRenderer::match(uint32_t currentRecord, uint32_t previousRecord) {
+    return gameFrames_[currentRecord].match(worker_, *parts_.workloads, gameFrames_[previousRecord],
+                                            worker_ != nullptr ? parts_.matchingUploader : nullptr);
+}
+
+void WorkloadFrameRenderer::interpolate(const OutputFrame& frame, std::vector<BufferUploader*>& uploads) {
+    GameFrame& current = gameFrames_[frame.currentGameFrame];
+    const GameFrame& previous = gameFrames_[frame.previousGameFrame];
+    InterpolationContext context;
+    context.worker = worker_;
+    context.workloads = parts_.workloads;
+    context.current = &current;
+    context.previous = previous.workloadIndices.empty() ? nullptr : &previous;
+    context.weight = frame.weight;
+    context.previousWeight = frame.previousWeight;
+    context.aspectScale = frame.settings->aspectScale;
+    const auto run = [&](InterpolationStage& stage) {
+        stage.interpolate(context);
+        stage.upload(context);
+        if (stage.uploader() != nullptr) uploads.push_back(stage.uploader());
+    };
+    // Only stages whose data can change this frame run: the projections also
+    // carry the wide-screen correction and the free camera.
+    if (std::fabs(context.aspectScale - 1.0f) > 0.000001f || previous.matched ||
+        current.usesFreeCamera(*parts_.workloads)) {
+        run(stages_.projections);
+    }
+    if (previous.matched) run(stages_.worldTransforms);
+    if (frame.matching.tileOffsets) run(stages_.tiles);
+    if (frame.matching.lookAtDeltas) run(stages_.lookAts);
+}
+
+void WorkloadFrameRenderer::prepareVertexInterpolation(Workload& workload, const OutputFrame& frame) {
+    InterpolatedLists& lists = workload.interpolated;
+    VertexOutputLists outputs = worldOutputs(workload);
+    VertexInterpolationJobContext context;
+    context.worker = worker_;
+    context.vertexCount = static_cast<uint32_t>(workload.drawData.vertexCount());
+    context.positionDeltas = &lists.positionDeltaBuffer;
+    context.world = &lists.worldBuffer;
+    context.normalMatrices = &lists.normalBuffer;
+    context.previousWorld = &lists.previousWorldBuffer;
+    context.outputs = &outputs;
+    context.weight = frame.weight;
+    context.previousWeight = frame.previousWeight;
+    services_->vertexInputs(workload, context);
+    if (vertexInterpolation_ == nullptr) return;
+    vertexInterpolation_->prepare(context);
+    for (uint32_t i = 0; i < 3; ++i) workload.outputBuffers[3 + i].cursor = outputs.byteOffsets[i];
+}
 
 bool WorkloadFrameRenderer::prepareFramebufferPairTargets(const Workload& workload, uint32_t k,
                                                           const OutputFrame& frame, PairTargets& targets) {
@@ -134,16 +187,12 @@ void WorkloadFrameRenderer::processWorkload(const OutputFrame& frame) {
     std::lock_guard frameLock(shared_->frameMutex);
     cpuTimer.start();
     Workload& workload = *frame.workload;
-    const bool previousMatched = services_->isMatched(frame.previousGameFrame);
+    const bool previousMatched = gameFrames_[frame.previousGameFrame].matched;
 
     // The records this output frame moves between the two game frames.
-    if (std::fabs(frame.settings->aspectScale - 1.0f) > 0.000001f || previousMatched ||
-        services_->usesFreeCamera(frame.currentGameFrame)) {
-        services_->runInterpolation(InterpolationStage::Projection, frame);
-    }
-    if (previousMatched) services_->runInterpolation(InterpolationStage::WorldTransform, frame);
-    if (frame.matching.tileOffsets) services_->runInterpolation(InterpolationStage::Tile, frame);
-    if (frame.matching.lookAtDeltas) services_->runInterpolation(InterpolationStage::LookAt, frame);
+    static thread_local std::vector<BufferUploader*> stageUploads;
+    stageUploads.clear();
+    interpolate(frame, stageUploads);
 
     std::unique_lock targetLock(shared_->renderTargetMutex);
     FramebufferManager& manager = shared_->framebufferManager;
@@ -157,8 +206,12 @@ void WorkloadFrameRenderer::processWorkload(const OutputFrame& frame) {
         rtm.insert(loanKey, frame.interpolationTarget);
     }
 
+    workload.resetScreenCursors();
     services_->setupVertexJob(workload, frame.previousWeight, frame.weight);
-    if (previousMatched) services_->prepareVertexInterpolation(workload, frame);
+    if (previousMatched) {
+        workload.resetWorldCursors();
+        prepareVertexInterpolation(workload, frame);
+    }
     const uint32_t pairCount = workload.framebufferPairCount();
     const uint32_t pairLimit = frame.limits.framebufferPairLimit < 0
                                    ? pairCount
@@ -215,9 +268,19 @@ void WorkloadFrameRenderer::processWorkload(const OutputFrame& frame) {
     for (const auto& [k, targets] : prepared) {
         services_->prepareFramebufferPair(k, workload.framebufferPairs[k], targets, frame, ubershadersOnly, drawLimit);
     }
-    services_->prepareDrawTextures(workload);
+    // The frame's uploads: the draws' textures, matching's vertex deltas,
+    // then the stages that ran.
+    static thread_local std::vector<BufferUploader*> uploads;
+    uploads.clear();
+    if (services_->prepareDrawTextures(workload) && parts_.textureUploader != nullptr) {
+        uploads.push_back(parts_.textureUploader);
+    }
+    if (frame.matching.vertexDeltasUploaded && parts_.matchingUploader != nullptr) {
+        uploads.push_back(parts_.matchingUploader);
+    }
+    uploads.insert(uploads.end(), stageUploads.begin(), stageUploads.end());
 
-    submit(workload, frame, pairLimit, prepared);
+    submit(workload, frame, pairLimit, prepared, uploads, previousMatched);
     if (loaned) rtm.erase(loanKey);
     targetLock.unlock();
     services_->nextFrame();
@@ -226,8 +289,9 @@ void WorkloadFrameRenderer::processWorkload(const OutputFrame& frame) {
     cpuTimer.clear();
 }
 
-void WorkloadFrameRenderer::submit(const Workload& workload, const OutputFrame& frame, uint32_t pairLimit,
-                                   const std::vector<std::pair<uint32_t, PairTargets>>& prepared) {
+void WorkloadFrameRenderer::submit(Workload& workload, const OutputFrame& frame, uint32_t pairLimit,
+                                   const std::vector<std::pair<uint32_t, PairTargets>>& prepared,
+                                   const std::vector<BufferUploader*>& uploads, bool previousMatched) {
     FramebufferManager& manager = shared_->framebufferManager;
     const uint32_t sampleCount = shared_->renderTargetManager->multisampling.sampleCount;
     std::unique_lock idleWork(idleWorkMutex);
@@ -240,7 +304,7 @@ void WorkloadFrameRenderer::submit(const Workload& workload, const OutputFrame& 
         }
     }
     services_->submitBufferUploads();
-    services_->recordUploads(services_->isMatched(frame.previousGameFrame));
+    services_->recordUploads(uploads, previousMatched ? vertexInterpolation_.get() : nullptr, workload);
     auto next = prepared.begin();
     for (uint32_t k = 0; k < pairLimit; ++k) {
         const FramebufferPair& pair = workload.framebufferPairs[k];
@@ -292,11 +356,11 @@ void WorkloadFrameRenderer::submit(const Workload& workload, const OutputFrame& 
 }
 
 void WorkloadFrameRenderer::dispatchIdle() {
-    if (worker_ == nullptr || library_ == nullptr || library_->idle.pipeline == nullptr) return;
+    if (worker_ == nullptr || parts_.library == nullptr || parts_.library->idle.pipeline == nullptr) return;
     vorne::RenderCommandList* list = worker_->commandList.get();
     list->begin();
-    list->set_pipeline(library_->idle.pipeline.get());
-    list->set_compute_pipeline_layout(library_->idle.layout.get());
+    list->set_pipeline(parts_.library->idle.pipeline.get());
+    list->set_compute_pipeline_layout(parts_.library->idle.layout.get());
     list->dispatch(1, 1, 1);
     list->end();
     worker_->execute();

@@ -7,7 +7,9 @@
 #include <mutex>
 #include <vector>
 
+#include "interpolation_stages.h"
 #include "profiling_timer.h"
+#include "vertex_interpolation_job.h"
 #include "workload_queue.h"
 
 namespace vorne {
@@ -17,10 +19,6 @@ class RenderQueryPool;
 namespace Vexa {
 
 struct SharedFrameState;
-
-// The stages that move this output frame's records between the previous and
-// the current game frame.
-enum class InterpolationStage : uint32_t { Projection, WorldTransform, Tile, LookAt };
 
 // The targets one pair draws into, as `prepareFramebufferPairTargets` chose them.
 struct PairTargets {
@@ -38,17 +36,15 @@ struct PairTargets {
 };
 
 // What one output frame asks of the framebuffer renderer, the GPU vertex
-// processing, the interpolation stages and the texture cache.
+// processor and the texture cache.
 class FrameServices {
 public:
     virtual ~FrameServices() = default;
-    // The game-frame records: matched with the frame before, drawn with the free camera.
-    virtual bool isMatched(uint32_t gameFrame) = 0;
-    virtual bool usesFreeCamera(uint32_t gameFrame) = 0;
-    // Runs one stage; its uploader joins the frame's uploads.
-    virtual void runInterpolation(InterpolationStage stage, const OutputFrame& frame) = 0;
+    // The GPU vertex processor's job over the workload's vertices.
     virtual void setupVertexJob(Workload& workload, float previousWeight, float weight) = 0;
-    virtual void prepareVertexInterpolation(Workload& workload, const OutputFrame& frame) = 0;
+    // The vertex processor's per-vertex inputs that the vertex interpolation
+    // reads (positions, normals, world-transform indices); null ones are not bound.
+    virtual void vertexInputs(Workload& workload, VertexInterpolationJobContext& context) = 0;
     // The pair's framebuffers back to their newest stored contents.
     virtual void resetStorageToLatest(Framebuffer& framebuffer) = 0;
     // Grows a target; true when its textures were made again.
@@ -70,24 +66,39 @@ public:
     // The draws' texture records, uploaded through the third uploader; false when there are none.
     virtual bool prepareDrawTextures(Workload& workload) = 0;
     virtual void submitBufferUploads() = 0;
-    virtual void recordUploads(bool withVertexInterpolation) = 0;
+    // Records the copies of the frame's uploaders, then the vertex
+    // interpolation (null: none this frame).
+    virtual void recordUploads(const std::vector<BufferUploader*>& uploaders,
+                               VertexInterpolationJob* vertexInterpolation, Workload& workload) = 0;
     virtual void recordOperations(const std::vector<FramebufferOperation>& operations) = 0;
     // Brings the pair's targets up to date (clears, copies between colour and depth, RDRAM rows).
     virtual void updateTargets(const FramebufferPair& pair, const PairTargets& targets) = 0;
     virtual void recordFramebufferPair(uint32_t pairIndex) = 0;
     virtual void resolveInto(RenderTarget& interpolationTarget, RenderTarget& colorTarget) = 0;
+    // Returns once the uploaders of the last `recordUploads` copied their data.
     virtual void waitForUploaders() = 0;
     virtual void nextFrame() = 0;
     virtual void releaseDummyTargets() = 0;
 };
 
+// What the frame renderer works with. The worker, the library and the
+// uploaders may be null: nothing is then uploaded or submitted.
+struct FrameRendererParts {
+    SharedFrameState* shared = nullptr;
+    WorkloadSlots* workloads = nullptr;  // the queue's slots the game frames are built from
+    CommandWorker* worker = nullptr;
+    ShaderLibrary* library = nullptr;
+    BufferUploader* matchingUploader = nullptr;  // matching's vertex deltas
+    BufferUploader* textureUploader = nullptr;   // the draws' texture records
+    RenderWorkloadQueue* queue = nullptr;
+};
+
 class WorkloadFrameRenderer final : public FrameProcessing {
 public:
-    // `worker` and `library` may be null (nothing is submitted then).
-    WorkloadFrameRenderer(SharedFrameState* shared, CommandWorker* worker, ShaderLibrary* library,
-                          std::unique_ptr<FrameServices> services, RenderWorkloadQueue* queue = nullptr);
+    WorkloadFrameRenderer(const FrameRendererParts& parts, std::unique_ptr<FrameServices> services);
     ~WorkloadFrameRenderer() override;
 
+    // Rebuilds game frame `record` from the one workload slot.
     void setWorkloads(uint32_t record, uint32_t workloadIndex) override;
     MatchResult match(uint32_t currentRecord, uint32_t previousRecord) override;
     void processWorkload(const OutputFrame& frame) override;
@@ -99,24 +110,70 @@ public:
     bool prepareFramebufferPairTargets(const Workload& workload, uint32_t k, const OutputFrame& frame,
                                        PairTargets& targets);
 
+    InterpolationStages& stages() { return stages_; }
+
     ProfilingTimer cpuTimer{120};  // "Renderer (CPU)"
     ProfilingTimer gpuTimer{120};  // "Renderer (GPU)"
 
 private:
-    void submit(const Workload& workload, const OutputFrame& frame, uint32_t pairLimit,
-                const std::vector<std::pair<uint32_t, PairTargets>>& prepared);
+    // Runs the stages this output frame needs; their uploaders join `uploads`.
+    void interpolate(const OutputFrame& frame, std::vector<BufferUploader*>& uploads);
+    void prepareVertexInterpolation(Workload& workload, const OutputFrame& frame);
+    void submit(Workload& workload, const OutputFrame& frame, uint32_t pairLimit,
+                const std::vector<std::pair<uint32_t, PairTargets>>& prepared,
+                const std::vector<BufferUploader*>& uploads, bool previousMatched);
 
+    FrameRendererParts parts_;
     SharedFrameState* shared_;
     CommandWorker* worker_;
-    ShaderLibrary* library_;
     std::unique_ptr<FrameServices> services_;
     RenderWorkloadQueue* queue_;
     std::unique_ptr<vorne::RenderQueryPool> queryPool_;
     std::unique_ptr<RenderTarget> resolveTarget_;
+    GameFrame gameFrames_[2];
+    InterpolationStages stages_;
+    std::unique_ptr<VertexInterpolationJob> vertexInterpolation_;
 };
 
-// The program's stand-ins until the framebuffer renderer and the vertex
-// processing exist: they accept every call and draw nothing.
-std::unique_ptr<FrameServices> makeIdleFrameServices();
+// The program's framebuffer-renderer and vertex-processor services until
+// those exist: the framebuffers' storage is reset and the frame's uploads are
+// recorded and waited for; targets only keep their sizes and pairs record no
+// draws. The vertex interpolation is not recorded: it re-transforms the vertex
+// processor's inputs, which nothing uploads yet.
+class ProgramFrameServices : public FrameServices {
+public:
+    explicit ProgramFrameServices(CommandWorker* worker) : worker_(worker) {}
+    void setupVertexJob(Workload&, float, float) override {}
+    void vertexInputs(Workload&, VertexInterpolationJobContext&) override {}
+    void resetStorageToLatest(Framebuffer& framebuffer) override;
+    bool resizeTarget(RenderTarget& target, uint32_t width, uint32_t height) override;
+    void setupResolveTarget(RenderTarget& target, uint32_t width, uint32_t height) override;
+    void computeTargetSize(uint32_t width, uint32_t height, float scale[2], uint32_t& targetWidth,
+                           uint32_t& targetHeight) override;
+    void prepareOperations(const std::vector<FramebufferOperation>&) override {}
+    void incrementTextureLock() override {}
+    void decrementTextureLock() override {}
+    void copyTextureCacheState() override {}
+    void clearTexturePoolUsage() override {}
+    void resetOperationCount() override {}
+    void resetFrame(bool, float) override {}
+    void prepareFramebufferPair(uint32_t, const FramebufferPair&, const PairTargets&, const OutputFrame&, bool,
+                                uint32_t&) override {}
+    bool prepareDrawTextures(Workload&) override { return false; }
+    void submitBufferUploads() override {}
+    void recordUploads(const std::vector<BufferUploader*>& uploaders, VertexInterpolationJob* vertexInterpolation,
+                       Workload& workload) override;
+    void recordOperations(const std::vector<FramebufferOperation>&) override {}
+    void updateTargets(const FramebufferPair&, const PairTargets&) override {}
+    void recordFramebufferPair(uint32_t) override {}
+    void resolveInto(RenderTarget&, RenderTarget&) override {}
+    void waitForUploaders() override;
+    void nextFrame() override {}
+    void releaseDummyTargets() override {}
+
+private:
+    CommandWorker* worker_;
+    std::vector<BufferUploader*> uploaders_;
+};
 
 } // namespace Vexa

@@ -40,8 +40,18 @@ RenderWorkloadQueue::~RenderWorkloadQueue() {
 void RenderWorkloadQueue::setup(const WorkloadQueueSetup& setup) {
     parts_ = setup;
     if (processing_ == nullptr) {
-        processing_ = std::make_unique<WorkloadFrameRenderer>(setup.shared, setup.worker, setup.shaderLibrary,
-                                                              makeIdleFrameServices(), this);
+        FrameRendererParts parts;
+        parts.shared = setup.shared;
+        parts.workloads = &workloads.workloads;
+        parts.worker = setup.worker;
+        parts.library = setup.shaderLibrary;
+        if (setup.uploaders != nullptr) {
+            parts.matchingUploader = setup.uploaders[1];
+            parts.textureUploader = setup.uploaders[2];
+        }
+        parts.queue = this;
+        if (frameServices == nullptr) frameServices = std::make_unique<ProgramFrameServices>(setup.worker);
+        processing_ = std::make_unique<WorkloadFrameRenderer>(parts, std::move(frameServices));
     }
     framebufferObjectCache = std::make_unique<FramebufferObjectCache>(setup.device);
     workloads.attachConsumer();
@@ -108,6 +118,8 @@ void RenderWorkloadQueue::updateSettings(WorkloadSettings& settings, uint32_t vi
         std::lock_guard targetLock(shared.renderTargetMutex);
         if (framebufferObjectCache != nullptr) framebufferObjectCache->clear();
         if (shared.renderTargetManager != nullptr) shared.renderTargetManager->destroyAll();
+        // Tile copies are textures in the targets' colour format.
+        shared.framebufferManager.clearTileCopies();
         shared.interpolationTargets.clear();
     }
     if (configurationChanged) {

@@ -65,10 +65,12 @@ public:
     std::mutex idleWorkMutex;
 };
 
+class FrameServices;
+
 class RenderWorkloadQueue final : public WorkloadQueue {
 public:
     // `clock` gives steady nanoseconds (timestampNow unless a test injects one).
-    // Without `processing`, the set-up makes the program's frame renderer.
+    // Without `processing`, the set-up makes the frame renderer.
     explicit RenderWorkloadQueue(std::unique_ptr<FrameProcessing> processing = nullptr,
                                  std::function<uint64_t()> clock = nullptr);
     ~RenderWorkloadQueue() override;
@@ -84,6 +86,11 @@ public:
     void updateSettings(WorkloadSettings& settings, uint32_t viWidth, uint32_t viHeight);
 
     uint64_t lastProcessedWorkloadId();
+    // Without `processing`, the set-up renders through these services, or the
+    // program's when none are given.
+    std::unique_ptr<FrameServices> frameServices;
+    // The frame processing the workload thread drives (its timers are shown by the game editor).
+    FrameProcessing* frameProcessing() const { return processing_.get(); }
     std::atomic<bool> ubershadersOnly{false};
     std::atomic<bool> ubershadersVisible{false};
     std::unique_ptr<FramebufferObjectCache> framebufferObjectCache;

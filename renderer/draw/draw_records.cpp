@@ -1,9 +1,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 
 #include <xxhash.h>
 
+#include "command_worker.h"
 #include "framebuffer_pair.h"
 #include "texture_tile.h"
 #include "workload.h"
@@ -103,11 +106,40 @@ void Projection::addLight(const SceneLight& light) {
     lights[lightCount - 1] = light;
 }
 
+void Projection::reset() {
+    kind = 0;
+    transformIndex = 0;
+    drawCalls.clear();
+    lightAccumulator.reset();
+    lightCount = 0;
+    scissor.reset();
+    estimatedLights.clear();
+    groupedLightCount = 0;
+}
+
+void FramebufferPair::reset() {
+    colorChanged = depthChanged = syncRequired = false;
+    depthCompare = depthUpdate = depthClear = depthOnly = false;
+    fillRectOnly = true;
+    startOperations.clear();
+    endOperations.clear();
+    discards.clear();
+    projections.clear();
+    scissor.reset();
+    drawColorRect.reset();
+    drawDepthRect.reset();
+    std::fill(std::begin(cycleTypeCounts), std::end(cycleTypeCounts), 0u);
+    std::fill(std::begin(ditherCounts), std::end(ditherCounts), 0u);
+    drawCallCount = 0;
+    displayListAddress = 0;
+    displayListCounter = 0;
+    flushReason = 0;
+}
+
 uint32_t FramebufferPair::addProjection(uint32_t kind, uint32_t transformIndex) {
-    Projection projection;
+    Projection& projection = projections.append();
     projection.kind = kind;
     projection.transformIndex = transformIndex;
-    projections.push_back(std::move(projection));
     return static_cast<uint32_t>(projections.size() - 1);
 }
 
@@ -145,13 +177,14 @@ bool FramebufferPair::isBlenderSafe() const {
     return true;
 }
 
-void Workload::addFramebufferPair(uint32_t colorAddress, uint8_t format, uint8_t siz, uint16_t width,
+bool Workload::addFramebufferPair(uint32_t colorAddress, uint8_t format, uint8_t siz, uint16_t width,
                                   uint32_t depthAddress) {
-    if (framebufferPairs.empty() || framebufferPairs.back().drawCallCount != 0) {
-        framebufferPairs.emplace_back();
+    const bool appended = framebufferPairs.empty() || !framebufferPairs.back().isEmpty();
+    if (appended) {
+        framebufferPairs.append();
     } else {
         // The reused pair is open again: a submission it had no longer counts.
-        framebufferPairs.back() = FramebufferPair();
+        framebufferPairs.back().reset();
         submittedPairCount = std::min(submittedPairCount, framebufferPairCount() - 1);
     }
     FramebufferPair& pair = framebufferPairs.back();
@@ -160,42 +193,167 @@ void Workload::addFramebufferPair(uint32_t colorAddress, uint8_t format, uint8_t
     pair.colorSiz = siz;
     pair.colorWidth = width;
     pair.depthAddress = depthAddress;
+    return appended;
 }
 
 void DrawData::clear() {
     const auto clearAll = [](auto&... lists) { (lists.clear(), ...); };
     clearAll(positions, positionDeltas, texcoords, texcoordDeltas, colors, viewProjIndices, worldIndices, fogIndices,
-             lightIndices, lightCounts, lookAtIndices, transformedPositions, screenPositions, faceIndices,
-             modifyOverrides, worldTransforms, worldGroupIndices, worldSegmentedAddresses, worldPhysicalAddresses,
-             worldFirstVertices, fogs, lights, lookAts, viewTransforms, projectionTransforms, viewProjTransforms,
-             projectionGroupIndices, viewports, viewportOrigins, clipRatios, rectPositions, rectColors,
-             rectTexcoords);
+             lightIndices, lightCounts, lookAtIndices, faceIndices, modifyOverrides, transformedPositions,
+             screenPositions, viewTransforms, projectionTransforms, viewProjTransforms, worldTransforms,
+             textureSamplings, viewports, clipRatios, viewportOrigins, fogs, lights, lookAts, rectPositions,
+             rectTexcoords, rectColors, projectionGroupIndices, worldGroupIndices, worldSegmentedAddresses,
+             worldPhysicalAddresses, worldFirstVertices);
 }
 
-void Workload::resetForFrame(uint64_t frame) {
-    framebufferPairs.clear();
+void Workload::begin(uint64_t frame) {
+    reset();
+    frameNumber = frame;
+}
+
+void Workload::reset() {
+    frameNumber = 0;
     submittedPairCount = 0;
     drawCallCount = 0;
-    textureTiles.clear();
-    gpuTiles.clear();
-    loadOperations.clear();
-    drawGroups.clear();
-    messages.clear();
     lastLoadOperationCount = 0;
     vertexTestIndexCount = 0;
-    drawData.clear();
-    transformGroups.clear();
+    ditherNoiseStrength = 1.0f;
+    paused = false;
+    messages.clear();
+    loadOperations.clear();
+    drawGroups.clear();
+    texturePool.clearUsage();
+    rdramSnapshots.reset();
     transformAddressMap.clear();
     transformIdMap.clear();
     unidentifiedTransforms.clear();
     estimatedLights.clear();
-    shaderDescriptions.clear();
-    drawParameters.clear();
-    frameNumber = frame;
-    paused = false;
-    rdramSnapshots.reset();
+    // One pair's storage is always there, so that the first pair of a frame
+    // is a reuse too.
+    if (framebufferPairs.storageSize() == 0) {
+        framebufferPairs.reserve(2);
+        framebufferPairs.append();
+    }
+    framebufferPairs.clear();
+    framebufferPairs[0].reset();
+    resetDrawData();
+    uploadRanges.fill({});
     resetScreenCursors();
     resetWorldCursors();
+}
+
+void Workload::resetDrawData() {
+    drawData.clear();
+    textureTiles.clear();
+    gpuTiles.clear();
+    shaderDescriptions.clear();
+    drawParameters.clear();
+    transformGroups.clear();
+    DrawData& d = drawData;
+    d.clipRatios.push_back({1, 1, -1, -1});
+    d.viewports.push_back({{1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f}});
+    d.viewTransforms.push_back(Float4x4::identity());
+    d.projectionTransforms.push_back(Float4x4::identity());
+    d.viewProjTransforms.push_back(Float4x4::identity());
+    d.worldTransforms.push_back(Float4x4::identity());
+    // A group that interpolation leaves alone (no id).
+    transformGroups.push_back(TransformGroup());
+    for (std::vector<uint32_t>* list : {&d.projectionGroupIndices, &d.worldGroupIndices, &d.worldSegmentedAddresses,
+                                        &d.worldPhysicalAddresses, &d.worldFirstVertices}) {
+        list->push_back(0);
+    }
+    d.viewportOrigins.push_back(0);
+}
+
+void Workload::updateUploadRanges() {
+    const DrawData& d = drawData;
+    const size_t ends[DrawRange::kCount] = {
+        d.positions.size(),       d.positionDeltas.size(),  d.texcoords.size(),
+        d.texcoordDeltas.size(),  d.colors.size(),          d.viewProjIndices.size(),
+        d.worldIndices.size(),    d.fogIndices.size(),      d.lightIndices.size(),
+        d.lightCounts.size(),     d.lookAtIndices.size(),   d.faceIndices.size(),
+        d.modifyOverrides.size(), drawParameters.size(),    0,
+        shaderDescriptions.size(), d.viewProjTransforms.size(), d.worldTransforms.size(),
+        gpuTiles.size(),          d.textureSamplings.size(), textureTiles.size(),
+        d.viewports.size(),       d.fogs.size(),            d.lights.size(),
+        d.lookAts.size(),         0,                        d.rectPositions.size(),
+        d.rectTexcoords.size(),   d.rectColors.size(),
+    };
+    for (uint32_t i = 0; i < DrawRange::kCount; i++) uploadRanges[i].end = ends[i];
+}
+
+void Workload::advanceUploadRanges() {
+    for (UploadRange& range : uploadRanges) range.begin = range.end;
+}
+
+void Workload::uploadDrawData(CommandWorker* worker, BufferUploader& uploader) {
+    using Flags = vorne::RenderBufferFlags;
+    using vorne::RenderFormat;
+    const Flags formatted = Flags::FORMATTED;
+    const Flags writable = Flags::FORMATTED | Flags::UNORDERED_ACCESS;
+    const Flags structured = Flags::STORAGE | Flags::UNORDERED_ACCESS;
+    const bool raytracing = worker->device->get_capabilities().raytracing;
+    const Flags faces = raytracing ? Flags::INDEX | Flags::UNORDERED_ACCESS | Flags::ACCELERATION_STRUCTURE_INPUT
+                                   : Flags::INDEX | Flags::UNORDERED_ACCESS;
+    const DrawData& d = drawData;
+    struct Entry {
+        const void* data;
+        uint64_t stride;
+        uint32_t range;
+        uint32_t buffer;
+        Flags flags;
+        RenderFormat view0 = RenderFormat::UNKNOWN;
+        RenderFormat view1 = RenderFormat::UNKNOWN;
+    };
+    const auto entry = [](const auto& list, uint32_t range, uint32_t buffer, Flags flags,
+                          RenderFormat view0 = RenderFormat::UNKNOWN, RenderFormat view1 = RenderFormat::UNKNOWN) {
+        using Element = typename std::remove_reference_t<decltype(list)>::value_type;
+        return Entry{list.data(), sizeof(Element), range, buffer, flags, view0, view1};
+    };
+    namespace R = DrawRange;
+    namespace B = DrawBuffer;
+    const Entry entries[] = {
+        entry(d.positions, R::Positions, B::Positions, formatted, RenderFormat::R32_FLOAT),
+        entry(d.positionDeltas, R::PositionDeltas, B::PositionDeltas, formatted, RenderFormat::R32_FLOAT),
+        entry(d.texcoords, R::Texcoords, B::Texcoords, formatted, RenderFormat::R32_FLOAT),
+        entry(d.texcoordDeltas, R::TexcoordDeltas, B::TexcoordDeltas, formatted, RenderFormat::R32_FLOAT),
+        entry(d.colors, R::Colors, B::Colors, writable, RenderFormat::R8_UINT, RenderFormat::R8_SINT),
+        entry(d.viewProjIndices, R::ViewProjIndices, B::ViewProjIndices, writable, RenderFormat::R16_UINT),
+        entry(d.worldIndices, R::WorldIndices, B::WorldIndices, writable, RenderFormat::R16_UINT),
+        entry(d.fogIndices, R::FogIndices, B::FogIndices, writable, RenderFormat::R16_UINT),
+        entry(d.lightIndices, R::LightIndices, B::LightIndices, writable, RenderFormat::R16_UINT),
+        entry(d.lightCounts, R::LightCounts, B::LightCounts, writable, RenderFormat::R8_UINT),
+        entry(d.lookAtIndices, R::LookAtIndices, B::LookAtIndices, writable, RenderFormat::R16_UINT),
+        entry(d.faceIndices, R::FaceIndices, B::FaceIndices, faces),
+        entry(d.modifyOverrides, R::ModifyEntries, B::ModifyEntries, formatted, RenderFormat::R32_UINT),
+        entry(drawParameters, R::DrawParameters, B::DrawParameters, structured),
+        entry(shaderDescriptions, R::ShaderDescriptions, B::ShaderDescriptions, structured),
+        entry(gpuTiles, R::RDPTiles, B::RDPTiles, structured),
+        entry(d.viewports, R::Viewports, B::Viewports, structured),
+        entry(d.fogs, R::Fogs, B::Fogs, structured),
+        entry(d.lights, R::Lights, B::Lights, structured),
+        entry(d.lookAts, R::LookAts, B::LookAts, structured),
+        entry(d.rectPositions, R::RawPositions, B::RawPositions, Flags::VERTEX),
+        entry(d.rectTexcoords, R::RawTexcoords, B::RawTexcoords, Flags::VERTEX),
+        entry(d.rectColors, R::RawColors, B::RawColors, Flags::VERTEX),
+    };
+    static_assert(std::size(entries) == 23);
+    uploadBatch.resize(std::size(entries));
+    for (size_t i = 0; i < std::size(entries); i++) {
+        const Entry& e = entries[i];
+        BufferUpload& upload = uploadBatch[i];
+        upload.data = e.data;
+        upload.begin = uploadRanges[e.range].begin;
+        upload.end = uploadRanges[e.range].end;
+        upload.stride = e.stride;
+        upload.bufferFlags = e.flags;
+        upload.viewFormats.clear();
+        for (RenderFormat view : {e.view0, e.view1}) {
+            if (view != RenderFormat::UNKNOWN) upload.viewFormats.push_back(view);
+        }
+        upload.target = &gpuBuffers[e.buffer];
+    }
+    uploader.submit(worker, uploadBatch);
 }
 
 void Workload::growOutputBuffers(vorne::RenderDevice* device) {

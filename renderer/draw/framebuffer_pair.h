@@ -7,6 +7,7 @@
 #include "draw_call.h"
 #include "fixed_rect.h"
 #include "framebuffer_operation.h"
+#include "reused_list.h"
 
 namespace Vexa {
 
@@ -63,8 +64,8 @@ static_assert(sizeof(EstimatedLight) == 80);
 struct Projection {
     enum Kind : uint32_t { Perspective = 1, Orthographic = 2, Rectangle = 3 };
     uint32_t kind = Perspective;
-    uint32_t transformIndex = 0;
-    std::vector<DrawCall> drawCalls;
+    uint32_t transformIndex = 0;  // also the index into the workload's viewport records
+    ReusedList<DrawCall> drawCalls;
     LightAccumulator lightAccumulator;
     // The estimated lights; the first `lightCount` are live.
     std::vector<SceneLight> lights;
@@ -80,6 +81,9 @@ struct Projection {
     // Drawn through the RSP rather than as a rectangle.
     bool isRSPDraw() const { return kind == Perspective || kind == Orthographic; }
     void addLight(const SceneLight& light);
+    // Empty for reuse: no kind, draws or lights, an empty rectangle; the
+    // storage of draws and lights stays.
+    void reset();
 };
 
 struct FramebufferPair {
@@ -98,8 +102,8 @@ struct FramebufferPair {
     bool depthOnly = false;
     std::vector<FramebufferOperation> startOperations;
     std::vector<FramebufferOperation> endOperations;
-    std::vector<uint32_t> discards;
-    std::vector<Projection> projections;
+    std::vector<uint32_t> discards;  // RDRAM addresses of framebuffers erased before the pair
+    ReusedList<Projection> projections;
     FixedRect scissor;
     FixedRect drawColorRect;
     FixedRect drawDepthRect;
@@ -112,6 +116,9 @@ struct FramebufferPair {
     uint64_t displayListCounter = 0;
     uint32_t flushReason = 0;
 
+    // Empty for reuse, keeping the storage of its lists; the colour and depth
+    // images are the caller's to set.
+    void reset();
     // Appends a projection; returns its index.
     uint32_t addProjection(uint32_t kind, uint32_t transformIndex);
     // The last projection has that kind and transform.

@@ -1,5 +1,6 @@
 #include "game_editor.h"
 
+#include <cmath>
 #include <mutex>
 
 #include "application.h"
@@ -56,6 +57,23 @@ size_t loadReplacementSources(TextureCache& cache, const PathChooser& choose) {
     for (std::wstring path = choose(); !path.empty(); path = choose()) chosen.push_back({path, std::string()});
     if (!chosen.empty()) cache.loadReplacementDirectories(chosen);
     return chosen.size();
+}
+
+bool loadReplacementSource(TextureCache& cache, const PathChooser& choose) {
+    const std::wstring path = choose();
+    if (path.empty()) return false;
+    cache.loadReplacementDirectory({path, std::string()});
+    return true;
+}
+
+bool pickingPosition(std::array<float, 2> mouse, const std::array<float, 4>& rectangle, float aspectScale,
+                     uint32_t imageWidth, uint32_t imageHeight, std::array<float, 2>& position) {
+    const float width = rectangle[2], height = rectangle[3];
+    if (!(width > 0.0f) || !(height > 0.0f) || !std::isfinite(aspectScale)) return false;
+    const float x = ((mouse[0] - rectangle[0]) / width * 2.0f - 1.0f) * aspectScale;
+    const float y = (mouse[1] - rectangle[1]) / height * 2.0f - 1.0f;
+    position = {(x + 1.0f) * static_cast<float>(imageWidth) / 2.0f, (y + 1.0f) * static_cast<float>(imageHeight) / 2.0f};
+    return true;
 }
 
 void startTextureDump(InterpreterState& state, const PathChooser& chooseFolder) {

@@ -1,8 +1,12 @@
 #pragma once
-// The developer game editor's effects on the renderer, kept apart from its
-// drawing: after a frame of the window, the controls that changed are handed
-// to the frame threads, and the texture tab's buttons load packs and start or
-// stop texture dumps.
+// The developer game editor: one Dear ImGui window over the game in which a
+// developer changes the renderer's configurations while the game runs,
+// manages texture packs and dumps, opens the draw-call debugger and reads
+// frame times and device capabilities. Its effects on the renderer are kept
+// apart from its drawing: after a frame of the window, the controls that
+// changed are handed to the frame threads, and the texture tab's buttons load
+// packs and start or stop texture dumps.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -15,6 +19,22 @@ class Application;
 class InterpreterState;
 class TextureCache;
 struct ReplacementDirectory;
+
+// Draws one frame of the window into the application's inspector and applies
+// what changed; nothing without an inspector. Called in developer mode by the
+// full sync of every game frame and by the screen updates while the debugger
+// holds the game paused.
+void drawGameEditor(InterpreterState& state);
+
+// Makes the game editor and its inspector the program's developer tools.
+void installGameEditor();
+
+// The position in the VI image (pixels) of a window position over the
+// picture's output rectangle {left, top, width, height}, whose horizontal
+// resolution scale is `aspectScale` times its vertical one. False, nothing
+// picked, for a rectangle without area.
+bool pickingPosition(std::array<float, 2> mouse, const std::array<float, 4>& rectangle, float aspectScale,
+                     uint32_t imageWidth, uint32_t imageHeight, std::array<float, 2>& position);
 
 // The labels of the controls that one frame of the window changed (the
 // window's own texts, e.g. "Filtering" or "Mode##Presentation").
@@ -37,6 +57,9 @@ using PathChooser = std::function<std::wstring()>;
 // then loads every chosen source together, in the order chosen. Returns how
 // many were loaded (0: nothing was chosen, nothing changed).
 size_t loadReplacementSources(TextureCache& cache, const PathChooser& choose);
+// "Load pack" / "Load directory": the chosen source becomes the only one, its
+// database editable; a cancelled dialog changes nothing.
+bool loadReplacementSource(TextureCache& cache, const PathChooser& choose);
 // "Start dumping textures": the chosen folder becomes the dump folder and the
 // set of dumped textures empties; a cancelled dialog leaves dumping off and
 // the set as it was.

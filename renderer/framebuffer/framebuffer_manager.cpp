@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "render_target_manager.h"
-
 namespace Vexa {
 
 Framebuffer& FramebufferManager::get(uint32_t address, uint8_t siz, uint32_t width, uint32_t height) {
@@ -53,6 +51,8 @@ void FramebufferManager::resetFrameState() {
         framebuffer.maxHeight = 0;
         std::fill(std::begin(framebuffer.ditherCounts), std::end(framebuffer.ditherCounts), 0);
     }
+    tileCopyClock++;
+    dropUnusedTileCopies();
 }
 
 void FramebufferManager::resetFrameMaps() {
@@ -124,74 +124,13 @@ void FramebufferManager::uploadRDRAM(CommandWorker* worker, Framebuffer* const* 
         FramebufferOperation operation;
         operation.kind = FramebufferOperation::WriteChanges;
         operation.address = framebuffer.address;
-        operation.id = texture.id;
+        operation.textureId = texture.id;
         operations.push_back(operation);
     }
 }
 
 void FramebufferManager::eraseFramebuffers(const std::vector<uint32_t>& addresses) {
     for (uint32_t address : addresses) framebuffers.erase(address);
-}
-
-bool FramebufferManager::computeLoadRegion(const Framebuffer& framebuffer, uint32_t start, uint32_t end, uint32_t lineWidth,
-                                           uint32_t rows, LoadRegion& region) const {
-    const uint32_t rowBytes = framebuffer.imageRowBytes(framebuffer.width);
-    if (rowBytes == 0 || start < framebuffer.address || end > framebuffer.addressEnd) return false;
-    const uint32_t offset = start - framebuffer.address;
-    const uint32_t bytesPerPixel = std::max(1u, (1u << framebuffer.siz) >> 1);
-    region.left = static_cast<int32_t>((offset % rowBytes) / bytesPerPixel);
-    region.top = static_cast<int32_t>(offset / rowBytes);
-    region.right = region.left + static_cast<int32_t>(lineWidth == 0 ? (end - start) / bytesPerPixel : lineWidth);
-    region.bottom = region.top + static_cast<int32_t>(std::max(rows, 1u));
-    region.address = framebuffer.address;
-    region.siz = framebuffer.siz;
-    region.format = framebuffer.fmt;
-    return true;
-}
-
-void FramebufferManager::collectTileCopies(uint32_t, uint32_t tmemWord, uint32_t wordCount, uint32_t, bool, bool,
-                                           std::vector<TileCopyRecord>* out) {
-    wordCount = std::min(wordCount, 512u);
-    tmemRegions[tmemWord] = wordCount;
-    if (out != nullptr) out->push_back({tmemWord, wordCount, {}, 0});
-}
-
-TileCopyLookup FramebufferManager::findTileCopyForTile(uint32_t startWord, uint32_t endWord, uint32_t, uint8_t, uint8_t,
-                                                       uint16_t, bool, uint8_t) const {
-    TileCopyLookup lookup;
-    for (const auto& [word, count] : tmemRegions) {
-        if (word < endWord && startWord < word + count) lookup.overlap = true;
-    }
-    return lookup;
-}
-
-void FramebufferManager::invalidateTMEMRange(uint32_t tmemWord, uint32_t wordCount, uint32_t) {
-    for (auto it = tmemRegions.begin(); it != tmemRegions.end();) {
-        if (it->first < tmemWord + wordCount && tmemWord < it->first + it->second) {
-            it = tmemRegions.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-void FramebufferManager::performOperations(CommandWorker* worker, TexturePool& pool, const ShaderLibrary* library,
-                                           const std::vector<FramebufferOperation>& operations,
-                                           RenderTargetManager& targets, const float scale[4], uint64_t frameCounter) {
-    (void)scale;
-    (void)frameCounter;
-    if (library == nullptr) return;
-    for (const FramebufferOperation& operation : operations) {
-        if (operation.kind != FramebufferOperation::WriteChanges) continue;
-        // Nothing to paint over for a framebuffer never drawn or a target without texture.
-        Framebuffer* framebuffer = find(operation.address);
-        if (framebuffer == nullptr || framebuffer->lastUse == Framebuffer::None) continue;
-        RenderTarget& target = targets.get(
-            RenderTargetKey(framebuffer->address, framebuffer->width, framebuffer->siz, framebuffer->lastUse), false);
-        const PooledTexture* uploaded = pool.find(operation.id);
-        if (target.isEmpty() || uploaded == nullptr || uploaded->valueTexture == nullptr) continue;
-        target.copyFromChanges(worker, *uploaded, framebuffer->width, framebuffer->height, 0, *library);
-    }
 }
 
 }  // namespace Vexa

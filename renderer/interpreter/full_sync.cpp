@@ -343,11 +343,20 @@ void InterpreterState::replayTextureLoads(Workload& w, uint32_t pairIndex, uint3
                     continue;
                 }
                 const uint64_t id = framebufferManager->acquireTileCopyId(tile.tileCopyWidth, tile.tileCopyHeight);
+                ReinterpretTileFields fields;
+                fields.srcTileId = tile.textureId;
+                fields.srcSiz = tile.tileCopySiz;
+                fields.srcFmt = tile.tileCopyFmt;
+                fields.dstTileId = id;
+                fields.dstSiz = tile.tile.siz;
+                fields.dstFmt = tile.tile.fmt;
+                fields.ulScaleS = static_cast<uint8_t>(key.aligned);
+                fields.texelShift[0] = static_cast<uint32_t>(key.columnOffset);
+                fields.texelMask[0] = static_cast<uint32_t>(key.columnStep);
+                fields.tlutHash = key.tlutHash;
+                fields.tlutType = tile.tlut == 0xC000 ? 1 : 0;
                 FramebufferOperation operation;
-                operation.kind = FramebufferOperation::ReinterpretTile;
-                operation.id = id;
-                operation.right = tile.tileCopyWidth;
-                operation.bottom = tile.tileCopyHeight;
+                makeReinterpretTileOperation(operation, fields);
                 pair.endOperations.push_back(operation);
                 reinterpretedCopies.emplace(hash, id);
                 tile.textureId = id;
@@ -467,6 +476,7 @@ void InterpreterState::fullSync() {
     // 17-18: identities and the hand-over.
     w.workloadId = ++workloadCounter;
     w.presentId = presentCounter;
+    w.inspectorCamera = inspectorCamera;
     w.paused = false;
     workloads->advanceToNextWorkload();
 
@@ -480,7 +490,7 @@ void InterpreterState::fullSync() {
     }
 
     // 20: the next frame starts clean.
-    workloads->writeWorkload().resetForFrame(frameCounter++);
+    workloads->writeWorkload().begin(frameCounter++);
     framebufferManager->resetFrameMaps();
     framebufferManager->resetFrameState();
     clearExtendedOpcode();

@@ -5,10 +5,12 @@
 #include "configurations.h"
 #include "display_list_interpreter.h"
 #include "profiling_timer.h"
+#include "raster_pipeline.h"
 #include "rdp.h"
 #include "rsp.h"
 #include "texture_cache.h"
 #include "user_configuration.h"
+#include "vorne/render_interface.h"
 
 namespace Vexa {
 
@@ -77,6 +79,24 @@ bool takeChange(Framebuffer& framebuffer) {
     return changed;
 }
 
+// The samples of the configured antialiasing level: 2, 4 or 8 for the MSAA
+// levels, 1 otherwise (as the user configuration counts them).
+uint32_t configuredSampleCount(const UserConfiguration& config) {
+    const uint32_t level = static_cast<uint32_t>(config.antialiasing);
+    return level >= 1 && level <= 3 ? 1u << level : 1u;
+}
+
+// log2 of a sample count; other counts leave `shift` as it is.
+void setSampleCountShift(uint32_t sampleCount, uint32_t& shift) {
+    switch (sampleCount) {
+    case 1: shift = 0; break;
+    case 2: shift = 1; break;
+    case 4: shift = 2; break;
+    case 8: shift = 3; break;
+    default: break;
+    }
+}
+
 } // namespace
 
 InterpreterState::InterpreterState(RDRAM memory, uint32_t* interrupt, void (*check)())
@@ -94,6 +114,7 @@ InterpreterState::InterpreterState(RDRAM memory, uint32_t* interrupt, void (*che
 InterpreterState::~InterpreterState() = default;
 
 void InterpreterState::setup(const InterpreterStateSetup& parts) {
+    application = parts.application;
     interpreter = parts.interpreter;
     displayListTimer = parts.displayListTimer;
     if (parts.emulatorConfig != nullptr) emulatorConfig = parts.emulatorConfig;
@@ -107,6 +128,23 @@ void InterpreterState::setup(const InterpreterStateSetup& parts) {
             return textureCache->evictTextures(frameCounter, released);
         };
     }
+    if (parts.device != nullptr) {
+        sampleLocations = parts.device->get_capabilities().sampleLocations;
+        framebufferObjectCache = std::make_unique<FramebufferObjectCache>(parts.device);
+    }
+    renderTargetManager->setMultisampling(makeMultisampling(configuredSampleCount(*userConfig), sampleLocations));
+    setSampleCountShift(renderTargetManager->multisampling.sampleCount, sampleCountShift);
+}
+
+void InterpreterState::updateMultisampling() {
+    const vorne::RenderMultisampling multisampling = makeMultisampling(configuredSampleCount(*userConfig), sampleLocations);
+    // Framebuffer objects bind targets: they go before the targets do.
+    if (framebufferObjectCache != nullptr) framebufferObjectCache->clear();
+    renderTargetManager->destroyAll();
+    renderTargetManager->setMultisampling(multisampling);
+    renderTarget.reset();
+    if (releaseDummyTargets) releaseDummyTargets();
+    setSampleCountShift(renderTargetManager->multisampling.sampleCount, sampleCountShift);
 }
 
 void InterpreterState::resetRSP() { rsp->reset(); }
@@ -311,17 +349,18 @@ void InterpreterState::applyDrawAttributes() {
                     start = 0;
                     end = limit;
                 }
-                const TileCopyLookup lookup = framebufferManager->findTileCopyForTile(
-                    start, end, tile.lineWidth, desc.siz, desc.fmt, desc.uls, tile.tlut != 0, desc.palette);
-                tile.fromFramebuffer = lookup.overlap;
-                if (lookup.id != 0 && emulatorConfig->copyWithGPU) {
+                TileCopyMatch match;
+                framebufferManager->findTileCopyForTile(match, start, end, tile.lineWidth, desc.siz, desc.fmt,
+                                                        tile.tlut != 0 ? 1 : 0, desc.palette);
+                tile.fromFramebuffer = match.touchesFramebufferData;
+                if (match.tileId != 0 && emulatorConfig->copyWithGPU) {
                     tile.usesTileCopy = 1;
-                    tile.textureId = lookup.id;
-                    tile.tileCopyWidth = lookup.width;
-                    tile.tileCopyHeight = lookup.height;
-                    tile.tileCopySiz = lookup.siz;
-                    tile.tileCopyFmt = lookup.fmt;
-                    tile.reinterpret = tile.tlut != 0 || lookup.reinterpret;
+                    tile.textureId = match.tileId;
+                    tile.tileCopyWidth = static_cast<uint16_t>(std::min<uint32_t>(match.width, UINT16_MAX));
+                    tile.tileCopyHeight = static_cast<uint16_t>(std::min<uint32_t>(match.rows, UINT16_MAX));
+                    tile.tileCopySiz = match.siz;
+                    tile.tileCopyFmt = match.fmt;
+                    tile.reinterpret = tile.tlut != 0 || match.reinterpret != 0;
                     gpu.nativeSampler = 0;
                 } else {
                     tile.usesTileCopy = 0;

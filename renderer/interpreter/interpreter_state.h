@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "developer_records.h"
 #include "draw_call.h"
 #include "framebuffer_manager.h"
 #include "present_record.h"
@@ -124,7 +125,9 @@ public:
     // framebuffer, copies the shown image and queues a present when anything
     // changed. `forced` (Present Early) always queues one.
     virtual void updateScreen(const VI& vi, bool forced);
-    virtual void updateMultisampling() {}
+    // After the antialiasing level changed: the state's render targets go and
+    // are made again with the new sample count.
+    virtual void updateMultisampling();
     virtual uint64_t lastWorkloadId() const { return workloadCounter; }
     virtual uint64_t lastPresentId() const { return presentCounter; }
 
@@ -205,9 +208,25 @@ public:
     bool saveConfiguration = false;
     // The inspector's debugger has paused the game.
     bool debuggerPaused = false;
+    // The inspector's free camera; each workload draws with the values it had
+    // when the workload was handed over.
+    InspectorCamera inspectorCamera;
+    // The developer windows' records: presets, the preset editor, two
+    // selection lists, the free camera, the debugger and the windows' text.
+    PresetLibrary presetLibrary;
+    std::map<std::string, PresetLights> lightsPresets;
+    std::map<std::string, PresetMaterial> materialPresets;
+    std::map<std::string, PresetValues> valuePresets;
+    PresetEditorState presetEditor;
+    std::vector<int32_t> selectedDrawCalls;
+    std::vector<int32_t> selectedMaterials;
+    CameraControlState cameraControl;
+    DrawCallDebuggerState debugger;
+    std::stringstream inspectorText;
 
     // The application's parts (null until set up; the configurations then
     // have their defaults).
+    Application* application = nullptr;
     DisplayListInterpreter* interpreter = nullptr;
     ProfilingTimer* displayListTimer = nullptr;
     const EmulatorConfiguration* emulatorConfig;
@@ -236,6 +255,7 @@ public:
     TexturePool* screenUpdatePool = &ownScreenUpdatePool;
     ProfilingTimer screenUpdateCPUTimer{120};  // "Update Screen (CPU)"
     ProfilingTimer viChangedTimer{120};       // "Update Screen (VI Changed)"
+    ProfilingTimer displayListCPUTimer{120};  // "Display List (CPU)"
 
     // What the frame's end hands on. Each part is optional until the
     // application connects it.
@@ -279,6 +299,15 @@ public:
     std::filesystem::path textureDumpFolder;
     bool usesHDR = false;
     uint32_t sampleCountShift = 0;
+    // The targets of the pairs rendered at once, their framebuffer objects
+    // (made by setup for the device) and the state's own target, all made with
+    // the multisampling of the time; whether the device can place samples.
+    std::unique_ptr<RenderTargetManager> renderTargetManager = std::make_unique<RenderTargetManager>();
+    std::unique_ptr<FramebufferObjectCache> framebufferObjectCache;
+    std::unique_ptr<RenderTarget> renderTarget;
+    bool sampleLocations = false;
+    // Lets the framebuffer renderer drop its placeholder targets.
+    std::function<void()> releaseDummyTargets;
     // The slot of the workload handed over last, for the screen update.
     uint32_t screenWorkloadIndex = 0;
     // The reinterpreted tile copies this frame made, by the hash of their key.

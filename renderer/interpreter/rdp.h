@@ -194,7 +194,8 @@ public:
     int32_t convertK[6] = {};
     float keyCenter[4] = {};
     float keyScale[4] = {};
-    std::vector<TileCopyRecord> tileCopies;
+    // The TMEM regions the last load from a framebuffer recorded.
+    std::vector<TMEMRegion*> tileCopies;
     uint8_t explicitQuad = 0;
     float quadPositions[4][2] = {};
     float quadTexcoords[4][2] = {};

@@ -227,13 +227,9 @@ void RDP::loadTLUTMemory(const TileDescriptor& tile, const TextureImage& image, 
         checkImageOverlap(g.start, end);
         const uint32_t tmemWords = (stride * (rows - 1) + count * (rgba32 ? 1 : 2)) / 8;
         const uint32_t mask = rgba32 ? 255 : 511;
-        FramebufferManager& manager = *state->framebufferManager;
-        manager.invalidateTMEMRange(tile.tmem, tmemWords, mask);
-        const Framebuffer* framebuffer = manager.findNewestOverlapping(g.start, end);
-        if (framebuffer != nullptr && state->emulatorConfig->copyWithGPU) {
-            manager.collectTileCopies(framebuffer->address, tile.tmem, std::min(tmemWords, 512u), mask, rgba32, false,
-                                      nullptr);
-        }
+        state->framebufferManager->invalidateTMEMRange(tile.tmem, tmemWords, mask);
+        // A palette makes no region: it is only remembered as framebuffer data.
+        loadFromFramebuffer(tile.tmem, tmemWords, mask, g.start, end, 0, 0, rgba32, false);
         return;
     }
     const uint32_t limit = rgba32 ? 2048 : 4096;
@@ -285,17 +281,19 @@ void RDP::loadFromFramebuffer(uint32_t tmemWord, uint32_t wordCount, uint32_t wr
     FramebufferManager& manager = *state->framebufferManager;
     Framebuffer* framebuffer = manager.findNewestOverlapping(start, end);
     if (framebuffer == nullptr || !state->emulatorConfig->copyWithGPU) return;
-    LoadRegion covered;
-    if (!region || !manager.computeLoadRegion(*framebuffer, start, end, lineWidth, rows, covered)) {
-        manager.collectTileCopies(framebuffer->address, tmemWord, std::min(wordCount, 512u), wrapMask, rgba32, true,
-                                  nullptr);
-        return;
-    }
-    tileCopies.clear();
-    manager.collectTileCopies(framebuffer->address, tmemWord, std::min(wordCount, 512u), wrapMask, rgba32, true,
-                              &tileCopies);
-    if (framebuffer->tileCopyModificationId != framebuffer->modificationId) {
+    LoadRegion covered{};
+    const bool mapped = region && manager.computeLoadRegion(*framebuffer, start, end, lineWidth, rows, covered);
+    // Whether the load reaches the rows drawn in this frame.
+    const uint64_t drawnEnd = uint64_t{framebuffer->address} +
+                              uint64_t{framebuffer->imageRowBytes(framebuffer->width)} * framebuffer->maxHeight;
+    const uint8_t drawn = start < drawnEnd && framebuffer->address < end ? 1 : 0;
+    manager.collectTileCopies(framebuffer->address, tmemWord, std::min(wordCount, 512u), wrapMask, rgba32 ? 1 : 0,
+                              drawn, mapped ? &tileCopies : nullptr);
+    if (!mapped) return;
+    if (manager.currentFrame() != framebuffer->tileCopyFrame ||
+        framebuffer->modificationId != framebuffer->tileCopyModificationId) {
         framebuffer->tileCopyIds.clear();
+        framebuffer->tileCopyFrame = manager.currentFrame();
         framebuffer->tileCopyModificationId = framebuffer->modificationId;
     }
     const uint64_t hash = XXH3_64bits(&covered, sizeof covered);
@@ -304,22 +302,15 @@ void RDP::loadFromFramebuffer(uint32_t tmemWord, uint32_t wordCount, uint32_t wr
     if (found != framebuffer->tileCopyIds.end()) {
         id = found->second;
     } else {
-        id = manager.acquireTileCopyId(static_cast<uint32_t>(covered.right - covered.left),
-                                       static_cast<uint32_t>(covered.bottom - covered.top));
+        id = manager.acquireTileCopyId(covered.right - covered.left, covered.bottom - covered.top);
         FramebufferOperation operation;
-        operation.kind = FramebufferOperation::CreateTileCopy;
-        operation.address = covered.address;
-        operation.id = id;
-        operation.left = covered.left;
-        operation.top = covered.top;
-        operation.right = covered.right;
-        operation.bottom = covered.bottom;
+        makeCreateTileCopyOperation(operation, id, covered);
         state->pendingFramebufferOperations.push_back(operation);
         framebuffer->tileCopyIds.emplace(hash, id);
     }
-    for (TileCopyRecord& record : tileCopies) {
-        record.region = covered;
-        record.id = id;
+    for (TMEMRegion* record : tileCopies) {
+        record->region = covered;
+        record->tileId = id;
     }
 }
 
@@ -365,7 +356,7 @@ bool RDP::loadTileCopyFromFramebuffer(uint8_t tile, uint16_t uls, uint16_t ult, 
     const Framebuffer* framebuffer = manager.findNewestOverlapping(g.start, end);
     if (framebuffer == nullptr) return false;
     const bool rgba32 = isRGBA32(coordinates);
-    LoadRegion region;
+    LoadRegion region{};
     return manager.computeLoadRegion(*framebuffer, g.start, end,
                                      uint32_t{coordinates.line} << ((rgba32 ? 5 : 4) - (coordinates.siz & 3)),
                                      static_cast<uint32_t>(g.rows), region);

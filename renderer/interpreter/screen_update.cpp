@@ -22,6 +22,7 @@ void InterpreterState::updateScreen(const VI& vi, bool forced) {
         PresentRecord& lastRecord = presents->records[presents->lastIndex()];
         last.workloadId = ++workloadCounter;
         last.presentId = presentCounter;
+        last.inspectorCamera = inspectorCamera;
         last.paused = true;
         lastRecord.presentId = ++presentCounter;
         lastRecord.workloadId = workloadCounter;
@@ -78,9 +79,11 @@ void InterpreterState::updateScreen(const VI& vi, bool forced) {
                 if (!record.framebufferOperations.empty() &&
                     record.framebufferOperations.front().kind == FramebufferOperation::WriteChanges) {
                     const float scale[4] = {1.0f, 1.0f, 0.0f, 0.0f};
-                    framebufferManager->performOperations(framebufferWorker, *screenUpdatePool, shaderLibrary,
-                                                          record.framebufferOperations, renderTargets, scale,
-                                                          frameCounter);
+                    // Only CPU writes: pooled uploads are painted, no target is refilled from a snapshot.
+                    static const RDRAMSnapshotBuffer noSnapshots;
+                    framebufferManager->performOperations(framebufferWorker, *screenUpdatePool, noSnapshots,
+                                                          shaderLibrary, textureCache, record.framebufferOperations,
+                                                          renderTargets, 0, frameCounter, scale, nullptr);
                     framebuffer->rdramHash = hash;
                     uploaded = true;
                 } else {

@@ -8,6 +8,9 @@ namespace Vexa {
 
 namespace {
 
+std::mutex g_toolsMutex;
+DeveloperTools g_tools;
+
 // Stand-ins for the parts that are not built yet: they accept every call and
 // draw nothing, so the program runs with an empty picture.
 
@@ -51,13 +54,24 @@ public:
     std::unique_ptr<RenderTargetManager> createRenderTargetManager() override {
         return std::make_unique<RenderTargetManager>();
     }
-    std::unique_ptr<Inspector> createInspector(vorne::RenderDevice*, vorne::RenderSwapChain*, uint32_t,
-                                               SDL_Window*) override {
+    std::unique_ptr<Inspector> createInspector(vorne::RenderDevice* device, vorne::RenderSwapChain* swapChain,
+                                               uint32_t graphicsAPI, SDL_Window* window) override {
+        if (const auto create = developerTools().createInspector) return create(device, swapChain, graphicsAPI, window);
         return std::make_unique<IdleInspector>();
     }
 };
 
 } // namespace
+
+void setDeveloperTools(const DeveloperTools& tools) {
+    std::lock_guard lock(g_toolsMutex);
+    g_tools = tools;
+}
+
+DeveloperTools developerTools() {
+    std::lock_guard lock(g_toolsMutex);
+    return g_tools;
+}
 
 ServiceFactory& defaultServiceFactory() {
     static ProgramServiceFactory factory;

@@ -48,6 +48,11 @@ public:
     virtual bool handleWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) = 0;
     // Records the inspector's windows over the presented frame.
     virtual void draw(vorne::RenderCommandList* commandList) = 0;
+    // Opens a Dear ImGui frame of the inspector's windows and makes its context
+    // current until `endFrame`; false when the inspector has no Dear ImGui
+    // frame to draw into (then nothing may be drawn and no endFrame follows).
+    virtual bool newFrame() { return false; }
+    virtual void endFrame() {}
 };
 
 struct WorkloadQueueSetup {
@@ -143,6 +148,18 @@ public:
     virtual std::unique_ptr<Inspector> createInspector(vorne::RenderDevice* device, vorne::RenderSwapChain* swapChain,
                                                        uint32_t graphicsAPI, SDL_Window* window) = 0;
 };
+
+// The developer tools, which live in a library above the renderer: the
+// inspector that the program's factory makes and the game editor that each
+// frame draws in developer mode. Null entries: none installed (the factory's
+// inspector then draws nothing).
+struct DeveloperTools {
+    std::unique_ptr<Inspector> (*createInspector)(vorne::RenderDevice* device, vorne::RenderSwapChain* swapChain,
+                                                  uint32_t graphicsAPI, SDL_Window* window) = nullptr;
+    void (*drawGameEditor)(InterpreterState& state) = nullptr;
+};
+void setDeveloperTools(const DeveloperTools& tools);
+DeveloperTools developerTools();
 
 // The program's factory: the Vulkan interface, the display-list interpreter,
 // and for the parts not built yet stand-ins that keep the application running

@@ -183,7 +183,10 @@ class FakeInterpreterState final : public InterpreterState, Logged {
 public:
     FakeInterpreterState(CallLog& log, uint32_t* interruptRegister)
         : Logged(log, "InterpreterState"), interruptRegister_(interruptRegister) {}
-    void setup(const InterpreterStateSetup&) override { call("setup"); }
+    void setup(const InterpreterStateSetup& parts) override {
+        call("setup");
+        application = parts.application;
+    }
     void resetRSP() override { call("resetRSP"); }
     // The drawing calls also reach the program's state, so that tests see the
     // workload they hand over.

@@ -70,10 +70,21 @@ void TextureCache::setMemoryBudget(uint64_t bytes) {
     memoryBudget = bytes;
 }
 
-// Texture packs are not loaded yet: there is nothing to replace or clear.
-void TextureCache::loadReplacementDirectories(const std::vector<ReplacementDirectory>&) {}
+// Texture packs are not read yet: the cache only keeps the list of sources.
+void TextureCache::loadReplacementDirectories(const std::vector<ReplacementDirectory>& directories) {
+    replacementDirectories = directories;
+    singleDirectory = false;
+}
 
-void TextureCache::clearReplacements() {}
+void TextureCache::loadReplacementDirectory(const ReplacementDirectory& directory) {
+    loadReplacementDirectories({directory});
+    singleDirectory = true;
+}
+
+void TextureCache::clearReplacements() {
+    replacementDirectories.clear();
+    singleDirectory = false;
+}
 
 bool TextureCache::useTexture(uint64_t hash, uint64_t frame, uint32_t& index) {
     TextureMap::UseResult result;

@@ -63,6 +63,31 @@ public:
     virtual void setMemoryBudget(uint64_t bytes);
     virtual void loadReplacementDirectories(const std::vector<ReplacementDirectory>& directories);
     virtual void clearReplacements();
+    // One source alone, whose database may then be edited.
+    virtual void loadReplacementDirectory(const ReplacementDirectory& directory);
+    virtual void saveReplacementDatabase() {}
+    virtual void setDefaultShift(uint32_t shift) { defaultShift = shift; }
+    virtual void setDefaultOperation(uint32_t operation) { defaultOperation = operation; }
+    // Under the texture-map lock.
+    virtual void removeUnusedDatabaseEntries() {}
+    // Microseconds per streamed texture (0: none streamed yet).
+    uint64_t averageStreamTime() const { return streamCount == 0 ? 0 : streamTime / streamCount; }
+    // Texture pool bytes: used, cached and the limit.
+    struct ReplacementStatistics {
+        uint64_t usedBytes = 0;
+        uint64_t cachedBytes = 0;
+        uint64_t limitBytes = 0;
+    };
+    virtual ReplacementStatistics getReplacementStatistics() const { return {}; }
+    // The loaded sources in load order; whether one source was loaded alone;
+    // the loaded database's defaults (shift 0 none, 1 half; operation 0
+    // preload, 1 stream, 2 stall).
+    std::vector<ReplacementDirectory> replacementDirectories;
+    bool singleDirectory = false;
+    uint32_t defaultShift = 0;
+    uint32_t defaultOperation = 1;
+    std::atomic<uint64_t> streamTime{0};
+    std::atomic<uint64_t> streamCount{0};
 
     // Marks the texture of `hash` used in `frame`; false (index 0) when it is
     // not cached.

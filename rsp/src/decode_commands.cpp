@@ -142,6 +142,20 @@ Predictor predictor(Machine& m, u32 book, s16 weight) {
     return p;
 }
 
+// The eight bytes from a, the first in the most significant byte, as whole
+// words: byte by byte, they would be stored and read back as one vector, which
+// no store forwards. The caller keeps a + 8 within memory.
+std::uint64_t code_bytes(Machine& m, u32 a) {
+    const u32 q = a & ~3u, shift = 8 * (a & 3u);
+    auto word = [&](u32 at) {
+        u32 w;
+        std::memcpy(&w, m.block16(at) + (at & 12u), 4);  // a word's host value is its console value
+        return std::uint64_t{w};
+    };
+    const std::uint64_t high = word(q) << 32 | word(q + 4);
+    return shift == 0 ? high : high << shift | word(q + 8) >> (32 - shift);
+}
+
 __m128i input_pair(s32 a, s32 b) {
     return _mm_set1_epi32(
         static_cast<int>(static_cast<u32>(static_cast<u16>(a)) | static_cast<u32>(static_cast<u16>(b)) << 16));
@@ -183,6 +197,8 @@ void adpcm_decode(Machine& m, const Command& c) {
     std::array<bool, 16> built{};
     std::array<Predictor, 16> predictors;
     u32 last = out;
+    // y2 and y1 of the next half frame: the carried block's last two samples.
+    __m128i last_pair = input_pair(sample(m, out + 28), sample(m, out + 30));
     for (u32 f = 0, at = out + 32; f < frames; ++f, at += 32, in += frame_size) {
         const u32 header = m.read_u8(in);
         const u32 scale = header >> 4;
@@ -197,9 +213,7 @@ void adpcm_decode(Machine& m, const Command& c) {
         const u16 multiplier = scale == base ? 0xFFFF : scale < base ? static_cast<u16>(0x8000u >> (base - 1 - scale)) : 0;
         __m128i residuals[2];
         if (!small) {
-            alignas(16) std::array<u8, 16> bytes{};
-            for (u32 b = 0; b < 8; ++b) bytes[b] = m.read_u8(in + 1 + b);
-            const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes.data()));
+            const __m128i v = _mm_cvtsi64_si128(static_cast<long long>(__builtin_bswap64(code_bytes(m, in + 1))));
             // Each byte's two codes, the first in the high nibble, as bytes code << 4.
             const __m128i high = _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xF0)));
             const __m128i low = _mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi8(0x0F)), 4);
@@ -217,24 +231,26 @@ void adpcm_decode(Machine& m, const Command& c) {
             residuals[0] = _mm_load_si128(reinterpret_cast<const __m128i*>(r.data()));
             residuals[1] = _mm_load_si128(reinterpret_cast<const __m128i*>(r.data() + 8));
         }
-        s32 y2 = sample(m, at - 4), y1 = sample(m, at - 2);
         for (u32 half = 0; half < 2; ++half) {
             // Pair p of the residuals is 32-bit lane p - 1 of the half's vector.
             const __m128i rh = residuals[half];
             const __m128i pairs[4] = {_mm_shuffle_epi32(rh, 0x00), _mm_shuffle_epi32(rh, 0x55), _mm_shuffle_epi32(rh, 0xAA),
                                       _mm_shuffle_epi32(rh, 0xFF)};
             // The accumulator's middle 32 bits: sums modulo 2^32, as the
-            // multiply-adds wrap.
-            __m128i low = _mm_madd_epi16(input_pair(y2, y1), p.low[0]);
-            __m128i high = _mm_madd_epi16(input_pair(y2, y1), p.high[0]);
-            for (u32 pair = 1; pair < 5; ++pair) {
+            // multiply-adds wrap. The residuals' part first: only the last
+            // two outputs' part waits for the previous half.
+            __m128i low = _mm_madd_epi16(pairs[0], p.low[1]);
+            __m128i high = _mm_madd_epi16(pairs[0], p.high[1]);
+            for (u32 pair = 2; pair < 5; ++pair) {
                 low = _mm_add_epi32(low, _mm_madd_epi16(pairs[pair - 1], p.low[pair]));
                 high = _mm_add_epi32(high, _mm_madd_epi16(pairs[pair - 1], p.high[pair]));
             }
+            low = _mm_add_epi32(low, _mm_madd_epi16(last_pair, p.low[0]));
+            high = _mm_add_epi32(high, _mm_madd_epi16(last_pair, p.high[0]));
             const __m128i y = _mm_packs_epi32(scale_by(low, k_pair), scale_by(high, k_pair));
             store_natural(m, at + 16 * half, y);
-            y2 = static_cast<s16>(_mm_extract_epi16(y, 6));
-            y1 = static_cast<s16>(_mm_extract_epi16(y, 7));
+            // Outputs 6 and 7 are 32-bit lane 3, y2 in its low half.
+            last_pair = _mm_shuffle_epi32(y, 0xFF);
         }
         last = at;
     }

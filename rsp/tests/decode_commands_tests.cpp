@@ -82,10 +82,12 @@ TEST_F(DecodeTest, AdpcmFramesMatchTheModelForBothCodeSizes) {
         for (unsigned f = 0; f < frames; ++f) input[f * size] = static_cast<std::uint8_t>((rng() % 13) << 4 | (rng() % 4));
         task.plant(kBookRam, bytes_of(model.book));
         task.plant(kRam, bytes_of(state));
-        task.plant_dmem(0x400, input);
+        // Frames at every byte alignment: the codes are read as whole words.
+        const std::uint32_t in = 0x400 + (round / 4) % 4;
+        task.plant_dmem(in, input);
         const std::uint32_t flags = (init ? 1u : 0u) | (small ? 4u : 0u);
         ASSERT_TRUE(task.run({{0x0B000080, kBookPhys},
-                              {0x08000400, out << 16 | (32 * frames - 7)},  // a count that is no multiple of 32
+                              {0x08000000 | in, out << 16 | (32 * frames - 7)},  // a count that is no multiple of 32
                               {0x01000000u | flags << 16, kRamPhys}}));
         Samples expected = init ? Samples(16, 0) : state;
         for (unsigned f = 0; f < frames; ++f) model.frame(input.data() + f * size, small, expected);

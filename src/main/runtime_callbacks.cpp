@@ -17,6 +17,7 @@
 #include "kestroui/config/graphics_config.h"
 #include "kestroui/ui/ui_state.h"
 #include "tidewright/graphics_actions.h"
+#include "game_editor.h"
 #include "tidewright/input_callbacks.h"
 #include "vexa_context.h"
 
@@ -102,6 +103,8 @@ std::unique_ptr<tidewright::renderer::RendererContext> make_render_context(std::
     kestroui::renderer::set_frontend_hooks({kestroui::install_render_hooks, store_max_msaa_level,
                                             kestroui::config::update_msaa_availability,
                                             kestroui::config::update_refresh_rate_descriptions});
+    // In developer mode F1 opens the inspector with the game editor.
+    Vexa::installGameEditor();
     // Presentation mode 2: present early.
     return kestroui::renderer::create_render_context(rdram, window, 2, developer_mode);
 }

@@ -60,7 +60,9 @@ void BM_SinDeg(benchmark::State& state) {
             i = (i + 1) % kArgs;
         },
         [&] {
-            float a = w.angles[j];
+            // A const copy: GCC drops the load of a non-const one handed to
+            // DoNotOptimize and would time sinf of a stale stack slot.
+            const float a = w.angles[j];
             benchmark::DoNotOptimize(a);
             benchmark::DoNotOptimize(std::sin(a * static_cast<float>(kPi / 180.0)));
             j = (j + 1) % kArgs;
@@ -78,7 +80,7 @@ void BM_Atan2Deg(benchmark::State& state) {
             i = (i + 1) % kArgs;
         },
         [&] {
-            float x = w.xs[j], y = w.ys[j];
+            const float x = w.xs[j], y = w.ys[j];
             benchmark::DoNotOptimize(x);
             benchmark::DoNotOptimize(y);
             benchmark::DoNotOptimize(std::atan2(y, x) * static_cast<float>(180.0 / kPi));

@@ -46,6 +46,32 @@ f32 reduce_huge_angle(f32 x) {
 // The binary angle of a degree angle already in one turn, in the low 16 bits.
 u32 to_binary_angle(f32 x, f32 to_binary) { return static_cast<u32>(trunc_to_s32(x * to_binary)) & 0xFFFFu; }
 
+// The binary sine and cosine of the degree functions, called through the
+// lookup. When it finds the game's own functions, their table read runs here
+// and leaves a0 and v0 as the calls would: a degree sine then costs one native
+// call instead of two (the cosine, three). A replaced function (a mod, a test
+// fake) is called as usual.
+[[gnu::always_inline]] inline s16 binary_sine(Guest& g, u32 angle) {
+    kestro::TranslatedFunc* const f = decltype(gfx::fn::sin_binary)::resolve();
+    if (f != &gfx::func_800828F0) [[unlikely]]
+        return abi::CallAs<decltype(gfx::fn::sin_binary)::Signature>::run(f, g.rdram, g.ctx, angle);
+    const s16 v = gfx::sine_table_value(g, angle);
+    kestro::set_reg_u32(*g.ctx, kestro::kA0, angle);
+    kestro::set_reg_s32(*g.ctx, kestro::kV0, v);
+    return v;
+}
+
+[[gnu::always_inline]] inline s16 binary_cosine(Guest& g, u32 angle) {
+    kestro::TranslatedFunc* const f = decltype(gfx::fn::cos_binary)::resolve();
+    if (f != &gfx::func_8008D3C0) [[unlikely]]
+        return abi::CallAs<decltype(gfx::fn::cos_binary)::Signature>::run(f, g.rdram, g.ctx, angle);
+    // cos_binary's own result write: a replaced sin_binary may leave v0's high
+    // bits otherwise.
+    const s16 v = binary_sine(g, (angle + 0x4000u) & 0xFFFFu);
+    kestro::set_reg_s32(*g.ctx, kestro::kV0, v);
+    return v;
+}
+
 // The y part of the integer box tests: half extent minus the centres' distance.
 s32 box_margin(Guest& g, s32 extent, s32 a, s32 b) { return extent - g.call(fn::abs_int, a - b); }
 f32 box_margin_f(Guest& g, f32 extent, f32 a, f32 b) { return extent - g.call(fn::abs_f, a - b); }
@@ -225,14 +251,14 @@ GAME_ENTRY(80066190, mtx_compose_pivot)
 
 static f32 sin_deg(Guest& g, f32 x) {
     x = into_one_turn(x);
-    const s16 s = g.call(gfx::fn::sin_binary, to_binary_angle(x, g.get(kSinDegToBinary)));
+    const s16 s = binary_sine(g, to_binary_angle(x, g.get(kSinDegToBinary)));
     return static_cast<f32>(s) * g.get(kSinDegScale);
 }
 GAME_ENTRY(80066DE4, sin_deg)
 
 static f32 cos_deg(Guest& g, f32 x) {
     x = into_one_turn(x);
-    const s16 c = g.call(gfx::fn::cos_binary, to_binary_angle(x, g.get(kCosDegToBinary)));
+    const s16 c = binary_cosine(g, to_binary_angle(x, g.get(kCosDegToBinary)));
     return static_cast<f32>(c) * g.get(kCosDegScale);
 }
 GAME_ENTRY(80066E88, cos_deg)

@@ -127,6 +127,34 @@ TEST_F(AnglesTest, SineAndCosinePassTheLow16BitsOfTheTruncatedAngle) {
     }
 }
 
+// The binary sine and cosine run in place while the lookup finds the game's
+// own functions; results and the registers a0 and v0 must equal those of the
+// calls, as seen when either function is replaced by one that forwards to it.
+TEST_F(AnglesTest, SineAndCosineLeaveWhatTheirCallsWouldWhetherOrNotTheCalleesAreReplaced) {
+    struct Seen {
+        u32 result;
+        u64 a0, v0;
+        bool operator==(const Seen&) const = default;
+    };
+    const f32 angles[] = {30.0f, 90.0f, 180.0f, 200.5f, 270.0f, -45.0f, 359.5f, 0.0f};
+    auto run = [&] {
+        std::vector<Seen> seen;
+        for (f32 x : angles)
+            for (u32 vram : {fn::sin_deg.vram, fn::cos_deg.vram}) {
+                fx.ctx().r[kestro::kA0] = fx.ctx().r[kestro::kV0] = 0x5555555555555555u;
+                const u32 r = bits_of(fx.call_vram<f32(f32)>(vram, x));
+                seen.push_back({r, fx.ctx().r[kestro::kA0], fx.ctx().r[kestro::kV0]});
+            }
+        return seen;
+    };
+    const std::vector<Seen> in_place = run();
+    EXPECT_EQ(in_place[8].v0, static_cast<u64>(s64{-32767}));  // sin 270 from the table's last entry
+    fx.fake_raw(gfx::fn::sin_binary.vram, [](Guest& g) { gfx::func_800828F0(g.rdram, g.ctx); });
+    EXPECT_EQ(run(), in_place) << "sin_binary replaced";
+    fx.fake_raw(gfx::fn::cos_binary.vram, [](Guest& g) { gfx::func_8008D3C0(g.rdram, g.ctx); });
+    EXPECT_EQ(run(), in_place) << "both replaced";
+}
+
 // --- arctangent -----------------------------------------------------------------------
 
 TEST_F(AnglesTest, RatioLookupAnswersEntryZeroOutsideTheTable) {

@@ -115,14 +115,7 @@ GAME_ENTRY(80081FB0, acos_float)
 
 // --- binary angles (0x10000 per turn, 4096 table steps) -----------------------------
 
-static s16 sin_binary(Guest& g, u32 angle) {
-    const u32 i = (angle & 0xFFFFu) >> 4;
-    u32 q = i & 0x3FFu;
-    if (i & 0x400u) q = 0x3FFu - q;
-    s16 v = g.read_s16(kSineTable + 2 * q);
-    if (i & 0x800u) v = static_cast<s16>(-v);
-    return v;
-}
+static s16 sin_binary(Guest& g, u32 angle) { return sine_table_value(g, angle); }
 GAME_ENTRY(800828F0, sin_binary)
 
 static s16 cos_binary(Guest& g, u32 angle) { return g.call(fn::sin_binary, (angle + 0x4000u) & 0xFFFFu); }

@@ -84,7 +84,7 @@ public:
             resized.insert(growOnOperations);
         }
     }
-    void recordOperations(const std::vector<FramebufferOperation>&) override {}
+    void recordOperations(Workload&, uint32_t, const std::vector<FramebufferOperation>&) override {}
     void recordFramebufferPair(Workload&, uint32_t pairIndex, const ImmediatePair&) override {
         log_.push_back("record pair " + std::to_string(pairIndex));
     }
@@ -219,7 +219,7 @@ TEST_F(ImmediateRenderingTest, GroupsSplitBeforeEachPairThatNeedsTheEarlierOnesI
         emulator_.copyWithGPU = c.copyWithGPU;
         log_.clear();
         drawTwice({{kFirst, 2}, {kSecond, 2}, {kThird, 2}}, false);
-        std::vector<FramebufferPair>& pairs = harness_.state.workload().framebufferPairs;
+        auto& pairs = harness_.state.workload().framebufferPairs;
         ASSERT_EQ(pairs.size(), 3u);
         pairs[2].syncRequired = c.syncThird;
         harness_.state.fullSync();

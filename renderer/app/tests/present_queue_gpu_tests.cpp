@@ -227,7 +227,7 @@ TEST_F(PresentQueueGpuTest, TheCPUsWritesIntoTheShownFramebufferArePaintedBefore
         FramebufferOperation operation;
         operation.kind = FramebufferOperation::WriteChanges;
         operation.address = kShown;
-        operation.id = id;
+        operation.textureId = id;
         nextRecord().framebufferOperations.push_back(operation);
     }
     showAndWait();

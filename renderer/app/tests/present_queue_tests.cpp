@@ -232,7 +232,7 @@ TEST_F(PresentQueueTest, TheScreenUpdatesUploadTexturesReturnOnceShown) {
         id = queue_->screenUpdatePool.useTexture(nullptr, false, 320, 240, false).id;
         FramebufferOperation upload;
         upload.kind = FramebufferOperation::WriteChanges;
-        upload.id = id;
+        upload.textureId = id;
         queue_->presents.writeRecord().framebufferOperations.push_back(upload);
     }
     showAndWait(kShown);

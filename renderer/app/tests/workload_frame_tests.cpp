@@ -17,16 +17,10 @@ class RecordingFrameServices final : public FrameServices {
 public:
     explicit RecordingFrameServices(std::vector<std::string>& log, SharedFrameState& shared)
         : log_(log), shared_(shared) {}
-    bool isMatched(uint32_t) override { return matched; }
-    bool usesFreeCamera(uint32_t) override { return false; }
-    void runInterpolation(InterpolationStage stage, const OutputFrame&) override {
-        static const char* const kNames[] = {"projection", "world", "tile", "lookat"};
-        log_.push_back(std::string("stage ") + kNames[static_cast<uint32_t>(stage)]);
-    }
     void setupVertexJob(Workload&, float previousWeight, float weight) override {
         log_.push_back("vertex job " + std::to_string(previousWeight) + " " + std::to_string(weight));
     }
-    void prepareVertexInterpolation(Workload&, const OutputFrame&) override { log_.push_back("vertex interpolation"); }
+    void vertexInputs(Workload&, VertexInterpolationJobContext&) override { log_.push_back("vertex interpolation"); }
     void resetStorageToLatest(Framebuffer& framebuffer) override {
         log_.push_back("reset storage " + std::to_string(framebuffer.address));
     }
@@ -68,8 +62,9 @@ public:
         return true;
     }
     void submitBufferUploads() override { log_.push_back("submit uploads"); }
-    void recordUploads(bool withVertexInterpolation) override {
-        log_.push_back(std::string("record uploads") + (withVertexInterpolation ? " with vertex interpolation" : ""));
+    void recordUploads(const std::vector<BufferUploader*>& uploaders, VertexInterpolationJob*, Workload&) override {
+        log_.push_back("record uploads " + std::to_string(uploaders.size()));
+        uploads = uploaders;
     }
     void recordOperations(const std::vector<FramebufferOperation>& operations) override {
         if (!operations.empty()) log_.push_back("record operations " + std::to_string(operations.size()));
@@ -83,7 +78,7 @@ public:
     void nextFrame() override { log_.push_back("next frame"); }
     void releaseDummyTargets() override {}
 
-    bool matched = false;
+    std::vector<BufferUploader*> uploads;
 
 private:
     std::vector<std::string>& log_;
@@ -95,7 +90,12 @@ public:
     WorkloadFrameTest() : shared_(std::make_unique<RenderTargetManager>()) {
         auto services = std::make_unique<RecordingFrameServices>(log_, shared_);
         services_ = services.get();
-        renderer_ = std::make_unique<WorkloadFrameRenderer>(&shared_, nullptr, nullptr, std::move(services));
+        FrameRendererParts parts;
+        parts.shared = &shared_;
+        parts.workloads = slots_.get();
+        parts.matchingUploader = &matchingUploader_;
+        parts.textureUploader = &textureUploader_;
+        renderer_ = std::make_unique<WorkloadFrameRenderer>(parts, std::move(services));
         settings_.resolutionScale[0] = 2.0f;
         settings_.resolutionScale[1] = 2.0f;
         // Two pairs: a depth-tested 3D pass into the shown framebuffer, then an overlay.
@@ -123,11 +123,14 @@ public:
     }
 
     std::vector<std::string> log_;
+    BufferUploader matchingUploader_{nullptr};
+    BufferUploader textureUploader_{nullptr};
     SharedFrameState shared_;
     RecordingFrameServices* services_ = nullptr;
     std::unique_ptr<WorkloadFrameRenderer> renderer_;
     WorkloadSettings settings_;
-    Workload workload_;
+    std::unique_ptr<WorkloadSlots> slots_ = std::make_unique<WorkloadSlots>();
+    Workload& workload_ = (*slots_)[0];
     OutputFrame frame_;
 };
 
@@ -139,13 +142,18 @@ TEST_F(WorkloadFrameTest, OneFrameRunsItsStepsInOrder) {
     frame_.candidate = {kColor, 320, 2, true};
     frame_.previousWeight = 0.5f;
     frame_.weight = 1.0f;
-    frame_.matching.tileOffsets = true;
-    services_->matched = true;
+    // The game frame before this one was matched: its world transforms and
+    // vertices move between the two.
+    renderer_->setWorkloads(1, 1);
+    renderer_->match(1, 0);
+    renderer_->setWorkloads(0, 0);
+    frame_.currentGameFrame = 0;
+    frame_.previousGameFrame = 1;
+    frame_.matching.vertexDeltasUploaded = true;
     shared_.framebufferManager.get(0x400000, 2, 320, 240);
 
     renderer_->processWorkload(frame_);
     const std::vector<std::string> expected = {
-        "stage projection", "stage world", "stage tile",
         "vertex job 0.500000 1.000000", "vertex interpolation",
         "reset storage " + std::to_string(kColor), "reset storage " + std::to_string(kDepth),
         "prepare operations 0", "prepare operations 0",
@@ -153,10 +161,13 @@ TEST_F(WorkloadFrameTest, OneFrameRunsItsStepsInOrder) {
         "prepare operations 0", "prepare operations 1",
         "texture lock", "texture state", "pool usage", "operation count", "reset frame 1.000000",
         "pair 0 limit 3 into interpolation target 1 640x480", "pair 1 limit 2 640x480", "draw textures",
-        "submit uploads", "record uploads with vertex interpolation",
+        "submit uploads", "record uploads 2",
         "update targets", "record pair 0", "update targets", "record pair 1", "record operations 1",
         "wait uploaders", "texture unlock", "next frame"};
     EXPECT_EQ(log_, expected);
+    // The draws' textures go first, then matching's vertex deltas (no stage
+    // has an uploader without a device).
+    EXPECT_EQ(services_->uploads, (std::vector<BufferUploader*>{&textureUploader_, &matchingUploader_}));
     // The loan ends with the frame; the discarded framebuffer is gone; both
     // framebuffers carry this frame's drawing.
     EXPECT_TRUE(shared_.renderTargetManager->loans.empty());

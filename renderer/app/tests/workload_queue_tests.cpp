@@ -335,6 +335,7 @@ TEST_F(WorkloadQueueTest, ASizeChangeReleasesTheTargetsOnceTheProducedFramesWere
     {
         std::lock_guard lock(shared_.renderTargetMutex);
         shared_.renderTargetManager->get(RenderTargetKey(kShown, 320, 2, RenderTarget::Color), true);
+        shared_.framebufferManager.acquireTileCopyId(16, 16);
         shared_.interpolationTargets.push_back(
             std::make_unique<RenderTarget>(kShown, RenderTarget::Color, vorne::RenderMultisampling(), false));
     }
@@ -357,6 +358,7 @@ TEST_F(WorkloadQueueTest, ASizeChangeReleasesTheTargetsOnceTheProducedFramesWere
     std::lock_guard lock(shared_.renderTargetMutex);
     EXPECT_TRUE(shared_.interpolationTargets.empty());
     EXPECT_TRUE(shared_.renderTargetManager->targets.empty());
+    EXPECT_TRUE(shared_.framebufferManager.tileCopies.empty()) << "copies in the old colour format";
     std::lock_guard sharedLock(shared_.mutex);
     EXPECT_FALSE(shared_.sizeChanged);
 }

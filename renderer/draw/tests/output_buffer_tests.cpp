@@ -84,7 +84,7 @@ TEST_F(OutputBufferTest, CursorResetsTouchTheirOwnBuffersAndAFrameResetBoth) {
     for (VertexOutputBuffer& output : workload_.outputBuffers) output.cursor = 32;
     setVertices(10);
     workload_.growOutputBuffers(device_.get());
-    workload_.resetForFrame(1);
+    workload_.begin(1);
     for (uint32_t i = 0; i < 6; i++) EXPECT_EQ(workload_.outputBuffers[i].cursor, 0u) << i;
     EXPECT_EQ(workload_.outputBuffers[0].capacity, 256u) << "buffers survive the frame's reset";
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -29,7 +30,8 @@ protected:
         for (size_t i = 0; i < core.viRegisters.size(); ++i) core.viRegisters[i] = &vi_[i];
         ApplicationConfiguration config;
         config.useSystemDataFolder = false;
-        config.useConfigurationFile = false;
+        config.useConfigurationFile = !dataFolder_.empty();
+        config.appDataPath = dataFolder_;
         app_ = std::make_unique<Application>(core, config, services_);
         testing::internal::CaptureStdout();
         ASSERT_EQ(app_->setup(0), Application::SetupResult::Success);
@@ -46,6 +48,8 @@ protected:
         RendererGpuTest::TearDown();
     }
 
+    // With a folder the application reads and writes its configuration file there.
+    std::filesystem::path dataFolder_;
     test::RecordingServices services_;
     std::unique_ptr<Application> app_;
     uint8_t rdram_[64] = {};
@@ -139,6 +143,41 @@ TEST_F(GameEditorTest, ANewSampleCountRebuildsMultisampling) {
     EXPECT_TRUE(services_.log.linesStartingWith("InterpreterState updateMultisampling").empty());
 }
 
+class GameEditorSaveTest : public GameEditorTest {
+protected:
+    void SetUp() override {
+        dataFolder_ = std::filesystem::path(::testing::TempDir()) / "game_editor_save";
+        std::filesystem::remove_all(dataFolder_);
+        GameEditorTest::SetUp();
+    }
+    void TearDown() override {
+        GameEditorTest::TearDown();
+        std::filesystem::remove_all(dataFolder_);
+    }
+};
+
+TEST_F(GameEditorSaveTest, AnEditedConfigurationIsSavedOnceTheFrameThreadsAppliedIt) {
+    const std::filesystem::path file = app_->paths.configurationFile;
+    std::filesystem::remove(file);
+    app_->userConfig.filtering = UC::Filtering::Nearest;
+    applyGameEditorChanges(*app_, app_->userConfig.msaaSampleCount(), {"Filtering"});
+    ASSERT_TRUE(app_->state->saveConfiguration);
+    // Not yet applied by the frame threads: nothing is written.
+    app_->processDisplayLists(rdram_, 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(app_->state->saveConfiguration);
+    {
+        std::lock_guard lock(app_->sharedResources->mutex);
+        app_->sharedResources->configurationApplied = true;
+    }
+    app_->processDisplayLists(rdram_, 0);
+    EXPECT_FALSE(app_->state->saveConfiguration);
+    std::ifstream in(file);
+    UserConfiguration saved;
+    ASSERT_TRUE(saved.read(in));
+    EXPECT_EQ(saved.filtering, UC::Filtering::Nearest);
+}
+
 class RecordingTextureCache final : public TextureCache {
 public:
     void setMemoryBudget(uint64_t) override {}
@@ -158,6 +197,17 @@ PathChooser answers(std::vector<std::wstring> paths) {
         remaining->erase(remaining->begin());
         return next;
     };
+}
+
+TEST(GameEditorTextures, LoadPackReplacesTheSourcesUnlessCancelled) {
+    RecordingTextureCache cache;
+    EXPECT_FALSE(loadReplacementSource(cache, answers({})));
+    EXPECT_TRUE(cache.loads.empty());
+    EXPECT_TRUE(loadReplacementSource(cache, answers({L"/packs/a.vtz", L"/packs/b.vtz"})));
+    ASSERT_EQ(cache.loads.size(), 1u);
+    ASSERT_EQ(cache.loads[0].size(), 1u);
+    EXPECT_EQ(cache.loads[0][0].path, std::filesystem::path(L"/packs/a.vtz"));
+    EXPECT_TRUE(cache.singleDirectory);
 }
 
 TEST(GameEditorTextures, LoadPacksAsksUntilCancelledThenLoadsTogether) {

@@ -281,7 +281,7 @@ TEST_F(FramebufferManagerTest, UploadsEraseARecordOnceAQuarterOfItsDrawnExtentCh
         if (!c.erased) {
             EXPECT_EQ(operations[0].kind, FramebufferOperation::WriteChanges);
             EXPECT_EQ(operations[0].address, 0x1000u);
-            EXPECT_EQ(operations[0].id, 1u) << "the pooled texture's id";
+            EXPECT_EQ(operations[0].textureId, 1u) << "the pooled texture's id";
         }
         for (uint32_t i = 0; i < c.changedPixels; i++) memory_[0x1000 + 2 * i] ^= 0x5A;
     }
@@ -297,9 +297,9 @@ TEST_F(FramebufferManagerTest, TheFirstUploadCountsEveryPixelAndTakesADepthTextu
     manager_.uploadRDRAM(nullptr, list, 2, manager_.texturePool, rdram_, false, operations, erase, false);
     EXPECT_EQ(color.rdramChangedBytes, 1000);
     ASSERT_EQ(operations.size(), 2u);
-    EXPECT_EQ(manager_.texturePool.find(operations[0].id)->depth, 0u);
-    EXPECT_EQ(manager_.texturePool.find(operations[1].id)->depth, 1u);
-    EXPECT_EQ(manager_.texturePool.find(operations[1].id)->width, 32u);
+    EXPECT_EQ(manager_.texturePool.find(operations[0].textureId)->depth, 0u);
+    EXPECT_EQ(manager_.texturePool.find(operations[1].textureId)->depth, 1u);
+    EXPECT_EQ(manager_.texturePool.find(operations[1].textureId)->width, 32u);
 }
 
 TEST_F(FramebufferManagerTest, UploadsStageTheImageInTheConsolesOrderAndStopAtTheEndOfMemory) {

@@ -45,7 +45,13 @@ inline TransformGroup groupWithId(uint32_t id, uint8_t order = 0) {
 
 class FrameBuilder {
 public:
-    explicit FrameBuilder(Workload& workload) : w(workload) { w.resetForFrame(0); }
+    // The scenes here number their own transforms, viewports and groups from 0,
+    // so the entries that a frame's reset puts at index 0 are taken out.
+    explicit FrameBuilder(Workload& workload) : w(workload) {
+        w.begin(0);
+        w.drawData.clear();
+        w.transformGroups.clear();
+    }
 
     Workload& w;
 
@@ -152,5 +158,23 @@ public:
         return static_cast<uint32_t>(w.framebufferPairs.back().projections.back().drawCalls.size() - 1);
     }
 };
+
+// A frame of one camera (`view`, group `cameraGroup`) drawing into one pair,
+// an automatic object at x drawn once with a tile at s and a lookat at lx.
+inline void objectScene(Workload& workload, const Float4x4& view, float x, float s = 0.0f, float lx = 0.0f,
+                        TransformGroup cameraGroup = TransformGroup()) {
+    FrameBuilder b(workload);
+    const uint32_t t = b.camera(view, perspectiveProjection(1.5f + x * 0.01f), b.group(cameraGroup));
+    b.pair(0x100000);
+    b.project(t);
+    TransformGroup objects;
+    objects.tile = 1;
+    const uint32_t world = b.world(translated(x, 1, 0), b.group(objects));
+    GpuTile tile;
+    tile.masks = tile.maskt = 32;
+    tile.uls = s;
+    tile.lrs = s + 60.0f;
+    b.draw({uint16_t(world), uint16_t(world), 0, b.tile(tile), 1, 0, int32_t(b.lookAt(lx, 1.0f))});
+}
 
 } // namespace Vexa::test

@@ -58,22 +58,10 @@ protected:
         return {&stages_.projections, &stages_.worldTransforms, &stages_.tiles, &stages_.lookAts};
     }
 
-    // A frame in `slot`: a camera with `cameraGroup`, an automatic object at
-    // x drawn once, a tile at s, a lookat at lx.
+    // A frame in `slot` (see objectScene), grouped into `frame`.
     void scene(uint32_t slot, GameFrame& frame, const Float4x4& view, float x, float s = 0.0f, float lx = 0.0f,
                TransformGroup cameraGroup = TransformGroup()) {
-        FrameBuilder b(workloads[slot]);
-        const uint32_t t = b.camera(view, test::perspectiveProjection(1.5f + x * 0.01f), b.group(cameraGroup));
-        b.pair(0x100000);
-        b.project(t);
-        TransformGroup objects;
-        objects.tile = 1;
-        const uint32_t world = b.world(translated(x, 1, 0), b.group(objects));
-        GpuTile tile;
-        tile.masks = tile.maskt = 32;
-        tile.uls = s;
-        tile.lrs = s + 60.0f;
-        b.draw({uint16_t(world), uint16_t(world), 0, b.tile(tile), 1, 0, int32_t(b.lookAt(lx, 1.0f))});
+        test::objectScene(workloads[slot], view, x, s, lx, cameraGroup);
         group(slot, frame);
     }
 

@@ -145,11 +145,16 @@ TEST_F(FullSyncTest, AFrameWithoutDrawsIsHandedOverAndTheExtendedValuesReset) {
     state_.setRenderToRAM(0);
     state_.setExtendedPixelPair(8, 12);
     state_.setExtendedOpcode(0x12);
+    state_.inspectorCamera.enabled = true;
+    state_.inspectorCamera.groupIndex = 2;
     state_.fullSync();
 
     EXPECT_EQ(state_.workloads->lastWorkloadIndex(), 0u);
     const Workload& w = handedOver();
     EXPECT_EQ(w.workloadId, 1u);
+    // The workload draws with the free camera as it was at the hand-over.
+    EXPECT_TRUE(w.inspectorCamera.enabled);
+    EXPECT_EQ(w.inspectorCamera.groupIndex, 2u);
     EXPECT_EQ(w.gameFrameRate, 30u);
     EXPECT_FLOAT_EQ(w.renderScale, 2.0f);
     EXPECT_FLOAT_EQ(w.texcoordPeriod[0], 2.0f);

@@ -199,14 +199,14 @@ TEST_F(LoadTest, LoadsFromATrackedFramebufferMakeOneTileCopyPerRegion) {
     const FramebufferOperation& first = state_.pendingFramebufferOperations[0];
     EXPECT_EQ(first.kind, FramebufferOperation::CreateTileCopy);
     EXPECT_EQ(first.address, kFramebuffer);
-    EXPECT_EQ(first.left, 0);
-    EXPECT_EQ(first.top, 0);
-    EXPECT_EQ(first.right, 32);
-    EXPECT_EQ(first.bottom, 16);
-    EXPECT_EQ(state_.pendingFramebufferOperations[1].top, 16);
-    EXPECT_NE(state_.pendingFramebufferOperations[1].id, first.id);
+    EXPECT_EQ(first.region.left, 0u);
+    EXPECT_EQ(first.region.top, 0u);
+    EXPECT_EQ(first.region.right, 32u);
+    EXPECT_EQ(first.region.bottom, 16u);
+    EXPECT_EQ(state_.pendingFramebufferOperations[1].region.top, 16u);
+    EXPECT_NE(state_.pendingFramebufferOperations[1].tileId, first.tileId);
     ASSERT_FALSE(rdp().tileCopies.empty());
-    EXPECT_EQ(rdp().tileCopies[0].id, state_.pendingFramebufferOperations[1].id);
+    EXPECT_EQ(rdp().tileCopies[0]->tileId, state_.pendingFramebufferOperations[1].tileId);
     // Without "Copy with GPU" nothing is recorded.
     emulator_.copyWithGPU = false;
     state_.pendingFramebufferOperations.clear();
@@ -215,6 +215,39 @@ TEST_F(LoadTest, LoadsFromATrackedFramebufferMakeOneTileCopyPerRegion) {
     EXPECT_FALSE(rdp().loadTileCopyFromFramebuffer(0, 0, 0, 31 * 4, 15 * 4));
     emulator_.copyWithGPU = true;
     EXPECT_TRUE(rdp().loadTileCopyFromFramebuffer(0, 0, 0, 31 * 4, 15 * 4));
+}
+
+TEST_F(LoadTest, LoadedRegionsLeadDrawsToTheirCopyAndPalettesAreFramebufferData) {
+    constexpr uint32_t kFramebuffer = 0x20000;
+    FramebufferManager& manager = *state_.framebufferManager;
+    manager.get(kFramebuffer, 2, 320, 240).modificationId = 3;
+    const auto load = [&] {
+        rdp().setTextureImage(0, 2, 320, kFramebuffer);
+        rdp().setTile(0, 0, 2, 8, 0, 0, 0, 0, 0, 0, 0, 0);
+        rdp().loadTile(0, 0, 0, 31 * 4, 15 * 4);
+    };
+    load();
+    ASSERT_EQ(state_.pendingFramebufferOperations.size(), 1u);
+    const uint64_t id = state_.pendingFramebufferOperations[0].tileId;
+    TileCopyMatch match;
+    manager.findTileCopyForTile(match, 0, 128, 32, 2, 0, 0, 0);
+    EXPECT_EQ(match.tileId, id);
+    EXPECT_EQ(match.width, 32u);
+    EXPECT_EQ(match.rows, 16u);
+    // The next frame copies the region again, under the id of the same size.
+    manager.resetFrameMaps();
+    load();
+    ASSERT_EQ(state_.pendingFramebufferOperations.size(), 2u);
+    EXPECT_EQ(state_.pendingFramebufferOperations[1].tileId, id);
+    // A palette from the drawn rows is noticed by 8-bit tiles elsewhere in TMEM.
+    rdp().setTile(1, 0, 0, 0, 256, 0, 0, 0, 0, 0, 0, 0);
+    rdp().loadTLUT(1, 0, 0, 255 * 4, 0);
+    EXPECT_EQ(state_.pendingFramebufferOperations.size(), 2u) << "palettes make no copy";
+    manager.findTileCopyForTile(match, 200, 210, 16, 1, 2, 1, 0);
+    EXPECT_EQ(match.tileId, 0u);
+    EXPECT_EQ(match.touchesFramebufferData, 1);
+    manager.findTileCopyForTile(match, 200, 210, 16, 1, 2, 0, 0);
+    EXPECT_EQ(match.touchesFramebufferData, 0);
 }
 
 TEST_F(LoadTest, SpriteHashesCoverTheImageAndTheFields) {

@@ -293,7 +293,7 @@ TEST_F(RSPTest, CullingOrdersAndDropsTriangles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        state_.workload().resetForFrame(0);
+        state_.workload().begin(0);
         rsp().currentProjectionIndex = -1;
         rsp().clearGeometryMode(0x600);
         rsp().setGeometryMode(c.cull);

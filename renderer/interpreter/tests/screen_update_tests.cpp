@@ -101,10 +101,15 @@ TEST_F(ScreenUpdateTest, TheDeveloperPauseShowsTheLastFrameAgain) {
     uint32_t waits = 0;
     state_.waitForFrameThreads = [&] { ++waits; };
     state_.debuggerPaused = true;
+    // The free camera moved while paused: the repeated frame draws from there.
+    state_.inspectorCamera.enabled = true;
+    state_.inspectorCamera.view.m[3][0] = 5.0f;
     state_.updateScreen(testing::visiblePicture(kShown), false);
     EXPECT_EQ(waits, 1u);
     const Workload& last = state_.workloads->workloads[state_.workloads->lastWorkloadIndex()];
     EXPECT_TRUE(last.paused);
+    EXPECT_TRUE(last.inspectorCamera.enabled);
+    EXPECT_EQ(last.inspectorCamera.view, state_.inspectorCamera.view);
     EXPECT_EQ(last.workloadId, 2u);
     EXPECT_TRUE(lastRecord().paused);
     EXPECT_EQ(lastRecord().presentId, 2u);

@@ -304,3 +304,43 @@ TEST_F(SettingsPage, UpdatesQueuedBeforeThePageAreAppliedByIt) {
     context->ProcessTextInput("!");
     EXPECT_EQ(plain_.get_option_value("label"), ConfigValue(std::string("hello!")));
 }
+
+TEST_F(SettingsPage, DraggingTheHandleEditsThePendingValueAndStopsAtTheEnds) {
+    auto* page = make_page(confirmed_, true);
+    auto* row_ = static_cast<kestroui::ConfigOptionNumber*>(row(page, "level"));
+    kestroui::Slider* slider = row_->get_slider();
+    layout();
+    Rml::Element* area = slider->get_track_area()->get_rml_element();
+    Rml::Element* handle = slider->get_handle()->get_rml_element();
+    const auto x_at = [&](float fraction) {
+        return static_cast<int>(std::lround(area->GetAbsoluteLeft() + fraction * area->GetClientWidth()));
+    };
+    const int y = static_cast<int>(handle->GetAbsoluteTop() + handle->GetOffsetHeight() / 2);
+    const auto handle_left = [&] { return handle->GetLocalProperty(Rml::PropertyId::Left)->Get<float>(); };
+    EXPECT_EQ(handle_left(), 40.0f);
+
+    // The press on the handle only focuses; the pointer then carries the value.
+    context->ProcessMouseMove(static_cast<int>(handle->GetAbsoluteLeft() + handle->GetOffsetWidth() / 2), y, 0);
+    context->ProcessMouseButtonDown(0, 0);
+    EXPECT_EQ(ui.get_focused_element(), slider);
+    EXPECT_FALSE(confirmed_.is_dirty());
+    struct Step {
+        float fraction;
+        double value;
+    };
+    for (const Step& step : {Step{0.68f, 7.0}, Step{1.5f, 10.0}, Step{-0.5f, 0.0}, Step{0.31f, 3.0}}) {
+        SCOPED_TRACE(step.fraction);
+        context->ProcessMouseMove(x_at(step.fraction), y, 0);
+        EXPECT_EQ(slider->get_value(), step.value);
+        EXPECT_EQ(handle_left(), static_cast<float>(step.value * 10));
+        EXPECT_EQ(confirmed_.get_temp_option_value("level"), ConfigValue(step.value));
+    }
+    context->ProcessMouseButtonUp(0, 0);
+    // The applied value waits for "Apply".
+    EXPECT_EQ(confirmed_.get_option_value("level"), ConfigValue(4.0));
+    frame();
+    EXPECT_TRUE(page->get_apply_button()->is_enabled());
+    // Moving after the release changes nothing.
+    context->ProcessMouseMove(x_at(0.9f), y, 0);
+    EXPECT_EQ(slider->get_value(), 3.0);
+}

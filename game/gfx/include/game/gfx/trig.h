@@ -76,4 +76,16 @@ inline constexpr u32 kSineTableCount = 1024;
     X(8008D3C0, 0x30, cos_binary, s16(u32))
 GAME_GFX_TRIG_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
+// What sin_binary answers: the quarter-turn table read forwards or backwards
+// by quadrant, negated in the lower half turn. Here so that the degree sine and
+// cosine can run it in place when the lookup finds the game's own sin_binary.
+inline s16 sine_table_value(const Guest& g, u32 angle) {
+    const u32 i = (angle & 0xFFFFu) >> 4;
+    u32 q = i & 0x3FFu;
+    if (i & 0x400u) q = 0x3FFu - q;
+    s16 v = g.read_s16(kSineTable + 2 * q);
+    if (i & 0x800u) v = static_cast<s16>(-v);
+    return v;
+}
+
 } // namespace game::gfx

@@ -1,0 +1,226 @@
+#pragma once
+// Turns a workload's prepared framebuffer pairs into GPU commands. A frame is
+// prepared on the CPU first (every draw becomes an instruction with its
+// pipeline, scissor and push constants), then its uploads are staged and
+// recorded, and then pair by pair, between the pairs' framebuffer operations,
+// the instructions are recorded into the worker's list. Recording binds
+// vertex buffers, index buffers, scissors, pipelines and descriptor sets only
+// when they change from the previous instruction.
+//
+// Order for one frame: copyTextureCacheState, resetFrame, the pairs'
+// preparation, prepareDrawTextures (then the caller uploads the samplings),
+// submitBufferUploads, recordUploads, recordFramebufferPair per pair,
+// waitForUploaders before the list runs, nextFrame at the end. One thread uses
+// a renderer; only copyTextureCacheState takes a lock.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "buffer_uploader.h"
+#include "descriptor_sets.h"
+#include "multisampling.h"
+#include "render_target_manager.h"
+#include "shader_library.h"
+#include "workload.h"
+
+namespace Vexa {
+
+class CommandWorker;
+class GpuVertexProcessor;
+class RasterUbershader;
+class TextureCache;
+struct LoadedTexture;
+
+// What one instruction draws or does.
+namespace DrawInstructionKind {
+enum : uint32_t {
+    EndVertexTest = 0,  // end of the draws that depend on a vertex test; no GPU work
+    RSPDraw = 2,        // indexed, from the vertex processor's outputs
+    Triangles = 3,      // screen-space triangles from the raw vertex buffers
+    Rectangle = 4,      // an RDP rectangle from the raw vertex buffers
+    Clear = 5,
+    VertexTest = 6,     // the depth test of one vertex that decides whether later draws are drawn
+};
+} // namespace DrawInstructionKind
+
+// The bits of `DrawInstruction::flags`.
+namespace DrawInstructionFlag {
+enum : uint8_t {
+    TestIndices = 1 << 0,       // indices from the vertex-test index buffer
+    PostBlend = 1 << 1,         // post-blend passes after the draw
+    PostBlendSingle = 1 << 2,   // only the alternative post-blend pass
+};
+} // namespace DrawInstructionFlag
+
+struct DrawInstruction {
+    uint32_t kind = DrawInstructionKind::EndVertexTest;
+    union Payload {
+        ShaderDescription renderParams;  // kinds 2 to 4
+        struct {
+            int32_t rect[4];  // x0, y0, x1, y1 in target pixels
+            float color[4];   // or the depth value in color[0] without a colour target
+        } clear;
+        RSPVertexTestZCB vertexTest;  // kind 6
+        Payload() : clear{} {}
+    } payload;
+    vorne::RenderPipeline* pipeline = nullptr;
+    float screenScale[2] = {1.0f, 1.0f};
+    float screenOffset[2] = {0.0f, 0.0f};
+    int32_t scissor[4] = {};  // left, top, right, bottom in target pixels
+    uint32_t first = 0;       // first index (kind 2) or vertex (kinds 3 and 4)
+    uint32_t triangleCount = 0;
+    uint8_t flags = 0;
+};
+
+// What the shaders read of an instruction's draw, one per instruction.
+struct RenderIndices {
+    uint32_t instanceIndex;
+    uint32_t faceIndicesStart;
+    uint32_t rdpTileIndex;
+    uint32_t rdpTileCount;
+    uint32_t highlightColor;
+};
+static_assert(sizeof(RenderIndices) == 20);
+
+// The pair's "FramebufferParams".
+struct FramebufferParams {
+    float resolution[2];
+    float resolutionScale[2];
+    float horizontalMisalignment;
+};
+
+// One prepared pair, reused by the pair of the same number in later frames.
+struct FramebufferPairRecord {
+    std::unique_ptr<vorne::RenderBuffer> paramsBuffer;  // 256 bytes of upload memory
+    std::unique_ptr<FramebufferPairDescriptorSet> depthReadSet;   // the real depth texture
+    std::unique_ptr<FramebufferPairDescriptorSet> depthWriteSet;  // the depth dummy
+    FramebufferObjectCache::Entry* targets = nullptr;
+    std::vector<std::vector<uint32_t>> instructionLists;  // indices into the instructions
+    std::vector<uint32_t> listEntries;                    // lists to record, in order
+    vorne::RenderViewport viewport;
+};
+
+// A tile copy's texture as a draw samples it.
+struct TileCopyTexture {
+    vorne::RenderTexture* texture = nullptr;
+    uint32_t width = 0;  // texels the copy holds
+    uint32_t height = 0;
+    bool ulScaleS = false;
+    bool ulScaleT = false;
+    uint32_t texelShift[2] = {};
+    uint32_t texelMask[2] = {0xFFFFFFFF, 0xFFFFFFFF};
+    uint32_t textureWidth = 0;  // of the GPU texture
+    uint32_t textureHeight = 0;
+};
+
+// The tile copies of a framebuffer manager, by id.
+class TileCopySource {
+public:
+    virtual ~TileCopySource() = default;
+    // Null when the copy no longer exists.
+    virtual const TileCopyTexture* findTileCopy(uint64_t id) const = 0;
+};
+
+class FramebufferRenderer {
+public:
+    // `ubershader` gives the raster layout and the post-blend pipelines.
+    FramebufferRenderer(vorne::RenderDevice* device, const ShaderLibrary& library, const RasterUbershader& ubershader);
+    ~FramebufferRenderer();
+    FramebufferRenderer(const FramebufferRenderer&) = delete;
+    FramebufferRenderer& operator=(const FramebufferRenderer&) = delete;
+
+    // Copies the texture map's indices, versions and textures under its mutex.
+    void copyTextureCacheState(TextureCache& cache);
+    // Starts a frame (or a chunk of one): no instructions, no prepared pairs,
+    // and the 4 x 4 placeholder targets made when missing.
+    void resetFrame(CommandWorker* worker, bool viewUbershaders, float ditherNoiseStrength,
+                    const Multisampling& multisampling);
+    // The record of the next prepared pair (the caller fills its lists,
+    // viewport, targets and parameters), reused across frames.
+    FramebufferPairRecord& addPreparedPair();
+    // Fills the texture samplings of draw textures [first, first + count).
+    void prepareDrawTextures(const std::vector<TextureTile>& drawTextures, uint32_t first, uint32_t count,
+                             std::vector<TextureSampling>& samplings, const TileCopySource* tileCopies,
+                             TextureCache* cache, uint64_t frame);
+    // Stages the render indices and frame parameters and writes the descriptor sets.
+    void submitBufferUploads(CommandWorker* worker, Workload& workload);
+    // Records the dummies' first barriers, the uploads' barriers and copies
+    // and the vertex processor's job.
+    void recordUploads(CommandWorker* worker, const std::vector<BufferUploader*>& uploaders,
+                       const GpuVertexProcessor* vertexProcessor, const Workload& workload);
+    void recordFramebufferPair(CommandWorker* worker, uint32_t preparedPairIndex);
+    // Waits until every uploader of this frame has copied its data.
+    void waitForUploaders();
+    void nextFrame() { frameCount++; }
+    // The next resetFrame makes them again (after a multisampling or format change).
+    void releaseDummyTargets();
+
+    // The texture map as it was at the frame's start.
+    std::vector<uint32_t> textureVersions;
+    std::vector<const LoadedTexture*> textures;
+    std::vector<const LoadedTexture*> replacementTextures;
+    std::vector<uint32_t> freeTextureIndices;
+    uint32_t textureCount = 0;
+    uint32_t textureGlobalVersion = 0;
+    bool replacementsEnabled = false;
+
+    std::vector<DrawInstruction> instructions;
+    std::vector<RenderIndices> renderIndices;
+    struct TextureArrayUpdate {
+        vorne::RenderTexture* texture;
+        uint32_t index;
+        vorne::RenderTextureView* view;
+    };
+    std::vector<TextureArrayUpdate> textureArrayUpdates;
+    std::vector<vorne::RenderTextureBarrier> textureBarriers;
+
+    std::unique_ptr<TextureArrayDescriptorSet> textureArraySet;
+    std::vector<uint32_t> boundTextureVersions;  // 0: not written
+    uint32_t boundGlobalVersion = 0;
+    bool boundReplacementsEnabled = false;
+
+    std::unique_ptr<vorne::RenderTexture> colorDummy;
+    std::unique_ptr<vorne::RenderTexture> depthDummy;
+    std::unique_ptr<vorne::RenderTextureView> colorDummyView;
+    std::unique_ptr<vorne::RenderTextureView> depthDummyView;
+    bool colorDummyReady = false;
+    bool depthDummyReady = false;
+
+    // The frame parameters, in the shaders' order.
+    uint32_t frameCount = 0;
+    uint32_t viewUbershaders = 0;
+    float ditherNoiseStrength = 1.0f;
+
+    std::vector<FramebufferPairRecord> pairRecords;
+    uint32_t preparedPairCount = 0;
+
+private:
+    void writeTextureArray();
+    void recordList(CommandWorker* worker, FramebufferPairRecord& record, const std::vector<uint32_t>& list,
+                    bool& depthRead);
+    void bindRasterState(vorne::RenderCommandList* list, FramebufferPairRecord& record, bool depthRead);
+    void setDepthRead(vorne::RenderCommandList* list, FramebufferPairRecord& record, bool depthRead);
+
+    vorne::RenderDevice* device_;
+    const ShaderLibrary& library_;
+    const RasterUbershader& ubershader_;
+    std::unique_ptr<BufferUploader> uploader_;
+    std::unique_ptr<RasterDrawDescriptorSet> drawSet_;
+    std::unique_ptr<VertexTestZDescriptorSet> bufferSet_;
+    UploadTarget renderIndicesBuffer_;
+    UploadTarget frameParamsBuffer_;
+    std::vector<BufferUpload> uploads_;
+    std::vector<BufferUploader*> frameUploaders_;
+
+    // The vertex inputs of the frame's draws.
+    std::array<vorne::RenderInputSlot, 3> vertexInputSlots_;
+    std::array<vorne::RenderVertexBufferView, 3> rspVertexViews_{};
+    std::array<vorne::RenderVertexBufferView, 3> rawVertexViews_{};
+    vorne::RenderIndexBufferView faceIndexView_{};
+    vorne::RenderIndexBufferView testIndexView_{};
+    vorne::RenderBuffer* testIndexBuffer_ = nullptr;
+    uint32_t frameParams_[3] = {};
+};
+
+} // namespace Vexa
