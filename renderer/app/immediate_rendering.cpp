@@ -1,7 +1,6 @@
 #include "immediate_rendering.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "command_worker.h"
 #include "configurations.h"
@@ -382,13 +381,10 @@ public:
     void submitBufferUploads() override {}
     void recordUploads(const std::vector<GroupUploader>&, bool) override {}
     void recordTargetBarriers(uint32_t) override {}
-    void recordReadback(Framebuffer& framebuffer, RenderTarget& target, uint32_t width, uint32_t firstRow,
-                        uint32_t endRow, uint8_t format, uint32_t counter) override {
-        if (!gpu() || target.isEmpty()) return;
-        framebuffer.recordReadback(state_.framebufferWorker, target, width, firstRow, endRow, format, counter,
-                                   *state_.shaderLibrary);
-        ++readbacks_[&framebuffer];
-    }
+    // The pairs' draws are not recorded yet, so a target holds only the RDRAM
+    // uploaded into it: reading it back would write the same image, re-encoded
+    // and dithered, over what the game keeps there. Nothing is read back.
+    void recordReadback(Framebuffer&, RenderTarget&, uint32_t, uint32_t, uint32_t, uint8_t, uint32_t) override {}
     void submitAndWait() override {
         if (!gpu()) return;
         CommandWorker& worker = *state_.framebufferWorker;
@@ -396,21 +392,13 @@ public:
         worker.execute();
         worker.wait();
     }
-    void writeReadback(Framebuffer& framebuffer, uint8_t* destination, size_t destinationBytes, uint32_t width,
-                       uint32_t firstRow, uint32_t endRow) override {
-        // Only what was read back this time goes to RDRAM, each readback once.
-        const auto pending = readbacks_.find(&framebuffer);
-        if (pending == readbacks_.end()) return;
-        if (--pending->second == 0) readbacks_.erase(pending);
-        framebuffer.writeReadbackToRDRAM(destination, destinationBytes, width, firstRow, endRow);
-    }
+    void writeReadback(Framebuffer&, uint8_t*, size_t, uint32_t, uint32_t, uint32_t) override {}
 
 private:
     bool gpu() const { return state_.framebufferWorker != nullptr && state_.shaderLibrary != nullptr; }
 
     InterpreterState& state_;
     FramebufferObjectCache objects_;
-    std::unordered_map<Framebuffer*, uint32_t> readbacks_;  // readbacks not written yet
 };
 
 } // namespace

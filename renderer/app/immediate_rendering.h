@@ -136,7 +136,7 @@ private:
 // The program's services over the interpreter state's worker, shader library,
 // texture cache, framebuffer operations and render targets. The framebuffer
 // renderer's recording, its draw-data uploads and its target barriers record
-// nothing yet.
+// nothing yet, and so nothing is read back into RDRAM.
 std::unique_ptr<ImmediateServices> makeImmediateServices(InterpreterState& state);
 
 } // namespace Vexa
