@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "file_dialog.h"
+#include "immediate_rendering.h"
 #include "platform/threads.h"
 
 namespace Vexa {
@@ -229,6 +230,7 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     state->presents = &presentQueue->presents;
     state->presentOperationsMutex = &presentQueue->operationsMutex;
     state->screenUpdatePool = &presentQueue->screenUpdatePool;
+    state->immediateRenderer = std::make_unique<ImmediatePairRenderer>(*state, makeImmediateServices(*state));
     // In developer mode each frame draws the game editor, when the program has one.
     state->drawGameEditor = [this] {
         if (const auto draw = developerTools().drawGameEditor) draw(*state);

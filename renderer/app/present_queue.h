@@ -29,6 +29,9 @@ struct OutputDrawContext {
     vorne::RenderCommandList* commandList = nullptr;
     vorne::RenderTexture* texture = nullptr;
     vorne::RenderSwapChain* swapChain = nullptr;
+    // The size of the image drawn into: the swap chain's unless given.
+    uint32_t outputWidth = 0;
+    uint32_t outputHeight = 0;
     ShaderLibrary* shaderLibrary = nullptr;
     float scale[4] = {1.0f, 1.0f, 0.0f, 0.0f};
     uint32_t downsampleFactor = 1;

@@ -98,10 +98,15 @@ VideoInterfaceCB VIOutput::computeConstants(const OutputDrawContext& context) {
 
 void VIOutput::draw(const OutputDrawContext& context) {
     if (context.texture == nullptr || context.vi == nullptr || context.shaderLibrary == nullptr) return;
+    if (!context.vi->isVisible()) return;
     vorne::RenderViewport viewport;
     vorne::RenderRect scissor;
-    const uint32_t windowWidth = context.swapChain != nullptr ? context.swapChain->get_width() : 0;
-    const uint32_t windowHeight = context.swapChain != nullptr ? context.swapChain->get_height() : 0;
+    uint32_t windowWidth = context.outputWidth;
+    uint32_t windowHeight = context.outputHeight;
+    if (windowWidth == 0 && windowHeight == 0 && context.swapChain != nullptr) {
+        windowWidth = context.swapChain->get_width();
+        windowHeight = context.swapChain->get_height();
+    }
     if (!computeRects(windowWidth, windowHeight, *context.vi, context.scale, context.downsampleFactor,
                       context.removeBlackBorders, context.fill, viewport, scissor)) {
         return;

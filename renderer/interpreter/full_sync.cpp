@@ -414,14 +414,30 @@ void InterpreterState::fullSync() {
     if (atOnce && setupVertexJob) setupVertexJob(w);
     if (recordIndexCounts) recordIndexCounts(w);
 
-    // 10-11: texture loads replayed into TMEM in draw order.
+    // 10-11: texture loads replayed into TMEM in draw order; a frame rendered
+    // at once is rendered in groups, each written back before a pair that
+    // loads from the earlier ones.
     reinterpretedCopies.clear();
     uint32_t loadCursor = 0;
     uint32_t tileCursor = 0;
-    for (uint32_t p = 0; p < w.framebufferPairs.size(); ++p) replayTextureLoads(w, p, loadCursor, tileCursor);
-    if (atOnce) {
-        if (renderImmediately) renderImmediately(w);
-    } else if (finishUploads) {
+    const uint32_t pairCount = static_cast<uint32_t>(w.framebufferPairs.size());
+    ImmediateRenderer* renderer = atOnce ? immediateRenderer.get() : nullptr;
+    if (renderer != nullptr) renderer->beginFrame(w);
+    for (uint32_t p = 0; p < pairCount; ++p) {
+        if (renderer != nullptr) {
+            FramebufferPair& pair = w.framebufferPairs[p];
+            // Without GPU copies every pair reads the one before from RDRAM.
+            if (!emulatorConfig->copyWithGPU) pair.syncRequired = p != 0;
+            if (pair.syncRequired && p != 0) {
+                renderer->renderPairsUpTo(p);
+                renderer->restartFrame();
+            }
+        }
+        replayTextureLoads(w, p, loadCursor, tileCursor);
+    }
+    if (renderer != nullptr) {
+        renderer->renderPairsUpTo(pairCount);
+    } else if (!atOnce && finishUploads) {
         finishUploads();
     }
 
@@ -431,6 +447,7 @@ void InterpreterState::fullSync() {
         textureTracker->forgetReleased(released);
     }
     if (atOnce) {
+        if (renderer != nullptr) renderer->endFrame();
         // The framebuffers now hold what the game reads back: their RDRAM is
         // the new reference for detecting the CPU's writes.
         framebufferManager->updateRDRAMHashes(rdram);

@@ -121,6 +121,8 @@ void InterpreterState::setup(const InterpreterStateSetup& parts) {
     if (parts.enhancementConfig != nullptr) enhancementConfig = parts.enhancementConfig;
     if (parts.userConfig != nullptr) userConfig = parts.userConfig;
     textureCache = parts.textureCache;
+    framebufferWorker = parts.worker;
+    shaderLibrary = parts.shaderLibrary;
     if (textureCache != nullptr) {
         collectReleasedTextures = [this](std::vector<uint64_t>& released) {
             return textureCache->evictTextures(frameCounter, released);

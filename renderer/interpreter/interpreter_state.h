@@ -51,6 +51,23 @@ struct EnhancementConfiguration;
 struct SharedFrameState;
 struct UserConfiguration;
 
+// Renders a frame's framebuffer pairs at once, group by group, and writes
+// them back into RDRAM, so that the game can read what it drew. The full sync
+// drives it: one frame, restarted after each group that had to be written
+// back before later pairs load from it.
+class ImmediateRenderer {
+public:
+    virtual ~ImmediateRenderer() = default;
+    // Sizes the targets of every pair and starts the frame.
+    virtual void beginFrame(Workload& workload) = 0;
+    // Starts the frame again after a group was rendered.
+    virtual void restartFrame() = 0;
+    // Renders the pairs not rendered yet below `last` and writes them back.
+    virtual void renderPairsUpTo(uint32_t last) = 0;
+    // After the last group: the texture cache's hold ends, the renderer moves on.
+    virtual void endFrame() = 0;
+};
+
 // The application's parts, handed to the state once they exist.
 struct InterpreterStateSetup {
     Application* application;
@@ -245,8 +262,15 @@ public:
     TextureCache* textureCache = nullptr;
     TextureTracker* textureTracker = nullptr;
     std::function<void(const ShaderDescription&)> submitShaderDescription;
-    // Renders the workload at once so that the game can read its framebuffers.
-    std::function<void(Workload&)> renderImmediately;
+    // Renders the workload at once so that the game can read its framebuffers
+    // (none: the frame is only handed over).
+    std::unique_ptr<ImmediateRenderer> immediateRenderer;
+    // The GPU side of the interpreter's own framebuffers, which the screen
+    // update's uploads and the frames rendered at once draw into (no worker:
+    // nothing is recorded).
+    CommandWorker* framebufferWorker = nullptr;
+    const ShaderLibrary* shaderLibrary = nullptr;
+    RenderTargetManager renderTargets;
     // The textures the cache released since the last frame (false: none): the
     // cache's eviction at the current frame once the cache is set up.
     std::function<bool(std::vector<uint64_t>&)> collectReleasedTextures;

@@ -4,6 +4,9 @@
 // and hands a record to the present thread whenever anything changed.
 #include <xxhash.h>
 
+#include <optional>
+
+#include "command_worker.h"
 #include "configurations.h"
 #include "interpreter_state.h"
 #include "user_configuration.h"
@@ -65,13 +68,22 @@ void InterpreterState::updateScreen(const VI& vi, bool forced) {
         if (framebuffer != nullptr && framebuffer->width == size.width && framebuffer->siz == siz) {
             const uint64_t hash = FramebufferManager::hashDrawnBytes(rdram, *framebuffer);
             if (hash != framebuffer->rdramHash) {
-                // The CPU drew into the shown framebuffer: the present uploads it.
+                // The CPU drew into the shown framebuffer: the present paints it
+                // into the shown target, as this does into the interpreter's own.
                 std::lock_guard lock(*presentOperationsMutex);
-                std::vector<uint32_t> erased;
-                framebufferManager->uploadRDRAM(nullptr, &framebuffer, 1, *screenUpdatePool, rdram, false,
-                                                record.framebufferOperations, erased, usesHDR);
+                static thread_local std::vector<uint32_t> erased;
+                std::optional<CommandListScope> scope;
+                if (framebufferWorker != nullptr) scope.emplace(framebufferWorker);
+                framebufferManager->uploadRDRAM(framebufferWorker, &framebuffer, 1, *screenUpdatePool, rdram, false,
+                                                record.framebufferOperations, erased, usesHDR, shaderLibrary);
                 if (!record.framebufferOperations.empty() &&
                     record.framebufferOperations.front().kind == FramebufferOperation::WriteChanges) {
+                    const float scale[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+                    // Only CPU writes: pooled uploads are painted, no target is refilled from a snapshot.
+                    static const RDRAMSnapshotBuffer noSnapshots;
+                    framebufferManager->performOperations(framebufferWorker, *screenUpdatePool, noSnapshots,
+                                                          shaderLibrary, textureCache, record.framebufferOperations,
+                                                          renderTargets, 0, frameCounter, scale, nullptr);
                     framebuffer->rdramHash = hash;
                     uploaded = true;
                 } else {

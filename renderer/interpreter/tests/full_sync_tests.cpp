@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -68,6 +69,19 @@ public:
     std::vector<uint64_t> forgotten;
     std::vector<uint64_t> dumped;
     std::filesystem::path dumpFolder;
+};
+
+// Logs how the full sync drives the rendering at once.
+class LoggingImmediateRenderer final : public ImmediateRenderer {
+public:
+    explicit LoggingImmediateRenderer(std::vector<std::string>& log) : log_(log) {}
+    void beginFrame(Workload& w) override { log_.push_back("render at once " + std::to_string(w.workloadId)); }
+    void restartFrame() override { log_.push_back("restart"); }
+    void renderPairsUpTo(uint32_t last) override { log_.push_back("render to " + std::to_string(last)); }
+    void endFrame() override { log_.push_back("end"); }
+
+private:
+    std::vector<std::string>& log_;
 };
 
 // A tracker whose hash is the first TMEM byte: equal loads give equal hashes.
@@ -497,19 +511,20 @@ TEST_F(FullSyncTest, AReinterpretationKeyIsMadeOncePerFrame) {
 }
 
 TEST_F(FullSyncTest, FramesReadBackAreRenderedAtOnce) {
-    uint32_t rendered = 0;
-    state_.renderImmediately = [&](Workload&) { ++rendered; };
+    std::vector<std::string> calls;
+    state_.immediateRenderer = std::make_unique<LoggingImmediateRenderer>(calls);
+    auto rendered = [&] { return std::count(calls.begin(), calls.end(), "render at once 0"); };
     state_.fullSync();
-    EXPECT_EQ(rendered, 0u);
+    EXPECT_EQ(rendered(), 0);
     state_.setRenderToRAM(1);
     state_.fullSync();
-    EXPECT_EQ(rendered, 1u);
+    EXPECT_EQ(rendered(), 1);
     // An 8-bit colour image is read back whatever the setting.
     rdp().setColorImage(0, 1, 320, kColor);
     rdp().setOtherMode(0x00300000, 0);
     rdp().fillRect(0, 0, 64, 64);
     state_.fullSync();
-    EXPECT_EQ(rendered, 2u);
+    EXPECT_EQ(rendered(), 2);
 }
 
 TEST_F(FullSyncTest, ADumpFolderDumpsEachHashOnce) {
@@ -543,9 +558,7 @@ TEST_F(FullSyncTest, TheFramesBuffersAreUploadedBeforeTheHandOver) {
     state_.setupVertexJob = [&](Workload&) { calls.push_back("vertex job"); };
     state_.recordIndexCounts = [&](Workload&) { calls.push_back("index counts"); };
     state_.finishUploads = [&] { calls.push_back("finish uploads"); };
-    state_.renderImmediately = [&](Workload& w) {
-        calls.push_back("render at once " + std::to_string(w.workloadId));
-    };
+    state_.immediateRenderer = std::make_unique<LoggingImmediateRenderer>(calls);
     rdp().setOtherMode(0x00300000, 0);
     rdp().fillRect(0, 0, 64, 64);
     state_.fullSync();
@@ -555,7 +568,8 @@ TEST_F(FullSyncTest, TheFramesBuffersAreUploadedBeforeTheHandOver) {
     state_.setRenderToRAM(1);
     state_.fullSync();
     // Rendered at once before it gets its id: the workload thread never sees it half done.
-    EXPECT_EQ(calls, (std::vector<std::string>{"upload 0", "vertex job", "index counts", "render at once 0"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"upload 0", "vertex job", "index counts", "render at once 0",
+                                               "render to 0", "end"}));
     EXPECT_EQ(state_.checkFramebuffers, 1);
 }
 
