@@ -16,16 +16,24 @@
 namespace Vexa {
 namespace {
 
-class WorkloadFrameGpuTest : public test::LibraryGpuTest {};
+class WorkloadFrameGpuTest : public test::LibraryGpuTest {
+protected:
+    // Slots whose first workload draws into one 320 x 240 framebuffer.
+    static std::unique_ptr<WorkloadSlots> onePairSlots() {
+        auto slots = std::make_unique<WorkloadSlots>();
+        Workload& workload = (*slots)[0];
+        workload.addFramebufferPair(0x100000, 0, 2, 320, 0);
+        workload.framebufferPairs[0].drawColorRect = FixedRect(0, 0, 320 * 4, 240 * 4);
+        return slots;
+    }
+};
 
 TEST_F(WorkloadFrameGpuTest, AFrameIsSubmittedWithItsUploadsAndTimedOnTheGPU) {
     if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
     CommandWorker worker(device_.get(), "Workload Graphics", vorne::RenderCommandListType::DIRECT);
     SharedFrameState shared(std::make_unique<RenderTargetManager>());
-    auto slots = std::make_unique<WorkloadSlots>();
+    std::unique_ptr<WorkloadSlots> slots = onePairSlots();
     Workload& workload = (*slots)[0];
-    workload.addFramebufferPair(0x100000, 0, 2, 320, 0);
-    workload.framebufferPairs[0].drawColorRect = FixedRect(0, 0, 320 * 4, 240 * 4);
     Float4x4 viewProj = Float4x4::identity();
     viewProj.m[3][0] = 0.25f;
     workload.drawData.viewTransforms = {Float4x4::identity()};
@@ -76,10 +84,8 @@ TEST_F(WorkloadFrameGpuTest, TheProgramsServicesTransformTheWorkloadsVertices) {
     if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
     CommandWorker worker(device_.get(), "Workload Graphics", vorne::RenderCommandListType::DIRECT);
     SharedFrameState shared(std::make_unique<RenderTargetManager>());
-    auto slots = std::make_unique<WorkloadSlots>();
+    std::unique_ptr<WorkloadSlots> slots = onePairSlots();
     Workload& workload = (*slots)[0];
-    workload.addFramebufferPair(0x100000, 0, 2, 320, 0);
-    workload.framebufferPairs[0].drawColorRect = FixedRect(0, 0, 320 * 4, 240 * 4);
     // 70 vertices in front of a perspective eye: two groups of the vertex
     // pass, the second partial.
     DrawData& d = workload.drawData;
