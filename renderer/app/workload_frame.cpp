@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "command_worker.h"
+#include "gpu_vertex_processor.h"
 #include "shared_frame_state.h"
 #include "shader_library.h"
 
@@ -30,6 +31,31 @@ RenderTargetKey colorKey(const Framebuffer& framebuffer) {
 
 } // namespace
 
+ProgramFrameServices::ProgramFrameServices(CommandWorker* worker, const ShaderLibrary* library)
+    : worker_(worker), library_(library) {
+    if (worker_ != nullptr && library_ != nullptr) {
+        vertexProcessor_ = std::make_unique<GpuVertexProcessor>(worker_->device);
+    }
+}
+
+ProgramFrameServices::~ProgramFrameServices() = default;
+
+void ProgramFrameServices::setupVertexJob(Workload& workload, float previousWeight, float weight) {
+    // The pass reads every one of these lists: without a GPU buffer for each
+    // (draw data that never reached the GPU, transforms not uploaded into the
+    // workload's buffers) it would read unbound descriptors, so no job runs.
+    namespace B = DrawBuffer;
+    static constexpr uint32_t kInputs[] = {
+        B::Positions,    B::PositionDeltas, B::Texcoords,  B::TexcoordDeltas, B::Colors,    B::ViewProjIndices,
+        B::WorldIndices, B::FogIndices,     B::LightIndices, B::LightCounts,  B::LookAtIndices, B::Viewports,
+        B::Fogs,         B::Lights,         B::LookAts,    B::ViewProjTransforms, B::WorldTransforms};
+    vertexJobReady_ = vertexProcessor_ != nullptr;
+    for (uint32_t input : kInputs) vertexJobReady_ = vertexJobReady_ && workload.gpuBuffers[input].gpuBuffer != nullptr;
+    if (!vertexJobReady_) return;
+    workload.growOutputBuffers(worker_->device);
+    vertexProcessor_->setupJob(workload, previousWeight, weight);
+}
+
 void ProgramFrameServices::resetStorageToLatest(Framebuffer& framebuffer) { framebuffer.storage.resetToLatest(); }
 
 bool ProgramFrameServices::resizeTarget(RenderTarget& target, uint32_t width, uint32_t height) {
@@ -51,12 +77,14 @@ void ProgramFrameServices::computeTargetSize(uint32_t width, uint32_t height, fl
 }
 
 void ProgramFrameServices::recordUploads(const std::vector<BufferUploader*>& uploaders, VertexInterpolationJob*,
-                                         Workload&) {
+                                         Workload& workload) {
     uploaders_ = uploaders;
     if (worker_ == nullptr) return;
     for (BufferUploader* uploader : uploaders_) uploader->recordPreCopyBarriers(worker_);
     for (BufferUploader* uploader : uploaders_) uploader->recordCopies(worker_);
     for (BufferUploader* uploader : uploaders_) uploader->recordPostCopyBarriers(worker_);
+    // The vertex pass reads what the copies just wrote.
+    if (vertexJobReady_) vertexProcessor_->recordJob(worker_, *library_, workload.outputBuffers);
 }
 
 void ProgramFrameServices::waitForUploaders() {

@@ -18,6 +18,7 @@ class RenderQueryPool;
 
 namespace Vexa {
 
+class GpuVertexProcessor;
 struct SharedFrameState;
 
 // The targets one pair draws into, as `prepareFramebufferPairTargets` chose them.
@@ -135,15 +136,17 @@ private:
     std::unique_ptr<VertexInterpolationJob> vertexInterpolation_;
 };
 
-// The program's framebuffer-renderer and vertex-processor services until
-// those exist: the framebuffers' storage is reset and the frame's uploads are
-// recorded and waited for; targets only keep their sizes and pairs record no
-// draws. The vertex interpolation is not recorded: it re-transforms the vertex
-// processor's inputs, which nothing uploads yet.
+// The program's framebuffer-renderer services until those are wired: the
+// framebuffers' storage is reset, the frame's uploads are recorded and waited
+// for, and (given the shader library) the GPU vertex processor transforms the
+// workload's uploaded vertices after the copies. Targets only keep their sizes
+// and pairs record no draws. The vertex interpolation is not recorded yet.
 class ProgramFrameServices : public FrameServices {
 public:
-    explicit ProgramFrameServices(CommandWorker* worker) : worker_(worker) {}
-    void setupVertexJob(Workload&, float, float) override {}
+    // Without a worker or a library no vertex job is set up.
+    explicit ProgramFrameServices(CommandWorker* worker, const ShaderLibrary* library = nullptr);
+    ~ProgramFrameServices() override;
+    void setupVertexJob(Workload& workload, float previousWeight, float weight) override;
     void vertexInputs(Workload&, VertexInterpolationJobContext&) override {}
     void resetStorageToLatest(Framebuffer& framebuffer) override;
     bool resizeTarget(RenderTarget& target, uint32_t width, uint32_t height) override;
@@ -173,6 +176,9 @@ public:
 
 private:
     CommandWorker* worker_;
+    const ShaderLibrary* library_;
+    std::unique_ptr<GpuVertexProcessor> vertexProcessor_;
+    bool vertexJobReady_ = false;
     std::vector<BufferUploader*> uploaders_;
 };
 

@@ -50,7 +50,7 @@ void RenderWorkloadQueue::setup(const WorkloadQueueSetup& setup) {
             parts.textureUploader = setup.uploaders[2];
         }
         parts.queue = this;
-        if (frameServices == nullptr) frameServices = std::make_unique<ProgramFrameServices>(setup.worker);
+        if (frameServices == nullptr) frameServices = std::make_unique<ProgramFrameServices>(setup.worker, setup.shaderLibrary);
         processing_ = std::make_unique<WorkloadFrameRenderer>(parts, std::move(frameServices));
     }
     framebufferObjectCache = std::make_unique<FramebufferObjectCache>(setup.device);
