@@ -372,7 +372,7 @@ void EditorFrame::deviceInformation() {
     ImGui::Text("Prefer HDR: %d", capabilities.preferHDR ? 1 : 0);
 }
 
-// Steps 3 to 5 of a frame: the free camera, picking and the debugger's tab.
+// The middle of an editor frame: the free camera, picking, then the debugger's tab.
 bool followInspector(Application& app, InterpreterState& state) {
     const ImGuiIO& io = ImGui::GetIO();
     CameraControlState& camera = state.cameraControl;

@@ -41,7 +41,7 @@ void settings() {
     cfg::finalize();
 }
 
-struct ModSpec {
+struct ModEntry {
     std::string id;
     std::string name;
     std::vector<std::string> authors = {};
@@ -88,27 +88,27 @@ protected:
         UiFrameTest::TearDown();
     }
 
-    void add_mod(const ModSpec& spec) {
+    void add_mod(const ModEntry& mod) {
         kestro::mods::ModManifest manifest;
-        manifest.mod_path = folder_.path() / "mods" / (spec.id + ".nkm");
-        manifest.mod_id = spec.id;
-        manifest.display_name = spec.name;
-        manifest.short_description = "About " + spec.name;
-        manifest.authors = spec.authors;
+        manifest.mod_path = folder_.path() / "mods" / (mod.id + ".nkm");
+        manifest.mod_id = mod.id;
+        manifest.display_name = mod.name;
+        manifest.short_description = "About " + mod.name;
+        manifest.authors = mod.authors;
         manifest.version = {1, 2, 3, ""};
         manifest.mod_game_ids = {kModGameId};
-        for (const std::string& need : spec.needs) {
+        for (const std::string& need : mod.needs) {
             manifest.dependencies_by_id[need] = manifest.dependencies.size();
             manifest.dependencies.push_back({need, {-1, -1, -1, {}}, false});
         }
         kestro::config::Config config;
-        config.set_id(spec.id);
+        config.set_id(mod.id);
         config.set_mod_version("1.2.3");
-        if (spec.texture_pack)
+        if (mod.texture_pack)
             config.add_bool_option("_kestro_texture_pack_enabled", "HD textures", "Sharper pictures.", true, false);
         with_mods([&](kestro::ModContext& c) {
             c.add_opened_mod(std::move(manifest), std::move(config), {*c.get_game_index(kModGameId)}, {},
-                             spec.thumbnail);
+                             mod.thumbnail);
         });
     }
     // Opens the settings on the Mods tab and lets the page build.
