@@ -207,6 +207,3 @@ std::vector<uint32_t> read_words(RenderBuffer& buffer, size_t count) {
 }
 
 } // namespace vorne::test
-
-// SDL's session-bus connection keeps memory that it never frees.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

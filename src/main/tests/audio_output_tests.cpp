@@ -11,12 +11,6 @@
 
 using namespace velmoran;
 
-// SDL's audio start-up talks to D-Bus, whose library keeps an allocation for
-// the whole process; the leak checker of sanitizer builds is told so.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
-}
-
 namespace {
 
 // A device queue that keeps what it is given, so the tests can see exactly
