@@ -27,4 +27,4 @@ TEST(SeedCorpus, EveryInputIsHandled) {
     }
 }
 
-} // namespace
+}  // namespace

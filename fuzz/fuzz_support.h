@@ -37,4 +37,4 @@ inline void write_file(const std::filesystem::path& path, const std::uint8_t* da
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-} // namespace velmoran_fuzz
+}  // namespace velmoran_fuzz

@@ -13,7 +13,7 @@ constexpr const char* kDocument =
     "<input type='text' value='field'/><select><option value='1'>one</option></select></div>"
     "<div class='box' style='overflow: scroll'><p>paragraph</p><img src='pixels.png'/></div>";
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Rml::Context* context = velmoran_fuzz::ui_context();

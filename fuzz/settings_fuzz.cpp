@@ -8,8 +8,8 @@ namespace {
 
 kestro::config::Config make_config() {
     kestro::config::Config config("Graphics", "graphics", true);
-    config.add_enum_option("api_option", "Graphics API", "", {{0, "Auto", "Auto"}, {1, "D3D12", "D3D12"}, {2, "Vulkan", "Vulkan"}},
-                           0, false);
+    config.add_enum_option("api_option", "Graphics API", "",
+                           {{0, "Auto", "Auto"}, {1, "D3D12", "D3D12"}, {2, "Vulkan", "Vulkan"}}, 0, false);
     config.add_number_option("rr_manual_value", "Manual Framerate", "", 20.0, 360.0, 1.0, 0, false, 60.0, false);
     config.add_number_option("gamma", "Gamma", "", 0.5, 3.0, 0.1, 1, false, 1.0, false);
     config.add_percent_option("main_volume", "Main Volume", "", 100.0, false);
@@ -18,7 +18,7 @@ kestro::config::Config make_config() {
     return config;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool ready = [] {

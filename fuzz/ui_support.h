@@ -46,4 +46,4 @@ inline void show_paint_and_close(Rml::Context* context, Rml::ElementDocument* do
     context->Update();
 }
 
-} // namespace velmoran_fuzz
+}  // namespace velmoran_fuzz

@@ -35,8 +35,8 @@ protected:
     int check(std::string& output) {
         const fs::path log = tmp.path() / "check.log";
         const std::string command = std::string("\"") + VELMORAN_CMAKE + "\" \"-DROOT=" + tmp.path().string() +
-                                    "\" \"-DLAYERS=low;top/low;mid;mid;top;top\" -P \"" + VELMORAN_CHECK_LAYERS +
-                                    "\" > \"" + log.string() + "\" 2>&1";
+                                    "\" \"-DLAYERS=low;top/low;mid;mid;top;top\" -P \"" + VELMORAN_CHECK_LAYERS + "\" > \"" +
+                                    log.string() + "\" 2>&1";
         const int status = std::system(command.c_str());
         output = velmoran_test::read_file(log);
         return status;
@@ -67,4 +67,4 @@ TEST_F(LayerCheckTest, FailsOnAnUpwardIncludeAndNamesTheFile) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -33,7 +33,7 @@ void put_le32(unsigned char* out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-} // namespace
+}  // namespace
 
 std::uint64_t controller_identity_hash(std::uint32_t vendor, std::uint32_t product, std::uint32_t version,
                                        std::uint32_t crc16) {
@@ -62,8 +62,8 @@ ControllerIdentity get_controller_identity(GameControllerHandle controller) {
 }
 
 std::string make_device_profile_key(const ControllerIdentity& id) {
-    return "SERIAL_" + id.serial + "_VID_" + std::to_string(id.vendor) + "_PID_" + std::to_string(id.product) +
-           "_VERSION_" + std::to_string(id.version) + "_CRC16_" + std::to_string(id.crc16);
+    return "SERIAL_" + id.serial + "_VID_" + std::to_string(id.vendor) + "_PID_" + std::to_string(id.product) + "_VERSION_" +
+           std::to_string(id.version) + "_CRC16_" + std::to_string(id.crc16);
 }
 
 int get_device_profile(const ControllerIdentity& identity) {
@@ -136,4 +136,4 @@ std::vector<ControllerIdentity> deferred_controllers() {
     return out;
 }
 
-} // namespace kestroinput
+}  // namespace kestroinput

@@ -127,7 +127,7 @@ void profile_stick(std::int32_t player, int profile, float& x, float& y) {
     y = input_analog(player, profile, GameInput::Y_AXIS_POS) - input_analog(player, profile, GameInput::Y_AXIS_NEG);
 }
 
-} // namespace
+}  // namespace
 
 ControllerRecord get_controller_record(std::int32_t instance_id) {
     std::lock_guard lock(g_controllers_mutex);
@@ -295,4 +295,4 @@ std::uint16_t console_button_bit(GameInput input) {
     return 0;
 }
 
-} // namespace kestroinput
+}  // namespace kestroinput

@@ -85,8 +85,8 @@ bool binding_from_json(const json& element, InputBinding& out) {
 }
 
 json identity_to_json(const ControllerIdentity& id) {
-    return {{"serial", id.serial}, {"vendor", id.vendor}, {"product", id.product}, {"version", id.version},
-            {"crc16", id.crc16}};
+    return {
+        {"serial", id.serial}, {"vendor", id.vendor}, {"product", id.product}, {"version", id.version}, {"crc16", id.crc16}};
 }
 
 // False when one of the four numbers is missing or not an unsigned integer:
@@ -128,7 +128,7 @@ bool read_profile_mappings(const json& value, int profile, std::int32_t kind, co
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool load_controls(const std::filesystem::path& path) {
     create_builtin_profiles();
@@ -153,8 +153,8 @@ bool load_controls(const std::filesystem::path& path) {
         const std::string name = string_member(element, "name");
         const json* device = member(element, "device");
         if (key.empty() || name.empty() || device == nullptr) continue;
-        const std::int32_t kind = device->is_string() && device->get<std::string>() == "Keyboard" ? kKeyboardKind
-                                                                                                   : kControllerKind;
+        const std::int32_t kind =
+            device->is_string() && device->get<std::string>() == "Keyboard" ? kKeyboardKind : kControllerKind;
         const json* custom = member(element, "custom");
         const int index = create_profile(key, name, kind, custom != nullptr && custom->is_boolean() && custom->get<bool>());
         if (!read_profile_mappings(element, index, kind, "mappings")) set_all_defaults(index, kind);
@@ -182,8 +182,8 @@ bool write_controller_profiles(const std::filesystem::path& path) {
         json mappings = json::object();
         for (std::uint32_t i = 0; i < kGameInputCount; ++i) {
             const auto input = static_cast<GameInput>(i);
-            mappings[get_input_enum_name(input)] =
-                json::array({binding_to_json(get_binding_slot(p, input, 0)), binding_to_json(get_binding_slot(p, input, 1))});
+            mappings[get_input_enum_name(input)] = json::array(
+                {binding_to_json(get_binding_slot(p, input, 0)), binding_to_json(get_binding_slot(p, input, 1))});
         }
         profiles.push_back({{"key", get_profile_key(p)},
                             {"name", get_profile_name(p)},
@@ -199,4 +199,4 @@ bool write_controller_profiles(const std::filesystem::path& path) {
     return write_controls_file(path, root);
 }
 
-} // namespace kestroinput
+}  // namespace kestroinput

@@ -125,7 +125,7 @@ void button_down(const SDL_Event& event) {
     finish_binding_scan({static_cast<std::uint32_t>(InputType::ControllerButton), button});
 }
 
-} // namespace
+}  // namespace
 
 bool is_capturing_input() { return pending_players_missing() || is_binding_scan_active(); }
 
@@ -155,8 +155,7 @@ void cancel_binding_scan() {
 void finish_binding_scan(const InputBinding& binding) {
     const auto input = static_cast<GameInput>(g_scan_input.load());
     if (input < GameInput::COUNT)
-        set_binding_slot(get_player_profile(g_scan_player.load(), g_scan_kind.load()), input, g_scan_slot.load(),
-                         binding);
+        set_binding_slot(get_player_profile(g_scan_player.load(), g_scan_kind.load()), input, g_scan_slot.load(), binding);
     cancel_binding_scan();
 }
 
@@ -217,9 +216,8 @@ void pump_sdl_events() {
     while (!g_stopped && SDL_PollEvent(&event)) {
         g_stopped = handle_sdl_event(event);
         const InputHooks& hooks = input_hooks();
-        const bool relative = hooks.has_mouse_sensitivity && hooks.has_mouse_sensitivity() &&
-                              hooks.get_mouse_sensitivity && hooks.get_mouse_sensitivity() != 0.0 &&
-                              !is_ui_capturing_input() && kestro::is_game_started();
+        const bool relative = hooks.has_mouse_sensitivity && hooks.has_mouse_sensitivity() && hooks.get_mouse_sensitivity &&
+                              hooks.get_mouse_sensitivity() != 0.0 && !is_ui_capturing_input() && kestro::is_game_started();
         const bool mouse_active = hooks.is_mouse_active && hooks.is_mouse_active();
         SDL_ShowCursor(!relative && mouse_active ? SDL_ENABLE : SDL_DISABLE);
         SDL_SetRelativeMouseMode(relative ? SDL_TRUE : SDL_FALSE);
@@ -233,4 +231,4 @@ void pump_sdl_events() {
     store_keyboard_snapshot();
 }
 
-} // namespace kestroinput
+}  // namespace kestroinput

@@ -60,10 +60,10 @@ constexpr InputBinding axis(std::int32_t a) { return {4, a}; }
 using DefaultTable = std::unordered_map<std::uint32_t, std::vector<InputBinding>>;
 
 const DefaultTable kKeyboardDefaults = {
-    {0, {key(26)}},  {1, {key(22)}},  {2, {key(4)}},   {3, {key(7)}},   {4, {key(44)}},   {5, {key(225)}},
-    {6, {key(20)}},  {7, {key(8)}},   {8, {key(21)}},  {9, {key(40)}},  {10, {key(82)}},  {11, {key(81)}},
-    {12, {key(80)}}, {13, {key(79)}}, {14, {key(12)}}, {15, {key(14)}}, {16, {key(13)}},  {17, {key(15)}},
-    {18, {key(41)}}, {19, {key(40)}}, {20, {key(106)}}, {21, {key(9)}}, {22, {key(107)}}, {23, {key(108)}},
+    {0, {key(26)}},  {1, {key(22)}},  {2, {key(4)}},    {3, {key(7)}},   {4, {key(44)}},   {5, {key(225)}},
+    {6, {key(20)}},  {7, {key(8)}},   {8, {key(21)}},   {9, {key(40)}},  {10, {key(82)}},  {11, {key(81)}},
+    {12, {key(80)}}, {13, {key(79)}}, {14, {key(12)}},  {15, {key(14)}}, {16, {key(13)}},  {17, {key(15)}},
+    {18, {key(41)}}, {19, {key(40)}}, {20, {key(106)}}, {21, {key(9)}},  {22, {key(107)}}, {23, {key(108)}},
 };
 
 const DefaultTable kControllerDefaults = {
@@ -151,19 +151,15 @@ std::unordered_map<std::int32_t, std::string> build_key_names() {
 
 const std::unordered_map<std::int32_t, std::string> kKeyNames = build_key_names();
 
-} // namespace
+}  // namespace
 
 const std::string& get_input_enum_name(GameInput input) { return row(input).enum_name; }
 const std::string& get_input_name(GameInput input) { return row(input).name; }
 const std::string& get_input_description(GameInput input) { return row(input).description; }
 
-bool is_menu_input(GameInput input) {
-    return input >= GameInput::TOGGLE_MENU && input <= GameInput::TAB_RIGHT_MENU;
-}
+bool is_menu_input(GameInput input) { return input >= GameInput::TOGGLE_MENU && input <= GameInput::TAB_RIGHT_MENU; }
 
-bool input_can_be_cleared(GameInput input) {
-    return input != GameInput::TOGGLE_MENU && input != GameInput::ACCEPT_MENU;
-}
+bool input_can_be_cleared(GameInput input) { return input != GameInput::TOGGLE_MENU && input != GameInput::ACCEPT_MENU; }
 
 bool is_key_in_fixed_set(GameInput) { return false; }
 
@@ -197,4 +193,4 @@ std::string input_field_to_text(const InputBinding& binding) {
     }
 }
 
-} // namespace kestroinput
+}  // namespace kestroinput

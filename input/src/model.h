@@ -56,4 +56,4 @@ ProfileStore& profiles();
 // and marking those that refuse it.
 void send_rumble(std::int32_t player, bool single, std::uint16_t value);
 
-} // namespace kestroinput::detail
+}  // namespace kestroinput::detail

@@ -50,7 +50,7 @@ void claim_keyboard_locked() {
     ++g_pending.count;
 }
 
-} // namespace
+}  // namespace
 
 bool is_single_player_only() { return g_single_player_only.load(); }
 
@@ -204,4 +204,4 @@ void handle_assignment_event(const SDL_Event& event) {
     }
 }
 
-} // namespace kestroinput
+}  // namespace kestroinput

@@ -50,7 +50,7 @@ ProfileStore& profiles() {
     return *store;
 }
 
-} // namespace detail
+}  // namespace detail
 
 namespace {
 
@@ -109,7 +109,7 @@ int create_locked(const std::string& key, const std::string& name, std::int32_t 
     return created;
 }
 
-} // namespace
+}  // namespace
 
 InputBinding get_binding_slot(int profile, GameInput input, int slot) {
     const auto* s = slot_of(profile, checked_input(input), slot);
@@ -213,7 +213,8 @@ int get_default_controller_profile() {
 void create_builtin_profiles() {
     std::unique_lock lock(model_mutex());
     ProfileIndex& ix = index();
-    ix.builtin_keyboard = create_locked("keyboard_sp", "Keyboard (SP)", static_cast<std::int32_t>(DeviceKind::Keyboard), false);
+    ix.builtin_keyboard =
+        create_locked("keyboard_sp", "Keyboard (SP)", static_cast<std::int32_t>(DeviceKind::Keyboard), false);
     ix.builtin_controller =
         create_locked("controller_sp", "Controller (SP)", static_cast<std::int32_t>(DeviceKind::Controller), false);
     ix.players[0] = {ix.builtin_controller, ix.builtin_keyboard};
@@ -227,8 +228,6 @@ int get_keyboard_profile_for_player(int player) {
 
 std::string keyboard_player_profile_key(int player) { return kKeyboardPlayerPrefix + std::to_string(player); }
 
-std::string keyboard_player_profile_name(int player) {
-    return "Keyboard (Player " + std::to_string(player + 1) + ")";
-}
+std::string keyboard_player_profile_name(int player) { return "Keyboard (Player " + std::to_string(player + 1) + ")"; }
 
-} // namespace kestroinput
+}  // namespace kestroinput

@@ -17,7 +17,7 @@ std::array<std::atomic<std::uint8_t>, kMaxPlayerSlots> g_requests{};
 // Touched only by update_rumble (the VI thread); atomics for the readers of rumble_level.
 std::array<std::atomic<float>, kMaxPlayerSlots> g_levels{};
 
-} // namespace
+}  // namespace
 
 void set_rumble(std::int32_t player, bool on) {
     if (player < 0 || player >= kMaxPlayerSlots) return;
@@ -54,4 +54,4 @@ float rumble_level(std::int32_t player) {
     return g_levels[static_cast<std::size_t>(player)].load();
 }
 
-} // namespace kestroinput
+}  // namespace kestroinput

@@ -63,7 +63,7 @@ TEST_F(AssignmentTest, EachDeviceClaimsOneSlotAndLaterPressesRefreshItsTime) {
     key(SDL_SCANCODE_A);
     clock.advance(400);
     EXPECT_EQ(time_since_player_input(0), 500u);
-    button(pad);  // same controller: its time only
+    button(pad);          // same controller: its time only
     key(SDL_SCANCODE_B);  // the keyboard again: its time only
     EXPECT_EQ(pending_count(), 2u);
     EXPECT_EQ(time_since_player_input(0), 0u);
@@ -171,5 +171,5 @@ TEST_F(AssignmentTest, ModesAndTheirLimits) {
     EXPECT_TRUE(deferred_controllers().empty());
 }
 
-} // namespace
-} // namespace kestroinput
+}  // namespace
+}  // namespace kestroinput

@@ -71,5 +71,5 @@ TEST(InputThreads, ReadsRumbleAssignmentsAndHotPlugRunTogether) {
     EXPECT_GE(remembered_controllers().size() + deferred_controllers().size(), 1u);
 }
 
-} // namespace
-} // namespace kestroinput
+}  // namespace
+}  // namespace kestroinput

@@ -38,8 +38,8 @@ TEST_F(Sdl, AnIdentityIsWhatSdlReportsWithTheHashXxhsumPrints) {
     EXPECT_EQ(id.crc16, crc16);
     EXPECT_NE(id.crc16, 0u) << "the CRC16 of the name";
     EXPECT_EQ(id.serial, "") << "virtual joysticks report no serial";
-    EXPECT_EQ(make_device_profile_key(id), "SERIAL__VID_1118_PID_654_VERSION_" + std::to_string(version) + "_CRC16_" +
-                                               std::to_string(crc16));
+    EXPECT_EQ(make_device_profile_key(id),
+              "SERIAL__VID_1118_PID_654_VERSION_" + std::to_string(version) + "_CRC16_" + std::to_string(crc16));
 
     // The 16 little-endian bytes through Debian's xxhsum.
     velmoran_test::TempFolder folder("input-identity");
@@ -155,5 +155,5 @@ TEST(ControllerModel, AControllerWithoutIdentityIsLeftAlone) {
     EXPECT_TRUE(remembered_controllers().empty());
 }
 
-} // namespace
-} // namespace kestroinput
+}  // namespace
+}  // namespace kestroinput

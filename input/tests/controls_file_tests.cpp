@@ -29,7 +29,8 @@ struct ControlsFile : ::testing::Test {
             const auto input = static_cast<GameInput>(i);
             const auto& d = get_default_bindings(kind, input);
             for (int s = 0; s < 2; ++s)
-                if (get_binding_slot(profile, input, s) != (static_cast<std::size_t>(s) < d.size() ? d[static_cast<std::size_t>(s)] : InputBinding{}))
+                if (get_binding_slot(profile, input, s) !=
+                    (static_cast<std::size_t>(s) < d.size() ? d[static_cast<std::size_t>(s)] : InputBinding{}))
                     return false;
         }
         return true;
@@ -99,7 +100,8 @@ TEST_F(ControlsFile, MappingsReadSlotByTypeAndLength) {
     load_controls(path);
     EXPECT_EQ(find_profile("p"), p);
     EXPECT_EQ(get_binding_slot(p, GameInput::L, 0), (InputBinding{1, 4}));
-    EXPECT_EQ(get_binding_slot(p, GameInput::A, 0), (InputBinding{1, 44})) << "unlisted: the defaults of this object's device";
+    EXPECT_EQ(get_binding_slot(p, GameInput::A, 0), (InputBinding{1, 44}))
+        << "unlisted: the defaults of this object's device";
     EXPECT_EQ(get_profile_name(p), "P");
     EXPECT_EQ(get_profile_device(p), kController);
 }
@@ -109,7 +111,8 @@ TEST_F(ControlsFile, WrongTypedMembersAreSkippedNotFatal) {
     const std::vector<std::pair<std::string, std::string>> files = {
         {"profiles not an array", R"({"version": 3, "profiles": {"key": "x"}})"},
         {"root an array", R"([1, 2, 3])"},
-        {"elements", R"({"version": 3, "profiles": [5, "s", null, [1]], "controllers": [7, {"guid": 1, "profile": "keyboard_sp"}]})"},
+        {"elements",
+         R"({"version": 3, "profiles": [5, "s", null, [1]], "controllers": [7, {"guid": 1, "profile": "keyboard_sp"}]})"},
         {"member types", R"({"version": 3, "profiles": [{"key": 5, "name": "N", "device": "Keyboard"},
             {"key": "k", "name": ["N"], "device": "Keyboard"},
             {"key": "ok", "name": "Ok", "device": 12, "custom": "yes", "mappings": {"A": [5, {"input_type": "3", "input_id": 1},
@@ -117,7 +120,8 @@ TEST_F(ControlsFile, WrongTypedMembersAreSkippedNotFatal) {
             "controllers": [{"guid": {"serial": 5, "vendor": "1", "product": 2, "version": 3, "crc16": 4}, "profile": "ok"},
                             {"guid": {"vendor": 1, "product": 2, "version": 3}, "profile": "ok"},
                             {"guid": {"vendor": 1, "product": 2, "version": 3, "crc16": 4}, "profile": 1}]})"},
-        {"mappings not an object", R"({"version": 3, "profiles": [{"key": "m", "name": "M", "device": "Controller", "mappings": 3}], "controllers": []})"},
+        {"mappings not an object",
+         R"({"version": 3, "profiles": [{"key": "m", "name": "M", "device": "Controller", "mappings": 3}], "controllers": []})"},
     };
     for (const auto& [what, text] : files) {
         write(path, text);
@@ -143,9 +147,10 @@ TEST_F(ControlsFile, WrittenBytesAreWhatPythonsJsonModuleWritesAndReadBackTheSam
     ASSERT_TRUE(write_controller_profiles(path));
     const std::string written = velmoran_test::read_file(path);
 
-    const std::string command = "python3 -c \"import json,sys; sys.stdout.write(json.dumps(json.load(open(sys.argv[1], "
-                                "encoding='utf-8')), indent=4, sort_keys=True, ensure_ascii=False))\" '" +
-                                path.string() + "'";
+    const std::string command =
+        "python3 -c \"import json,sys; sys.stdout.write(json.dumps(json.load(open(sys.argv[1], "
+        "encoding='utf-8')), indent=4, sort_keys=True, ensure_ascii=False))\" '" +
+        path.string() + "'";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string python;
@@ -192,8 +197,7 @@ TEST_F(ControlsFile, AWrittenFileGivesAFreshModelEveryIndexAndEveryRememberedPro
     for (const RememberedController& r : remembered_controllers())
         mine += " " + make_device_profile_key(r.identity) + ":" + get_profile_key(r.profile);
 
-    const std::string command = "VELMORAN_CONTROLS_FILE='" + path.string() +
-                                "' /proc/" + std::to_string(getpid()) +
+    const std::string command = "VELMORAN_CONTROLS_FILE='" + path.string() + "' /proc/" + std::to_string(getpid()) +
                                 "/exe --gtest_also_run_disabled_tests "
                                 "--gtest_filter=ControlsFileChild.DISABLED_PrintsTheModelReadFromTheFile";
     FILE* pipe = popen(command.c_str(), "r");
@@ -205,5 +209,5 @@ TEST_F(ControlsFile, AWrittenFileGivesAFreshModelEveryIndexAndEveryRememberedPro
     EXPECT_EQ(model_line(out), mine);
 }
 
-} // namespace
-} // namespace kestroinput
+}  // namespace
+}  // namespace kestroinput

@@ -144,8 +144,7 @@ TEST_F(EventsTest, ControllerScansForMenuInputsIgnoreTheDPadAndAxes) {
     pump_sdl_events();
     g_queued.clear();
     start_binding_scan(0, GameInput::ACCEPT_MENU, 0, kController);
-    for (Uint8 dpad = SDL_CONTROLLER_BUTTON_DPAD_UP; dpad <= SDL_CONTROLLER_BUTTON_DPAD_RIGHT; ++dpad)
-        button(pad, dpad);
+    for (Uint8 dpad = SDL_CONTROLLER_BUTTON_DPAD_UP; dpad <= SDL_CONTROLLER_BUTTON_DPAD_RIGHT; ++dpad) button(pad, dpad);
     axis(pad.instance_id, SDL_CONTROLLER_AXIS_LEFTX, -30000);
     pump_sdl_events();
     EXPECT_TRUE(is_binding_scan_active());
@@ -290,5 +289,5 @@ TEST_F(EventsTest, TheModMenuIsUpdatedOnceAfterAGameStarted) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"mod menu update", "quit prompt", "reset focus"}));
 }
 
-} // namespace
-} // namespace kestroinput
+}  // namespace
+}  // namespace kestroinput

@@ -170,5 +170,5 @@ TEST(Profiles, ReadsDuringAppendsAndEditsSeeOnlyWrittenValues) {
     EXPECT_EQ(get_profile_name(4001), "Many 3999");
 }
 
-} // namespace
-} // namespace kestroinput
+}  // namespace
+}  // namespace kestroinput

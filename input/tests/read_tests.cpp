@@ -222,5 +222,5 @@ TEST_F(ReadTest, PlayersReadTheirOwnControllerAndProfiles) {
     EXPECT_EQ(get_controller_handle(first.instance_id), nullptr);
 }
 
-} // namespace
-} // namespace kestroinput
+}  // namespace
+}  // namespace kestroinput

@@ -133,5 +133,5 @@ TEST_F(RumbleTest, PlayersGetTheirOwnControllersRumble) {
     EXPECT_GT(loudest(a), 0) << "player 2 holds the first pad";
 }
 
-} // namespace
-} // namespace kestroinput
+}  // namespace
+}  // namespace kestroinput

@@ -14,7 +14,7 @@ struct VirtualPad {
     SDL_GameController* controller = nullptr;
     SDL_Joystick* joystick = nullptr;
     int instance_id = -1;
-    int rumble_answer = 0;  // what the rumble callback answers
+    int rumble_answer = 0;                           // what the rumble callback answers
     std::vector<std::pair<Uint16, Uint16>> rumbles;  // {low, high} per call
 
     void press(SDL_GameControllerButton b, bool down = true) {
@@ -37,9 +37,7 @@ struct VirtualPad {
 
 class SdlControllers {
 public:
-    SdlControllers() {
-        EXPECT_EQ(SDL_Init(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-    }
+    SdlControllers() { EXPECT_EQ(SDL_Init(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError(); }
     ~SdlControllers() {
         for (auto& p : pads_) close(*p);
         SDL_Quit();
@@ -89,4 +87,4 @@ private:
     std::vector<std::unique_ptr<VirtualPad>> pads_;
 };
 
-} // namespace kestroinput::testing
+}  // namespace kestroinput::testing

@@ -22,7 +22,7 @@ namespace {
 
 std::atomic<uint64_t> g_allocations{0};
 
-} // namespace
+}  // namespace
 
 // Every C++ heap allocation of the process is counted. Kept out of line so that
 // the compiler never pairs an inlined malloc with a delete elsewhere.
@@ -38,7 +38,9 @@ std::atomic<uint64_t> g_allocations{0};
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size == 0 ? 1 : size);
 }
-[[gnu::noinline]] void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+[[gnu::noinline]] void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
 [[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
@@ -214,5 +216,5 @@ void BM_RecordDirectly(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordDirectly);
 
-} // namespace
-} // namespace vorne
+}  // namespace
+}  // namespace vorne

@@ -100,8 +100,7 @@ void PipelineLayoutBuilder::add_root_descriptor(uint32_t shaderRegister, uint32_
 void PipelineLayoutBuilder::end() {
     for (size_t i = 0; i < descriptorSetDescs.size(); i++) {
         const uint32_t first = descriptorRangeIndexPerSet[i];
-        descriptorSetDescs[i].descriptorRanges =
-            first < descriptorRanges.size() ? &descriptorRanges[first] : nullptr;
+        descriptorSetDescs[i].descriptorRanges = first < descriptorRanges.size() ? &descriptorRanges[first] : nullptr;
     }
     if (layoutDesc.pushConstantRangesCount != 0) {
         layoutDesc.pushConstantRanges = pushConstantRanges.data();
@@ -115,4 +114,4 @@ void PipelineLayoutBuilder::end() {
     open = false;
 }
 
-} // namespace vorne
+}  // namespace vorne

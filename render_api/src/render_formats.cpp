@@ -90,7 +90,7 @@ constexpr FormatInfo kFormats[] = {
 constexpr uint32_t kFormatCount = sizeof(kFormats) / sizeof(kFormats[0]);
 static_assert(kFormatCount == 75);
 
-} // namespace
+}  // namespace
 
 uint32_t format_bytes_per_pixel(RenderFormat format) {
     const uint32_t index = static_cast<uint32_t>(format);
@@ -108,4 +108,4 @@ uint32_t to_dxgi_format(RenderFormat format) {
     return index < kFormatCount ? kFormats[index].dxgiFormat : 0xFFFFFFFFu;
 }
 
-} // namespace vorne
+}  // namespace vorne

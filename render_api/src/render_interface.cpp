@@ -5,4 +5,4 @@ namespace vorne {
 // There is no D3D12 on this platform; callers fall back to Vulkan.
 std::unique_ptr<RenderInterface> create_d3d12_interface() { return nullptr; }
 
-} // namespace vorne
+}  // namespace vorne

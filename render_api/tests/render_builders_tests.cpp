@@ -147,5 +147,5 @@ TEST(PipelineLayoutBuilder, BeginStartsOver) {
     EXPECT_TRUE(builder.pushConstantRanges.empty());
 }
 
-} // namespace
-} // namespace vorne
+}  // namespace
+}  // namespace vorne

@@ -134,5 +134,5 @@ TEST(RenderTypes, DeviceDescriptionBeforeAnyDeviceIsUnknown) {
 
 TEST(RenderTypes, NoD3D12OnThisPlatform) { EXPECT_EQ(create_d3d12_interface(), nullptr); }
 
-} // namespace
-} // namespace vorne
+}  // namespace
+}  // namespace vorne

@@ -61,8 +61,9 @@ uint32_t sample_counts(const std::string& text, const std::string& key) {
 // vulkaninfo runs without our validation set-up, so that it cannot write into our
 // log, and without a display, which it would only use for surface details.
 std::string vulkaninfo(const char* arguments) {
-    return run_command(std::string("env -u VK_INSTANCE_LAYERS -u VK_LAYER_SETTINGS_PATH -u DISPLAY -u WAYLAND_DISPLAY vulkaninfo ") + arguments +
-                       " 2>&1");
+    return run_command(
+        std::string("env -u VK_INSTANCE_LAYERS -u VK_LAYER_SETTINGS_PATH -u DISPLAY -u WAYLAND_DISPLAY vulkaninfo ") +
+        arguments + " 2>&1");
 }
 
 class VulkanDeviceTest : public VulkanTest {};
@@ -84,8 +85,7 @@ TEST_F(VulkanDeviceTest, DeviceMatchesVulkaninfo) {
     const std::string full = vulkaninfo("");
     ASSERT_NE(field(full, "maxImageDimension2D"), "") << full;
     EXPECT_EQ(std::to_string(device_->get_capabilities().maxTextureSize), field(full, "maxImageDimension2D"));
-    EXPECT_EQ(device_->get_format_query(RenderFormat::R8G8B8A8_UNORM),
-              sample_counts(full, "framebufferColorSampleCounts"));
+    EXPECT_EQ(device_->get_format_query(RenderFormat::R8G8B8A8_UNORM), sample_counts(full, "framebufferColorSampleCounts"));
     EXPECT_EQ(device_->get_format_query(RenderFormat::D32_FLOAT), sample_counts(full, "framebufferDepthSampleCounts"));
     EXPECT_EQ(std::to_string(vulkan_device().physicalDeviceProperties.limits.maxBoundDescriptorSets),
               field(full, "maxBoundDescriptorSets"));
@@ -161,7 +161,8 @@ TEST_F(VulkanDeviceTest, MapWriteUnmapReadRoundTrip) {
 }
 
 TEST_F(VulkanDeviceTest, NestedMapsNeedAsManyUnmaps) {
-    std::unique_ptr<RenderBuffer> buffer = device_->create_buffer(buffer_desc(64, RenderHeapType::UPLOAD, RenderBufferFlags::VERTEX));
+    std::unique_ptr<RenderBuffer> buffer =
+        device_->create_buffer(buffer_desc(64, RenderHeapType::UPLOAD, RenderBufferFlags::VERTEX));
     void* first = buffer->map();
     void* second = buffer->map();
     EXPECT_EQ(first, second);
@@ -253,8 +254,7 @@ TEST_F(VulkanDeviceTest, TexturesAndTheirViews) {
 
     std::unique_ptr<RenderTexture> depth =
         device_->create_texture(texture_desc(1, 1, RenderTextureFlags::DEPTH_TARGET, RenderFormat::D32_FLOAT));
-    EXPECT_EQ(static_cast<VulkanTexture*>(depth.get())->fullRange.aspectMask,
-              VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT));
+    EXPECT_EQ(static_cast<VulkanTexture*>(depth.get())->fullRange.aspectMask, VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT));
     EXPECT_NE(static_cast<VulkanTexture*>(depth.get())->defaultView, VK_NULL_HANDLE);
 }
 
@@ -278,7 +278,8 @@ TEST_F(VulkanDeviceTest, PoolsHoldTexturesButNotBuffers) {
     auto* vkPool = static_cast<VulkanPool*>(pool.get());
     ASSERT_NE(vkPool->handle, nullptr);
     std::unique_ptr<RenderTexture> texture = pool->create_texture(texture_desc(1, 1));
-    std::unique_ptr<RenderBuffer> buffer = pool->create_buffer(buffer_desc(256, RenderHeapType::DEFAULT, RenderBufferFlags::VERTEX));
+    std::unique_ptr<RenderBuffer> buffer =
+        pool->create_buffer(buffer_desc(256, RenderHeapType::DEFAULT, RenderBufferFlags::VERTEX));
     const auto* vkTexture = static_cast<VulkanTexture*>(texture.get());
     const auto* vkBuffer = static_cast<VulkanBuffer*>(buffer.get());
     EXPECT_EQ(vkTexture->pool, vkPool);
@@ -304,15 +305,14 @@ TEST_F(VulkanDeviceTest, AccelerationStructuresNeedRaytracing) {
     if (device_->get_capabilities().raytracing) {
         GTEST_SKIP() << "the device has ray tracing";
     }
-    std::unique_ptr<RenderBuffer> storage = device_->create_buffer(
-        buffer_desc(4096, RenderHeapType::DEFAULT, RenderBufferFlags::ACCELERATION_STRUCTURE));
+    std::unique_ptr<RenderBuffer> storage =
+        device_->create_buffer(buffer_desc(4096, RenderHeapType::DEFAULT, RenderBufferFlags::ACCELERATION_STRUCTURE));
     RenderAccelerationStructureDesc desc;
     desc.type = RenderAccelerationStructureType::BOTTOM_LEVEL;
     desc.buffer.ref = storage.get();
     desc.size = 4096;
     std::unique_ptr<RenderAccelerationStructure> structure;
-    const std::string printed =
-        capture_stderr([&] { structure = device_->create_acceleration_structure(desc); });
+    const std::string printed = capture_stderr([&] { structure = device_->create_acceleration_structure(desc); });
     EXPECT_EQ(printed, "vkCreateAccelerationStructureKHR failed with error code 0xFFFFFFF8.\n");
     EXPECT_EQ(static_cast<VulkanAccelerationStructure*>(structure.get())->handle, VK_NULL_HANDLE);
 }
@@ -357,8 +357,7 @@ TEST_F(VulkanDeviceTest, AllocatorSharesBlocksPastTheDedicatedLimit) {
     VmaAllocation allocations[kCount];
     VmaAllocationInfo infos[kCount];
     for (int i = 0; i < kCount; i++) {
-        ASSERT_EQ(vmaCreateBuffer(allocator, &bufferInfo, &request, &buffers[i], &allocations[i], &infos[i]),
-                  VK_SUCCESS);
+        ASSERT_EQ(vmaCreateBuffer(allocator, &bufferInfo, &request, &buffers[i], &allocations[i], &infos[i]), VK_SUCCESS);
     }
     // One memory object of its own, then one shared block for the other five.
     EXPECT_EQ(vmaGetDeviceMemoryCount(allocator), 2u);
@@ -366,8 +365,8 @@ TEST_F(VulkanDeviceTest, AllocatorSharesBlocksPastTheDedicatedLimit) {
     EXPECT_NE(infos[0].deviceMemory, infos[1].deviceMemory);
     for (int i = 1; i < kCount; i++) {
         for (int j = i + 1; j < kCount; j++) {
-            const bool apart = infos[i].offset + infos[i].size <= infos[j].offset ||
-                               infos[j].offset + infos[j].size <= infos[i].offset;
+            const bool apart =
+                infos[i].offset + infos[i].size <= infos[j].offset || infos[j].offset + infos[j].size <= infos[i].offset;
             EXPECT_TRUE(apart) << i << " and " << j << " overlap";
         }
     }
@@ -470,5 +469,5 @@ TEST(VulkanNoDevice, DeviceCreationReportsThatNoDeviceSupportsVulkan) {
     EXPECT_EQ(test::take_validation_messages(), "");
 }
 
-} // namespace
-} // namespace vorne
+}  // namespace
+}  // namespace vorne

@@ -146,8 +146,8 @@ TEST(Recording, LayoutsAndAspects) {
 }
 
 TEST(Recording, PushConstantStagesFollowTheBindPoint) {
-    const VkShaderStageFlags all = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT |
-                                   VK_SHADER_STAGE_COMPUTE_BIT | VK_SHADER_STAGE_RAYGEN_BIT_KHR;
+    const VkShaderStageFlags all = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT | VK_SHADER_STAGE_COMPUTE_BIT |
+                                   VK_SHADER_STAGE_RAYGEN_BIT_KHR;
     EXPECT_EQ(push_constant_stages(all, VK_PIPELINE_BIND_POINT_COMPUTE), VkShaderStageFlags(VK_SHADER_STAGE_COMPUTE_BIT));
     EXPECT_EQ(push_constant_stages(all, VK_PIPELINE_BIND_POINT_GRAPHICS),
               VkShaderStageFlags(VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT));
@@ -385,5 +385,5 @@ TEST(RaytracingPipelines, GroupsAndProgramIndices) {
     EXPECT_EQ(layout.groups[2].intersectionShader, VK_SHADER_UNUSED_KHR);
 }
 
-} // namespace
-} // namespace vorne
+}  // namespace
+}  // namespace vorne

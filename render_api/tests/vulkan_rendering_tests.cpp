@@ -140,8 +140,7 @@ TEST_F(RenderingTest, ClearReadsBackTheExpectedPixels) {
     for (uint32_t y = 0; y < kSize; y++) {
         for (uint32_t x = 0; x < kSize; x++) {
             const bool inSquare = x >= 8 && x < 16 && y >= 8 && y < 16;
-            ASSERT_EQ(pixels[y * kSize + x], inSquare ? rgba(0, 0, 255, 255) : rgba(255, 0, 0, 255))
-                << x << "," << y;
+            ASSERT_EQ(pixels[y * kSize + x], inSquare ? rgba(0, 0, 255, 255) : rgba(255, 0, 0, 255)) << x << "," << y;
         }
     }
 }
@@ -218,8 +217,7 @@ TEST_F(RenderingTest, TriangleDrawReadsBackTheExpectedPixels) {
             if (x + y == kSize - 1) {
                 continue;  // the diagonal edge
             }
-            ASSERT_EQ(pixels[y * kSize + x], x + y < kSize - 1 ? rgba(0, 255, 0, 255) : rgba(0, 0, 0, 255))
-                << x << "," << y;
+            ASSERT_EQ(pixels[y * kSize + x], x + y < kSize - 1 ? rgba(0, 255, 0, 255) : rgba(0, 0, 0, 255)) << x << "," << y;
         }
     }
 }
@@ -554,16 +552,16 @@ TEST_F(RenderingTest, EmptySetsAndFailedWrites) {
 }
 
 TEST_F(RenderingTest, DepthFramebuffers) {
-    std::unique_ptr<RenderTexture> depth = device_->create_texture(
-        target_desc(16, RenderFormat::D32_FLOAT, RenderTextureFlags::DEPTH_TARGET));
+    std::unique_ptr<RenderTexture> depth =
+        device_->create_texture(target_desc(16, RenderFormat::D32_FLOAT, RenderTextureFlags::DEPTH_TARGET));
     std::unique_ptr<RenderFramebuffer> depthOnly = framebuffer_for(*device_, nullptr, depth.get());
     auto* vkDepthOnly = static_cast<VulkanFramebuffer*>(depthOnly.get());
     EXPECT_NE(vkDepthOnly->vk, VK_NULL_HANDLE);
     EXPECT_EQ(depthOnly->get_width(), 16u);
     EXPECT_EQ(vkDepthOnly->depthAttachmentView, nullptr);
 
-    std::unique_ptr<RenderTexture> stencil = device_->create_texture(
-        target_desc(16, RenderFormat::D32_FLOAT_S8_UINT, RenderTextureFlags::DEPTH_TARGET));
+    std::unique_ptr<RenderTexture> stencil =
+        device_->create_texture(target_desc(16, RenderFormat::D32_FLOAT_S8_UINT, RenderTextureFlags::DEPTH_TARGET));
     std::unique_ptr<RenderTexture> color = device_->create_texture(target_desc(16));
     std::unique_ptr<RenderFramebuffer> both = framebuffer_for(*device_, color.get(), stencil.get());
     auto* vkBoth = static_cast<VulkanFramebuffer*>(both.get());
@@ -626,7 +624,8 @@ TEST_F(RenderingTest, GraphicsPipelinesWithDepth) {
 
 TEST_F(RenderingTest, BrokenInputsAreReportedNotPassedOn) {
     std::unique_ptr<RenderShader> bad;
-    std::string printed = capture_stderr([&] { bad = device_->create_shader(nullptr, 0, nullptr, RenderShaderFormat::SPIRV); });
+    std::string printed =
+        capture_stderr([&] { bad = device_->create_shader(nullptr, 0, nullptr, RenderShaderFormat::SPIRV); });
     EXPECT_EQ(printed, "vkCreateShaderModule failed with error code 0xFFFFFFFD.\n");
     RenderComputePipelineDesc desc;
     desc.computeShader = bad.get();
@@ -647,5 +646,5 @@ TEST_F(RenderingTest, BrokenInputsAreReportedNotPassedOn) {
     submitter_->run();
 }
 
-} // namespace
-} // namespace vorne
+}  // namespace
+}  // namespace vorne

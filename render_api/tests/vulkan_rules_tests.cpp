@@ -26,8 +26,7 @@ class DeviceChoice : public testing::TestWithParam<DeviceChoiceCase> {};
 
 TEST_P(DeviceChoice, PicksTheExpectedDevice) {
     const DeviceChoiceCase& c = GetParam();
-    EXPECT_EQ(choose_physical_device(c.devices.data(), static_cast<uint32_t>(c.devices.size()), c.preferred),
-              c.expected)
+    EXPECT_EQ(choose_physical_device(c.devices.data(), static_cast<uint32_t>(c.devices.size()), c.preferred), c.expected)
         << c.what;
 }
 
@@ -39,22 +38,21 @@ const auto kOther = VK_PHYSICAL_DEVICE_TYPE_OTHER;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DeviceChoice,
-    testing::Values(
-        DeviceChoiceCase{"first of two discrete GPUs", {{kDiscrete, "A"}, {kDiscrete, "B"}}, "", 0},
-        DeviceChoiceCase{"discrete beats integrated", {{kIntegrated, "I"}, {kDiscrete, "D"}}, "", 1},
-        DeviceChoiceCase{"a name match wins over a better device enumerated before it",
-                         {{kDiscrete, "D"}, {kIntegrated, "I"}, {kDiscrete, "E"}},
-                         "I",
-                         1},
-        DeviceChoiceCase{"the name must match exactly", {{kIntegrated, "GPU"}, {kCpu, "GPU 2"}}, "GPU 2 ", 0},
-        DeviceChoiceCase{"virtual beats CPU", {{kCpu, "C"}, {kVirtual, "V"}}, "", 1},
-        DeviceChoiceCase{"OTHER is never taken without a name match", {{kOther, "O"}}, "", -1},
-        DeviceChoiceCase{"OTHER is taken by name", {{kCpu, "C"}, {kOther, "O"}}, "O", 1},
-        DeviceChoiceCase{"unknown types are skipped even by name",
-                         {{static_cast<VkPhysicalDeviceType>(9), "X"}, {kCpu, "C"}},
-                         "X",
-                         1},
-        DeviceChoiceCase{"no devices", {}, "", -1}));
+    testing::Values(DeviceChoiceCase{"first of two discrete GPUs", {{kDiscrete, "A"}, {kDiscrete, "B"}}, "", 0},
+                    DeviceChoiceCase{"discrete beats integrated", {{kIntegrated, "I"}, {kDiscrete, "D"}}, "", 1},
+                    DeviceChoiceCase{"a name match wins over a better device enumerated before it",
+                                     {{kDiscrete, "D"}, {kIntegrated, "I"}, {kDiscrete, "E"}},
+                                     "I",
+                                     1},
+                    DeviceChoiceCase{"the name must match exactly", {{kIntegrated, "GPU"}, {kCpu, "GPU 2"}}, "GPU 2 ", 0},
+                    DeviceChoiceCase{"virtual beats CPU", {{kCpu, "C"}, {kVirtual, "V"}}, "", 1},
+                    DeviceChoiceCase{"OTHER is never taken without a name match", {{kOther, "O"}}, "", -1},
+                    DeviceChoiceCase{"OTHER is taken by name", {{kCpu, "C"}, {kOther, "O"}}, "O", 1},
+                    DeviceChoiceCase{"unknown types are skipped even by name",
+                                     {{static_cast<VkPhysicalDeviceType>(9), "X"}, {kCpu, "C"}},
+                                     "X",
+                                     1},
+                    DeviceChoiceCase{"no devices", {}, "", -1}));
 
 // Queue families.
 
@@ -82,8 +80,7 @@ class QueueFamilies : public testing::TestWithParam<QueueFamilyCase> {};
 
 TEST_P(QueueFamilies, ChoosesTheExpectedFamilies) {
     const QueueFamilyCase& c = GetParam();
-    const QueueFamilyChoice choice =
-        choose_queue_families(c.families.data(), static_cast<uint32_t>(c.families.size()));
+    const QueueFamilyChoice choice = choose_queue_families(c.families.data(), static_cast<uint32_t>(c.families.size()));
     EXPECT_EQ(choice.familyIndices[0], c.direct) << c.what;
     EXPECT_EQ(choice.familyIndices[1], c.compute) << c.what;
     EXPECT_EQ(choice.familyIndices[2], c.copy) << c.what;
@@ -104,11 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                         0,
                         1,
                         2},
-        QueueFamilyCase{"fewer bits win over more queues",
-                        {family(G | C | T | S, 4), family(C | T, 1)},
-                        0,
-                        1,
-                        1},
+        QueueFamilyCase{"fewer bits win over more queues", {family(G | C | T | S, 4), family(C | T, 1)}, 0, 1, 1},
         QueueFamilyCase{"no candidate falls back to family 0", {family(G, 1), family(S, 1)}, 0, 0, 0}));
 
 TEST(QueueFamilies, AtMostFourQueuesPerFamily) {
@@ -117,8 +110,8 @@ TEST(QueueFamilies, AtMostFourQueuesPerFamily) {
 }
 
 TEST(QueueFamilies, EveryChosenFamilyIsMarkedUsed) {
-    const std::vector<VkQueueFamilyProperties> families = {family(G | C | T | S, 16), family(T | S, 2),
-                                                           family(C | T | S, 8), family(G, 1)};
+    const std::vector<VkQueueFamilyProperties> families = {family(G | C | T | S, 16), family(T | S, 2), family(C | T | S, 8),
+                                                           family(G, 1)};
     const QueueFamilyChoice choice = choose_queue_families(families.data(), 4);
     EXPECT_EQ(choice.used, (std::vector<bool>{true, true, true, false}));
 }
@@ -194,34 +187,32 @@ TEST_P(BufferUsage, MapsFlagsAndHeap) {
 using BF = RenderBufferFlags;
 INSTANTIATE_TEST_SUITE_P(
     Table, BufferUsage,
-    testing::Values(
-        BufferUsageCase{"upload vertex", RenderHeapType::UPLOAD, BF::VERTEX, true,
-                        VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT},
-        BufferUsageCase{"formatted alone", RenderHeapType::UNKNOWN, BF::FORMATTED, false,
-                        VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT},
-        BufferUsageCase{"formatted storage", RenderHeapType::UNKNOWN, BF::FORMATTED | BF::STORAGE, false,
-                        VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_TEXEL_BUFFER_BIT |
-                            VK_BUFFER_USAGE_STORAGE_BUFFER_BIT},
-        BufferUsageCase{"constant with device addresses", RenderHeapType::UNKNOWN, BF::CONSTANT, true,
-                        VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT},
-        BufferUsageCase{"constant without device addresses", RenderHeapType::UNKNOWN, BF::CONSTANT, false,
-                        VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT},
-        BufferUsageCase{"vertex never gets an address", RenderHeapType::DEFAULT, BF::VERTEX, true,
-                        VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT |
-                            VK_BUFFER_USAGE_TRANSFER_DST_BIT},
-        BufferUsageCase{"readback index", RenderHeapType::READBACK, BF::INDEX, false,
-                        VK_BUFFER_USAGE_INDEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT},
-        BufferUsageCase{"scratch is storage", RenderHeapType::UNKNOWN, BF::ACCELERATION_STRUCTURE_SCRATCH, true,
-                        VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT},
-        BufferUsageCase{"unordered access adds nothing", RenderHeapType::GPU_UPLOAD, BF::UNORDERED_ACCESS, true,
-                        VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT}));
+    testing::Values(BufferUsageCase{"upload vertex", RenderHeapType::UPLOAD, BF::VERTEX, true,
+                                    VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT},
+                    BufferUsageCase{"formatted alone", RenderHeapType::UNKNOWN, BF::FORMATTED, false,
+                                    VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT},
+                    BufferUsageCase{"formatted storage", RenderHeapType::UNKNOWN, BF::FORMATTED | BF::STORAGE, false,
+                                    VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_TEXEL_BUFFER_BIT |
+                                        VK_BUFFER_USAGE_STORAGE_BUFFER_BIT},
+                    BufferUsageCase{"constant with device addresses", RenderHeapType::UNKNOWN, BF::CONSTANT, true,
+                                    VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT},
+                    BufferUsageCase{"constant without device addresses", RenderHeapType::UNKNOWN, BF::CONSTANT, false,
+                                    VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT},
+                    BufferUsageCase{"vertex never gets an address", RenderHeapType::DEFAULT, BF::VERTEX, true,
+                                    VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT |
+                                        VK_BUFFER_USAGE_TRANSFER_DST_BIT},
+                    BufferUsageCase{"readback index", RenderHeapType::READBACK, BF::INDEX, false,
+                                    VK_BUFFER_USAGE_INDEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT},
+                    BufferUsageCase{"scratch is storage", RenderHeapType::UNKNOWN, BF::ACCELERATION_STRUCTURE_SCRATCH, true,
+                                    VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT},
+                    BufferUsageCase{"unordered access adds nothing", RenderHeapType::GPU_UPLOAD, BF::UNORDERED_ACCESS, true,
+                                    VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT}));
 
 TEST(BufferAllocation, HeapTypesMapToMemoryRequests) {
     const VmaAllocationCreateInfo upload = buffer_allocation_info(buffer_desc(RenderHeapType::UPLOAD, BF::VERTEX));
     EXPECT_EQ(upload.usage, VMA_MEMORY_USAGE_AUTO);
     EXPECT_EQ(upload.flags, VMA_ALLOCATION_CREATE_HOST_ACCESS_SEQUENTIAL_WRITE_BIT);
-    const VmaAllocationCreateInfo committed =
-        buffer_allocation_info(buffer_desc(RenderHeapType::UPLOAD, BF::VERTEX, true));
+    const VmaAllocationCreateInfo committed = buffer_allocation_info(buffer_desc(RenderHeapType::UPLOAD, BF::VERTEX, true));
     EXPECT_EQ(committed.flags,
               VMA_ALLOCATION_CREATE_HOST_ACCESS_SEQUENTIAL_WRITE_BIT | VMA_ALLOCATION_CREATE_DEDICATED_MEMORY_BIT);
     const VmaAllocationCreateInfo def = buffer_allocation_info(buffer_desc(RenderHeapType::DEFAULT, BF::VERTEX));
@@ -229,8 +220,7 @@ TEST(BufferAllocation, HeapTypesMapToMemoryRequests) {
     EXPECT_EQ(def.preferredFlags, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     const VmaAllocationCreateInfo readback = buffer_allocation_info(buffer_desc(RenderHeapType::READBACK, BF::NONE));
     EXPECT_EQ(readback.flags, VMA_ALLOCATION_CREATE_HOST_ACCESS_RANDOM_BIT);
-    const VmaAllocationCreateInfo gpuUpload =
-        buffer_allocation_info(buffer_desc(RenderHeapType::GPU_UPLOAD, BF::NONE));
+    const VmaAllocationCreateInfo gpuUpload = buffer_allocation_info(buffer_desc(RenderHeapType::GPU_UPLOAD, BF::NONE));
     EXPECT_EQ(gpuUpload.flags, VMA_ALLOCATION_CREATE_HOST_ACCESS_SEQUENTIAL_WRITE_BIT);
     EXPECT_EQ(gpuUpload.requiredFlags, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT | VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
     const VmaAllocationCreateInfo unknown = buffer_allocation_info(buffer_desc(RenderHeapType::UNKNOWN, BF::NONE));
@@ -280,21 +270,16 @@ TEST_P(MemoryTypes, HeapTypesFindTheirMemory) {
     EXPECT_EQ(find_memory_type(discrete_memory(), c.allowedTypes, info), c.expected) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MemoryTypes,
-                         testing::Values(MemoryTypeCase{"default in video memory", RenderHeapType::DEFAULT, 0x1F, 0},
-                                         MemoryTypeCase{"upload in uncached system memory", RenderHeapType::UPLOAD,
-                                                        0x1F, 1},
-                                         MemoryTypeCase{"readback in cached memory", RenderHeapType::READBACK, 0x1F, 2},
-                                         MemoryTypeCase{"GPU upload in mappable video memory",
-                                                        RenderHeapType::GPU_UPLOAD, 0x1F, 3},
-                                         MemoryTypeCase{"GPU upload without such memory fails",
-                                                        RenderHeapType::GPU_UPLOAD, 0x17, -1},
-                                         MemoryTypeCase{"readback falls back to uncached", RenderHeapType::READBACK,
-                                                        0x1B, 1},
-                                         MemoryTypeCase{"mapped memory must be coherent", RenderHeapType::UPLOAD, 0x10,
-                                                        -1},
-                                         MemoryTypeCase{"default takes what is allowed", RenderHeapType::DEFAULT,
-                                                        0x04, 2}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, MemoryTypes,
+    testing::Values(MemoryTypeCase{"default in video memory", RenderHeapType::DEFAULT, 0x1F, 0},
+                    MemoryTypeCase{"upload in uncached system memory", RenderHeapType::UPLOAD, 0x1F, 1},
+                    MemoryTypeCase{"readback in cached memory", RenderHeapType::READBACK, 0x1F, 2},
+                    MemoryTypeCase{"GPU upload in mappable video memory", RenderHeapType::GPU_UPLOAD, 0x1F, 3},
+                    MemoryTypeCase{"GPU upload without such memory fails", RenderHeapType::GPU_UPLOAD, 0x17, -1},
+                    MemoryTypeCase{"readback falls back to uncached", RenderHeapType::READBACK, 0x1B, 1},
+                    MemoryTypeCase{"mapped memory must be coherent", RenderHeapType::UPLOAD, 0x10, -1},
+                    MemoryTypeCase{"default takes what is allowed", RenderHeapType::DEFAULT, 0x04, 2}));
 
 // Textures.
 
@@ -319,8 +304,7 @@ TEST(TextureSetup, DefaultViewTypes) {
     EXPECT_EQ(texture_default_view_type(texture_desc(RenderTextureDimension::TEXTURE_1D, 1, 2)),
               VK_IMAGE_VIEW_TYPE_1D_ARRAY);
     EXPECT_EQ(texture_default_view_type(texture_desc(RenderTextureDimension::TEXTURE_3D, 1, 1)), VK_IMAGE_VIEW_TYPE_3D);
-    EXPECT_EQ(texture_default_view_type(texture_desc(RenderTextureDimension::UNKNOWN, 1, 1)),
-              VK_IMAGE_VIEW_TYPE_MAX_ENUM);
+    EXPECT_EQ(texture_default_view_type(texture_desc(RenderTextureDimension::UNKNOWN, 1, 1)), VK_IMAGE_VIEW_TYPE_MAX_ENUM);
 }
 
 TEST(TextureSetup, ImageInfoFromFlags) {
@@ -328,7 +312,7 @@ TEST(TextureSetup, ImageInfoFromFlags) {
     const VkImageCreateInfo cubeInfo = texture_image_info(cube, VK_FORMAT_R8G8B8A8_UNORM);
     EXPECT_EQ(cubeInfo.flags, VkImageCreateFlags(VK_IMAGE_CREATE_CUBE_COMPATIBLE_BIT));
     EXPECT_EQ(cubeInfo.usage, VkImageUsageFlags(VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT |
-                                                 VK_IMAGE_USAGE_SAMPLED_BIT));
+                                                VK_IMAGE_USAGE_SAMPLED_BIT));
     EXPECT_EQ(cubeInfo.tiling, VK_IMAGE_TILING_OPTIMAL);
 
     RenderTextureDesc depth = texture_desc(RenderTextureDimension::TEXTURE_2D, 1, 1, RenderTextureFlags::DEPTH_TARGET);
@@ -347,8 +331,8 @@ TEST(TextureSetup, ImageInfoFromFlags) {
                      RenderTextureFlags::RENDER_TARGET | RenderTextureFlags::STORAGE | RenderTextureFlags::UNORDERED_ACCESS),
         VK_FORMAT_R8G8B8A8_UNORM);
     EXPECT_EQ(target.usage, VkImageUsageFlags(VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT |
-                                               VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_STORAGE_BIT |
-                                               VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT));
+                                              VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_STORAGE_BIT |
+                                              VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT));
 }
 
 struct ViewCase {
@@ -387,11 +371,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ViewCase{"default counts from mip 3 of 10", texture_desc(RenderTextureDimension::TEXTURE_2D, 10, 1),
                  RenderTextureViewDimension::TEXTURE_2D, 3, ALL, 0, ALL, VK_IMAGE_VIEW_TYPE_2D, 3, 7, 0, 1},
-        ViewCase{"one mip", texture_desc(RenderTextureDimension::TEXTURE_2D, 10, 1),
-                 RenderTextureViewDimension::TEXTURE_2D, 2, 1, 0, ALL, VK_IMAGE_VIEW_TYPE_2D, 2, 1, 0, 1},
+        ViewCase{"one mip", texture_desc(RenderTextureDimension::TEXTURE_2D, 10, 1), RenderTextureViewDimension::TEXTURE_2D,
+                 2, 1, 0, ALL, VK_IMAGE_VIEW_TYPE_2D, 2, 1, 0, 1},
         ViewCase{"too many mips are clamped", texture_desc(RenderTextureDimension::TEXTURE_2D, 4, 1),
                  RenderTextureViewDimension::TEXTURE_2D, 1, 9, 0, ALL, VK_IMAGE_VIEW_TYPE_2D, 1, 3, 0, 1},
-        ViewCase{"cube array of 12 layers", texture_desc(RenderTextureDimension::TEXTURE_2D, 1, 12, RenderTextureFlags::CUBE),
+        ViewCase{"cube array of 12 layers",
+                 texture_desc(RenderTextureDimension::TEXTURE_2D, 1, 12, RenderTextureFlags::CUBE),
                  RenderTextureViewDimension::TEXTURE_CUBE, 0, ALL, 0, ALL, VK_IMAGE_VIEW_TYPE_CUBE_ARRAY, 0, 1, 0, 12},
         ViewCase{"cube of 6 layers", texture_desc(RenderTextureDimension::TEXTURE_2D, 1, 12, RenderTextureFlags::CUBE),
                  RenderTextureViewDimension::TEXTURE_CUBE, 0, ALL, 6, 6, VK_IMAGE_VIEW_TYPE_CUBE, 0, 1, 6, 6},
@@ -399,8 +384,8 @@ INSTANTIATE_TEST_SUITE_P(
                  RenderTextureViewDimension::TEXTURE_2D, 0, ALL, 5, ALL, VK_IMAGE_VIEW_TYPE_2D_ARRAY, 0, 2, 5, 3},
         ViewCase{"single layer of an array", texture_desc(RenderTextureDimension::TEXTURE_2D, 2, 8),
                  RenderTextureViewDimension::TEXTURE_2D, 0, ALL, 7, ALL, VK_IMAGE_VIEW_TYPE_2D, 0, 2, 7, 1},
-        ViewCase{"1D array", texture_desc(RenderTextureDimension::TEXTURE_1D, 1, 4),
-                 RenderTextureViewDimension::TEXTURE_1D, 0, ALL, 0, ALL, VK_IMAGE_VIEW_TYPE_1D_ARRAY, 0, 1, 0, 4},
+        ViewCase{"1D array", texture_desc(RenderTextureDimension::TEXTURE_1D, 1, 4), RenderTextureViewDimension::TEXTURE_1D,
+                 0, ALL, 0, ALL, VK_IMAGE_VIEW_TYPE_1D_ARRAY, 0, 1, 0, 4},
         ViewCase{"start past the last mip covers nothing", texture_desc(RenderTextureDimension::TEXTURE_2D, 2, 1),
                  RenderTextureViewDimension::TEXTURE_2D, 5, ALL, 0, ALL, VK_IMAGE_VIEW_TYPE_2D, 5, 0, 0, 1}));
 
@@ -412,8 +397,8 @@ TEST(TextureViewsSetup, SwizzleAndAspect) {
     view.componentMapping[1] = RenderSwizzle::ZERO;
     view.componentMapping[2] = RenderSwizzle::ONE;
     view.componentMapping[3] = static_cast<RenderSwizzle>(7);
-    const TextureViewSetup setup = texture_view_setup(
-        texture_desc(RenderTextureDimension::TEXTURE_2D, 1, 1, RenderTextureFlags::DEPTH_TARGET), view);
+    const TextureViewSetup setup =
+        texture_view_setup(texture_desc(RenderTextureDimension::TEXTURE_2D, 1, 1, RenderTextureFlags::DEPTH_TARGET), view);
     EXPECT_EQ(setup.format, VK_FORMAT_D32_SFLOAT);
     EXPECT_EQ(setup.range.aspectMask, VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT));
     EXPECT_EQ(setup.components.r, VK_COMPONENT_SWIZZLE_R);
@@ -484,5 +469,5 @@ TEST(ShaderBindingTable, StrideRoundsToBothAlignments) {
     EXPECT_EQ(shader_binding_table_layout(groups, 20, 16, 1).groups.hitGroup.offset, 0u);
 }
 
-} // namespace
-} // namespace vorne
+}  // namespace
+}  // namespace vorne

@@ -256,5 +256,5 @@ TEST_F(SwapChainTest, VsyncChangesTakeEffectAtTheNextResize) {
     EXPECT_TRUE(swapChain.is_vsync_enabled());
 }
 
-} // namespace
-} // namespace vorne
+}  // namespace
+}  // namespace vorne

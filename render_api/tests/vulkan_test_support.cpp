@@ -64,7 +64,7 @@ void pin_driver_and_layer() {
     dlopen("libVkLayer_khronos_validation.so", RTLD_NOW | RTLD_NODELETE);
 }
 
-} // namespace
+}  // namespace
 
 void enable_validation() {
     if (!log_path().empty()) {
@@ -173,8 +173,7 @@ void Submitter::run() {
 }
 
 std::unique_ptr<RenderBuffer> record_texture_readback(RenderDevice& device, RenderCommandList& list,
-                                                      const RenderTexture& texture, uint32_t bytesPerPixel,
-                                                      bool depth) {
+                                                      const RenderTexture& texture, uint32_t bytesPerPixel, bool depth) {
     const auto& vkTexture = static_cast<const VulkanTexture&>(texture);
     RenderBufferDesc desc;
     desc.size = uint64_t(vkTexture.desc.width) * vkTexture.desc.height * bytesPerPixel;
@@ -184,9 +183,8 @@ std::unique_ptr<RenderBuffer> record_texture_readback(RenderDevice& device, Rend
     list.barriers(RenderBarrierStages::COPY, nullptr, 0, &toSource, 1);
     // The back end has no texture-to-buffer copy; the test records it directly.
     VkBufferImageCopy region = {};
-    region.imageSubresource = {depth ? VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT)
-                                     : VkImageAspectFlags(VK_IMAGE_ASPECT_COLOR_BIT),
-                               0, 0, 1};
+    region.imageSubresource = {
+        depth ? VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT) : VkImageAspectFlags(VK_IMAGE_ASPECT_COLOR_BIT), 0, 0, 1};
     region.imageExtent = {vkTexture.desc.width, vkTexture.desc.height, 1};
     auto& vkList = static_cast<VulkanCommandList&>(list);
     vkTexture.device->table.vkCmdCopyImageToBuffer(vkList.vk, vkTexture.handle, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
@@ -206,4 +204,4 @@ std::vector<uint32_t> read_words(RenderBuffer& buffer, size_t count) {
     return result;
 }
 
-} // namespace vorne::test
+}  // namespace vorne::test

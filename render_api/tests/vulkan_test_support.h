@@ -80,4 +80,4 @@ private:
     Fn original_;
 };
 
-} // namespace vorne::test
+}  // namespace vorne::test

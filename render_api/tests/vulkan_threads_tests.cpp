@@ -63,8 +63,7 @@ TEST_F(ThreadsTest, PipelinesFromEightThreadsAtOnce) {
                 graphics.pipelineLayout = layout.get();
                 graphics.vertexShader = vertex.get();
                 graphics.pixelShader = pixel.get();
-                graphics.renderTargetFormat[0] =
-                    (i % 2 == 0) ? RenderFormat::R8G8B8A8_UNORM : RenderFormat::B8G8R8A8_UNORM;
+                graphics.renderTargetFormat[0] = (i % 2 == 0) ? RenderFormat::R8G8B8A8_UNORM : RenderFormat::B8G8R8A8_UNORM;
                 graphics.renderTargetCount = 1;
                 graphics.primitiveTopology =
                     (t % 2 == 0) ? RenderPrimitiveTopology::TRIANGLE_LIST : RenderPrimitiveTopology::TRIANGLE_STRIP;
@@ -157,5 +156,5 @@ TEST_F(ThreadsTest, FenceIsReadyAgainAfterAWait) {
     }
 }
 
-} // namespace
-} // namespace vorne
+}  // namespace
+}  // namespace vorne

@@ -36,7 +36,7 @@ constexpr uint32_t kWindowMessageKeyDown = 0x0100;
 constexpr int kScancodeF1 = 58;
 constexpr uint64_t kVirtualKeyF1 = 112;
 
-} // namespace
+}  // namespace
 
 void setRenderHooks(RenderHookInit init, RenderHookDraw draw, RenderHookDeinit deinit) {
     render_hooks().init = init;
@@ -47,8 +47,7 @@ RenderHookInit getRenderHookInit() { return render_hooks().init; }
 RenderHookDraw getRenderHookDraw() { return render_hooks().draw; }
 RenderHookDeinit getRenderHookDeinit() { return render_hooks().deinit; }
 
-Application::Application(const ApplicationCore& core, const ApplicationConfiguration& config,
-                         ServiceFactory& services)
+Application::Application(const ApplicationCore& core, const ApplicationConfiguration& config, ServiceFactory& services)
     : core(core), appConfig(config), services_(services) {
     FileDialog::initialize();
     hardwareThreads = std::max(1u, platform::hardware_thread_count());
@@ -103,8 +102,8 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     // 5. to 8. The graphics API and the device. Every choice but Metal runs on
     // Vulkan here; there is no other API to fall back to.
     const uint32_t asked = static_cast<uint32_t>(userConfig.graphicsAPI);
-    chosenGraphicsAPI = static_cast<uint32_t>(
-        UserConfiguration::resolveGraphicsAPI(static_cast<UserConfiguration::GraphicsAPI>(asked)));
+    chosenGraphicsAPI =
+        static_cast<uint32_t>(UserConfiguration::resolveGraphicsAPI(static_cast<UserConfiguration::GraphicsAPI>(asked)));
     if (asked == kD3D12) std::fprintf(stderr, "D3D12 is not available on this platform. Using Vulkan instead.\n");
     if (device == nullptr) {
         if (chosenGraphicsAPI == kMetal) {
@@ -179,10 +178,9 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     shaderLibrary->setup(renderInterface.get(), device.get(), multisampling);
     const auto [compilerThreads, pipelineThreads] = ShaderCache::threadCounts(h);
     shaderCache = services_.createShaderCache(compilerThreads, pipelineThreads);
-    shaderCache->setup(device.get(), renderInterface->get_capabilities().shaderFormat, shaderLibrary.get(),
-                       multisampling);
-    textureCache = services_.createTextureCache(textureDirectWorker.get(), textureCopyWorker.get(),
-                                                h >= 4 ? h / 4 : 1, shaderLibrary.get());
+    shaderCache->setup(device.get(), renderInterface->get_capabilities().shaderFormat, shaderLibrary.get(), multisampling);
+    textureCache = services_.createTextureCache(textureDirectWorker.get(), textureCopyWorker.get(), h >= 4 ? h / 4 : 1,
+                                                shaderLibrary.get());
     textureCache->setMemoryBudget(std::max<uint64_t>(description.dedicatedVideoMemory / 3 * 2, 0x20000000ull));
 
     // 20. to 22. The frame threads' queues and their shared record.
@@ -217,13 +215,12 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     workloadQueue->setup({device.get(), workloadGraphicsWorker.get(), uploaders + 3, presentQueue.get(),
                           sharedResources.get(), shaderCache.get(), textureCache.get(), shaderLibrary.get(),
                           chosenGraphicsAPI});
-    presentQueue->setup({window.get(), device.get(), swapChain.get(), presentGraphicsWorker.get(),
-                         workloadQueue.get(), sharedResources.get(), shaderLibrary.get(), chosenGraphicsAPI,
-                         getRenderHookDraw});
-    state->setup({this, window.get(), interpreter.get(), device.get(), swapChain.get(),
-                  framebufferGraphicsWorker.get(), shaderLibrary.get(), uploaders, workloadQueue.get(),
-                  presentQueue.get(), sharedResources.get(), shaderCache.get(), textureCache.get(), &emulatorConfig,
-                  &enhancementConfig, &userConfig, &displayListTimer, &screenUpdateTimer, chosenGraphicsAPI});
+    presentQueue->setup({window.get(), device.get(), swapChain.get(), presentGraphicsWorker.get(), workloadQueue.get(),
+                         sharedResources.get(), shaderLibrary.get(), chosenGraphicsAPI, getRenderHookDraw});
+    state->setup({this, window.get(), interpreter.get(), device.get(), swapChain.get(), framebufferGraphicsWorker.get(),
+                  shaderLibrary.get(), uploaders, workloadQueue.get(), presentQueue.get(), sharedResources.get(),
+                  shaderCache.get(), textureCache.get(), &emulatorConfig, &enhancementConfig, &userConfig, &displayListTimer,
+                  &screenUpdateTimer, chosenGraphicsAPI});
     // The interpreter fills the queue's workloads from now on.
     state->workloads = &workloadQueue->workloads;
     state->rdramViewSwitch = &presentQueue->debugSwitch;
@@ -269,9 +266,9 @@ void Application::updateScreen() {
     window->installEventFilter();
     screenUpdateTimer.logInterval();
     auto reg = [this](size_t i) { return *core.viRegisters[i]; };
-    const VI vi = {reg(0),         reg(1) & 0xFFFFFF, reg(2) & 0xFFF, reg(3) & 0x3FF, reg(4) & 0x3FF,
-                   reg(5),         reg(6) & 0x3FF,    reg(7),         reg(8),         reg(9),
-                   reg(10),        reg(11),           reg(12),        reg(13)};
+    const VI vi = {reg(0),  reg(1) & 0xFFFFFF, reg(2) & 0xFFF, reg(3) & 0x3FF, reg(4) & 0x3FF,
+                   reg(5),  reg(6) & 0x3FF,    reg(7),         reg(8),         reg(9),
+                   reg(10), reg(11),           reg(12),        reg(13)};
     state->updateScreen(vi, false);
 }
 
@@ -300,8 +297,7 @@ void Application::updateMultisampling() {
     shaderCache->clear();
     const Multisampling multisampling = makeMultisampling(userConfig.msaaSampleCount(), sampleLocations);
     shaderLibrary->setup(renderInterface.get(), device.get(), multisampling);
-    shaderCache->setup(device.get(), renderInterface->get_capabilities().shaderFormat, shaderLibrary.get(),
-                       multisampling);
+    shaderCache->setup(device.get(), renderInterface->get_capabilities().shaderFormat, shaderLibrary.get(), multisampling);
     {
         std::lock_guard lock(sharedResources->counterMutex);
         for (PresentFrameCounter& counter : sharedResources->presentFrameCounters) counter.skipRemaining = true;
@@ -436,4 +432,4 @@ void Application::handleDebugKey(uint32_t key) {
     }
 }
 
-} // namespace Vexa
+}  // namespace Vexa

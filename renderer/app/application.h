@@ -130,4 +130,4 @@ private:
     bool uiRendererBuilt_ = false;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -31,4 +31,4 @@ void ApplicationPaths::createDataFolder() const {
     if (error) throw std::filesystem::filesystem_error("create_directories", dataFolder, error);
 }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -24,4 +24,4 @@ struct ApplicationPaths {
     void createDataFolder() const;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

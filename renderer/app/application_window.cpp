@@ -26,7 +26,7 @@ bool sdlRefreshRate(SDL_Window* window, int& hz) {
 
 ApplicationWindow::RefreshRateQuery refreshRateQuery = &sdlRefreshRate;
 
-} // namespace
+}  // namespace
 
 ApplicationWindow::~ApplicationWindow() {
     if (eventFilterInstalled_) {
@@ -104,8 +104,7 @@ bool ApplicationWindow::detectWindowMoved() {
 }
 
 void ApplicationWindow::installEventFilter() {
-    if (eventFilterInstalled_ || sdlWindow_ == nullptr || listener_ == nullptr ||
-        !listener_->usesWindowMessageFilter()) {
+    if (eventFilterInstalled_ || sdlWindow_ == nullptr || listener_ == nullptr || !listener_->usesWindowMessageFilter()) {
         return;
     }
     std::lock_guard lock(filterMutex);
@@ -126,4 +125,4 @@ int ApplicationWindow::eventFilter(void* userdata, SDL_Event* event) {
     return 1;
 }
 
-} // namespace Vexa
+}  // namespace Vexa

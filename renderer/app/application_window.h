@@ -70,4 +70,4 @@ private:
     bool eventFilterInstalled_ = false;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -92,9 +92,9 @@ void BufferUploader::recordCopies(CommandWorker* worker) {
 }
 
 void BufferUploader::recordPostCopyBarriers(CommandWorker* worker) {
-    recordBarriers(worker, vorne::RenderBufferAccess::READ,
-                   vorne::RenderBarrierStages::GRAPHICS | vorne::RenderBarrierStages::COMPUTE |
-                       vorne::RenderBarrierStages::COPY);
+    recordBarriers(
+        worker, vorne::RenderBufferAccess::READ,
+        vorne::RenderBarrierStages::GRAPHICS | vorne::RenderBarrierStages::COMPUTE | vorne::RenderBarrierStages::COPY);
 }
 
 void BufferUploader::threadLoop() {
@@ -120,4 +120,4 @@ void BufferUploader::threadLoop() {
     }
 }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -25,8 +25,8 @@ class CommandWorker;
 
 // The GPU side of one data stream, owned by the part that produces the data.
 struct UploadTarget {
-    std::unique_ptr<vorne::RenderBuffer> stagingBuffer;  // CPU-visible upload heap
-    std::unique_ptr<vorne::RenderBuffer> gpuBuffer;      // GPU-local
+    std::unique_ptr<vorne::RenderBuffer> stagingBuffer;                             // CPU-visible upload heap
+    std::unique_ptr<vorne::RenderBuffer> gpuBuffer;                                 // GPU-local
     std::vector<std::unique_ptr<vorne::RenderBufferFormattedView>> formattedViews;  // of gpuBuffer, one per format
     uint64_t capacity = 0;  // bytes of both buffers; 0 while they do not exist
 };
@@ -83,4 +83,4 @@ private:
     std::vector<BufferUpload> pending_;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -2,8 +2,7 @@
 
 namespace Vexa {
 
-CommandWorker::CommandWorker(vorne::RenderDevice* device, const std::string& name,
-                             vorne::RenderCommandListType queueType)
+CommandWorker::CommandWorker(vorne::RenderDevice* device, const std::string& name, vorne::RenderCommandListType queueType)
     : device(device), name(name) {
     // Members already made are released by their own destructors if a later
     // creation throws.
@@ -33,4 +32,4 @@ CommandListScope::~CommandListScope() {
     worker_->wait();
 }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -42,4 +42,4 @@ private:
     CommandWorker* worker_;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -5,10 +5,10 @@
 namespace Vexa {
 
 struct EmulatorConfiguration {
-    bool postBlendNoise = true;          // "Post Blend Noise"
+    bool postBlendNoise = true;           // "Post Blend Noise"
     bool postBlendNoiseNegative = false;  // "Post Blend Noise Negative"
-    bool renderToRAM = true;             // "Render to RAM"
-    bool copyWithGPU = true;             // "Copy with GPU"
+    bool renderToRAM = true;              // "Render to RAM"
+    bool copyWithGPU = true;              // "Copy with GPU"
 };
 
 struct EnhancementConfiguration {
@@ -16,12 +16,12 @@ struct EnhancementConfiguration {
 
     bool reinterpretationFixULS = true;  // "Reinterpretation Fix ULS"
     Presentation presentationMode = Presentation::SkipBuffering;
-    bool removeBlackBorders = true;    // "Remove Black Borders"
-    bool fixLRWithScissor = true;      // "Fix LR with Scissor"
-    bool forceBranch = false;          // "Force Branch"
-    bool fixBilerpMismatch = true;     // "Fix Bilerp Mismatch"
-    bool framebufferFastPath = true;   // "Framebuffer Fast Path"
-    bool scaleLOD = false;             // "Scale LOD"
+    bool removeBlackBorders = true;   // "Remove Black Borders"
+    bool fixLRWithScissor = true;     // "Fix LR with Scissor"
+    bool forceBranch = false;         // "Force Branch"
+    bool fixBilerpMismatch = true;    // "Fix Bilerp Mismatch"
+    bool framebufferFastPath = true;  // "Framebuffer Fast Path"
+    bool scaleLOD = false;            // "Scale LOD"
 };
 
-} // namespace Vexa
+}  // namespace Vexa

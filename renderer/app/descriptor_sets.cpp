@@ -37,8 +37,7 @@ DownsampleDescriptorSet::DownsampleDescriptorSet(vorne::RenderDevice* device) {
     finish(device);
 }
 
-LightingComposeDescriptorSet::LightingComposeDescriptorSet(const ShaderLibrary& library,
-                                                           vorne::RenderDevice* device) {
+LightingComposeDescriptorSet::LightingComposeDescriptorSet(const ShaderLibrary& library, vorne::RenderDevice* device) {
     gSampler = addSampler(0, library.linearSamplers.clampClamp.get());
     gDiffuse = addRange(Kind::TEXTURE, 1);
     gDirectLight = addRange(Kind::TEXTURE, 2);
@@ -86,8 +85,7 @@ RDRAMReadbackTextureDescriptorSet::RDRAMReadbackTextureDescriptorSet(vorne::Rend
     finish(device);
 }
 
-TextureResampleDescriptorSet::TextureResampleDescriptorSet(const ShaderLibrary& library,
-                                                           vorne::RenderDevice* device) {
+TextureResampleDescriptorSet::TextureResampleDescriptorSet(const ShaderLibrary& library, vorne::RenderDevice* device) {
     gInput = addRange(Kind::TEXTURE, 1);
     gOutput = addRange(Kind::READ_WRITE_TEXTURE, 2);
     gSampler = addSampler(3, library.nearestSamplers.clampClamp.get());
@@ -123,9 +121,9 @@ VertexProcessorOutputDescriptorSet::VertexProcessorOutputDescriptorSet(vorne::Re
 }
 
 VertexProcessorInputDescriptorSet::VertexProcessorInputDescriptorSet(vorne::RenderDevice* device) {
-    uint32_t* formatted[] = {&srcPos,          &srcVel,          &srcTc,         &srcTcVel,
-                             &srcCol,          &srcNorm,         &srcViewProjIndices, &srcWorldIndices,
-                             &srcFogIndices,   &srcLightIndices, &srcLightCounts, &srcLookAtIndices};
+    uint32_t* formatted[] = {
+        &srcPos,          &srcVel,        &srcTc,           &srcTcVel,       &srcCol,          &srcNorm, &srcViewProjIndices,
+        &srcWorldIndices, &srcFogIndices, &srcLightIndices, &srcLightCounts, &srcLookAtIndices};
     uint32_t binding = 1;
     for (uint32_t* index : formatted) *index = addRange(Kind::FORMATTED_BUFFER, binding++);
     uint32_t* structured[] = {&rspViewportVector, &rspFogVector,       &rspLightVector,
@@ -234,4 +232,4 @@ VIOutputDescriptorSet::VIOutputDescriptorSet(const vorne::RenderSampler* sampler
     finish(device);
 }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -186,12 +186,12 @@ public:
     uint32_t linearSamplers[9];
     uint32_t nearestSamplers[9];
     uint32_t RtParams;
-    uint32_t gRtScene;  // 0 when the set has no acceleration structure
-    uint32_t byteAddressBuffers[9];     // bindings 27 to 35
-    uint32_t structuredBuffers[5];      // bindings 36 to 40
-    uint32_t formattedOutputs[4];       // bindings 41 to 44
-    uint32_t shadingTextures[22];       // bindings 45 to 66
-    uint32_t gBlueNoise;                // binding 67
+    uint32_t gRtScene;               // 0 when the set has no acceleration structure
+    uint32_t byteAddressBuffers[9];  // bindings 27 to 35
+    uint32_t structuredBuffers[5];   // bindings 36 to 40
+    uint32_t formattedOutputs[4];    // bindings 41 to 44
+    uint32_t shadingTextures[22];    // bindings 45 to 66
+    uint32_t gBlueNoise;             // binding 67
 };
 
 // Every texture of a frame, by index, in one boundless range.
@@ -227,4 +227,4 @@ public:
     uint32_t gInput, gSampler;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

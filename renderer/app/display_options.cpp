@@ -12,7 +12,7 @@ std::atomic<int32_t> screenFilterOption{0};
 std::atomic<float> hybridDimmingFactor{0.12f};
 std::atomic<bool> textureFilterSharp{false};
 
-} // namespace
+}  // namespace
 
 void setScreenFilter(int32_t value) { screenFilterOption.store(value, std::memory_order_relaxed); }
 int32_t screenFilter() { return screenFilterOption.load(std::memory_order_relaxed); }
@@ -27,4 +27,4 @@ float hybridDimming() { return hybridDimmingFactor.load(std::memory_order_relaxe
 void setTextureFilterOption(bool sharp) { textureFilterSharp.store(sharp, std::memory_order_relaxed); }
 bool textureFilterOption() { return textureFilterSharp.load(std::memory_order_relaxed); }
 
-} // namespace Vexa
+}  // namespace Vexa

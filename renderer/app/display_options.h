@@ -17,4 +17,4 @@ float hybridDimming();
 void setTextureFilterOption(bool sharp);
 bool textureFilterOption();
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -29,7 +29,7 @@ std::string zenity_filter(const FileDialogFilter& filter) {
     return text;
 }
 
-} // namespace
+}  // namespace
 
 FileDialogFilter::FileDialogFilter(const std::string& name, const std::string& pattern)
     : name(win32::convertUtf8ToWide(name)), pattern(win32::convertUtf8ToWide(pattern)) {}
@@ -73,8 +73,6 @@ std::wstring FileDialog::saveFileDialog(const std::vector<FileDialogFilter>& fil
     return show({"zenity", "--file-selection", "--save", "--confirm-overwrite"}, filters);
 }
 
-std::wstring FileDialog::openFolderDialog() {
-    return show({"zenity", "--file-selection", "--directory"}, {});
-}
+std::wstring FileDialog::openFolderDialog() { return show({"zenity", "--file-selection", "--directory"}, {}); }
 
-} // namespace Vexa
+}  // namespace Vexa

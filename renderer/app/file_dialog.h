@@ -43,4 +43,4 @@ private:
     static std::atomic<bool> open_;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

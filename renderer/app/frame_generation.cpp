@@ -13,11 +13,10 @@ namespace {
 constexpr const char* kNotAvailable = "Lossless Scaling frame generation is not available on this platform.";
 
 int64_t steadyNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-} // namespace
+}  // namespace
 
 void set_frame_generation_settings(const FrameGenerationSettings& settings) {
     std::lock_guard lock(frameGenerationMutex);
@@ -87,4 +86,4 @@ bool load_shaders_from_dll(const std::filesystem::path&, const std::filesystem::
     return false;
 }
 
-} // namespace lsfg
+}  // namespace lsfg

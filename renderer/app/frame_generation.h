@@ -15,7 +15,7 @@
 namespace vorne {
 class RenderDevice;
 class RenderSwapChain;
-} // namespace vorne
+}  // namespace vorne
 
 struct FrameGenerationSettings {
     bool enabled = false;
@@ -62,12 +62,12 @@ void frame_generator_reset(FrameGeneratorState* state);
 int64_t frame_generator_interval(FrameGeneratorState* state, uint32_t frames);
 // Copies changed settings; false when the present goes the ordinary way
 // (always here: an enabled generator reports that it is not available).
-bool frame_generator_prepare(FrameGeneratorState* state, vorne::RenderDevice* device,
-                             vorne::RenderSwapChain* swapChain, bool vulkan);
+bool frame_generator_prepare(FrameGeneratorState* state, vorne::RenderDevice* device, vorne::RenderSwapChain* swapChain,
+                             bool vulkan);
 
 namespace lsfg {
 // Reads the shaders out of the user's Lossless.dll; not available here, so it
 // reports that and returns false.
 bool load_shaders_from_dll(const std::filesystem::path& dllPath, const std::filesystem::path& cachePath,
                            std::map<std::string, std::vector<uint8_t>>& shaders);
-} // namespace lsfg
+}  // namespace lsfg

@@ -13,7 +13,7 @@ namespace {
 
 // What one thread keeps between the steps of a sync.
 struct Scratch {
-    std::unordered_set<RenderTarget*> resized;  // targets grown since the last flush
+    std::unordered_set<RenderTarget*> resized;                        // targets grown since the last flush
     std::vector<std::pair<RenderTarget*, RenderTarget*>> alignPairs;  // {colour, depth}
     std::vector<GroupUploader> uploaders;
 };
@@ -25,7 +25,7 @@ Scratch& scratch() {
 
 uint32_t pixels(int32_t edge) { return static_cast<uint32_t>(std::max(edge, 0)); }
 
-} // namespace
+}  // namespace
 
 ImmediatePairRenderer::ImmediatePairRenderer(InterpreterState& state, std::unique_ptr<ImmediateServices> services)
     : state_(state), services_(std::move(services)) {}
@@ -106,8 +106,7 @@ void ImmediatePairRenderer::flushResizedTargets(bool alignPairs) {
 void ImmediatePairRenderer::beginFrame(Workload& workload) {
     workload_ = &workload;
     renderedPairs_ = 0;
-    renderToRAMActive_ =
-        state_.renderToRAM == 0xFF ? state_.emulatorConfig->renderToRAM : state_.renderToRAM != 0;
+    renderToRAMActive_ = state_.renderToRAM == 0xFF ? state_.emulatorConfig->renderToRAM : state_.renderToRAM != 0;
     pairs_.assign(workload.framebufferPairs.size(), ImmediatePair());
     drawCallCount_ = 0;
     for (const FramebufferPair& pair : workload.framebufferPairs) drawCallCount_ += pair.drawCallCount;
@@ -130,8 +129,8 @@ void ImmediatePairRenderer::beginFrame(Workload& workload) {
         if (pair.depthFramebuffer == nullptr) {
             // Pairs without a depth image draw with the renderer's own.
             if (depthTarget_ == nullptr) {
-                depthTarget_ = std::make_unique<RenderTarget>(0, RenderTarget::Depth,
-                                                              state_.renderTargets.multisampling, state_.usesHDR);
+                depthTarget_ = std::make_unique<RenderTarget>(0, RenderTarget::Depth, state_.renderTargets.multisampling,
+                                                              state_.usesHDR);
                 services_->setupDepth(*depthTarget_, pair.targetWidth, pair.targetHeight);
             } else if (services_->resizeTarget(*depthTarget_, pair.targetWidth, pair.targetHeight)) {
                 local.resized.insert(depthTarget_.get());
@@ -173,7 +172,8 @@ bool ImmediatePairRenderer::updateTarget(Framebuffer& framebuffer, RenderTarget&
             const FixedRect& rect = framebuffer.drawRect;
             const uint32_t left = pixels(rect.left(false));
             const uint32_t top = pixels(rect.top(false));
-            services_->copyFromTarget(target, other, left, top, pixels(rect.right(true)) - std::min(left, pixels(rect.right(true))),
+            services_->copyFromTarget(target, other, left, top,
+                                      pixels(rect.right(true)) - std::min(left, pixels(rect.right(true))),
                                       pixels(rect.bottom(true)) - std::min(top, pixels(rect.bottom(true))));
             framebuffer.clearLastUse();
             copied = true;
@@ -205,8 +205,7 @@ void ImmediatePairRenderer::writeBack(Framebuffer& framebuffer, uint32_t width, 
     const uint64_t available = memory - framebuffer.address;
     if (uint64_t{firstRow} * stride + rowBytes > available) return;
     if (stride != 0) endRow = static_cast<uint32_t>(std::min<uint64_t>(endRow, (available - rowBytes) / stride + 1));
-    services_->writeReadback(framebuffer, state_.rdram.base() + framebuffer.address, available, width, firstRow,
-                             endRow);
+    services_->writeReadback(framebuffer, state_.rdram.base() + framebuffer.address, available, width, firstRow, endRow);
 }
 
 void ImmediatePairRenderer::renderPairsUpTo(uint32_t last) {
@@ -267,8 +266,8 @@ void ImmediatePairRenderer::renderPairsUpTo(uint32_t last) {
                 depth->lastUse = Framebuffer::Depth;
                 depth->modificationId = modification;
             }
-            services_->recordReadback(color, *pair.colorTarget, pair.colorWidth, pair.colorTop, pair.colorBottom,
-                                      color.fmt, readbackCounter_++);
+            services_->recordReadback(color, *pair.colorTarget, pair.colorWidth, pair.colorTop, pair.colorBottom, color.fmt,
+                                      readbackCounter_++);
             if (depth != nullptr && pair.depthWidth != 0) {
                 services_->recordReadback(*depth, *pair.depthTarget, pair.depthWidth, pair.depthTop, pair.depthBottom,
                                           Framebuffer::kDepthFormat, readbackCounter_++);
@@ -344,10 +343,9 @@ public:
                                                                   static_cast<uint32_t>(rows * rowBytes));
         workload.rdramSnapshots.append(version, static_cast<uint32_t>(start), state_.rdram.pointer(start, length),
                                        static_cast<uint32_t>(length));
-        PooledTexture* uploaded =
-            framebuffer.uploadFromSnapshot(state_.framebufferWorker, workload.rdramSnapshots,
-                                           state_.framebufferManager->texturePool, kind, format, version, firstRow,
-                                           rows, *state_.shaderLibrary);
+        PooledTexture* uploaded = framebuffer.uploadFromSnapshot(state_.framebufferWorker, workload.rdramSnapshots,
+                                                                 state_.framebufferManager->texturePool, kind, format,
+                                                                 version, firstRow, rows, *state_.shaderLibrary);
         if (uploaded != nullptr) {
             target.copyFromChanges(state_.framebufferWorker, *uploaded, framebuffer.width, rows, firstRow,
                                    *state_.shaderLibrary);
@@ -357,16 +355,15 @@ public:
     void prepareOperations(const std::vector<FramebufferOperation>& operations,
                            std::unordered_set<RenderTarget*>& resized) override {
         const float scale[4] = {1.0f, 1.0f, 0.0f, 0.0f};
-        state_.framebufferManager->prepareOperations(state_.framebufferWorker, operations, scale,
-                                                     state_.renderTargets, &resized);
+        state_.framebufferManager->prepareOperations(state_.framebufferWorker, operations, scale, state_.renderTargets,
+                                                     &resized);
     }
     void recordOperations(Workload& workload, uint32_t version,
                           const std::vector<FramebufferOperation>& operations) override {
         if (!gpu()) return;
         state_.framebufferManager->recordOperations(state_.framebufferWorker, state_.framebufferManager->texturePool,
-                                                    workload.rdramSnapshots, state_.shaderLibrary,
-                                                    state_.textureCache, operations, state_.renderTargets, version,
-                                                    state_.frameCounter);
+                                                    workload.rdramSnapshots, state_.shaderLibrary, state_.textureCache,
+                                                    operations, state_.renderTargets, version, state_.frameCounter);
     }
     void recordFramebufferPair(Workload&, uint32_t, const ImmediatePair& pair) override {
         if (gpu() && pair.colorTarget != nullptr && !pair.colorTarget->isEmpty()) {
@@ -401,10 +398,10 @@ private:
     FramebufferObjectCache objects_;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<ImmediateServices> makeImmediateServices(InterpreterState& state) {
     return std::make_unique<ProgramImmediateServices>(state);
 }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -88,8 +88,8 @@ public:
     virtual void submitAndWait() = 0;
     // Writes rows [firstRow, endRow) of the framebuffer's last readback into
     // RDRAM (`destination` is RDRAM at its address, `destinationBytes` long).
-    virtual void writeReadback(Framebuffer& framebuffer, uint8_t* destination, size_t destinationBytes,
-                               uint32_t width, uint32_t firstRow, uint32_t endRow) = 0;
+    virtual void writeReadback(Framebuffer& framebuffer, uint8_t* destination, size_t destinationBytes, uint32_t width,
+                               uint32_t firstRow, uint32_t endRow) = 0;
 };
 
 class ImmediatePairRenderer final : public ImmediateRenderer {
@@ -139,4 +139,4 @@ private:
 // nothing yet, and so nothing is read back into RDRAM.
 std::unique_ptr<ImmediateServices> makeImmediateServices(InterpreterState& state);
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -18,7 +18,7 @@ void transition(vorne::RenderCommandList* list, const vorne::RenderTexture* text
     list->barriers(vorne::RenderBarrierStages::GRAPHICS, nullptr, 0, &barrier, 1);
 }
 
-} // namespace
+}  // namespace
 
 RenderPresentQueue::RenderPresentQueue(OutputDraw drawOutput, std::function<uint64_t()> clock,
                                        std::function<void(uint64_t)> sleepUntil)
@@ -91,7 +91,8 @@ void RenderPresentQueue::ensureReleaseSemaphores() {
 void RenderPresentQueue::publishRefreshRate() {
     // The lower of the two rates that are known.
     uint32_t rate = parts_.window != nullptr ? parts_.window->getRefreshRate() : 0;
-    if (swapChainRefreshRate_ != 0xFFFFFFFF) rate = rate == 0 ? swapChainRefreshRate_ : std::min(rate, swapChainRefreshRate_);
+    if (swapChainRefreshRate_ != 0xFFFFFFFF)
+        rate = rate == 0 ? swapChainRefreshRate_ : std::min(rate, swapChainRefreshRate_);
     std::lock_guard lock(parts_.shared->mutex);
     parts_.shared->displayRefreshRate = rate;
 }
@@ -200,8 +201,7 @@ void RenderPresentQueue::shutdownAcquire() {
     list->end();
     const vorne::RenderCommandList* lists[] = {list};
     vorne::RenderCommandSemaphore* waits[] = {acquireSemaphore_.get()};
-    parts_.worker->commandQueue->execute_command_lists(lists, 1, waits, 1, nullptr, 0,
-                                                       parts_.worker->commandFence.get());
+    parts_.worker->commandQueue->execute_command_lists(lists, 1, waits, 1, nullptr, 0, parts_.worker->commandFence.get());
     parts_.worker->wait();
 }
 
@@ -336,8 +336,7 @@ void RenderPresentQueue::present(uint32_t index, bool& swapChainReady) {
         // and never refill a target from a snapshot.
         static const RDRAMSnapshotBuffer noSnapshots;
         shared.framebufferManager.performOperations(parts_.worker, screenUpdatePool, noSnapshots, parts_.shaderLibrary,
-                                                    nullptr, record.framebufferOperations,
-                                                    *shared.renderTargetManager, 0,
+                                                    nullptr, record.framebufferOperations, *shared.renderTargetManager, 0,
                                                     shared.framebufferManager.currentFrame(), scale, nullptr);
     }
 
@@ -366,8 +365,7 @@ void RenderPresentQueue::present(uint32_t index, bool& swapChainReady) {
             if (t >= 0) {
                 const uint32_t wanted = static_cast<uint32_t>(t);
                 shared.counterCondition.wait(lock, [&] {
-                    return counter.produced > wanted || (counter.produced == wanted && counter.skipRemaining) ||
-                           !running_;
+                    return counter.produced > wanted || (counter.produced == wanted && counter.skipRemaining) || !running_;
                 });
                 if (counter.produced <= wanted) {
                     // The workload thread gave up the rest of this game frame.
@@ -392,8 +390,7 @@ void RenderPresentQueue::present(uint32_t index, bool& swapChainReady) {
         uint32_t textureIndex = 0;
         if (!dropped && source.frameCount == 1 && swapChainReady && source.target != nullptr && !record.paused &&
             record.presentId != lastGeneratedPresentId_ &&
-            frame_generator_prepare(frameGenerator_, parts_.device, parts_.swapChain,
-                                    parts_.graphicsAPI == 1)) {
+            frame_generator_prepare(frameGenerator_, parts_.device, parts_.swapChain, parts_.graphicsAPI == 1)) {
             // Frame generation is not available here: prepare never takes a frame.
             lastGeneratedPresentId_ = record.presentId;
         }
@@ -426,8 +423,8 @@ void RenderPresentQueue::present(uint32_t index, bool& swapChainReady) {
     }
 }
 
-void RenderPresentQueue::outputFrame(const PresentRecord& record, RenderTarget* target,
-                                     const OutputDrawContext& settings, uint32_t textureIndex) {
+void RenderPresentQueue::outputFrame(const PresentRecord& record, RenderTarget* target, const OutputDrawContext& settings,
+                                     uint32_t textureIndex) {
     vorne::RenderCommandList* list = parts_.worker->commandList.get();
     vorne::RenderTexture* swapTexture = parts_.swapChain->get_texture(textureIndex);
     vorne::RenderFramebuffer* framebuffer = swapChainFramebuffers_[textureIndex].get();
@@ -463,9 +460,8 @@ void RenderPresentQueue::outputFrame(const PresentRecord& record, RenderTarget* 
     const vorne::RenderCommandList* lists[] = {list};
     vorne::RenderCommandSemaphore* waits[] = {acquireSemaphore_.get()};
     vorne::RenderCommandSemaphore* signals[] = {releaseSemaphores_[textureIndex].get()};
-    parts_.worker->commandQueue->execute_command_lists(lists, 1, waits, 1, signals, 1,
-                                                       parts_.worker->commandFence.get());
+    parts_.worker->commandQueue->execute_command_lists(lists, 1, waits, 1, signals, 1, parts_.worker->commandFence.get());
     parts_.worker->wait();
 }
 
-} // namespace Vexa
+}  // namespace Vexa

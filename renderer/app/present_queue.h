@@ -117,4 +117,4 @@ private:
     uint32_t swapChainRefreshRate_ = 0xFFFFFFFF;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

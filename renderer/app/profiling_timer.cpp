@@ -68,7 +68,7 @@ struct SleepStatistics {
 
 thread_local SleepStatistics t_sleep;
 
-} // namespace
+}  // namespace
 
 void preciseSleepUntil(uint64_t target) {
     const uint64_t begin = timestampNow();
@@ -92,4 +92,4 @@ void preciseSleepUntil(uint64_t target) {
     }
 }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -47,4 +47,4 @@ private:
 // short sleep really takes is learnt per thread.
 void preciseSleepUntil(uint64_t target);
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -23,7 +23,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 RasterShaderBuilder& defaultRasterShaderBuilder() {
     static UbershaderOnlyBuilder builder;
@@ -36,7 +36,9 @@ std::pair<uint32_t, uint32_t> ShaderCache::threadCounts(uint32_t hardwareThreads
 }
 
 ShaderCache::ShaderCache(uint32_t threadCount, uint32_t ubershaderThreadCount, RasterShaderBuilder& builder)
-    : builder_(builder), threadCount_(threadCount), ubershaderThreadCount_(ubershaderThreadCount),
+    : builder_(builder),
+      threadCount_(threadCount),
+      ubershaderThreadCount_(ubershaderThreadCount),
       compiler_(std::make_unique<DxcShaderCompiler>()) {
     busyCount_ = int32_t(threadCount);
     for (uint32_t i = 0; i < threadCount; i++) {
@@ -153,4 +155,4 @@ void ShaderCache::threadLoop(ShaderCompilerThread* thread) {
     }
 }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -48,10 +48,9 @@ using SpirvTemplates = std::array<std::unique_ptr<SpirvSpecializer>, 10>;
 class RasterShaderBuilder {
 public:
     virtual ~RasterShaderBuilder() = default;
-    virtual std::unique_ptr<RasterUbershader> createUbershader(vorne::RenderDevice* device,
-                                                               vorne::RenderShaderFormat format,
-                                                               const Multisampling& multisampling,
-                                                               ShaderLibrary* library, uint32_t threadCount) = 0;
+    virtual std::unique_ptr<RasterUbershader> createUbershader(vorne::RenderDevice* device, vorne::RenderShaderFormat format,
+                                                               const Multisampling& multisampling, ShaderLibrary* library,
+                                                               uint32_t threadCount) = 0;
     // Fills the template slots from the embedded SPIR-V raster templates.
     virtual void parseSpirvTemplates(SpirvTemplates& templates) = 0;
     virtual std::unique_ptr<SpecializedRasterShader> buildSpecialized(
@@ -133,4 +132,4 @@ private:
     bool usesHDR_ = false;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

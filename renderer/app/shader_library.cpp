@@ -7,48 +7,48 @@
 #include "descriptor_sets.h"
 #include "vorne/render_builders.h"
 
-#include "shaders/fullscreen_vs.h"
-#include "shaders/idle_cs.h"
-#include "shaders/texture_copy_ps.h"
-#include "shaders/texture_copy_ms2_ps.h"
-#include "shaders/texture_copy_ms4_ps.h"
-#include "shaders/texture_copy_ms8_ps.h"
-#include "shaders/render_target_copy_color_ps.h"
-#include "shaders/render_target_copy_color_ms2_ps.h"
-#include "shaders/render_target_copy_color_ms4_ps.h"
-#include "shaders/render_target_copy_color_ms8_ps.h"
-#include "shaders/render_target_copy_depth_ps.h"
-#include "shaders/render_target_copy_depth_ms2_ps.h"
-#include "shaders/render_target_copy_depth_ms4_ps.h"
-#include "shaders/render_target_copy_depth_ms8_ps.h"
-#include "shaders/box_filter_cs.h"
-#include "shaders/video_interface_ps.h"
-#include "shaders/video_interface_pixel_scaling_ps.h"
 #include "shaders/bicubic_scaling_cs.h"
-#include "shaders/lighting_compose_ps.h"
-#include "shaders/texture_resample_cs.h"
+#include "shaders/box_filter_cs.h"
+#include "shaders/fb_changes_clear_cs.h"
+#include "shaders/fb_changes_compare_cs.h"
+#include "shaders/fb_changes_draw_color_ps.h"
+#include "shaders/fb_changes_draw_depth_ps.h"
+#include "shaders/fb_changes_full_cs.h"
+#include "shaders/fb_reinterpret_cs.h"
+#include "shaders/fullscreen_vs.h"
 #include "shaders/histogram_average_cs.h"
 #include "shaders/histogram_clear_cs.h"
 #include "shaders/histogram_set_cs.h"
+#include "shaders/idle_cs.h"
+#include "shaders/lighting_compose_ps.h"
 #include "shaders/luminance_histogram_cs.h"
-#include "shaders/rsp_smooth_normal_cs.h"
-#include "shaders/ray_tracing_post_process_ps.h"
 #include "shaders/ray_tracing_compose_ps.h"
-#include "shaders/fb_changes_clear_cs.h"
-#include "shaders/fb_changes_compare_cs.h"
-#include "shaders/fb_changes_full_cs.h"
-#include "shaders/fb_changes_draw_color_ps.h"
-#include "shaders/fb_changes_draw_depth_ps.h"
-#include "shaders/fb_reinterpret_cs.h"
+#include "shaders/ray_tracing_post_process_ps.h"
 #include "shaders/rdram_write_cs.h"
 #include "shaders/rdram_write_direct_cs.h"
 #include "shaders/rdram_write_direct_ms_cs.h"
+#include "shaders/render_target_copy_color_ms2_ps.h"
+#include "shaders/render_target_copy_color_ms4_ps.h"
+#include "shaders/render_target_copy_color_ms8_ps.h"
+#include "shaders/render_target_copy_color_ps.h"
+#include "shaders/render_target_copy_depth_ms2_ps.h"
+#include "shaders/render_target_copy_depth_ms4_ps.h"
+#include "shaders/render_target_copy_depth_ms8_ps.h"
+#include "shaders/render_target_copy_depth_ps.h"
 #include "shaders/rsp_modify_cs.h"
 #include "shaders/rsp_process_cs.h"
+#include "shaders/rsp_smooth_normal_cs.h"
 #include "shaders/rsp_vertex_test_z_cs.h"
 #include "shaders/rsp_vertex_test_z_ms_cs.h"
 #include "shaders/rsp_world_cs.h"
+#include "shaders/texture_copy_ms2_ps.h"
+#include "shaders/texture_copy_ms4_ps.h"
+#include "shaders/texture_copy_ms8_ps.h"
+#include "shaders/texture_copy_ps.h"
 #include "shaders/texture_decode_cs.h"
+#include "shaders/texture_resample_cs.h"
+#include "shaders/video_interface_pixel_scaling_ps.h"
+#include "shaders/video_interface_ps.h"
 namespace Vexa {
 
 using vorne::RenderFormat;
@@ -61,7 +61,8 @@ struct Blob {
     size_t bytes;
 };
 
-#define VEXA_BLOB(name) Blob{k_##name, sizeof(k_##name)}
+#define VEXA_BLOB(name) \
+    Blob { k_##name, sizeof(k_##name) }
 
 std::unique_ptr<vorne::RenderShader> makeShader(vorne::RenderDevice* device, Blob blob, const char* entry) {
     return device->create_shader(blob.words, blob.bytes, entry, vorne::RenderShaderFormat::SPIRV);
@@ -105,8 +106,7 @@ struct GraphicsTarget {
     vorne::RenderMultisampling multisampling;
 };
 
-std::unique_ptr<vorne::RenderPipeline> makeGraphics(vorne::RenderDevice* device,
-                                                    const vorne::RenderPipelineLayout* layout,
+std::unique_ptr<vorne::RenderPipeline> makeGraphics(vorne::RenderDevice* device, const vorne::RenderPipelineLayout* layout,
                                                     const vorne::RenderShader* vertexShader, Blob pixelBlob,
                                                     const GraphicsTarget& target) {
     const auto pixelShader = makeShader(device, pixelBlob, "PSMain");
@@ -163,8 +163,7 @@ bool multisampledBlobs(uint32_t sampleCount, MultisampledBlobs* blobs) {
         *blobs = {VEXA_BLOB(texture_copy_ms8_ps), VEXA_BLOB(render_target_copy_color_ms8_ps),
                   VEXA_BLOB(render_target_copy_depth_ms8_ps)};
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -178,14 +177,13 @@ bool spirvInterface(vorne::RenderInterface* renderInterface) {
 constexpr RenderShaderStageFlags Compute = RenderShaderStageFlags::COMPUTE;
 constexpr RenderShaderStageFlags Pixel = RenderShaderStageFlags::PIXEL;
 
-} // namespace
+}  // namespace
 
 void SamplerLibrary::setup(vorne::RenderDevice* device, vorne::RenderFilter filter, bool anisotropyEnabled) {
     using Mode = vorne::RenderTextureAddressMode;
     const Mode modes[3] = {Mode::WRAP, Mode::MIRROR, Mode::CLAMP};
-    std::unique_ptr<vorne::RenderSampler>* members[9] = {&wrapWrap,   &wrapMirror,   &wrapClamp,
-                                                         &mirrorWrap, &mirrorMirror, &mirrorClamp,
-                                                         &clampWrap,  &clampMirror,  &clampClamp};
+    std::unique_ptr<vorne::RenderSampler>* members[9] = {&wrapWrap,    &wrapMirror, &wrapClamp,   &mirrorWrap, &mirrorMirror,
+                                                         &mirrorClamp, &clampWrap,  &clampMirror, &clampClamp};
     vorne::RenderSamplerDesc desc;
     desc.minFilter = filter;
     desc.magFilter = filter;
@@ -216,8 +214,8 @@ void SamplerLibrary::setup(vorne::RenderDevice* device, vorne::RenderFilter filt
 }
 
 std::array<const vorne::RenderSampler*, 9> SamplerLibrary::addressed() const {
-    return {wrapWrap.get(),   wrapMirror.get(),  wrapClamp.get(),   mirrorWrap.get(), mirrorMirror.get(),
-            mirrorClamp.get(), clampWrap.get(), clampMirror.get(), clampClamp.get()};
+    return {wrapWrap.get(),    wrapMirror.get(), wrapClamp.get(),   mirrorWrap.get(), mirrorMirror.get(),
+            mirrorClamp.get(), clampWrap.get(),  clampMirror.get(), clampClamp.get()};
 }
 
 ShaderLibrary::ShaderLibrary(bool usesHDR, bool usesHardwareResolve)
@@ -242,8 +240,7 @@ void ShaderLibrary::create(vorne::RenderInterface* renderInterface, vorne::Rende
     }
     {
         DownsampleDescriptorSet set(nullptr);
-        buildCompute(device, boxFilter, LayoutDescription(sizeof(BoxFilterCB), Compute, {&set}),
-                     VEXA_BLOB(box_filter_cs));
+        buildCompute(device, boxFilter, LayoutDescription(sizeof(BoxFilterCB), Compute, {&set}), VEXA_BLOB(box_filter_cs));
     }
     {
         LightingComposeDescriptorSet set(*this, nullptr);
@@ -281,8 +278,7 @@ void ShaderLibrary::create(vorne::RenderInterface* renderInterface, vorne::Rende
     }
     {
         HistogramAverageDescriptorSet set(nullptr);
-        buildCompute(device, histogramAverage, LayoutDescription(20, Compute, {&set}),
-                     VEXA_BLOB(histogram_average_cs));
+        buildCompute(device, histogramAverage, LayoutDescription(20, Compute, {&set}), VEXA_BLOB(histogram_average_cs));
     }
     {
         HistogramClearDescriptorSet set(nullptr);
@@ -294,13 +290,11 @@ void ShaderLibrary::create(vorne::RenderInterface* renderInterface, vorne::Rende
     }
     {
         LuminanceHistogramDescriptorSet set(nullptr);
-        buildCompute(device, luminanceHistogram, LayoutDescription(16, Compute, {&set}),
-                     VEXA_BLOB(luminance_histogram_cs));
+        buildCompute(device, luminanceHistogram, LayoutDescription(16, Compute, {&set}), VEXA_BLOB(luminance_histogram_cs));
     }
     {
         VertexProcessorOutputDescriptorSet set(nullptr);
-        buildCompute(device, rspModify, LayoutDescription(sizeof(RSPModifyCB), Compute, {&set}),
-                     VEXA_BLOB(rsp_modify_cs));
+        buildCompute(device, rspModify, LayoutDescription(sizeof(RSPModifyCB), Compute, {&set}), VEXA_BLOB(rsp_modify_cs));
     }
     {
         VertexProcessorInputDescriptorSet set(nullptr);
@@ -317,8 +311,8 @@ void ShaderLibrary::create(vorne::RenderInterface* renderInterface, vorne::Rende
     }
     {
         TextureDescriptorSet set(nullptr);
-        buildGraphics(device, textureCopy, LayoutDescription(sizeof(TextureCopyCB), Pixel, {&set}),
-                      vertexShader.get(), VEXA_BLOB(texture_copy_ps), {targetFormat});
+        buildGraphics(device, textureCopy, LayoutDescription(sizeof(TextureCopyCB), Pixel, {&set}), vertexShader.get(),
+                      VEXA_BLOB(texture_copy_ps), {targetFormat});
     }
     {
         TextureDecodeDescriptorSet set(nullptr);
@@ -328,13 +322,11 @@ void ShaderLibrary::create(vorne::RenderInterface* renderInterface, vorne::Rende
     {
         const GraphicsTarget output{RenderFormat::B8G8R8A8_UNORM};
         VIOutputDescriptorSet nearest(nearestSamplers.borderBorder.get(), nullptr);
-        buildGraphics(device, videoInterfaceNearest,
-                      LayoutDescription(sizeof(VideoInterfaceCB), Pixel, {&nearest}), vertexShader.get(),
-                      VEXA_BLOB(video_interface_ps), output);
+        buildGraphics(device, videoInterfaceNearest, LayoutDescription(sizeof(VideoInterfaceCB), Pixel, {&nearest}),
+                      vertexShader.get(), VEXA_BLOB(video_interface_ps), output);
         VIOutputDescriptorSet linear(linearSamplers.borderBorder.get(), nullptr);
         const LayoutDescription linearLayout(sizeof(VideoInterfaceCB), Pixel, {&linear});
-        buildGraphics(device, videoInterfaceLinear, linearLayout, vertexShader.get(), VEXA_BLOB(video_interface_ps),
-                      output);
+        buildGraphics(device, videoInterfaceLinear, linearLayout, vertexShader.get(), VEXA_BLOB(video_interface_ps), output);
         buildGraphics(device, videoInterfacePixelScaling, linearLayout, vertexShader.get(),
                       VEXA_BLOB(video_interface_pixel_scaling_ps), output);
     }
@@ -365,18 +357,17 @@ void ShaderLibrary::setup(vorne::RenderInterface* renderInterface, vorne::Render
         const GraphicsTarget depthTarget{targetFormat, false, RenderFormat::D32_FLOAT};
         // The multisampled copies are made with their single-sampled partner's
         // layout (the same description) and bound with their own.
-        auto buildMultisampled = [&](ShaderRecord& entry, const ShaderRecord& partner, Blob blob,
-                                     GraphicsTarget target) {
+        auto buildMultisampled = [&](ShaderRecord& entry, const ShaderRecord& partner, Blob blob, GraphicsTarget target) {
             if (!multisampled) return;
             target.multisampling = samples;
             entry.layout = layout.create(device);
             entry.pipeline = makeGraphics(device, partner.layout.get(), vertexShader.get(), blob, target);
         };
-        buildGraphics(device, renderTargetCopyColor, layout, vertexShader.get(),
-                      VEXA_BLOB(render_target_copy_color_ps), colorTarget);
+        buildGraphics(device, renderTargetCopyColor, layout, vertexShader.get(), VEXA_BLOB(render_target_copy_color_ps),
+                      colorTarget);
         buildMultisampled(renderTargetCopyColorMS, renderTargetCopyColor, msBlobs.copyColor, colorTarget);
-        buildGraphics(device, renderTargetCopyDepth, layout, vertexShader.get(),
-                      VEXA_BLOB(render_target_copy_depth_ps), depthTarget);
+        buildGraphics(device, renderTargetCopyDepth, layout, vertexShader.get(), VEXA_BLOB(render_target_copy_depth_ps),
+                      depthTarget);
         buildMultisampled(renderTargetCopyDepthMS, renderTargetCopyDepth, msBlobs.copyDepth, depthTarget);
     }
     {
@@ -403,9 +394,9 @@ void ShaderLibrary::setup(vorne::RenderInterface* renderInterface, vorne::Render
     }
     if (multisampled) {
         TextureDescriptorSet set(nullptr);
-        buildGraphics(device, textureCopyMS, LayoutDescription(sizeof(TextureCopyCB), Pixel, {&set}),
-                      vertexShader.get(), msBlobs.textureCopy, {targetFormat});
+        buildGraphics(device, textureCopyMS, LayoutDescription(sizeof(TextureCopyCB), Pixel, {&set}), vertexShader.get(),
+                      msBlobs.textureCopy, {targetFormat});
     }
 }
 
-} // namespace Vexa
+}  // namespace Vexa

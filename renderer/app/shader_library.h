@@ -28,8 +28,8 @@ struct SamplerLibrary {
     std::array<const vorne::RenderSampler*, 9> addressed() const;
 
     // Declared in creation order; released from the last back to the first.
-    std::unique_ptr<vorne::RenderSampler> wrapWrap, wrapMirror, wrapClamp, mirrorWrap, mirrorMirror, mirrorClamp,
-        clampWrap, clampMirror, clampClamp, borderBorder;
+    std::unique_ptr<vorne::RenderSampler> wrapWrap, wrapMirror, wrapClamp, mirrorWrap, mirrorMirror, mirrorClamp, clampWrap,
+        clampMirror, clampClamp, borderBorder;
 };
 
 // One pipeline and the layout it was made with; the layout goes first.
@@ -185,4 +185,4 @@ struct VideoInterfaceCB {
 static_assert(sizeof(BoxFilterCB) == 24 && sizeof(FbCommonCB) == 36 && sizeof(FbReinterpretCB) == 52);
 static_assert(sizeof(TextureDecodeCB) == 32 && sizeof(VideoInterfaceCB) == 40 && sizeof(RSPVertexTestZCB) == 24);
 
-} // namespace Vexa
+}  // namespace Vexa

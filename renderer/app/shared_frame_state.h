@@ -68,4 +68,4 @@ struct SharedFrameState {
     std::mutex frameMutex;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -11,12 +11,10 @@ platform::BlockingQueue<TexturePackAction>& texture_pack_action_queue() {
     return queue;
 }
 
-} // namespace
+}  // namespace
 
 void enqueue_texture_pack_action(const TexturePackAction& action) { texture_pack_action_queue().enqueue(action); }
 
-bool try_dequeue_texture_pack_action(TexturePackAction& action) {
-    return texture_pack_action_queue().try_dequeue(action);
-}
+bool try_dequeue_texture_pack_action(TexturePackAction& action) { return texture_pack_action_queue().try_dequeue(action); }
 
-} // namespace kestroui::renderer
+}  // namespace kestroui::renderer

@@ -23,4 +23,4 @@ void enqueue_texture_pack_action(const TexturePackAction& action);
 // Takes the oldest request off the queue; false when it is empty.
 bool try_dequeue_texture_pack_action(TexturePackAction& action);
 
-} // namespace kestroui::renderer
+}  // namespace kestroui::renderer

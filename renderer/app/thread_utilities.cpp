@@ -31,4 +31,4 @@ int64_t microsecondsSince(uint64_t start) {
     return (static_cast<int64_t>(timestampNow()) - static_cast<int64_t>(start)) / 1000;
 }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -23,4 +23,4 @@ uint64_t timestampNow();
 // `start` lies ahead.
 int64_t microsecondsSince(uint64_t start);
 
-} // namespace Vexa
+}  // namespace Vexa

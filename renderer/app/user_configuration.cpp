@@ -83,7 +83,7 @@ double clamp_double(double value, double low, double high) {
     return std::clamp(value, low, high);
 }
 
-} // namespace
+}  // namespace
 
 void UserConfiguration::validate() {
     graphicsAPI = clamp_enum(graphicsAPI, 3);
@@ -196,4 +196,4 @@ bool UserConfiguration::read(std::istream& stream) {
     return !stream.bad();
 }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -67,4 +67,4 @@ struct UserConfiguration {
     bool operator==(const UserConfiguration&) const = default;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -35,7 +35,7 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
-} // namespace
+}  // namespace
 
 std::wstring convertUtf8ToWide(const std::string& text) {
     if (text.empty()) return {};
@@ -56,8 +56,8 @@ std::wstring convertUtf8ToWide(const std::string& text) {
             if ((next & 0xC0) != 0x80) throw_invalid();
             // The second byte's range rules out overlong forms, surrogates and
             // values above U+10FFFF.
-            if (k == 1 && ((lead == 0xE0 && next < 0xA0) || (lead == 0xED && next > 0x9F) ||
-                           (lead == 0xF0 && next < 0x90) || (lead == 0xF4 && next > 0x8F))) {
+            if (k == 1 && ((lead == 0xE0 && next < 0xA0) || (lead == 0xED && next > 0x9F) || (lead == 0xF0 && next < 0x90) ||
+                           (lead == 0xF4 && next > 0x8F))) {
                 throw_invalid();
             }
             cp = (cp << 6) | (next & 0x3F);
@@ -97,4 +97,4 @@ std::string convertWideToUtf8(const std::wstring& text) {
     return out;
 }
 
-} // namespace win32
+}  // namespace win32

@@ -11,8 +11,7 @@ namespace win32 {
 // error number for a sequence that is not UTF-8 (1113, "no Unicode translation").
 class Utf8ConversionException : public std::runtime_error {
 public:
-    Utf8ConversionException(const std::string& message, std::uint32_t code)
-        : std::runtime_error(message), code_(code) {}
+    Utf8ConversionException(const std::string& message, std::uint32_t code) : std::runtime_error(message), code_(code) {}
     std::uint32_t code() const { return code_; }
 
 private:
@@ -31,4 +30,4 @@ std::wstring convertUtf8ToWide(const std::string& text);
 // no code point become U+FFFD.
 std::string convertWideToUtf8(const std::wstring& text);
 
-} // namespace win32
+}  // namespace win32

@@ -43,7 +43,7 @@ void check_interrupts() {}
 
 constexpr uint32_t kTaskAddressMask = 0x3FFFFFF;
 
-} // namespace
+}  // namespace
 
 void set_frontend_hooks(const FrontendHooks& hooks) {
     std::lock_guard lock(g_hooks_mutex);
@@ -178,10 +178,8 @@ bool VexaContext::update_config(const GraphicsConfig& oldConfig, const GraphicsC
     if (oldConfig == newConfig) return false;
     if (oldConfig.wm_option != newConfig.wm_option) application->setFullScreen(newConfig.wm_option == 1);
     applyGraphicsConfig(newConfig, application->userConfig);
-    const bool resetTargets = oldConfig.res_option != newConfig.res_option ||
-                              oldConfig.ar_option != newConfig.ar_option ||
-                              oldConfig.msaa_option != newConfig.msaa_option ||
-                              oldConfig.ds_option != newConfig.ds_option;
+    const bool resetTargets = oldConfig.res_option != newConfig.res_option || oldConfig.ar_option != newConfig.ar_option ||
+                              oldConfig.msaa_option != newConfig.msaa_option || oldConfig.ds_option != newConfig.ds_option;
     application->updateUserConfiguration(resetTargets);
     if (oldConfig.msaa_option != newConfig.msaa_option) application->updateMultisampling();
     return true;
@@ -225,8 +223,7 @@ void VexaContext::send_dl(const tidewright::OSTask* task) {
     application->state->resetRSP();
     application->interpreter->selectMicrocode(task->words[tidewright::OSTask::kUcode] & kTaskAddressMask,
                                               task->words[tidewright::OSTask::kUcodeData] & kTaskAddressMask, true);
-    application->processDisplayLists(application->core.rdram,
-                                     task->words[tidewright::OSTask::kDataPtr] & kTaskAddressMask);
+    application->processDisplayLists(application->core.rdram, task->words[tidewright::OSTask::kDataPtr] & kTaskAddressMask);
 }
 
 void VexaContext::send_dummy_workload(uint32_t framebufferAddress) {
@@ -274,9 +271,10 @@ float VexaContext::get_resolution_scale() const {
     return 1.0f;
 }
 
-std::unique_ptr<tidewright::renderer::RendererContext> create_render_context(
-    uint8_t* rdram, tidewright::renderer::WindowHandle window, uint32_t presentationMode, bool developerMode) {
+std::unique_ptr<tidewright::renderer::RendererContext> create_render_context(uint8_t* rdram,
+                                                                             tidewright::renderer::WindowHandle window,
+                                                                             uint32_t presentationMode, bool developerMode) {
     return std::make_unique<VexaContext>(rdram, window, presentationMode, developerMode);
 }
 
-} // namespace kestroui::renderer
+}  // namespace kestroui::renderer

@@ -32,8 +32,8 @@ uint32_t msaa_level_from_masks(bool sampleLocations, uint32_t colorMask, uint32_
 
 class VexaContext final : public tidewright::renderer::RendererContext {
 public:
-    VexaContext(uint8_t* rdram, tidewright::renderer::WindowHandle window, uint32_t presentationMode,
-                bool developerMode, Vexa::ServiceFactory& services = Vexa::defaultServiceFactory());
+    VexaContext(uint8_t* rdram, tidewright::renderer::WindowHandle window, uint32_t presentationMode, bool developerMode,
+                Vexa::ServiceFactory& services = Vexa::defaultServiceFactory());
     ~VexaContext() override;
 
     bool valid() override { return application != nullptr; }
@@ -50,8 +50,7 @@ public:
     float get_resolution_scale() const override;
 
     // Maps the runtime's graphics settings onto the user configuration.
-    static void applyGraphicsConfig(const tidewright::renderer::GraphicsConfig& config,
-                                    Vexa::UserConfiguration& userConfig);
+    static void applyGraphicsConfig(const tidewright::renderer::GraphicsConfig& config, Vexa::UserConfiguration& userConfig);
     void processTexturePackActions();
 
     uint32_t setupResult = 0;
@@ -62,7 +61,8 @@ public:
     uint32_t lastDisplayRefreshRate = 0;
 };
 
-std::unique_ptr<tidewright::renderer::RendererContext> create_render_context(
-    uint8_t* rdram, tidewright::renderer::WindowHandle window, uint32_t presentationMode, bool developerMode);
+std::unique_ptr<tidewright::renderer::RendererContext> create_render_context(uint8_t* rdram,
+                                                                             tidewright::renderer::WindowHandle window,
+                                                                             uint32_t presentationMode, bool developerMode);
 
-} // namespace kestroui::renderer
+}  // namespace kestroui::renderer

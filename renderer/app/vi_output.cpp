@@ -12,8 +12,8 @@ VIOutput::VIOutput() = default;
 VIOutput::~VIOutput() = default;
 
 bool VIOutput::computeRects(uint32_t windowWidth, uint32_t windowHeight, const VI& vi, const float scale[2],
-                            uint32_t downsampleFactor, bool removeBlackBorders, bool fill,
-                            vorne::RenderViewport& viewport, vorne::RenderRect& scissor) {
+                            uint32_t downsampleFactor, bool removeBlackBorders, bool fill, vorne::RenderViewport& viewport,
+                            vorne::RenderRect& scissor) {
     viewport = vorne::RenderViewport();
     scissor = vorne::RenderRect();
     // The console's full frame includes its borders unless they are removed.
@@ -58,10 +58,11 @@ bool VIOutput::computeRects(uint32_t windowWidth, uint32_t windowHeight, const V
     scissor.bottom = static_cast<int32_t>(std::lroundf(mapY(display.bottom * baseHeight * pixelY)));
     // The first column and the first two lines of the base image never show.
     if (cropWidth * baseWidth > 0.0f && cropHeight * baseHeight > 0.0f) {
-        scissor.left = std::max(scissor.left, static_cast<int32_t>(std::lroundf(
-                                                  viewport.x + viewport.width / (cropWidth * baseWidth))));
-        scissor.top = std::max(scissor.top, static_cast<int32_t>(std::lroundf(
-                                                viewport.y + 2.0f * viewport.height / (cropHeight * baseHeight))));
+        scissor.left = std::max(scissor.left,
+                                static_cast<int32_t>(std::lroundf(viewport.x + viewport.width / (cropWidth * baseWidth))));
+        scissor.top =
+            std::max(scissor.top,
+                     static_cast<int32_t>(std::lroundf(viewport.y + 2.0f * viewport.height / (cropHeight * baseHeight))));
     }
     return true;
 }
@@ -137,4 +138,4 @@ void VIOutput::draw(const OutputDrawContext& context) {
     list->draw_instanced(3, 1, 0, 0);
 }
 
-} // namespace Vexa
+}  // namespace Vexa

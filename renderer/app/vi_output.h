@@ -19,8 +19,8 @@ public:
     // The output viewport and scissor in the swap chain; false (and empty
     // rectangles) when the image or the window has no size.
     static bool computeRects(uint32_t windowWidth, uint32_t windowHeight, const VI& vi, const float scale[2],
-                             uint32_t downsampleFactor, bool removeBlackBorders, bool fill,
-                             vorne::RenderViewport& viewport, vorne::RenderRect& scissor);
+                             uint32_t downsampleFactor, bool removeBlackBorders, bool fill, vorne::RenderViewport& viewport,
+                             vorne::RenderRect& scissor);
     // The pixel shader's push constants for one draw.
     static VideoInterfaceCB computeConstants(const OutputDrawContext& context);
     // Records the output into the context's command list; nothing without a
@@ -32,4 +32,4 @@ private:
     const vorne::RenderSampler* sampler_ = nullptr;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

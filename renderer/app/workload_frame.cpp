@@ -6,8 +6,8 @@
 
 #include "command_worker.h"
 #include "gpu_vertex_processor.h"
-#include "shared_frame_state.h"
 #include "shader_library.h"
+#include "shared_frame_state.h"
 
 namespace Vexa {
 
@@ -29,7 +29,7 @@ RenderTargetKey colorKey(const Framebuffer& framebuffer) {
     return {framebuffer.address, framebuffer.width, framebuffer.siz, RenderTarget::Color};
 }
 
-} // namespace
+}  // namespace
 
 ProgramFrameServices::ProgramFrameServices(CommandWorker* worker, const ShaderLibrary* library)
     : worker_(worker), library_(library) {
@@ -46,9 +46,9 @@ void ProgramFrameServices::setupVertexJob(Workload& workload, float previousWeig
     // workload's buffers) it would read unbound descriptors, so no job runs.
     namespace B = DrawBuffer;
     static constexpr uint32_t kInputs[] = {
-        B::Positions,    B::PositionDeltas, B::Texcoords,  B::TexcoordDeltas, B::Colors,    B::ViewProjIndices,
-        B::WorldIndices, B::FogIndices,     B::LightIndices, B::LightCounts,  B::LookAtIndices, B::Viewports,
-        B::Fogs,         B::Lights,         B::LookAts,    B::ViewProjTransforms, B::WorldTransforms};
+        B::Positions,    B::PositionDeltas, B::Texcoords,    B::TexcoordDeltas,     B::Colors,         B::ViewProjIndices,
+        B::WorldIndices, B::FogIndices,     B::LightIndices, B::LightCounts,        B::LookAtIndices,  B::Viewports,
+        B::Fogs,         B::Lights,         B::LookAts,      B::ViewProjTransforms, B::WorldTransforms};
     vertexJobReady_ = vertexProcessor_ != nullptr;
     for (uint32_t input : kInputs) vertexJobReady_ = vertexJobReady_ && workload.gpuBuffers[input].gpuBuffer != nullptr;
     if (!vertexJobReady_) return;
@@ -135,8 +135,7 @@ void WorkloadFrameRenderer::interpolate(const OutputFrame& frame, std::vector<Bu
     };
     // Only stages whose data can change this frame run: the projections also
     // carry the wide-screen correction and the free camera.
-    if (std::fabs(context.aspectScale - 1.0f) > 0.000001f || previous.matched ||
-        current.usesFreeCamera(*parts_.workloads)) {
+    if (std::fabs(context.aspectScale - 1.0f) > 0.000001f || previous.matched || current.usesFreeCamera(*parts_.workloads)) {
         run(stages_.projections);
     }
     if (previous.matched) run(stages_.worldTransforms);
@@ -163,8 +162,8 @@ void WorkloadFrameRenderer::prepareVertexInterpolation(Workload& workload, const
     for (uint32_t i = 0; i < 3; ++i) workload.outputBuffers[3 + i].cursor = outputs.byteOffsets[i];
 }
 
-bool WorkloadFrameRenderer::prepareFramebufferPairTargets(const Workload& workload, uint32_t k,
-                                                          const OutputFrame& frame, PairTargets& targets) {
+bool WorkloadFrameRenderer::prepareFramebufferPairTargets(const Workload& workload, uint32_t k, const OutputFrame& frame,
+                                                          PairTargets& targets) {
     const FramebufferPair& pair = workload.framebufferPairs[k];
     targets = PairTargets();
     targets.resolutionScale[0] = frame.settings->resolutionScale[0];
@@ -244,8 +243,8 @@ void WorkloadFrameRenderer::processWorkload(const OutputFrame& frame) {
     const uint32_t pairLimit = frame.limits.framebufferPairLimit < 0
                                    ? pairCount
                                    : std::min<uint32_t>(pairCount, frame.limits.framebufferPairLimit + 1);
-    uint32_t drawLimit = frame.limits.drawCallLimit < 0 ? workload.drawCallCount
-                                                        : static_cast<uint32_t>(frame.limits.drawCallLimit) + 1;
+    uint32_t drawLimit =
+        frame.limits.drawCallLimit < 0 ? workload.drawCallCount : static_cast<uint32_t>(frame.limits.drawCallLimit) + 1;
 
     static thread_local std::vector<std::pair<uint32_t, PairTargets>> prepared;
     static thread_local std::unordered_set<RenderTarget*> changedTargets;
@@ -342,8 +341,7 @@ void WorkloadFrameRenderer::submit(Workload& workload, const OutputFrame& frame,
             services_->updateTargets(pair, targets);
             services_->recordFramebufferPair(k);
             if (sampleCount >= 2 && frame.interpolationTarget != nullptr && k == frame.candidatePairIndex) {
-                services_->resizeTarget(*frame.interpolationTarget, targets.colorTarget->width,
-                                        targets.colorTarget->height);
+                services_->resizeTarget(*frame.interpolationTarget, targets.colorTarget->width, targets.colorTarget->height);
                 services_->resolveInto(*frame.interpolationTarget, *targets.colorTarget);
             }
             // The framebuffers now hold this pair's drawing.
@@ -395,4 +393,4 @@ void WorkloadFrameRenderer::dispatchIdle() {
     worker_->wait();
 }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -69,8 +69,8 @@ public:
     virtual void submitBufferUploads() = 0;
     // Records the copies of the frame's uploaders, then the vertex
     // interpolation (null: none this frame).
-    virtual void recordUploads(const std::vector<BufferUploader*>& uploaders,
-                               VertexInterpolationJob* vertexInterpolation, Workload& workload) = 0;
+    virtual void recordUploads(const std::vector<BufferUploader*>& uploaders, VertexInterpolationJob* vertexInterpolation,
+                               Workload& workload) = 0;
     virtual void recordOperations(const std::vector<FramebufferOperation>& operations) = 0;
     // Brings the pair's targets up to date (clears, copies between colour and depth, RDRAM rows).
     virtual void updateTargets(const FramebufferPair& pair, const PairTargets& targets) = 0;
@@ -108,8 +108,7 @@ public:
     void releaseDummyTargets() override;
 
     // Chooses the framebuffers and targets of pair `k`; false for a pair that drew nothing.
-    bool prepareFramebufferPairTargets(const Workload& workload, uint32_t k, const OutputFrame& frame,
-                                       PairTargets& targets);
+    bool prepareFramebufferPairTargets(const Workload& workload, uint32_t k, const OutputFrame& frame, PairTargets& targets);
 
     InterpolationStages& stages() { return stages_; }
 
@@ -121,8 +120,8 @@ private:
     void interpolate(const OutputFrame& frame, std::vector<BufferUploader*>& uploads);
     void prepareVertexInterpolation(Workload& workload, const OutputFrame& frame);
     void submit(Workload& workload, const OutputFrame& frame, uint32_t pairLimit,
-                const std::vector<std::pair<uint32_t, PairTargets>>& prepared,
-                const std::vector<BufferUploader*>& uploads, bool previousMatched);
+                const std::vector<std::pair<uint32_t, PairTargets>>& prepared, const std::vector<BufferUploader*>& uploads,
+                bool previousMatched);
 
     FrameRendererParts parts_;
     SharedFrameState* shared_;
@@ -182,4 +181,4 @@ private:
     std::vector<BufferUploader*> uploaders_;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

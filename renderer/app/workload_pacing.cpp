@@ -41,7 +41,8 @@ WorkloadSettings computeWorkloadSettings(const UserConfiguration& user, const Em
     case UserConfiguration::Resolution::Manual: multiplier = static_cast<float>(user.resolutionMultiplier); break;
     case UserConfiguration::Resolution::WindowIntegerScale:
         if (display.swapChainHeight != 0) {
-            multiplier = static_cast<float>(std::max<uint32_t>(1, (display.swapChainHeight + nativeHeight - 1) / nativeHeight));
+            multiplier =
+                static_cast<float>(std::max<uint32_t>(1, (display.swapChainHeight + nativeHeight - 1) / nativeHeight));
         }
         break;
     default: break;
@@ -107,4 +108,4 @@ void FramePacing::nextWeights(float& previous, float& current) {
     current = targetRate_ == 0 ? 1.0f : weight();
 }
 
-} // namespace Vexa
+}  // namespace Vexa

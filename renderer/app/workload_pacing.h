@@ -61,4 +61,4 @@ private:
     bool late_ = false;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -50,7 +50,8 @@ void RenderWorkloadQueue::setup(const WorkloadQueueSetup& setup) {
             parts.textureUploader = setup.uploaders[2];
         }
         parts.queue = this;
-        if (frameServices == nullptr) frameServices = std::make_unique<ProgramFrameServices>(setup.worker, setup.shaderLibrary);
+        if (frameServices == nullptr)
+            frameServices = std::make_unique<ProgramFrameServices>(setup.worker, setup.shaderLibrary);
         processing_ = std::make_unique<WorkloadFrameRenderer>(parts, std::move(frameServices));
     }
     framebufferObjectCache = std::make_unique<FramebufferObjectCache>(setup.device);
@@ -204,9 +205,8 @@ void RenderWorkloadQueue::processOne(uint32_t index) {
             shared.currentCounterIndex = previousCounter ^ 1;
             lastPresentId_ = workload.presentId;
         } else if (interpolating) {
-            shared.counterCondition.wait(lock, [&] {
-                return previous.presented == 0 || previous.presented >= previous.produced || !running_;
-            });
+            shared.counterCondition.wait(
+                lock, [&] { return previous.presented == 0 || previous.presented >= previous.produced || !running_; });
         }
         shared.presentFrameCounters[shared.currentCounterIndex.load()] = {0, 0, count, false};
         shared.counterCondition.notify_all();
@@ -223,8 +223,8 @@ void RenderWorkloadQueue::processOne(uint32_t index) {
         const uint32_t needed = (!interpolating || sampleCount < 2) ? count - 1 : count;
         while (shared.interpolationTargets.size() < needed) {
             const bool usesHDR = shared.renderTargetManager != nullptr && shared.renderTargetManager->usesHDR;
-            shared.interpolationTargets.push_back(std::make_unique<RenderTarget>(
-                candidate.colorAddress, RenderTarget::Color, vorne::RenderMultisampling(), usesHDR));
+            shared.interpolationTargets.push_back(std::make_unique<RenderTarget>(candidate.colorAddress, RenderTarget::Color,
+                                                                                 vorne::RenderMultisampling(), usesHDR));
         }
     }
 
@@ -274,8 +274,7 @@ void RenderWorkloadQueue::processOne(uint32_t index) {
                     std::unique_lock lock(shared.counterMutex);
                     const PresentFrameCounter& previous = shared.presentFrameCounters[previousCounter];
                     if (previous.produced > nextTarget && previous.presented <= nextTarget) {
-                        shared.counterCondition.wait(
-                            lock, [&] { return previous.presented > nextTarget || !running_; });
+                        shared.counterCondition.wait(lock, [&] { return previous.presented > nextTarget || !running_; });
                         pacing_.setLate();
                     }
                 }
@@ -342,4 +341,4 @@ void RenderWorkloadQueue::idleThreadLoop() {
     }
 }
 
-} // namespace Vexa
+}  // namespace Vexa

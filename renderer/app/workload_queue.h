@@ -32,7 +32,7 @@ struct InterpolationCandidate {
 struct OutputFrame {
     Workload* workload = nullptr;
     uint32_t workloadIndex = 0;
-    uint32_t currentGameFrame = 0;   // record 0 or 1
+    uint32_t currentGameFrame = 0;  // record 0 or 1
     uint32_t previousGameFrame = 1;
     const WorkloadSettings* settings = nullptr;
     DebuggerLimits limits;
@@ -129,4 +129,4 @@ private:
     std::thread idleThread_;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -34,7 +34,7 @@ enum : uint32_t {
 };
 // Every attribute: the first draw applies them all.
 inline constexpr uint32_t kAll = 0x0FFFFFFF;
-} // namespace DrawAttribute
+}  // namespace DrawAttribute
 
 // An origin of 2048 or more places nothing.
 inline constexpr uint16_t kNoOrigin = 2048;
@@ -75,7 +75,7 @@ enum : uint32_t {
     HDR = 1u << 29,
     SampleCountShift = 30,
 };
-} // namespace ShaderFlag
+}  // namespace ShaderFlag
 
 // What the GPU reads of a draw's colours and constants.
 struct DrawParameters {
@@ -153,4 +153,4 @@ struct DrawCall {
     }
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -21,7 +21,7 @@ int32_t toTexel(double value) {
     return static_cast<int32_t>(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
 }
 
-} // namespace
+}  // namespace
 
 void TextureTile::extendTexelRange(float s, float t) {
     minS = std::min(minS, toTexel(std::trunc(s)));
@@ -144,8 +144,7 @@ uint32_t FramebufferPair::addProjection(uint32_t kind, uint32_t transformIndex) 
 }
 
 bool FramebufferPair::findLastProjection(uint32_t kind, uint32_t transformIndex) const {
-    return !projections.empty() && projections.back().kind == kind &&
-           projections.back().transformIndex == transformIndex;
+    return !projections.empty() && projections.back().kind == kind && projections.back().transformIndex == transformIndex;
 }
 
 void FramebufferPair::addDrawCall(const DrawCall& call) {
@@ -199,11 +198,10 @@ bool Workload::addFramebufferPair(uint32_t colorAddress, uint8_t format, uint8_t
 void DrawData::clear() {
     const auto clearAll = [](auto&... lists) { (lists.clear(), ...); };
     clearAll(positions, positionDeltas, texcoords, texcoordDeltas, colors, viewProjIndices, worldIndices, fogIndices,
-             lightIndices, lightCounts, lookAtIndices, faceIndices, modifyOverrides, transformedPositions,
-             screenPositions, viewTransforms, projectionTransforms, viewProjTransforms, worldTransforms,
-             textureSamplings, viewports, clipRatios, viewportOrigins, fogs, lights, lookAts, rectPositions,
-             rectTexcoords, rectColors, projectionGroupIndices, worldGroupIndices, worldSegmentedAddresses,
-             worldPhysicalAddresses, worldFirstVertices);
+             lightIndices, lightCounts, lookAtIndices, faceIndices, modifyOverrides, transformedPositions, screenPositions,
+             viewTransforms, projectionTransforms, viewProjTransforms, worldTransforms, textureSamplings, viewports,
+             clipRatios, viewportOrigins, fogs, lights, lookAts, rectPositions, rectTexcoords, rectColors,
+             projectionGroupIndices, worldGroupIndices, worldSegmentedAddresses, worldPhysicalAddresses, worldFirstVertices);
 }
 
 void Workload::begin(uint64_t frame) {
@@ -268,16 +266,35 @@ void Workload::resetDrawData() {
 void Workload::updateUploadRanges() {
     const DrawData& d = drawData;
     const size_t ends[DrawRange::kCount] = {
-        d.positions.size(),       d.positionDeltas.size(),  d.texcoords.size(),
-        d.texcoordDeltas.size(),  d.colors.size(),          d.viewProjIndices.size(),
-        d.worldIndices.size(),    d.fogIndices.size(),      d.lightIndices.size(),
-        d.lightCounts.size(),     d.lookAtIndices.size(),   d.faceIndices.size(),
-        d.modifyOverrides.size(), drawParameters.size(),    0,
-        shaderDescriptions.size(), d.viewProjTransforms.size(), d.worldTransforms.size(),
-        gpuTiles.size(),          d.textureSamplings.size(), textureTiles.size(),
-        d.viewports.size(),       d.fogs.size(),            d.lights.size(),
-        d.lookAts.size(),         0,                        d.rectPositions.size(),
-        d.rectTexcoords.size(),   d.rectColors.size(),
+        d.positions.size(),
+        d.positionDeltas.size(),
+        d.texcoords.size(),
+        d.texcoordDeltas.size(),
+        d.colors.size(),
+        d.viewProjIndices.size(),
+        d.worldIndices.size(),
+        d.fogIndices.size(),
+        d.lightIndices.size(),
+        d.lightCounts.size(),
+        d.lookAtIndices.size(),
+        d.faceIndices.size(),
+        d.modifyOverrides.size(),
+        drawParameters.size(),
+        0,
+        shaderDescriptions.size(),
+        d.viewProjTransforms.size(),
+        d.worldTransforms.size(),
+        gpuTiles.size(),
+        d.textureSamplings.size(),
+        textureTiles.size(),
+        d.viewports.size(),
+        d.fogs.size(),
+        d.lights.size(),
+        d.lookAts.size(),
+        0,
+        d.rectPositions.size(),
+        d.rectTexcoords.size(),
+        d.rectColors.size(),
     };
     for (uint32_t i = 0; i < DrawRange::kCount; i++) uploadRanges[i].end = ends[i];
 }
@@ -361,16 +378,18 @@ void Workload::growOutputBuffers(vorne::RenderDevice* device) {
     using Flags = vorne::RenderBufferFlags;
     const uint64_t vertices = drawData.worldIndices.size();
     const Flags written = Flags::STORAGE | Flags::UNORDERED_ACCESS;
-    const Flags worldPositions = device->get_capabilities().raytracing
-                                     ? written | Flags::ACCELERATION_STRUCTURE_INPUT
-                                     : written;
+    const Flags worldPositions =
+        device->get_capabilities().raytracing ? written | Flags::ACCELERATION_STRUCTURE_INPUT : written;
     const struct {
         uint64_t need;
         Flags flags;
     } outputs[kOutputBufferCount] = {
-        {16 * vertices, written | Flags::VERTEX}, {8 * vertices, written | Flags::VERTEX},
-        {16 * vertices, written | Flags::VERTEX}, {16 * vertices, worldPositions},
-        {16 * vertices, written},                 {16 * vertices, written},
+        {16 * vertices, written | Flags::VERTEX},
+        {8 * vertices, written | Flags::VERTEX},
+        {16 * vertices, written | Flags::VERTEX},
+        {16 * vertices, worldPositions},
+        {16 * vertices, written},
+        {16 * vertices, written},
         {4 * uint64_t{vertexTestIndexCount}, written | Flags::INDEX},
     };
     for (uint32_t i = 0; i < kOutputBufferCount; i++) {
@@ -417,4 +436,4 @@ bool TextureTile::overflowsTMEM() const {
     return available < rowBytes + (std::max<uint32_t>(sampleHeight, 1) - 1) * tile.line * 8;
 }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -23,4 +23,4 @@ std::string formatString(const char* format, ...) {
     return text;
 }
 
-} // namespace Vexa
+}  // namespace Vexa

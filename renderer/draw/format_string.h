@@ -8,4 +8,4 @@ namespace Vexa {
 // Throws std::length_error when the format cannot be expanded.
 std::string formatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-} // namespace Vexa
+}  // namespace Vexa

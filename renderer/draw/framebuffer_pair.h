@@ -144,6 +144,6 @@ enum : uint32_t {
     DepthImageChanged = 4,
     ProcessedAllDisplayLists = 5,
 };
-} // namespace FlushReason
+}  // namespace FlushReason
 
-} // namespace Vexa
+}  // namespace Vexa

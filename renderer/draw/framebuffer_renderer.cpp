@@ -48,7 +48,7 @@ std::unique_ptr<vorne::RenderTexture> makeDummy(vorne::RenderDevice* device, vor
     return texture;
 }
 
-} // namespace
+}  // namespace
 
 FramebufferRenderer::FramebufferRenderer(vorne::RenderDevice* device, const ShaderLibrary& library,
                                          const RasterUbershader& ubershader)
@@ -124,10 +124,10 @@ FramebufferPairRecord& FramebufferRenderer::addPreparedPair() {
     return record;
 }
 
-void FramebufferRenderer::prepareDrawTextures(const std::vector<TextureTile>& drawTextures, uint32_t first,
-                                              uint32_t count, std::vector<TextureSampling>& samplings,
-                                              const std::unordered_map<uint64_t, TileCopy>& tileCopies,
-                                              TextureCache* cache, uint64_t frame) {
+void FramebufferRenderer::prepareDrawTextures(const std::vector<TextureTile>& drawTextures, uint32_t first, uint32_t count,
+                                              std::vector<TextureSampling>& samplings,
+                                              const std::unordered_map<uint64_t, TileCopy>& tileCopies, TextureCache* cache,
+                                              uint64_t frame) {
     if (samplings.size() < size_t{first} + count) samplings.resize(size_t{first} + count, TextureSampling{});
     for (uint32_t i = first; i < first + count; i++) {
         const TextureTile& t = drawTextures[i];
@@ -304,8 +304,8 @@ void FramebufferRenderer::recordUploads(CommandWorker* worker, const std::vector
     uploader_->recordPostCopyBarriers(worker);
     frameUploaders_ = uploaders;
     if (!textureBarriers.empty()) {
-        list->barriers(RenderBarrierStages::GRAPHICS | RenderBarrierStages::COMPUTE, nullptr, 0,
-                       textureBarriers.data(), uint32_t(textureBarriers.size()));
+        list->barriers(RenderBarrierStages::GRAPHICS | RenderBarrierStages::COMPUTE, nullptr, 0, textureBarriers.data(),
+                       uint32_t(textureBarriers.size()));
     }
 }
 
@@ -321,8 +321,7 @@ void FramebufferRenderer::releaseDummyTargets() {
     depthDummy.reset();
 }
 
-void FramebufferRenderer::bindRasterState(vorne::RenderCommandList* list, FramebufferPairRecord& record,
-                                          bool depthRead) {
+void FramebufferRenderer::bindRasterState(vorne::RenderCommandList* list, FramebufferPairRecord& record, bool depthRead) {
     list->set_graphics_pipeline_layout(ubershader_.pipelineLayout.get());
     list->set_graphics_descriptor_set(drawSet_->set.get(), 0);
     list->set_graphics_descriptor_set(textureArraySet->set.get(), 1);
@@ -333,8 +332,7 @@ void FramebufferRenderer::bindRasterState(vorne::RenderCommandList* list, Frameb
 
 // Switches between the framebuffer with writable depth and the one that only
 // reads it (decal draws sample the depth they test against).
-void FramebufferRenderer::setDepthRead(vorne::RenderCommandList* list, FramebufferPairRecord& record,
-                                       bool depthRead) {
+void FramebufferRenderer::setDepthRead(vorne::RenderCommandList* list, FramebufferPairRecord& record, bool depthRead) {
     FramebufferObjectCache::Entry& targets = *record.targets;
     if (targets.depthTarget != nullptr) {
         const vorne::RenderTextureBarrier barrier = {
@@ -342,9 +340,8 @@ void FramebufferRenderer::setDepthRead(vorne::RenderCommandList* list, Framebuff
             depthRead ? RenderTextureLayout::DEPTH_READ : RenderTextureLayout::DEPTH_WRITE};
         list->barriers(RenderBarrierStages::GRAPHICS, nullptr, 0, &barrier, 1);
     }
-    list->set_framebuffer(depthRead && targets.readOnlyDepthFramebuffer != nullptr
-                              ? targets.readOnlyDepthFramebuffer.get()
-                              : targets.framebuffer.get());
+    list->set_framebuffer(depthRead && targets.readOnlyDepthFramebuffer != nullptr ? targets.readOnlyDepthFramebuffer.get()
+                                                                                   : targets.framebuffer.get());
 }
 
 void FramebufferRenderer::recordFramebufferPair(CommandWorker* worker, uint32_t preparedPairIndex) {
@@ -492,10 +489,9 @@ void FramebufferRenderer::recordList(CommandWorker* worker, FramebufferPairRecor
             lastPipeline = nullptr;
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
 }
 
-} // namespace Vexa
+}  // namespace Vexa

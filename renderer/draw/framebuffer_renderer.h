@@ -42,18 +42,18 @@ enum : uint32_t {
     Triangles = 3,      // screen-space triangles from the raw vertex buffers
     Rectangle = 4,      // an RDP rectangle from the raw vertex buffers
     Clear = 5,
-    VertexTest = 6,     // the depth test of one vertex that decides whether later draws are drawn
+    VertexTest = 6,  // the depth test of one vertex that decides whether later draws are drawn
 };
-} // namespace DrawInstructionKind
+}  // namespace DrawInstructionKind
 
 // The bits of `DrawInstruction::flags`.
 namespace DrawInstructionFlag {
 enum : uint8_t {
-    TestIndices = 1 << 0,       // indices from the vertex-test index buffer
-    PostBlend = 1 << 1,         // post-blend passes after the draw
-    PostBlendSingle = 1 << 2,   // only the alternative post-blend pass
+    TestIndices = 1 << 0,      // indices from the vertex-test index buffer
+    PostBlend = 1 << 1,        // post-blend passes after the draw
+    PostBlendSingle = 1 << 2,  // only the alternative post-blend pass
 };
-} // namespace DrawInstructionFlag
+}  // namespace DrawInstructionFlag
 
 struct DrawInstruction {
     uint32_t kind = DrawInstructionKind::EndVertexTest;
@@ -94,7 +94,7 @@ struct FramebufferParams {
 
 // One prepared pair, reused by the pair of the same number in later frames.
 struct FramebufferPairRecord {
-    std::unique_ptr<vorne::RenderBuffer> paramsBuffer;  // 256 bytes of upload memory
+    std::unique_ptr<vorne::RenderBuffer> paramsBuffer;            // 256 bytes of upload memory
     std::unique_ptr<FramebufferPairDescriptorSet> depthReadSet;   // the real depth texture
     std::unique_ptr<FramebufferPairDescriptorSet> depthWriteSet;  // the depth dummy
     FramebufferObjectCache::Entry* targets = nullptr;
@@ -125,8 +125,7 @@ public:
     // texture indices for this frame, cached textures are marked used.
     void prepareDrawTextures(const std::vector<TextureTile>& drawTextures, uint32_t first, uint32_t count,
                              std::vector<TextureSampling>& samplings,
-                             const std::unordered_map<uint64_t, TileCopy>& tileCopies, TextureCache* cache,
-                             uint64_t frame);
+                             const std::unordered_map<uint64_t, TileCopy>& tileCopies, TextureCache* cache, uint64_t frame);
     // Stages the render indices and frame parameters and writes the descriptor sets.
     void submitBufferUploads(CommandWorker* worker, Workload& workload);
     // Records the dummies' first barriers, the uploads' barriers and copies
@@ -207,4 +206,4 @@ private:
     uint32_t frameParams_[3] = {};
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -16,7 +16,7 @@ void barrier(CommandWorker* worker, vorne::RenderBarrierStages stages, vorne::Re
     worker->commandList->barriers(stages, barriers, count, nullptr, 0);
 }
 
-} // namespace
+}  // namespace
 
 GpuVertexProcessor::GpuVertexProcessor(vorne::RenderDevice* device)
     : inputSet_(std::make_unique<VertexProcessorInputDescriptorSet>(device)),
@@ -108,4 +108,4 @@ void GpuVertexProcessor::recordJob(CommandWorker* worker, const ShaderLibrary& l
     }
 }
 
-} // namespace Vexa
+}  // namespace Vexa

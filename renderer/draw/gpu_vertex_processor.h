@@ -48,4 +48,4 @@ private:
     std::unique_ptr<VertexProcessorOutputDescriptorSet> outputSet_;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

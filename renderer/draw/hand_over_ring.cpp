@@ -49,4 +49,4 @@ void HandOverRing::stop() {
     condition_.notify_all();
 }
 
-} // namespace Vexa
+}  // namespace Vexa

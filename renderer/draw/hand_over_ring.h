@@ -47,4 +47,4 @@ private:
     bool stopped_ = false;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

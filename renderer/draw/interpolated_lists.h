@@ -50,4 +50,4 @@ struct InterpolatedLists {
     UploadTarget texcoordDeltaBuffer;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -89,4 +89,4 @@ private:
     size_t count_ = 0;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -97,4 +97,4 @@ struct LoadOperation {
     uint16_t coordinates[4] = {};
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -24,4 +24,4 @@ struct TransformGroup {
     bool operator==(const TransformGroup&) const = default;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -138,24 +138,71 @@ struct DrawData {
 // they stay empty.
 namespace DrawRange {
 enum : uint32_t {
-    Positions, PositionDeltas, Texcoords, TexcoordDeltas, Colors, ViewProjIndices, WorldIndices, FogIndices,
-    LightIndices, LightCounts, LookAtIndices, FaceIndices, ModifyEntries, DrawParameters, ThreadSentDraws,
-    ShaderDescriptions, ViewProjTransforms, WorldTransforms, RDPTiles, TextureSamplings, TextureTiles, Viewports,
-    Fogs, Lights, LookAts, ThreadSentRecords, RawPositions, RawTexcoords, RawColors,
+    Positions,
+    PositionDeltas,
+    Texcoords,
+    TexcoordDeltas,
+    Colors,
+    ViewProjIndices,
+    WorldIndices,
+    FogIndices,
+    LightIndices,
+    LightCounts,
+    LookAtIndices,
+    FaceIndices,
+    ModifyEntries,
+    DrawParameters,
+    ThreadSentDraws,
+    ShaderDescriptions,
+    ViewProjTransforms,
+    WorldTransforms,
+    RDPTiles,
+    TextureSamplings,
+    TextureTiles,
+    Viewports,
+    Fogs,
+    Lights,
+    LookAts,
+    ThreadSentRecords,
+    RawPositions,
+    RawTexcoords,
+    RawColors,
 };
 inline constexpr uint32_t kCount = 29;
-} // namespace DrawRange
+}  // namespace DrawRange
 
 // The GPU mirrors of the draw data, by buffer pair number.
 namespace DrawBuffer {
 enum : uint32_t {
-    Positions = 0, PositionDeltas, Texcoords, TexcoordDeltas, Colors, ViewProjIndices, WorldIndices, FogIndices,
-    LightIndices, LightCounts, LookAtIndices, FaceIndices, ModifyEntries, DrawParameters,
-    ShaderDescriptions = 16, RDPTiles, TextureSamplings, Viewports, Fogs, Lights, LookAts, WorldTransforms,
-    ViewProjTransforms, RawPositions = 27, RawTexcoords, RawColors,
+    Positions = 0,
+    PositionDeltas,
+    Texcoords,
+    TexcoordDeltas,
+    Colors,
+    ViewProjIndices,
+    WorldIndices,
+    FogIndices,
+    LightIndices,
+    LightCounts,
+    LookAtIndices,
+    FaceIndices,
+    ModifyEntries,
+    DrawParameters,
+    ShaderDescriptions = 16,
+    RDPTiles,
+    TextureSamplings,
+    Viewports,
+    Fogs,
+    Lights,
+    LookAts,
+    WorldTransforms,
+    ViewProjTransforms,
+    RawPositions = 27,
+    RawTexcoords,
+    RawColors,
 };
 inline constexpr uint32_t kCount = 30;
-} // namespace DrawBuffer
+}  // namespace DrawBuffer
 
 struct UploadRange {
     uint64_t begin = 0;
@@ -237,9 +284,7 @@ struct Workload {
     // the last pair was still empty and took them instead.
     bool addFramebufferPair(uint32_t colorAddress, uint8_t format, uint8_t siz, uint16_t width, uint32_t depthAddress);
     // The last pair's index; 0 without pairs.
-    uint32_t currentFramebufferPairIndex() const {
-        return framebufferPairs.empty() ? 0 : framebufferPairCount() - 1;
-    }
+    uint32_t currentFramebufferPairIndex() const { return framebufferPairs.empty() ? 0 : framebufferPairCount() - 1; }
     void addMessage(uint32_t kind, std::string text, uint32_t value1 = 0, uint32_t value2 = 0, uint32_t value3 = 0) {
         messages.push_back({kind, std::move(text), {value1, value2, value3}});
     }
@@ -286,4 +331,4 @@ public:
     void repeatLastWorkload() { repeatLast(); }
 };
 
-} // namespace Vexa
+}  // namespace Vexa

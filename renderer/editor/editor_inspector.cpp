@@ -57,8 +57,7 @@ public:
         }
         io.DisplaySize = ImVec2(width, height);
         const uint64_t now = timestampNow();
-        io.DeltaTime = lastFrame_ == 0 || now <= lastFrame_ ? 1.0f / 60.0f
-                                                            : static_cast<float>(now - lastFrame_) / 1e9f;
+        io.DeltaTime = lastFrame_ == 0 || now <= lastFrame_ ? 1.0f / 60.0f : static_cast<float>(now - lastFrame_) / 1e9f;
         if (io.DeltaTime <= 0.0f) io.DeltaTime = 1.0f / 60.0f;
         lastFrame_ = now;
         ImGui::NewFrame();
@@ -78,7 +77,7 @@ private:
     uint64_t lastFrame_ = 0;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<Inspector> createEditorInspector(vorne::RenderDevice*, vorne::RenderSwapChain* swapChain, uint32_t,
                                                  SDL_Window*) {
@@ -93,15 +92,13 @@ bool draw(DrawCallDebuggerState& debugger, const WorkloadQueue*, uint64_t&) {
     return false;
 }
 
-bool hasSelection(const DrawCallDebuggerState& debugger, const WorkloadQueue*) {
-    return debugger.selectedDrawCall >= 0;
-}
+bool hasSelection(const DrawCallDebuggerState& debugger, const WorkloadQueue*) { return debugger.selectedDrawCall >= 0; }
 
 void pickDrawCall(DrawCallDebuggerState& debugger, const WorkloadQueue*, std::array<float, 2> position) {
     debugger.picks.push_back(position);
 }
 
-} // namespace DrawCallDebugger
+}  // namespace DrawCallDebugger
 
 namespace FreeCamera {
 
@@ -111,7 +108,7 @@ void update(CameraControlState& camera, std::array<float, 2> displaySize, std::a
     ++camera.updateCount;
 }
 
-} // namespace FreeCamera
+}  // namespace FreeCamera
 
 namespace PresetEditor {
 
@@ -120,6 +117,6 @@ void openDrawCall(PresetEditorState& editor, uint64_t key) {
     ++editor.openedCount;
 }
 
-} // namespace PresetEditor
+}  // namespace PresetEditor
 
-} // namespace Vexa
+}  // namespace Vexa

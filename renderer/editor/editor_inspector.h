@@ -24,14 +24,14 @@ namespace DrawCallDebugger {
 bool draw(DrawCallDebuggerState& debugger, const WorkloadQueue* workloads, uint64_t& key);
 bool hasSelection(const DrawCallDebuggerState& debugger, const WorkloadQueue* workloads);
 void pickDrawCall(DrawCallDebuggerState& debugger, const WorkloadQueue* workloads, std::array<float, 2> position);
-} // namespace DrawCallDebugger
+}  // namespace DrawCallDebugger
 
 namespace FreeCamera {
 void update(CameraControlState& camera, std::array<float, 2> displaySize, std::array<float, 2> mouseMovement);
-} // namespace FreeCamera
+}  // namespace FreeCamera
 
 namespace PresetEditor {
 void openDrawCall(PresetEditorState& editor, uint64_t key);
-} // namespace PresetEditor
+}  // namespace PresetEditor
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -11,10 +11,23 @@ namespace {
 
 // Controls of the persistent user configuration.
 const std::set<std::string> kUserControls = {
-    "Graphics API", "Resolution Mode", "Resolution Multiplier", "Downsample Multiplier", "Antialiasing",
-    "Filtering", "Aspect Ratio Mode", "Aspect Ratio", "Extended GBI Aspect Ratio Mode",
-    "Extended GBI Aspect Ratio", "Upscale 2D Mode", "Refresh Rate Mode", "Refresh Rate Target", "Color Format",
-    "Hardware Resolve", "Three-Point Filtering", "High Performance State",
+    "Graphics API",
+    "Resolution Mode",
+    "Resolution Multiplier",
+    "Downsample Multiplier",
+    "Antialiasing",
+    "Filtering",
+    "Aspect Ratio Mode",
+    "Aspect Ratio",
+    "Extended GBI Aspect Ratio Mode",
+    "Extended GBI Aspect Ratio",
+    "Upscale 2D Mode",
+    "Refresh Rate Mode",
+    "Refresh Rate Target",
+    "Color Format",
+    "Hardware Resolve",
+    "Three-Point Filtering",
+    "High Performance State",
 };
 // Those whose change needs render targets of a new size.
 const std::set<std::string> kTargetControls = {"Resolution Mode", "Resolution Multiplier", "Aspect Ratio Mode",
@@ -32,7 +45,7 @@ bool anyOf(const ChangedControls& changed, const std::set<std::string>& controls
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void applyGameEditorChanges(Application& app, uint32_t sampleCountBefore, const ChangedControls& changed) {
     if (changed.count("Hardware Resolve") != 0 && app.shaderLibrary != nullptr) {
@@ -83,4 +96,4 @@ void startTextureDump(InterpreterState& state, const PathChooser& chooseFolder) 
 
 void stopTextureDump(InterpreterState& state) { state.textureDumpFolder.clear(); }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -67,4 +67,4 @@ void startTextureDump(InterpreterState& state, const PathChooser& chooseFolder);
 // "Stop dumping textures".
 void stopTextureDump(InterpreterState& state);
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -293,26 +293,21 @@ void EditorFrame::renderTab() {
 void EditorFrame::frameTimes() {
     auto* workloads = dynamic_cast<RenderWorkloadQueue*>(app_.workloadQueue.get());
     auto* presents = dynamic_cast<RenderPresentQueue*>(app_.presentQueue.get());
-    auto* renderer =
-        workloads != nullptr ? dynamic_cast<WorkloadFrameRenderer*>(workloads->frameProcessing()) : nullptr;
+    auto* renderer = workloads != nullptr ? dynamic_cast<WorkloadFrameRenderer*>(workloads->frameProcessing()) : nullptr;
     const struct {
         const char* name;
         const char* average;
         const ProfilingTimer* timer;
     } timers[] = {
         {"Present", "Average Present (OS)", presents != nullptr ? &presents->presentTimer : nullptr},
-        {"Renderer (CPU)", "Average Renderer (CPU)",
-         renderer != nullptr ? &renderer->cpuTimer : nullptr},
-        {"Renderer (GPU)", "Average Renderer (GPU)",
-         renderer != nullptr ? &renderer->gpuTimer : nullptr},
-        {"Matching", "Average Matching (CPU)",
-         workloads != nullptr ? &workloads->matchingTimer : nullptr},
+        {"Renderer (CPU)", "Average Renderer (CPU)", renderer != nullptr ? &renderer->cpuTimer : nullptr},
+        {"Renderer (GPU)", "Average Renderer (GPU)", renderer != nullptr ? &renderer->gpuTimer : nullptr},
+        {"Matching", "Average Matching (CPU)", workloads != nullptr ? &workloads->matchingTimer : nullptr},
         {"Workload", "Average Workload", workloads != nullptr ? &workloads->workloadTimer : nullptr},
         {"Display List (API)", "Average Display List (API)", &app_.displayListTimer},
         {"Display List (CPU)", "Average Display List (CPU)", &state_.displayListCPUTimer},
         {"Update Screen (API)", "Average Update Screen (API)", &app_.screenUpdateTimer},
-        {"Update Screen (VI Changed)", "Average Update Screen (VI Changed)",
-         &state_.viChangedTimer},
+        {"Update Screen (VI Changed)", "Average Update Screen (VI Changed)", &state_.viChangedTimer},
         {"Update Screen (CPU)", "Average Update Screen (CPU)", &state_.screenUpdateCPUTimer},
     };
     // One line per timer over a shared 0 to 20 ms axis; a timer that does not
@@ -383,8 +378,7 @@ bool followInspector(Application& app, InterpreterState& state) {
     if (camera.active) {
         FreeCamera::update(camera, {io.DisplaySize.x, io.DisplaySize.y}, {io.MouseDelta.x, io.MouseDelta.y});
     }
-    if (ImGui::IsMouseClicked(ImGuiMouseButton_Right, false) && !io.WantCaptureMouse &&
-        app.sharedResources != nullptr) {
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Right, false) && !io.WantCaptureMouse && app.sharedResources != nullptr) {
         // The swap chain's size as the present thread last saw it: the swap
         // chain itself belongs to that thread.
         uint32_t width, height;
@@ -401,8 +395,8 @@ bool followInspector(Application& app, InterpreterState& state) {
         vorne::RenderViewport viewport;
         vorne::RenderRect scissor;
         VIOutput::computeRects(width, height, state.lastVI, scale,
-                               static_cast<uint32_t>(std::max(app.userConfig.downsampleMultiplier, 1)),
-                               removeBlackBorders, app.userConfig.aspectFill, viewport, scissor);
+                               static_cast<uint32_t>(std::max(app.userConfig.downsampleMultiplier, 1)), removeBlackBorders,
+                               app.userConfig.aspectFill, viewport, scissor);
         const VI::Size image = state.lastVI.imageSize();
         std::array<float, 2> position;
         if (scale[1] != 0.0f &&
@@ -414,7 +408,7 @@ bool followInspector(Application& app, InterpreterState& state) {
     return DrawCallDebugger::hasSelection(state.debugger, app.workloadQueue.get());
 }
 
-} // namespace
+}  // namespace
 
 void drawGameEditor(InterpreterState& state) {
     Application* app = state.application;
@@ -437,4 +431,4 @@ void drawGameEditor(InterpreterState& state) {
 
 void installGameEditor() { setDeveloperTools({createEditorInspector, drawGameEditor}); }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -31,8 +31,7 @@ struct FixedRect {
     // The common part; the empty value when either rectangle is inverted.
     FixedRect intersection(const FixedRect& other) const {
         if (isNull() || other.isNull()) return FixedRect();
-        return {std::max(ulx, other.ulx), std::max(uly, other.uly), std::min(lrx, other.lrx),
-                std::min(lry, other.lry)};
+        return {std::max(ulx, other.ulx), std::max(uly, other.uly), std::min(lrx, other.lrx), std::min(lry, other.lry)};
     }
     // Whether `other` lies within this one; neither is tested for emptiness, so
     // every rectangle contains the empty value.
@@ -40,9 +39,7 @@ struct FixedRect {
         return other.ulx >= ulx && other.uly >= uly && other.lrx <= lrx && other.lry <= lry;
     }
     // Both edges inclusive; an inverted rectangle contains no point.
-    bool containsPoint(int32_t x, int32_t y) const {
-        return !isNull() && ulx <= x && x <= lrx && uly <= y && y <= lry;
-    }
+    bool containsPoint(int32_t x, int32_t y) const { return !isNull() && ulx <= x && x <= lrx && uly <= y && y <= lry; }
     // Edges in whole pixels, rounded down, or up with `ceil`.
     int32_t left(bool ceil) const { return toPixels(ulx, ceil); }
     int32_t top(bool ceil) const { return toPixels(uly, ceil); }
@@ -67,9 +64,7 @@ struct FixedRect {
 
 private:
     // In 64 bits, so that the empty value's edges do not overflow.
-    static int32_t toPixels(int32_t edge, bool ceil) {
-        return static_cast<int32_t>((int64_t{edge} + (ceil ? 3 : 0)) >> 2);
-    }
+    static int32_t toPixels(int32_t edge, bool ceil) { return static_cast<int32_t>((int64_t{edge} + (ceil ? 3 : 0)) >> 2); }
 };
 
-} // namespace Vexa
+}  // namespace Vexa

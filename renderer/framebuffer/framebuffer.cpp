@@ -67,8 +67,7 @@ uint32_t Framebuffer::uploadRDRAMChanges(CommandWorker* worker, PooledTexture& t
     }
     const bool first = noCompare || storage.uploadCount == 0 || rdramPrevious.size() != bytes;
     storage.uploadCount++;
-    const uint32_t count =
-        first ? width * rows : countChangedPixels(rdramStaging.data(), rdramPrevious.data(), bytes, siz);
+    const uint32_t count = first ? width * rows : countChangedPixels(rdramStaging.data(), rdramPrevious.data(), bytes, siz);
     rdramPrevious.assign(rdramStaging.begin(), rdramStaging.begin() + static_cast<std::ptrdiff_t>(bytes));
     return count;
 }
@@ -77,8 +76,7 @@ PooledTexture* Framebuffer::uploadRDRAM(CommandWorker* worker, TexturePool& pool
                                         const uint8_t* source, size_t sourceBytes, uint32_t firstRow, uint32_t rows,
                                         const ShaderLibrary& library) {
     PooledTexture& texture = pool.useTexture(worker, kind == 2, width, rows, library.usesHDR);
-    const uint32_t count =
-        uploadRDRAMChanges(worker, texture, source, sourceBytes, firstRow, rows, format, true, &library);
+    const uint32_t count = uploadRDRAMChanges(worker, texture, source, sourceBytes, firstRow, rows, format, true, &library);
     return count != 0 ? &texture : nullptr;
 }
 
@@ -96,14 +94,13 @@ PooledTexture* Framebuffer::uploadFromSnapshot(CommandWorker* worker, const RDRA
 }
 
 void Framebuffer::recordReadback(CommandWorker* worker, RenderTarget& target, uint32_t readWidth, uint32_t firstRow,
-                                 uint32_t endRow, uint8_t format, uint32_t ditherRandomSeed,
-                                 const ShaderLibrary& library) {
+                                 uint32_t endRow, uint8_t format, uint32_t ditherRandomSeed, const ShaderLibrary& library) {
     storage.recordReadback(worker, target, readWidth, firstRow, endRow, siz, format, dominantDitherPattern(),
                            ditherRandomSeed, library);
 }
 
-void Framebuffer::writeReadbackToRDRAM(uint8_t* destination, size_t destinationBytes, uint32_t readWidth,
-                                       uint32_t firstRow, uint32_t endRow) {
+void Framebuffer::writeReadbackToRDRAM(uint8_t* destination, size_t destinationBytes, uint32_t readWidth, uint32_t firstRow,
+                                       uint32_t endRow) {
     if (endRow <= firstRow) return;
     const uint64_t rowBytes = imageRowBytes(readWidth);
     const uint64_t begin = firstRow * rowBytes;
@@ -117,4 +114,4 @@ void Framebuffer::writeReadbackToRDRAM(uint8_t* destination, size_t destinationB
     }
 }
 
-} // namespace Vexa
+}  // namespace Vexa

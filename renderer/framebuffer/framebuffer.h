@@ -70,8 +70,8 @@ struct Framebuffer {
     // differ from the previous upload, or every pixel when there is none to
     // compare with or `noCompare` is set. Without a worker or library (no GPU)
     // the images are compared on the CPU and `texture` is left alone.
-    uint32_t uploadRDRAMChanges(CommandWorker* worker, PooledTexture& texture, const uint8_t* source,
-                                size_t sourceBytes, uint32_t firstRow, uint32_t rows, uint8_t format, bool noCompare,
+    uint32_t uploadRDRAMChanges(CommandWorker* worker, PooledTexture& texture, const uint8_t* source, size_t sourceBytes,
+                                uint32_t firstRow, uint32_t rows, uint8_t format, bool noCompare,
                                 const ShaderLibrary* library);
     // Decodes `rows` rows of RDRAM from `source` (RDRAM at row `firstRow`) into a texture of `pool`
     // (a depth texture for kind 2) without a comparison; null when there was
@@ -82,12 +82,12 @@ struct Framebuffer {
     // As uploadRDRAM, from the span saved for row `firstRow` at `version` or
     // before; only the whole rows the span holds. Null without such rows.
     PooledTexture* uploadFromSnapshot(CommandWorker* worker, const RDRAMSnapshotBuffer& snapshots, TexturePool& pool,
-                                      uint32_t kind, uint8_t format, uint32_t version, uint32_t firstRow,
-                                      uint32_t rows, const ShaderLibrary& library);
+                                      uint32_t kind, uint8_t format, uint32_t version, uint32_t firstRow, uint32_t rows,
+                                      const ShaderLibrary& library);
     // Records the encoding of `target`'s rows [firstRow, endRow) into RDRAM
     // form and their copy to the CPU, dithered as most of its draws were.
-    void recordReadback(CommandWorker* worker, RenderTarget& target, uint32_t readWidth, uint32_t firstRow,
-                        uint32_t endRow, uint8_t format, uint32_t ditherRandomSeed, const ShaderLibrary& library);
+    void recordReadback(CommandWorker* worker, RenderTarget& target, uint32_t readWidth, uint32_t firstRow, uint32_t endRow,
+                        uint8_t format, uint32_t ditherRandomSeed, const ShaderLibrary& library);
     // Writes the next recorded readback's rows into RDRAM (`destination` is
     // RDRAM at `address`, of which `destinationBytes` are writable), each byte
     // at the host position of its own address; nothing past the end.
@@ -99,4 +99,4 @@ struct Framebuffer {
     uint64_t stageRDRAM(const uint8_t* source, size_t sourceBytes, uint32_t sourceAddress, uint32_t rows);
 };
 
-} // namespace Vexa
+}  // namespace Vexa

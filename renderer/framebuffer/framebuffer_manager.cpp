@@ -99,8 +99,7 @@ void FramebufferManager::updateRDRAMHashes(const RDRAM& rdram) {
 
 void FramebufferManager::uploadRDRAM(CommandWorker* worker, Framebuffer* const* list, size_t count, TexturePool& pool,
                                      const RDRAM& rdram, bool discardAllowed, std::vector<FramebufferOperation>& operations,
-                                     std::vector<uint32_t>& eraseList, bool usesHDR,
-                                     const ShaderLibrary* library) {
+                                     std::vector<uint32_t>& eraseList, bool usesHDR, const ShaderLibrary* library) {
     operations.clear();
     for (size_t i = 0; i < count; i++) {
         Framebuffer& framebuffer = *list[i];

@@ -120,10 +120,9 @@ public:
     // operation that paints the changes into its target, or (when discarding is
     // allowed and the CPU changed a quarter of the drawn extent) its address
     // appended to `eraseList`. `operations` is emptied first.
-    void uploadRDRAM(CommandWorker* worker, Framebuffer* const* list, size_t count, TexturePool& pool,
-                     const RDRAM& rdram, bool discardAllowed, std::vector<FramebufferOperation>& operations,
-                     std::vector<uint32_t>& eraseList, bool usesHDR,
-                     const ShaderLibrary* library = nullptr);
+    void uploadRDRAM(CommandWorker* worker, Framebuffer* const* list, size_t count, TexturePool& pool, const RDRAM& rdram,
+                     bool discardAllowed, std::vector<FramebufferOperation>& operations, std::vector<uint32_t>& eraseList,
+                     bool usesHDR, const ShaderLibrary* library = nullptr);
     // Removes and destroys those records; untracked addresses are skipped.
     void eraseFramebuffers(const std::vector<uint32_t>& addresses);
 
@@ -138,8 +137,8 @@ public:
     // The region of `framebuffer` that a load of RDRAM [start, end) read, with
     // `lineTexels` texels per line (0: whole rows) and `rows` rows (0: from the
     // range); false when the load does not map onto whole texels of it.
-    bool computeLoadRegion(const Framebuffer& framebuffer, uint32_t start, uint32_t end, uint32_t lineTexels,
-                           uint32_t rows, LoadRegion& region) const;
+    bool computeLoadRegion(const Framebuffer& framebuffer, uint32_t start, uint32_t end, uint32_t lineTexels, uint32_t rows,
+                           LoadRegion& region) const;
     // Records the TMEM words of a load from the framebuffer at
     // `framebufferAddress` (and, with `upperHalf`, the same words of the upper
     // half), listing the new regions in `out` when given (emptied first).
@@ -214,4 +213,4 @@ private:
     void dropUnusedTileCopies();
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -20,8 +20,8 @@ struct LoadRegion {
     uint8_t spare[2];
     uint32_t left;
     uint32_t top;
-    uint32_t right;   // the column after the last
-    uint32_t bottom;  // the row after the last
+    uint32_t right;          // the column after the last
+    uint32_t bottom;         // the row after the last
     uint32_t lineWidth;      // texels per loaded line
     uint32_t ditherPattern;  // the framebuffer's dominant dither selection
 
@@ -37,7 +37,7 @@ struct FramebufferOperation {
 
     uint32_t kind;
     union {
-        struct {  // WriteChanges and CreateTileCopy
+        struct {               // WriteChanges and CreateTileCopy
             uint32_t address;  // the framebuffer's
             uint32_t addressSpare;
             union {
@@ -91,4 +91,4 @@ struct ReinterpretTileFields {
 void makeCreateTileCopyOperation(FramebufferOperation& operation, uint64_t tileId, const LoadRegion& region);
 void makeReinterpretTileOperation(FramebufferOperation& operation, const ReinterpretTileFields& fields);
 
-} // namespace Vexa
+}  // namespace Vexa

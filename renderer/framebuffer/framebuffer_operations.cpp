@@ -54,8 +54,8 @@ void ensureTileTexture(CommandWorker* worker, TileCopy& entry, uint32_t width, u
 
 // The framebuffer's target of `usage`, grown to the framebuffer's size at the
 // scale; true when it was made or grown.
-bool prepareSourceTarget(CommandWorker* worker, RenderTargetManager& targets, const Framebuffer& framebuffer,
-                         uint32_t usage, const float scale[4], std::unordered_set<RenderTarget*>* resizedTargets) {
+bool prepareSourceTarget(CommandWorker* worker, RenderTargetManager& targets, const Framebuffer& framebuffer, uint32_t usage,
+                         const float scale[4], std::unordered_set<RenderTarget*>* resizedTargets) {
     RenderTarget& target = targets.get({framebuffer.address, framebuffer.width, framebuffer.siz, usage}, false);
     uint32_t width = 0;
     uint32_t height = 0;
@@ -152,13 +152,11 @@ void FramebufferManager::prepareOperations(CommandWorker* worker, const std::vec
                 desc.colorAttachmentsCount = 1;
                 entry.framebuffer = worker->device->create_framebuffer(desc);
             }
-            if (prepareSourceTarget(worker, targets, framebuffer, RenderTarget::Color, resolutionScale,
-                                    resizedTargets)) {
+            if (prepareSourceTarget(worker, targets, framebuffer, RenderTarget::Color, resolutionScale, resizedTargets)) {
                 entry.colorPrepared = 1;
             }
             if (framebuffer.usedAsDepth != 0 &&
-                prepareSourceTarget(worker, targets, framebuffer, RenderTarget::Depth, resolutionScale,
-                                    resizedTargets)) {
+                prepareSourceTarget(worker, targets, framebuffer, RenderTarget::Depth, resolutionScale, resizedTargets)) {
                 entry.depthPrepared = 1;
             }
         } else if (operation.kind == FramebufferOperation::ReinterpretTile) {
@@ -203,8 +201,8 @@ void FramebufferManager::prepareOperations(CommandWorker* worker, const std::vec
 
 void FramebufferManager::recordOperations(CommandWorker* worker, TexturePool& pool, const RDRAMSnapshotBuffer& snapshots,
                                           const ShaderLibrary* library, TextureCache* textureCache,
-                                          const std::vector<FramebufferOperation>& operations,
-                                          RenderTargetManager& targets, uint32_t version, uint64_t textureFrame) {
+                                          const std::vector<FramebufferOperation>& operations, RenderTargetManager& targets,
+                                          uint32_t version, uint64_t textureFrame) {
     if (worker == nullptr || library == nullptr || operations.empty()) return;
     WorkingLists& lists = threadWorkingLists();
     vorne::RenderCommandList& list = *worker->commandList;
@@ -213,8 +211,8 @@ void FramebufferManager::recordOperations(CommandWorker* worker, TexturePool& po
         if (operation.kind == FramebufferOperation::WriteChanges) {
             Framebuffer* framebuffer = find(operation.address);
             if (framebuffer == nullptr || framebuffer->lastUse == Framebuffer::None) continue;
-            RenderTarget& target = targets.get(
-                {framebuffer->address, framebuffer->width, framebuffer->siz, framebuffer->lastUse}, false);
+            RenderTarget& target =
+                targets.get({framebuffer->address, framebuffer->width, framebuffer->siz, framebuffer->lastUse}, false);
             const PooledTexture* pooled = pool.find(operation.textureId);
             if (target.isEmpty() || pooled == nullptr) continue;
             target.copyFromChanges(worker, *pooled, framebuffer->width, framebuffer->height, 0, *library);
@@ -231,23 +229,22 @@ void FramebufferManager::recordOperations(CommandWorker* worker, TexturePool& po
                 // A target made or grown for the copy has lost what was drawn:
                 // it starts again from the framebuffer's RDRAM of this pair.
                 color.clearColor(worker);
-                if (PooledTexture* pooled = framebuffer->uploadFromSnapshot(
-                        worker, snapshots, pool, RenderTarget::Color, framebuffer->fmt, version, 0,
-                        framebuffer->height, *library)) {
+                if (PooledTexture* pooled =
+                        framebuffer->uploadFromSnapshot(worker, snapshots, pool, RenderTarget::Color, framebuffer->fmt,
+                                                        version, 0, framebuffer->height, *library)) {
                     color.copyFromChanges(worker, *pooled, framebuffer->width, framebuffer->height, 0, *library);
                 }
             }
             if (framebuffer->lastUse == Framebuffer::Depth) {
-                RenderTarget& depth = targets.get(
-                    {framebuffer->address, framebuffer->width, framebuffer->siz, RenderTarget::Depth}, false);
+                RenderTarget& depth =
+                    targets.get({framebuffer->address, framebuffer->width, framebuffer->siz, RenderTarget::Depth}, false);
                 if (!depth.isEmpty()) {
                     if (entry.depthPrepared != 0) {
                         depth.clearDepth(worker);
                         if (PooledTexture* pooled = framebuffer->uploadFromSnapshot(
                                 worker, snapshots, pool, RenderTarget::Depth, framebuffer->fmt, version, 0,
                                 framebuffer->height, *library)) {
-                            depth.copyFromChanges(worker, *pooled, framebuffer->width, framebuffer->height, 0,
-                                                  *library);
+                            depth.copyFromChanges(worker, *pooled, framebuffer->width, framebuffer->height, 0, *library);
                         }
                     }
                     // The depth image is read as colour: its values go into the colour target.
@@ -347,7 +344,8 @@ void FramebufferManager::recordOperations(CommandWorker* worker, TexturePool& po
     std::vector<vorne::RenderTextureBarrier>& barriers = lists.barriers;
     if (!lists.newTextures.empty()) {
         barriers.clear();
-        for (vorne::RenderTexture* texture : lists.newTextures) barriers.push_back({texture, RenderTextureLayout::COLOR_WRITE});
+        for (vorne::RenderTexture* texture : lists.newTextures)
+            barriers.push_back({texture, RenderTextureLayout::COLOR_WRITE});
         recordBarriers(list, RenderBarrierStages::GRAPHICS, barriers);
         for (vorne::RenderTexture* texture : lists.newTextures) list.discard_texture(texture);
     }
@@ -417,9 +415,8 @@ void FramebufferManager::recordOperations(CommandWorker* worker, TexturePool& po
 
 void FramebufferManager::performOperations(CommandWorker* worker, TexturePool& pool, const RDRAMSnapshotBuffer& snapshots,
                                            const ShaderLibrary* library, TextureCache* textureCache,
-                                           const std::vector<FramebufferOperation>& operations,
-                                           RenderTargetManager& targets, uint32_t version, uint64_t textureFrame,
-                                           const float resolutionScale[4],
+                                           const std::vector<FramebufferOperation>& operations, RenderTargetManager& targets,
+                                           uint32_t version, uint64_t textureFrame, const float resolutionScale[4],
                                            std::unordered_set<RenderTarget*>* resizedTargets) {
     resetOperationCount();
     prepareOperations(worker, operations, resolutionScale, targets, resizedTargets);

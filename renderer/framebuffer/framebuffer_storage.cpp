@@ -60,9 +60,9 @@ void FramebufferStorage::resizeUploadItem(CommandWorker* worker, UploadItem& ite
     item.rdramBuffer.reset();
     // Whole words, so that views of every element size cover the buffer.
     item.size = (size + 3) & ~3u;
-    item.rdramBuffer = createBuffer(worker->device, item.size, RenderHeapType::DEFAULT,
-                                    RenderBufferFlags::FORMATTED | RenderBufferFlags::STORAGE |
-                                        RenderBufferFlags::UNORDERED_ACCESS);
+    item.rdramBuffer =
+        createBuffer(worker->device, item.size, RenderHeapType::DEFAULT,
+                     RenderBufferFlags::FORMATTED | RenderBufferFlags::STORAGE | RenderBufferFlags::UNORDERED_ACCESS);
 }
 
 uint32_t FramebufferStorage::upload(CommandWorker* worker, PooledTexture& texture, uint32_t width, uint32_t rows,
@@ -161,10 +161,9 @@ uint32_t FramebufferStorage::upload(CommandWorker* worker, PooledTexture& textur
     return count;
 }
 
-void FramebufferStorage::recordReadback(CommandWorker* worker, RenderTarget& target, uint32_t width,
-                                        uint32_t firstRow, uint32_t endRow, uint8_t siz, uint8_t fmt,
-                                        uint32_t ditherPattern, uint32_t ditherRandomSeed,
-                                        const ShaderLibrary& library) {
+void FramebufferStorage::recordReadback(CommandWorker* worker, RenderTarget& target, uint32_t width, uint32_t firstRow,
+                                        uint32_t endRow, uint8_t siz, uint8_t fmt, uint32_t ditherPattern,
+                                        uint32_t ditherRandomSeed, const ShaderLibrary& library) {
     const uint32_t rowBytes = (width << siz) >> 1;
     const uint64_t length = uint64_t{endRow} * rowBytes;
     if (endRow <= firstRow || rowBytes == 0 || length > UINT32_MAX - 3) return;
@@ -172,11 +171,10 @@ void FramebufferStorage::recordReadback(CommandWorker* worker, RenderTarget& tar
     target.resolveTarget(worker, library);
     if (target.readbackDescriptorSet == nullptr) {
         target.readbackDescriptorSet = std::make_unique<RDRAMReadbackTextureDescriptorSet>(device);
-        target.readbackDescriptorSet->set->set_texture(target.readbackDescriptorSet->gInput,
-                                                       target.getResolvedTexture(), RenderTextureLayout::SHADER_READ,
-                                                       target.getResolvedTextureView());
+        target.readbackDescriptorSet->set->set_texture(target.readbackDescriptorSet->gInput, target.getResolvedTexture(),
+                                                       RenderTextureLayout::SHADER_READ, target.getResolvedTextureView());
     }
-    const ShaderRecord& encode = fmt != 5                                 ? library.rdramWrite
+    const ShaderRecord& encode = fmt != 5                                ? library.rdramWrite
                                  : target.multisampling.sampleCount >= 2 ? library.rdramWriteDirectMS
                                                                          : library.rdramWriteDirect;
 
@@ -226,8 +224,8 @@ void FramebufferStorage::recordReadback(CommandWorker* worker, RenderTarget& tar
     list.barriers(RenderBarrierStages::COMPUTE, nullptr, 0, &toRead, 1);
     list.set_pipeline(encode.pipeline.get());
     list.set_compute_pipeline_layout(encode.layout.get());
-    const FbCommonCB constants{{0, firstRow}, {width, endRow - firstRow}, fmt, siz, ditherPattern, ditherRandomSeed,
-                               uint32_t(library.usesHDR)};
+    const FbCommonCB constants{{0, firstRow},    {width, endRow - firstRow}, fmt, siz, ditherPattern,
+                               ditherRandomSeed, uint32_t(library.usesHDR)};
     list.set_compute_push_constants(0, &constants, 0, sizeof constants);
     list.set_compute_descriptor_set(readback.readbackSet->set.get(), 0);
     list.set_compute_descriptor_set(target.readbackDescriptorSet->set.get(), 1);
@@ -236,8 +234,7 @@ void FramebufferStorage::recordReadback(CommandWorker* worker, RenderTarget& tar
     const uint64_t offset = uint64_t{firstRow} * rowBytes;
     bufferBarrier(list, RenderBarrierStages::COPY, item.rdramBuffer.get(), RenderBufferAccess::READ);
     bufferBarrier(list, RenderBarrierStages::COPY, readback.readbackBuffer.get(), RenderBufferAccess::WRITE);
-    list.copy_buffer_region({readback.readbackBuffer.get(), offset}, {item.rdramBuffer.get(), offset},
-                            length - offset);
+    list.copy_buffer_region({readback.readbackBuffer.get(), offset}, {item.rdramBuffer.get(), offset}, length - offset);
     bufferBarrier(list, RenderBarrierStages::COPY, readback.readbackBuffer.get(), RenderBufferAccess::READ);
 }
 

@@ -58,12 +58,12 @@ public:
     // `texture`. Returns width x rows without a comparison (`noCompare`, or no
     // earlier image); otherwise how many pixels differ from the previous
     // upload, which submits the worker's list and waits for it.
-    uint32_t upload(CommandWorker* worker, PooledTexture& texture, uint32_t width, uint32_t rows, uint8_t siz,
-                    uint8_t fmt, const uint8_t* staging, bool noCompare, const ShaderLibrary& library);
+    uint32_t upload(CommandWorker* worker, PooledTexture& texture, uint32_t width, uint32_t rows, uint8_t siz, uint8_t fmt,
+                    const uint8_t* staging, bool noCompare, const ShaderLibrary& library);
     // Records the encoding of the target's rows [firstRow, endRow) into the
     // newest RDRAM image and their copy into the next readback item.
-    void recordReadback(CommandWorker* worker, RenderTarget& target, uint32_t width, uint32_t firstRow,
-                        uint32_t endRow, uint8_t siz, uint8_t fmt, uint32_t ditherPattern, uint32_t ditherRandomSeed,
+    void recordReadback(CommandWorker* worker, RenderTarget& target, uint32_t width, uint32_t firstRow, uint32_t endRow,
+                        uint8_t siz, uint8_t fmt, uint32_t ditherPattern, uint32_t ditherRandomSeed,
                         const ShaderLibrary& library);
     // Copies rows [firstRow, endRow) of the next recorded readback (console
     // byte order) to `destination`, once the GPU has finished it. Returns the
@@ -85,4 +85,4 @@ public:
     uint32_t readbackConsumed = 0;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -25,8 +25,7 @@ Float4x4 operator*(const Float4x4& a, const Float4x4& b) {
     Float4x4 result;
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
-            result.m[r][c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] +
-                             a.m[r][3] * b.m[3][c];
+            result.m[r][c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] + a.m[r][3] * b.m[3][c];
         }
     }
     return result;
@@ -35,38 +34,38 @@ Float4x4 operator*(const Float4x4& a, const Float4x4& b) {
 Float4x4 inverse(const Float4x4& matrix) {
     const float* m = &matrix.m[0][0];
     float inv[16];
-    inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
-             m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+    inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] + m[13] * m[6] * m[11] -
+             m[13] * m[7] * m[10];
     inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
              m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
-    inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
-             m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+    inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] + m[12] * m[5] * m[11] -
+             m[12] * m[7] * m[9];
     inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
               m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
     inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
              m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
-    inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
-             m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
-    inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
-             m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
-    inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
-              m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
-    inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
-             m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
-    inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
-             m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
-    inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
-              m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
-    inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
-              m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
-    inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
-             m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
-    inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
-             m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
-    inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
-              m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
-              m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] + m[12] * m[2] * m[11] -
+             m[12] * m[3] * m[10];
+    inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] - m[12] * m[1] * m[11] +
+             m[12] * m[3] * m[9];
+    inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] + m[12] * m[1] * m[10] -
+              m[12] * m[2] * m[9];
+    inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] + m[13] * m[2] * m[7] -
+             m[13] * m[3] * m[6];
+    inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] - m[12] * m[2] * m[7] +
+             m[12] * m[3] * m[6];
+    inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] + m[12] * m[1] * m[7] -
+              m[12] * m[3] * m[5];
+    inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] - m[12] * m[1] * m[6] +
+              m[12] * m[2] * m[5];
+    inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] - m[9] * m[2] * m[7] +
+             m[9] * m[3] * m[6];
+    inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] + m[8] * m[2] * m[7] -
+             m[8] * m[3] * m[6];
+    inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] - m[8] * m[1] * m[7] +
+              m[8] * m[3] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] -
+              m[8] * m[2] * m[5];
     const float determinant = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
     Float4x4 result;
     for (int i = 0; i < 16; ++i) (&result.m[0][0])[i] = inv[i] / determinant;
@@ -92,7 +91,7 @@ int32_t fixedOf(float value) { return static_cast<int32_t>(std::lround(static_ca
 
 float floatOf(int32_t fixed) { return static_cast<float>(static_cast<double>(fixed) / 65536.0); }
 
-} // namespace
+}  // namespace
 
 namespace FixedMatrix {
 
@@ -106,7 +105,7 @@ Float4x4 toFloat(const uint8_t* words) {
     return result;
 }
 
-} // namespace FixedMatrix
+}  // namespace FixedMatrix
 
 void matrixSetInteger(Float4x4& m, int row, int column, int16_t value) {
     const uint32_t fraction = static_cast<uint32_t>(fixedOf(m.m[row][column])) & 0xFFFF;
@@ -174,8 +173,8 @@ Float4x4 matrixLerp(const Float4x4& a, const Float4x4& b, float t) {
     return result;
 }
 
-Float4x4 matrixLerpRows(const Float4x4& previous, const Float4x4& current, bool translation, bool rotation,
-                        bool perspective, float t) {
+Float4x4 matrixLerpRows(const Float4x4& previous, const Float4x4& current, bool translation, bool rotation, bool perspective,
+                        float t) {
     Float4x4 result = current;
     for (int r = 0; r < 4; ++r) {
         if (r < 3 ? rotation : translation) {
@@ -238,7 +237,7 @@ Float4 lerp3(const Float4& a, const Float4& b, float w) {
 
 constexpr float kDecomposeEpsilon = 1.0f / 8388608.0f;  // 2^-23
 
-} // namespace
+}  // namespace
 
 Float4 quaternionSlerp(const Float4& a, const Float4& b, float t) {
     const float theta = std::acos(std::clamp(dot4(a, b), -1.0f, 1.0f));
@@ -371,24 +370,23 @@ Float4x4 DecomposedTransform::compose() const {
     return affine * p;
 }
 
-DecomposedTransform DecomposedTransform::interpolate(const DecomposedTransform& a, const DecomposedTransform& b,
-                                                     float w, bool translation, bool rotation, bool scale, bool skew,
+DecomposedTransform DecomposedTransform::interpolate(const DecomposedTransform& a, const DecomposedTransform& b, float w,
+                                                     bool translation, bool rotation, bool scale, bool skew,
                                                      bool perspective, bool slerp) {
     DecomposedTransform result = b;
     if (translation) result.translation = lerp3(a.translation, b.translation, w);
     if (scale) result.scale = lerp3(a.scale, b.scale, w);
     if (skew) result.skew = lerp3(a.skew, b.skew, w);
     if (perspective) {
-        result.perspective = {std::lerp(a.perspective.x, b.perspective.x, w),
-                              std::lerp(a.perspective.y, b.perspective.y, w),
+        result.perspective = {std::lerp(a.perspective.x, b.perspective.x, w), std::lerp(a.perspective.y, b.perspective.y, w),
                               std::lerp(a.perspective.z, b.perspective.z, w),
                               std::lerp(a.perspective.w, b.perspective.w, w)};
     }
     if (rotation) {
         // The shorter of the two arcs between the orientations.
         const Float4 target = dot4(a.rotation, b.rotation) > 0.0f ? b.rotation : add4(Float4{}, b.rotation, -1.0f);
-        const Float4 q = slerp ? quaternionSlerp(a.rotation, target, 1.0f - w)
-                               : add4(a.rotation, add4(target, a.rotation, -1.0f), w);
+        const Float4 q =
+            slerp ? quaternionSlerp(a.rotation, target, 1.0f - w) : add4(a.rotation, add4(target, a.rotation, -1.0f), w);
         result.rotation = normalized4(q);
     }
     result.reflected = false;
@@ -396,4 +394,4 @@ DecomposedTransform DecomposedTransform::interpolate(const DecomposedTransform& 
     return result;
 }
 
-} // namespace Vexa
+}  // namespace Vexa

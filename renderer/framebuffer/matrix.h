@@ -35,7 +35,7 @@ namespace FixedMatrix {
 // 64 bytes in the console's byte order (as held in host-order words): sixteen
 // signed integer halves, then sixteen unsigned fractions, rows in order.
 Float4x4 toFloat(const uint8_t* words);
-} // namespace FixedMatrix
+}  // namespace FixedMatrix
 
 // Replace one 16-bit half of element [row][column] and keep the other.
 void matrixSetInteger(Float4x4& m, int row, int column, int16_t value);
@@ -57,8 +57,8 @@ Float4x4 matrixLerp(const Float4x4& a, const Float4x4& b, float t);
 // Rows 0 to 2 lerp in x, y, z under `rotation` (else they are the current
 // rows), row 3 likewise under `translation`; the fourth element of every row is
 // the current one unless `perspective` lerps it too.
-Float4x4 matrixLerpRows(const Float4x4& previous, const Float4x4& current, bool translation, bool rotation,
-                        bool perspective, float t);
+Float4x4 matrixLerpRows(const Float4x4& previous, const Float4x4& current, bool translation, bool rotation, bool perspective,
+                        float t);
 // Rows 0 to 2 divided by their x, y, z length (row 3 untouched).
 void matrixNormalizeRows(Float4x4& m);
 // Rows 0 to 2 of m with their fourth element 0, and row 3 (0, 0, 0, 1).
@@ -105,4 +105,4 @@ Float4x4 quaternionToMatrix(const Float4& q);
 // The unit quaternion of an orthonormal rotation (rows 0 to 2 of m).
 Float4 matrixToQuaternion(const Float4x4& m);
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -26,4 +26,4 @@ void RDRAMSnapshotBuffer::reset() {
     index.clear();
 }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -29,4 +29,4 @@ public:
     std::vector<RDRAMSnapshotEntry> index;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -254,8 +254,8 @@ vorne::RenderViewport RenderTarget::changesViewport(const float scale[2], uint32
     return viewport;
 }
 
-void RenderTarget::copyFromChanges(CommandWorker* worker, const PooledTexture& pooled, uint32_t width,
-                                   uint32_t height, uint32_t firstRow, const ShaderLibrary& library) {
+void RenderTarget::copyFromChanges(CommandWorker* worker, const PooledTexture& pooled, uint32_t width, uint32_t height,
+                                   uint32_t firstRow, const ShaderLibrary& library) {
     const ShaderRecord* record = nullptr;
     if (format == colorBufferFormat(usesHDR)) {
         record = &library.fbChangesDrawColor;
@@ -319,17 +319,15 @@ void RenderTarget::resolveFromTarget(CommandWorker* worker, RenderTarget* source
                                                         {texture.get(), RenderTextureLayout::RESOLVE_DEST}};
         list.barriers(vorne::RenderBarrierStages::COPY, nullptr, 0, barriers, 2);
         const vorne::RenderRect region{0, 0, int32_t(w), int32_t(h)};
-        list.resolve_texture_region(texture.get(), 0, 0, source->texture.get(), &region,
-                                    vorne::RenderResolveMode::AVERAGE);
+        list.resolve_texture_region(texture.get(), 0, 0, source->texture.get(), &region, vorne::RenderResolveMode::AVERAGE);
     } else {
         const vorne::RenderTextureBarrier barriers[] = {{source->texture.get(), RenderTextureLayout::SHADER_READ},
                                                         {texture.get(), RenderTextureLayout::COLOR_WRITE}};
         list.barriers(vorne::RenderBarrierStages::GRAPHICS, nullptr, 0, barriers, 2);
         if (source->resolveDescriptorSet == nullptr) {
             source->resolveDescriptorSet = std::make_unique<TextureDescriptorSet>(worker->device);
-            source->resolveDescriptorSet->set->set_texture(source->resolveDescriptorSet->gInput,
-                                                           source->texture.get(), RenderTextureLayout::SHADER_READ,
-                                                           source->textureView.get());
+            source->resolveDescriptorSet->set->set_texture(source->resolveDescriptorSet->gInput, source->texture.get(),
+                                                           RenderTextureLayout::SHADER_READ, source->textureView.get());
         }
         shaderResolve(worker, *source->resolveDescriptorSet, 0, 0, w, h, source->width, source->height, library);
     }
@@ -405,9 +403,8 @@ void RenderTarget::downsampleTarget(CommandWorker* worker, const ShaderLibrary& 
     list.barriers(vorne::RenderBarrierStages::COMPUTE, nullptr, 0, barriers, 2);
     list.set_pipeline(library.boxFilter.pipeline.get());
     list.set_compute_pipeline_layout(library.boxFilter.layout.get());
-    const BoxFilterCB constants{{int32_t(width), int32_t(height)},
-                                {int32_t(multiplier), int32_t(multiplier)},
-                                {int32_t(invMisalignX), 0}};
+    const BoxFilterCB constants{
+        {int32_t(width), int32_t(height)}, {int32_t(multiplier), int32_t(multiplier)}, {int32_t(invMisalignX), 0}};
     list.set_compute_push_constants(0, &constants, 0, sizeof constants);
     list.set_compute_descriptor_set(&set, 0);
     list.dispatch((outputWidth + 7) / 8, (outputHeight + 7) / 8, 1);

@@ -66,8 +66,7 @@ public:
     void downsampleTarget(CommandWorker* worker, const ShaderLibrary& library);
     // Where `copyFromChanges` places `width` x `height` native pixels from
     // row `firstRow` at `scale`.
-    static vorne::RenderViewport changesViewport(const float scale[2], uint32_t width, uint32_t height,
-                                                 uint32_t firstRow);
+    static vorne::RenderViewport changesViewport(const float scale[2], uint32_t width, uint32_t height, uint32_t firstRow);
 
     void markForResolve() { resolvePending = true; }
     vorne::RenderTexture* getResolvedTexture() const {

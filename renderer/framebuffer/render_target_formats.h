@@ -11,4 +11,4 @@ constexpr vorne::RenderFormat colorBufferFormat(bool usesHDR) {
 }
 constexpr vorne::RenderFormat depthBufferFormat() { return vorne::RenderFormat::D32_FLOAT; }
 
-} // namespace Vexa::RenderTargetFormats
+}  // namespace Vexa::RenderTargetFormats

@@ -50,4 +50,4 @@ void FramebufferObjectCache::eraseTarget(const RenderTarget* target) {
     }
 }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -83,4 +83,4 @@ public:
     std::unordered_map<uint64_t, Entry> entries;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -7,8 +7,8 @@ namespace Vexa {
 
 namespace {
 
-std::unique_ptr<vorne::RenderTexture> createStorageTexture(vorne::RenderDevice* device, uint32_t width,
-                                                           uint32_t height, vorne::RenderFormat format) {
+std::unique_ptr<vorne::RenderTexture> createStorageTexture(vorne::RenderDevice* device, uint32_t width, uint32_t height,
+                                                           vorne::RenderFormat format) {
     vorne::RenderTextureDesc desc;
     desc.dimension = vorne::RenderTextureDimension::TEXTURE_2D;
     desc.width = width;
@@ -18,10 +18,9 @@ std::unique_ptr<vorne::RenderTexture> createStorageTexture(vorne::RenderDevice* 
     return device->create_texture(desc);
 }
 
-} // namespace
+}  // namespace
 
-PooledTexture& TexturePool::useTexture(CommandWorker* worker, bool depth, uint32_t width, uint32_t height,
-                                       bool usesHDR) {
+PooledTexture& TexturePool::useTexture(CommandWorker* worker, bool depth, uint32_t width, uint32_t height, bool usesHDR) {
     width = roundedSize(width);
     height = roundedSize(height);
     // The format is compared too: after a switch of the colour precision a
@@ -30,8 +29,8 @@ PooledTexture& TexturePool::useTexture(CommandWorker* worker, bool depth, uint32
         depth ? vorne::RenderFormat::R32_FLOAT : RenderTargetFormats::colorBufferFormat(usesHDR);
     for (auto& [id, entry] : entries) {
         const PooledTexture& texture = entry.texture;
-        if (!entry.inUse && texture.depth == uint32_t{depth} && texture.width == width &&
-            texture.height == height && texture.format == format) {
+        if (!entry.inUse && texture.depth == uint32_t{depth} && texture.width == width && texture.height == height &&
+            texture.format == format) {
             entry.inUse = true;
             return entry.texture;
         }
@@ -58,8 +57,7 @@ PooledTexture& TexturePool::useTexture(CommandWorker* worker, bool depth, uint32
         RDRAMUploadOutputDescriptorSet& write = *texture.writeDescriptorSet;
         write.set->set_texture(write.gOutputChangeColor, texture.valueTexture.get(), vorne::RenderTextureLayout::GENERAL);
         write.set->set_texture(write.gOutputChangeDepth, texture.valueTexture.get(), vorne::RenderTextureLayout::GENERAL);
-        write.set->set_texture(write.gOutputChangeBoolean, texture.maskTexture.get(),
-                               vorne::RenderTextureLayout::GENERAL);
+        write.set->set_texture(write.gOutputChangeBoolean, texture.maskTexture.get(), vorne::RenderTextureLayout::GENERAL);
     }
     return texture;
 }
@@ -78,4 +76,4 @@ void TexturePool::clearUsage() {
     for (auto& [id, entry] : entries) entry.inUse = false;
 }
 
-} // namespace Vexa
+}  // namespace Vexa

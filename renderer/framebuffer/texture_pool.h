@@ -50,4 +50,4 @@ public:
     std::map<uint64_t, Entry> entries;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

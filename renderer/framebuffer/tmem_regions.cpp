@@ -7,8 +7,8 @@
 
 namespace Vexa {
 
-bool FramebufferManager::computeLoadRegion(const Framebuffer& framebuffer, uint32_t start, uint32_t end,
-                                           uint32_t lineTexels, uint32_t rows, LoadRegion& region) const {
+bool FramebufferManager::computeLoadRegion(const Framebuffer& framebuffer, uint32_t start, uint32_t end, uint32_t lineTexels,
+                                           uint32_t rows, LoadRegion& region) const {
     const uint32_t rowBytes = framebuffer.imageRowBytes(framebuffer.width);
     const uint32_t bytesPerTexel = (1u << framebuffer.siz) >> 1;
     // A 4-bit image has no whole byte per texel and a zero-width one no rows:
@@ -30,8 +30,8 @@ bool FramebufferManager::computeLoadRegion(const Framebuffer& framebuffer, uint3
     const uint32_t column = (offset % rowBytes) / bytesPerTexel;
     uint32_t top = offset / rowBytes;
     uint32_t left = column;
-    uint64_t right = lineTexels != 0 ? uint64_t{left} + lineTexels
-                                     : (rowBytes - offset % rowBytes) / bytesPerTexel + uint64_t{column};
+    uint64_t right =
+        lineTexels != 0 ? uint64_t{left} + lineTexels : (rowBytes - offset % rowBytes) / bytesPerTexel + uint64_t{column};
     uint64_t bottom;
     if (rows != 0) {
         bottom = uint64_t{top} + rows;
@@ -133,8 +133,8 @@ bool needsReinterpretation(uint8_t siz, uint8_t fmt, uint8_t copySiz, uint8_t co
     if (copySiz == 1) return true;
     if (siz == 2 && copySiz == 2) {
         // Colour and depth images store the same 16-bit words.
-        const bool colorAndDepth = (fmt == 0 && copyFmt == Framebuffer::kDepthFormat) ||
-                                   (fmt == Framebuffer::kDepthFormat && copyFmt == 0);
+        const bool colorAndDepth =
+            (fmt == 0 && copyFmt == Framebuffer::kDepthFormat) || (fmt == Framebuffer::kDepthFormat && copyFmt == 0);
         return fmt != copyFmt && !colorAndDepth;
     }
     return fmt != copyFmt;
@@ -142,14 +142,12 @@ bool needsReinterpretation(uint8_t siz, uint8_t fmt, uint8_t copySiz, uint8_t co
 
 }  // namespace
 
-void FramebufferManager::findTileCopyForTile(TileCopyMatch& out, uint32_t tmemStart, uint32_t tmemEnd,
-                                             uint32_t lineTexels, uint8_t siz, uint8_t fmt, uint8_t checkPalette,
-                                             uint8_t palette) const {
+void FramebufferManager::findTileCopyForTile(TileCopyMatch& out, uint32_t tmemStart, uint32_t tmemEnd, uint32_t lineTexels,
+                                             uint8_t siz, uint8_t fmt, uint8_t checkPalette, uint8_t palette) const {
     const bool rgba32 = siz == 3 && fmt == 0;
     out = TileCopyMatch{};
     for (const TMEMRegion& region : tmemRegions) {
-        if (out.touchesFramebufferData == 0 && region.framebufferData != 0 &&
-            overlapsWords(region, tmemStart, tmemEnd)) {
+        if (out.touchesFramebufferData == 0 && region.framebufferData != 0 && overlapsWords(region, tmemStart, tmemEnd)) {
             out.touchesFramebufferData = 1;
         }
         if (!region.region.isValid() || tmemStart < region.tmemStart || tmemEnd > region.tmemEnd) continue;
@@ -177,8 +175,8 @@ void FramebufferManager::findTileCopyForTile(TileCopyMatch& out, uint32_t tmemSt
         if (rgba32) {
             // The blue and alpha halves of 32-bit texels sit in the upper half of TMEM.
             const bool upperHalf = std::any_of(tmemRegions.begin(), tmemRegions.end(), [&](const TMEMRegion& other) {
-                return &other != &region && other.tileId == region.tileId &&
-                       other.tmemStart <= region.tmemStart + 256 && other.tmemEnd >= region.tmemEnd + 256;
+                return &other != &region && other.tileId == region.tileId && other.tmemStart <= region.tmemStart + 256 &&
+                       other.tmemEnd >= region.tmemEnd + 256;
             });
             if (!upperHalf) break;
         }

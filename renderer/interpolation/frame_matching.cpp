@@ -68,9 +68,7 @@ const TransformGroup& projectionGroup(const Workload& w, uint32_t i) {
     return groupAt(w, w.drawData.projectionGroupIndices, i);
 }
 
-bool isAutomatic(const TransformGroup& group) {
-    return group.id == kAutomaticId || (group.id != 0 && group.order == 1);
-}
+bool isAutomatic(const TransformGroup& group) { return group.id == kAutomaticId || (group.id != 0 && group.order == 1); }
 
 // Vertices [first, end) of world transform i.
 std::pair<uint32_t, uint32_t> vertexRange(const Workload& w, uint32_t i) {
@@ -164,7 +162,7 @@ void pairTile(const GpuTile& n, const GpuTile& o, TileMatch& r, bool& moved) {
     r.matched = true;
 }
 
-} // namespace
+}  // namespace
 
 void matchWorldTransform(Workload& current, const Workload& previousWorkload, WorkloadMatch& match,
                          const WorkloadMatch* previousMatch, uint32_t a, uint32_t b, DeltaFlags& flags) {
@@ -237,8 +235,7 @@ WorldTransformCost worldTransformCost(const Float4x4& cur, const Float4x4& curre
         predicted[2] += previousPair->translationStep.z;
     }
     const auto length = [](float x, float y, float z) { return std::sqrt(x * x + y * y + z * z); };
-    cost.translation =
-        length(cur.m[3][0] - predicted[0], cur.m[3][1] - predicted[1], cur.m[3][2] - predicted[2]);
+    cost.translation = length(cur.m[3][0] - predicted[0], cur.m[3][1] - predicted[1], cur.m[3][2] - predicted[2]);
     cost.orientation = 0.0f;
     for (int r = 0; r < 3; ++r) {
         const float lc = length(cur.m[r][0], cur.m[r][1], cur.m[r][2]);
@@ -273,7 +270,7 @@ void collectDrawKeys(uint32_t position, const Workload& workload, const Projecti
             if (group.tile != 0) value |= kTileMatching;
             if (group.tile == 2) value |= kSameTextureTiles;
         }
-        const uint32_t record[7] = {draw.combine[0], draw.combine[1], draw.otherModeL, draw.otherModeH,
+        const uint32_t record[7] = {draw.combine[0],   draw.combine[1],    draw.otherModeL, draw.otherModeH,
                                     draw.geometryMode, draw.triangleCount, groupHash};
         keys.emplace(XXH3_64bits(record, sizeof record), value);
     }
@@ -289,9 +286,9 @@ void matchProjectionGroups(MatchingContext& context, const std::vector<Projectio
             if (currentGroups[i].projections.empty() || previousGroups[j].projections.empty()) continue;
             const ProjectionRef& c = currentGroups[i].projections.front();
             const ProjectionRef& p = previousGroups[j].projections.front();
-            const float cost = matrixDifference(viewOf(context.workloads, c), viewOf(context.workloads, p)) +
-                               matrixDifference(projectionMatrixOf(context.workloads, c),
-                                                projectionMatrixOf(context.workloads, p));
+            const float cost =
+                matrixDifference(viewOf(context.workloads, c), viewOf(context.workloads, p)) +
+                matrixDifference(projectionMatrixOf(context.workloads, c), projectionMatrixOf(context.workloads, p));
             pairs.push_back({i, j, cost});
         }
     }
@@ -429,8 +426,7 @@ void matchProjectionGroup(MatchingContext& context, const ProjectionGroup& curre
         const TransformPair* previousPair =
             previousMatch != nullptr && pt < previousMatch->worldPairs.size() ? &previousMatch->worldPairs[pt] : nullptr;
         const WorldTransformCost terms = worldTransformCost(w.drawData.worldTransforms[ct], currentViewProj,
-                                                            v.drawData.worldTransforms[pt], previousViewProj,
-                                                            previousPair);
+                                                            v.drawData.worldTransforms[pt], previousViewProj, previousPair);
         if (!terms.valid) continue;
         float cost = 0.0f;
         for (float term : {terms.translation, terms.orientation, terms.screen}) {
@@ -541,12 +537,10 @@ MatchResult GameFrame::match(CommandWorker* worker, WorkloadSlots& workloads, co
             s.uploads.push_back(std::move(upload));
         };
         if (flags.positions) {
-            add(w.drawData.positionDeltas.data(), w.drawData.positionDeltas.size() * 3,
-                w.interpolated.positionDeltaBuffer);
+            add(w.drawData.positionDeltas.data(), w.drawData.positionDeltas.size() * 3, w.interpolated.positionDeltaBuffer);
         }
         if (flags.texcoords) {
-            add(w.drawData.texcoordDeltas.data(), w.drawData.texcoordDeltas.size() * 2,
-                w.interpolated.texcoordDeltaBuffer);
+            add(w.drawData.texcoordDeltas.data(), w.drawData.texcoordDeltas.size() * 2, w.interpolated.texcoordDeltaBuffer);
         }
     }
     uploader->submit(worker, s.uploads);
@@ -554,4 +548,4 @@ MatchResult GameFrame::match(CommandWorker* worker, WorkloadSlots& workloads, co
     return result;
 }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -45,11 +45,10 @@ void matchProjectionGroups(MatchingContext& context, const std::vector<Projectio
 void matchProjectionGroup(MatchingContext& context, const ProjectionGroup& current, const ProjectionGroup& previous);
 // How far an automatic world transform would have to move, turn and travel on
 // screen to become the current one; invalid when the handedness differs.
-WorldTransformCost worldTransformCost(const Float4x4& current, const Float4x4& currentViewProj,
-                                      const Float4x4& previous, const Float4x4& previousViewProj,
-                                      const TransformPair* previousPair);
+WorldTransformCost worldTransformCost(const Float4x4& current, const Float4x4& currentViewProj, const Float4x4& previous,
+                                      const Float4x4& previousViewProj, const TransformPair* previousPair);
 // Adds the draw key of every draw of `projection` to `keys`, in draw order.
 void collectDrawKeys(uint32_t position, const Workload& workload, const Projection& projection,
                      std::multimap<uint64_t, uint64_t>& keys);
 
-} // namespace Vexa
+}  // namespace Vexa

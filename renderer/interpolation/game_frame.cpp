@@ -12,7 +12,7 @@ const Projection& projectionOf(const WorkloadSlots& workloads, const ProjectionR
 
 bool usesDepth(const FramebufferPair& pair) { return pair.depthCompare || pair.depthUpdate; }
 
-} // namespace
+}  // namespace
 
 bool ProjectionGroup::accepts(const WorkloadSlots& workloads, const ProjectionRef& candidate) const {
     const ProjectionRef& first = projections.front();
@@ -67,9 +67,9 @@ void GameFrame::setWorkloads(WorkloadSlots& workloads, const uint32_t* slots, ui
             Projection& projection = workload.framebufferPairs[ref.pair].projections[ref.projection];
             // A workload grouped again (the developer pause re-processes it)
             // gets its estimated lights once, not once per grouping.
-            projection.estimatedLights.resize(projection.estimatedLights.size() -
-                                              std::min<size_t>(projection.groupedLightCount,
-                                                               projection.estimatedLights.size()));
+            projection.estimatedLights.resize(
+                projection.estimatedLights.size() -
+                std::min<size_t>(projection.groupedLightCount, projection.estimatedLights.size()));
             for (const EstimatedLight& light : workload.estimatedLights) projection.addLight(light);
             projection.groupedLightCount = static_cast<uint32_t>(workload.estimatedLights.size());
         }
@@ -84,4 +84,4 @@ bool GameFrame::usesFreeCamera(const WorkloadSlots& workloads) const {
     return false;
 }
 
-} // namespace Vexa
+}  // namespace Vexa

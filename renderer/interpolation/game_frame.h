@@ -81,8 +81,7 @@ struct GameFrame {
     bool usesFreeCamera(const WorkloadSlots& workloads) const;
     // Pairs this (current) frame's transforms, tiles and lookats with those of
     // `previous` and uploads the vertex deltas through `uploader`.
-    MatchResult match(CommandWorker* worker, WorkloadSlots& workloads, const GameFrame& previous,
-                      BufferUploader* uploader);
+    MatchResult match(CommandWorker* worker, WorkloadSlots& workloads, const GameFrame& previous, BufferUploader* uploader);
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -45,8 +45,8 @@ float aspectFactor(const Workload& w, const FramebufferPair& pair, const Project
     const int32_t y0 = edge(viewport.translate[1], clip[1], viewport.scale[1]);
     const int32_t x1 = edge(viewport.translate[0], clip[2], viewport.scale[0]);
     const int32_t y1 = edge(viewport.translate[1], clip[3], viewport.scale[1]);
-    const FixedRect clipped = projection.scissor.intersection(
-        FixedRect(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)));
+    const FixedRect clipped =
+        projection.scissor.intersection(FixedRect(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)));
     const FixedRect& drawn = pair.drawColorRect;
     const bool fullWidth = !clipped.isEmpty() && d.viewportOrigins[t] == 0x800 &&
                            clipped.width(true, true) > clipped.height(true, true) && clipped.ulx <= drawn.ulx &&
@@ -54,7 +54,7 @@ float aspectFactor(const Workload& w, const FramebufferPair& pair, const Project
     return fullWidth ? 1.0f / aspectScale : 1.0f;
 }
 
-} // namespace
+}  // namespace
 
 Float4x4 inverseTranspose(const Float4x4& m) {
     const Float4x4 inv = inverse(m);
@@ -192,8 +192,7 @@ void WorldTransformInterpolation::upload(const InterpolationContext& context) {
         // Without a pairing the recorded transforms are drawn at both weights.
         const bool recorded = context.previous == nullptr || validMatch(*context.current, slot) == nullptr;
         const std::vector<Float4x4>& world = recorded ? w.drawData.worldTransforms : lists.worldTransforms;
-        const std::vector<Float4x4>& previousWorld =
-            recorded ? w.drawData.worldTransforms : lists.previousWorldTransforms;
+        const std::vector<Float4x4>& previousWorld = recorded ? w.drawData.worldTransforms : lists.previousWorldTransforms;
         addUpload(world.data(), world.size(), sizeof(Float4x4), lists.worldBuffer);
         addUpload(previousWorld.data(), previousWorld.size(), sizeof(Float4x4), lists.previousWorldBuffer);
         addUpload(lists.normalTransforms.data(), lists.normalTransforms.size(), sizeof(Float4x4), lists.normalBuffer);
@@ -289,8 +288,7 @@ void ProjectionInterpolation::upload(const InterpolationContext& context) {
     uploads_.clear();
     for (uint32_t slot : context.current->workloadIndices) {
         InterpolatedLists& lists = (*context.workloads)[slot].interpolated;
-        addUpload(lists.viewProjTransforms.data(), lists.viewProjTransforms.size(), sizeof(Float4x4),
-                  lists.viewProjBuffer);
+        addUpload(lists.viewProjTransforms.data(), lists.viewProjTransforms.size(), sizeof(Float4x4), lists.viewProjBuffer);
     }
     submit(context);
 }
@@ -302,4 +300,4 @@ void InterpolationStages::setup(vorne::RenderDevice* device) {
     lookAts.setup(device);
 }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -96,4 +96,4 @@ struct InterpolationStages {
 // The inverse-transpose of m (for normals).
 Float4x4 inverseTranspose(const Float4x4& m);
 
-} // namespace Vexa
+}  // namespace Vexa

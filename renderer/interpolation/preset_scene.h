@@ -14,4 +14,4 @@ struct PresetScene {
     float luminanceTarget = 0.0f;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -25,7 +25,7 @@ DecomposedTransform flipped(const DecomposedTransform& d, const float sign[3]) {
     return result;
 }
 
-} // namespace
+}  // namespace
 
 void TransformPair::carryStateFrom(const TransformPair& previous) {
     decompositions[0] = previous.decompositions[0];
@@ -88,8 +88,7 @@ Float4x4 TransformPair::interpolate(float w, const Float4x4& previous, const Flo
     const DecomposedTransform& b = decompositions[currentHalf];
     const DecomposedTransform& a = decompositions[currentHalf ^ 1];
     if (decompositionMode != 1 || !a.valid || !b.valid) {
-        return matrixLerpRows(previous, current, interpolateTranslation, interpolateRotation, interpolatePerspective,
-                              w);
+        return matrixLerpRows(previous, current, interpolateTranslation, interpolateRotation, interpolatePerspective, w);
     }
     DecomposedTransform start = a;
     if (a.reflected != b.reflected) {
@@ -108,9 +107,9 @@ Float4x4 TransformPair::interpolate(float w, const Float4x4& previous, const Flo
             }
         }
     }
-    return DecomposedTransform::interpolate(start, b, w, interpolateTranslation, interpolateRotation,
-                                            interpolateScale, interpolateSkew, interpolatePerspective, slerp)
+    return DecomposedTransform::interpolate(start, b, w, interpolateTranslation, interpolateRotation, interpolateScale,
+                                            interpolateSkew, interpolatePerspective, slerp)
         .compose();
 }
 
-} // namespace Vexa
+}  // namespace Vexa

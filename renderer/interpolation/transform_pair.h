@@ -37,8 +37,8 @@ struct TransformPair {
     void classifyTranslation(const Float4x4& previous, const Float4x4& current, uint8_t positionMode);
     // Automatic rotation always interpolates and lets automatic scale and skew
     // interpolate with it.
-    void classifyRotation(const Float4x4& previous, const Float4x4& current, uint8_t rotationMode,
-                          uint8_t scaleMode, uint8_t skewMode);
+    void classifyRotation(const Float4x4& previous, const Float4x4& current, uint8_t rotationMode, uint8_t scaleMode,
+                          uint8_t skewMode);
     void setPerspective(uint8_t perspectiveMode);
     // Stores the current matrix's decomposition (none for mode 0) in the other
     // half and makes it the current one.
@@ -47,4 +47,4 @@ struct TransformPair {
     Float4x4 interpolate(float w, const Float4x4& previous, const Float4x4& current, bool slerp) const;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

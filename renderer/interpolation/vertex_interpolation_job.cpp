@@ -12,14 +12,13 @@ void bindFormatted(vorne::RenderDescriptorSet& set, uint32_t index, const Upload
     set.set_buffer(index, target->gpuBuffer.get(), 0, nullptr, target->formattedViews.front().get());
 }
 
-void bindStructured(vorne::RenderDescriptorSet& set, uint32_t index, const vorne::RenderBuffer* buffer,
-                    uint32_t stride) {
+void bindStructured(vorne::RenderDescriptorSet& set, uint32_t index, const vorne::RenderBuffer* buffer, uint32_t stride) {
     if (buffer == nullptr) return;
     const vorne::RenderBufferStructuredView view{stride, 0};
     set.set_buffer(index, buffer, 0, &view);
 }
 
-} // namespace
+}  // namespace
 
 VertexInterpolationJob::VertexInterpolationJob(vorne::RenderDevice* device) : set_(device) {}
 
@@ -45,8 +44,7 @@ void VertexInterpolationJob::prepare(const VertexInterpolationJobContext& contex
     bindStructured(set, set_.dstVel, outputs.velocities, 16);
 }
 
-void VertexInterpolationJob::record(CommandWorker* worker, const ShaderLibrary& library,
-                                    const VertexOutputLists& outputs) {
+void VertexInterpolationJob::record(CommandWorker* worker, const ShaderLibrary& library, const VertexOutputLists& outputs) {
     if (job_.vertexCount == 0) return;
     vorne::RenderCommandList& list = *worker->commandList;
     constexpr vorne::RenderBarrierStages kCompute = vorne::RenderBarrierStages::COMPUTE;
@@ -64,4 +62,4 @@ void VertexInterpolationJob::record(CommandWorker* worker, const ShaderLibrary& 
     barriers(vorne::RenderBufferAccess::READ);
 }
 
-} // namespace Vexa
+}  // namespace Vexa

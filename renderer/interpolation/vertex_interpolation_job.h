@@ -67,4 +67,4 @@ private:
     VertexInterpolationDescriptorSet set_;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -17,7 +17,7 @@ uint32_t alphaABD(uint32_t selector) {
     return selector == 6 ? 8 : 9;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t colorInput(const uint32_t combine[2], uint32_t cycle, uint32_t input) {
     const uint32_t w0 = combine[0];
@@ -93,4 +93,4 @@ bool usesTexture(const uint32_t combine[2], uint32_t otherModeH, uint32_t texel,
     return false;
 }
 
-} // namespace Vexa::ColorCombiner
+}  // namespace Vexa::ColorCombiner

@@ -97,4 +97,4 @@ struct CameraControlState {
     uint32_t updateCount = 0;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

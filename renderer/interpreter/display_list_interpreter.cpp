@@ -19,9 +19,7 @@ void extendedMagic(InterpreterState* state, const uint32_t*& command) {
         break;
     case 1: state->setExtendedOpcode(argument); break;
     case 2: state->clearExtendedOpcode(); break;
-    case 3:
-        state->pushReturnAddress(command);
-        [[fallthrough]];
+    case 3: state->pushReturnAddress(command); [[fallthrough]];
     case 4: {
         // The walk adds 8 after every command; a target outside guest memory
         // ends the list when the walk checks the next command.
@@ -33,7 +31,7 @@ void extendedMagic(InterpreterState* state, const uint32_t*& command) {
     }
 }
 
-} // namespace GBI_F3D
+}  // namespace GBI_F3D
 
 DisplayListInterpreter::DisplayListInterpreter(GBICatalog catalog) : catalog(std::move(catalog)) {}
 
@@ -88,9 +86,8 @@ void DisplayListInterpreter::processDisplayList(uint8_t* rdram, uint32_t address
             break;
         }
         const uint8_t opcode = static_cast<uint8_t>(command[0] >> 24);
-        GBIHandler handler = state->extendedOpcode != 0 && state->extendedOpcode == opcode
-                                 ? extendedHandler
-                                 : currentGBI->handlers[opcode];
+        GBIHandler handler =
+            state->extendedOpcode != 0 && state->extendedOpcode == opcode ? extendedHandler : currentGBI->handlers[opcode];
         if (handler != nullptr) handler(state, command);
         if (command == nullptr) break;
         if (state->returnAddresses.size() > kMaxDisplayListDepth) {
@@ -106,4 +103,4 @@ void DisplayListInterpreter::processDisplayList(uint8_t* rdram, uint32_t address
     state->endTiming();
 }
 
-} // namespace Vexa
+}  // namespace Vexa

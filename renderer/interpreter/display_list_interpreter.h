@@ -22,14 +22,14 @@ inline constexpr uint64_t kMaxCommandsPerTask = uint64_t{1} << 22;
 namespace GBI_F3D {
 inline constexpr uint32_t kExtendedMagic = 0x565861;
 void extendedMagic(InterpreterState* state, const uint32_t*& command);
-} // namespace GBI_F3D
+}  // namespace GBI_F3D
 
 // The renderer's own commands, on the opcode a magic command routed: word 0
 // bits 0-23 number one of 52; larger numbers do nothing.
 namespace GBI_Extended {
 inline constexpr uint32_t kCommandCount = 52;
 void dispatch(InterpreterState* state, const uint32_t*& command);
-} // namespace GBI_Extended
+}  // namespace GBI_Extended
 
 // The methods are virtual so that tests of the application can record them.
 class DisplayListInterpreter {
@@ -56,4 +56,4 @@ public:
     uint32_t ucodeDataAddress = 0;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -68,7 +68,7 @@ SampledRange sampledRange(int32_t minimum, int32_t maximum, float scale, uint16_
 // The tile's clamp and mirror bits of one axis for the shader flags.
 uint32_t tileModes(const GpuTile& gpu) { return (gpu.cms & 3) | ((gpu.cmt & 3) << 2); }
 
-} // namespace
+}  // namespace
 
 BlenderAnalysis analyzeBlender(uint32_t otherModeH, uint32_t otherModeL) {
     const uint32_t cycleType = (otherModeH >> 20) & 3;
@@ -132,8 +132,8 @@ uint32_t tileShaderFlags(const Workload& workload, const DrawCall& draw, Framebu
     if (draw.textureTileCount == 0) return 0;
     uint32_t flags = 0;
     const uint32_t first = draw.firstTextureTile;
-    const uint32_t end = std::min<uint32_t>(first + draw.textureTileCount,
-                                            static_cast<uint32_t>(workload.textureTiles.size()));
+    const uint32_t end =
+        std::min<uint32_t>(first + draw.textureTileCount, static_cast<uint32_t>(workload.textureTiles.size()));
     if (first >= end) return 0;
     for (uint32_t i = first; i < end; ++i) {
         const TextureTile& tile = workload.textureTiles[i];
@@ -145,8 +145,8 @@ uint32_t tileShaderFlags(const Workload& workload, const DrawCall& draw, Framebu
     const bool textureLOD = (draw.otherModeH & (1u << 16)) != 0;
     if (end - first == 1 || !textureLOD) {
         flags |= tileModes(tile0) << ShaderFlag::Tile0ModesShift | tileModes(tile1) << ShaderFlag::Tile1ModesShift;
-        flags |= (tile0.nativeSampler & 15) << ShaderFlag::Tile0SamplerShift |
-                 (tile1.nativeSampler & 15) << ShaderFlag::Tile1SamplerShift;
+        flags |= (tile0.nativeSampler & 15) << ShaderFlag::Tile0SamplerShift | (tile1.nativeSampler & 15)
+                                                                                   << ShaderFlag::Tile1SamplerShift;
         return flags;
     }
     for (uint32_t i = first + 1; i < end; ++i) {
@@ -156,8 +156,8 @@ uint32_t tileShaderFlags(const Workload& workload, const DrawCall& draw, Framebu
         }
     }
     flags |= tileModes(tile0) << ShaderFlag::Tile0ModesShift | tileModes(tile0) << ShaderFlag::Tile1ModesShift;
-    flags |= (tile0.nativeSampler & 15) << ShaderFlag::Tile0SamplerShift |
-             (tile0.nativeSampler & 15) << ShaderFlag::Tile1SamplerShift;
+    flags |= (tile0.nativeSampler & 15) << ShaderFlag::Tile0SamplerShift | (tile0.nativeSampler & 15)
+                                                                               << ShaderFlag::Tile1SamplerShift;
     return flags;
 }
 
@@ -234,8 +234,8 @@ void completeDrawCalls(InterpreterState& state, Workload& w) {
                 description.combine[1] = draw.combine[1];
                 description.otherModeL = draw.otherModeL;
                 description.otherModeH = draw.otherModeH;
-                if (textureFilterOption() && projection.kind == Projection::Rectangle &&
-                    std::abs(draw.rectDsdx) >= 512 && std::abs(draw.rectDtdy) >= 512) {
+                if (textureFilterOption() && projection.kind == Projection::Rectangle && std::abs(draw.rectDsdx) >= 512 &&
+                    std::abs(draw.rectDtdy) >= 512) {
                     description.otherModeH &= ~0x3000u;
                 }
                 const BlenderAnalysis blender = analyzeBlender(draw.otherModeH, draw.otherModeL);
@@ -245,8 +245,8 @@ void completeDrawCalls(InterpreterState& state, Workload& w) {
                                  "render mode might not be intentional.",
                                  p, j, k);
                 }
-                description.flags = computeShaderFlags(state, projection, draw, blender.approximation) |
-                                    tileShaderFlags(w, draw, pair);
+                description.flags =
+                    computeShaderFlags(state, projection, draw, blender.approximation) | tileShaderFlags(w, draw, pair);
                 if (draw.cycleType() != 3 && state.submitShaderDescription) state.submitShaderDescription(description);
                 DrawParameters parameters;
                 std::copy_n(draw.primColor, 4, parameters.primColor);
@@ -278,7 +278,7 @@ struct ReinterpretKey {
     int32_t columnStep;
 };
 
-} // namespace
+}  // namespace
 
 void InterpreterState::replayTextureLoads(Workload& w, uint32_t pairIndex, uint32_t& loadCursor, uint32_t& tileCursor) {
     FramebufferPair& pair = w.framebufferPairs[pairIndex];
@@ -322,8 +322,9 @@ void InterpreterState::replayTextureLoads(Workload& w, uint32_t pairIndex, uint3
                 if (tile.reinterpret == 0) continue;
                 ReinterpretKey key{tile.textureId, 0, tile.tileCopySiz, tile.tileCopyFmt, 1, 0, -1};
                 if (tile.tlut != 0) {
-                    key.tlutHash = tile.tile.siz >= 1 ? XXH3_64bits(rdp->tmem.data() + 2048, 2048)
-                                                      : XXH3_64bits(rdp->tmem.data() + 2048 + (tile.tile.palette & 15) * 128, 256);
+                    key.tlutHash = tile.tile.siz >= 1
+                                       ? XXH3_64bits(rdp->tmem.data() + 2048, 2048)
+                                       : XXH3_64bits(rdp->tmem.data() + 2048 + (tile.tile.palette & 15) * 128, 256);
                 }
                 const int32_t dsdx = draw.rectDsdx;
                 const int32_t n = dsdx / 1024;
@@ -386,8 +387,8 @@ void InterpreterState::fullSync() {
     Workload& w = workload();
     if (!pendingFramebufferOperations.empty() || !pendingDiscards.empty()) {
         if (w.framebufferPairs.empty()) {
-            w.addFramebufferPair(rdp->colorImage.address, rdp->colorImage.fmt, rdp->colorImage.siz,
-                                 rdp->colorImage.width, rdp->depthImageAddress);
+            w.addFramebufferPair(rdp->colorImage.address, rdp->colorImage.fmt, rdp->colorImage.siz, rdp->colorImage.width,
+                                 rdp->depthImageAddress);
         }
         FramebufferPair& last = w.framebufferPairs.back();
         last.endOperations.insert(last.endOperations.end(), pendingFramebufferOperations.begin(),
@@ -505,4 +506,4 @@ void InterpreterState::fullSync() {
     rdp->resetAlign();
 }
 
-} // namespace Vexa
+}  // namespace Vexa

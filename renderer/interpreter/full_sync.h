@@ -23,4 +23,4 @@ uint32_t computeShaderFlags(const InterpreterState& state, const Projection& pro
 // tile copy makes the pair synchronise its framebuffers.
 uint32_t tileShaderFlags(const Workload& workload, const DrawCall& draw, FramebufferPair& pair);
 
-} // namespace Vexa
+}  // namespace Vexa

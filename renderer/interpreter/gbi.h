@@ -33,4 +33,4 @@ struct GBI {
     }
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -72,7 +72,7 @@ void diagnoseName(const RDRAM& rdram, uint32_t dataAddress) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void MicrocodeDatabase::sortBySize() {
     const auto bySize = [](const MicrocodeHash& a, const MicrocodeHash& b) {
@@ -90,8 +90,7 @@ GBI* GBICatalog::detect(const RDRAM& rdram, uint32_t textAddress, uint32_t dataA
     const int textIndex = hashingPass(database_.text, rdram, textAddress);
     const int dataIndex = hashingPass(database_.data, rdram, dataAddress);
     if (textIndex < 0 || dataIndex < 0) {
-        std::fprintf(stderr,
-                     "Unable to find a matching GBI in the current database. This game is not supported in HLE.\n");
+        std::fprintf(stderr, "Unable to find a matching GBI in the current database. This game is not supported in HLE.\n");
         diagnoseName(rdram, dataAddress);
         return nullptr;
     }
@@ -101,8 +100,9 @@ GBI* GBICatalog::detect(const RDRAM& rdram, uint32_t textAddress, uint32_t dataA
         if (std::find(dataList.begin(), dataList.end(), descriptor) != dataList.end()) chosen = descriptor;
     }
     if (chosen == nullptr || chosen->family >= records.size()) {
-        std::fprintf(stderr, "Unable to find a GBI that is shared between the text and data segment. Is the GBI "
-                             "database configured incorrectly?\n");
+        std::fprintf(stderr,
+                     "Unable to find a GBI that is shared between the text and data segment. Is the GBI "
+                     "database configured incorrectly?\n");
         return nullptr;
     }
     GBI& gbi = records[chosen->family];
@@ -119,4 +119,4 @@ GBI* GBICatalog::detect(const RDRAM& rdram, uint32_t textAddress, uint32_t dataA
     return &gbi;
 }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -49,7 +49,7 @@ using GBIFamilySetup = void (*)(GBI& gbi);
 // The RDP commands every family shares.
 namespace GBI_RDP {
 void setup(GBI& gbi);
-} // namespace GBI_RDP
+}  // namespace GBI_RDP
 // The program's family set-ups by family number (null for those without one).
 std::array<GBIFamilySetup, 12> standardFamilySetups();
 
@@ -74,4 +74,4 @@ private:
     std::array<GBIFamilySetup, 12> familySetups_;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -16,4 +16,4 @@ inline bool followingCommandsInside(const InterpreterState* state, const uint32_
     return offset >= 0 && state->rdram.contains(static_cast<uint64_t>(offset) + 8, uint64_t{count} * 8);
 }
 
-} // namespace Vexa
+}  // namespace Vexa

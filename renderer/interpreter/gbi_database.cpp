@@ -156,12 +156,12 @@ MicrocodeDescriptor describe(const Build& build) {
     const bool lx = name.rfind("F3DLX", 0) == 0 || name.rfind("F3DLP", 0) == 0;
     const bool rej = has(name, ".Rej") || has(name, ".ReJ");
     const bool hBuild = name == "F3DEX2.fifo 2.04H" || name == "F3DEX2.NoN.fifo 2.08H";
-    const bool pointLighting = name == "F3DEX2.fifo 2.08 (POSLIGHT)" || name == "F3DZEX2.NoN.fifo 2.08I" ||
-                               name == "F3DZEX2.NoN.fifo 2.08J";
+    const bool pointLighting =
+        name == "F3DEX2.fifo 2.08 (POSLIGHT)" || name == "F3DZEX2.NoN.fifo 2.08I" || name == "F3DZEX2.NoN.fifo 2.08J";
     return {build.name, build.family, lx, has(name, ".NoN"), rej, hBuild, pointLighting};
 }
 
-} // namespace
+}  // namespace
 
 const std::vector<MicrocodeDescriptor>& microcodeDescriptors() {
     static const std::vector<MicrocodeDescriptor> descriptors = [] {
@@ -205,4 +205,4 @@ const MicrocodeDatabase& builtInMicrocodeDatabase() {
     return database;
 }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -95,9 +95,7 @@ void setScissorAlign(InterpreterState* state, const uint32_t*& c) {
     align.maxY = static_cast<int32_t>(c[1] & 0xFFFF);
     state->rdp->setScissorAlign(align);
 }
-void setRefreshRate(InterpreterState* state, const uint32_t*& c) {
-    state->setRefreshRate(static_cast<uint16_t>(c[1]));
-}
+void setRefreshRate(InterpreterState* state, const uint32_t*& c) { state->setRefreshRate(static_cast<uint16_t>(c[1])); }
 void beginVertexTestZ(InterpreterState* state, const uint32_t*& c) { state->rsp->beginVertexTestZ(field(c[1], 0, 8)); }
 void endVertexTestZ(InterpreterState* state, const uint32_t*&) { state->rsp->endVertexTestZ(); }
 void group(InterpreterState* state, const uint32_t*& c, bool edit) {
@@ -105,10 +103,10 @@ void group(InterpreterState* state, const uint32_t*& c, bool edit) {
     const uint32_t id = c[1];
     c += 2;
     const uint32_t w = c[0];
-    const uint8_t components[12] = {
-        uint8_t(field(w, 3, 2)),  uint8_t(field(w, 5, 2)),  uint8_t(field(w, 7, 2)),  uint8_t(field(w, 9, 2)),
-        uint8_t(field(w, 11, 2)), uint8_t(field(w, 13, 2)), uint8_t(field(w, 22, 2)), uint8_t(field(w, 15, 2)),
-        uint8_t(field(w, 24, 2)), uint8_t(field(w, 17, 2)), uint8_t(field(w, 20, 2)), uint8_t(field(w, 19, 1))};
+    const uint8_t components[12] = {uint8_t(field(w, 3, 2)),  uint8_t(field(w, 5, 2)),  uint8_t(field(w, 7, 2)),
+                                    uint8_t(field(w, 9, 2)),  uint8_t(field(w, 11, 2)), uint8_t(field(w, 13, 2)),
+                                    uint8_t(field(w, 22, 2)), uint8_t(field(w, 15, 2)), uint8_t(field(w, 24, 2)),
+                                    uint8_t(field(w, 17, 2)), uint8_t(field(w, 20, 2)), uint8_t(field(w, 19, 1))};
     state->rsp->pushTransformGroup(id, field(w, 0, 1) != 0, field(w, 1, 1) != 0, static_cast<uint8_t>(field(w, 2, 1)),
                                    components, edit, edit);
 }
@@ -160,9 +158,7 @@ void setExtendedFactor(InterpreterState* state, const uint32_t*& c) {
 void setExtendedRDRAM(InterpreterState* state, const uint32_t*& c) {
     state->setExtendedRDRAM(static_cast<uint8_t>(field(c[1], 0, 1)));
 }
-void setExtendedProjection(InterpreterState* state, const uint32_t*& c) {
-    state->rsp->setExtendedProjectionMatrix(c[1]);
-}
+void setExtendedProjection(InterpreterState* state, const uint32_t*& c) { state->rsp->setExtendedProjectionMatrix(c[1]); }
 void setExtendedView(InterpreterState* state, const uint32_t*& c) { state->rsp->setExtendedViewMatrix(c[1]); }
 void setNearClip(InterpreterState* state, const uint32_t*& c) { state->rsp->setNoN(field(c[1], 0, 1) == 0); }
 void floatMatrix(InterpreterState* state, const uint32_t*& c) {
@@ -188,26 +184,67 @@ using Table = std::array<GBIHandler, kCommandCount>;
 
 const Table& table() {
     static const Table handlers = {
-        &ignored,          &ignored,          &textureRectangle,     &fillRectangle,       &setViewport,
-        &setScissor,       &setRectAlign,     &setViewportAlign,     &setScissorAlign,     &setRefreshRate,
-        &beginVertexTestZ, &endVertexTestZ,   &matrixGroup,          &popMatrixGroup,      &setRectUpscale,
-        &setFilterMode,    &setScaleLOD,      &setForceBranch,       &setRenderToRAM,      &editGroupByAddress,
-        &vertexWithVelocity, &pushViewport,   &popViewport,          &pushScissor,         &popScissor,
-        &pushOtherMode,    &popOtherMode,     &pushCombine,          &popCombine,          &pushProjectionMatrix,
-        &popProjectionMatrix, &pushEnvColor,  &popEnvColor,          &pushBlendColor,      &popBlendColor,
-        &pushFogColor,     &popFogColor,      &pushFillColor,        &popFillColor,        &pushPrimColor,
-        &popPrimColor,     &pushGeometryMode, &popGeometryMode,      &setExtendedFactor,   &setExtendedRDRAM,
-        &setExtendedProjection, &setExtendedView, &setNearClip,      &floatMatrix,         &setVertexOverride,
-        &setPixelPair,     &setRectAlignMode,
+        &ignored,
+        &ignored,
+        &textureRectangle,
+        &fillRectangle,
+        &setViewport,
+        &setScissor,
+        &setRectAlign,
+        &setViewportAlign,
+        &setScissorAlign,
+        &setRefreshRate,
+        &beginVertexTestZ,
+        &endVertexTestZ,
+        &matrixGroup,
+        &popMatrixGroup,
+        &setRectUpscale,
+        &setFilterMode,
+        &setScaleLOD,
+        &setForceBranch,
+        &setRenderToRAM,
+        &editGroupByAddress,
+        &vertexWithVelocity,
+        &pushViewport,
+        &popViewport,
+        &pushScissor,
+        &popScissor,
+        &pushOtherMode,
+        &popOtherMode,
+        &pushCombine,
+        &popCombine,
+        &pushProjectionMatrix,
+        &popProjectionMatrix,
+        &pushEnvColor,
+        &popEnvColor,
+        &pushBlendColor,
+        &popBlendColor,
+        &pushFogColor,
+        &popFogColor,
+        &pushFillColor,
+        &popFillColor,
+        &pushPrimColor,
+        &popPrimColor,
+        &pushGeometryMode,
+        &popGeometryMode,
+        &setExtendedFactor,
+        &setExtendedRDRAM,
+        &setExtendedProjection,
+        &setExtendedView,
+        &setNearClip,
+        &floatMatrix,
+        &setVertexOverride,
+        &setPixelPair,
+        &setRectAlignMode,
     };
     return handlers;
 }
 
-} // namespace
+}  // namespace
 
 void dispatch(InterpreterState* state, const uint32_t*& command) {
     const uint32_t number = field(command[0], 0, 24);
     if (number < kCommandCount) table()[number](state, command);
 }
 
-} // namespace Vexa::GBI_Extended
+}  // namespace Vexa::GBI_Extended

@@ -16,7 +16,7 @@ const uint32_t* jumpTarget(InterpreterState* state, uint32_t address) {
     return reinterpret_cast<const uint32_t*>(state->rdram.base() + state->rsp->fromSegmentedMasked(address)) - 2;
 }
 
-} // namespace
+}  // namespace
 
 namespace GBI_RDP {
 
@@ -39,9 +39,7 @@ void textureRectangleCommon(InterpreterState* state, const uint32_t*& command, b
                         static_cast<int16_t>(coordinates & 0xFFFF), static_cast<int16_t>(steps >> 16),
                         static_cast<int16_t>(steps & 0xFFFF), flip);
 }
-void textureRectangle(InterpreterState* state, const uint32_t*& command) {
-    textureRectangleCommon(state, command, false);
-}
+void textureRectangle(InterpreterState* state, const uint32_t*& command) { textureRectangleCommon(state, command, false); }
 void textureRectangleFlip(InterpreterState* state, const uint32_t*& command) {
     textureRectangleCommon(state, command, true);
 }
@@ -50,8 +48,7 @@ void fullSync(InterpreterState* state, const uint32_t*&) {
     state->raiseDPInterrupt();
 }
 void setKeyGB(InterpreterState* state, const uint32_t*& c) {
-    state->rdp->setKeyGB(field(c[1], 24, 8), field(c[1], 16, 8), field(c[0], 12, 12), field(c[1], 8, 8),
-                         field(c[1], 0, 8));
+    state->rdp->setKeyGB(field(c[1], 24, 8), field(c[1], 16, 8), field(c[0], 12, 12), field(c[1], 8, 8), field(c[1], 0, 8));
 }
 void setKeyR(InterpreterState* state, const uint32_t*& c) {
     state->rdp->setKeyR(field(c[1], 8, 8), field(c[1], 0, 8), field(c[1], 16, 12));
@@ -158,7 +155,7 @@ void setup(GBI& gbi) {
     h[0xFF] = &setColorImage;
 }
 
-} // namespace GBI_RDP
+}  // namespace GBI_RDP
 
 namespace GBI_F3D {
 
@@ -172,9 +169,14 @@ void moveMem(InterpreterState* state, const uint32_t*& c) {
     case 0x80: rsp.setViewport(c[1]); break;
     case 0x82: rsp.setLookAt(1, c[1]); break;
     case 0x84: rsp.setLookAt(0, c[1]); break;
-    case 0x86: case 0x88: case 0x8A: case 0x8C: case 0x8E: case 0x90: case 0x92: case 0x94:
-        rsp.setLight((index - 0x86) / 2, c[1]);
-        break;
+    case 0x86:
+    case 0x88:
+    case 0x8A:
+    case 0x8C:
+    case 0x8E:
+    case 0x90:
+    case 0x92:
+    case 0x94: rsp.setLight((index - 0x86) / 2, c[1]); break;
     case 0x9E:
         rsp.forceMatrix(c[1]);
         c += 6;
@@ -273,7 +275,7 @@ void setup(GBI& gbi) {
     gbi.taskStartHandler = &taskStart;
 }
 
-} // namespace GBI_F3D
+}  // namespace GBI_F3D
 
 namespace GBI_Family3 {
 
@@ -295,7 +297,7 @@ void setup(GBI& gbi) {
     gbi.handlers[0xBD] = &GBI_F3D::moveWord;
 }
 
-} // namespace GBI_Family3
+}  // namespace GBI_Family3
 
 namespace GBI_Family4 {
 
@@ -311,7 +313,7 @@ void setup(GBI& gbi) {
     gbi.handlers[0x07] = &setVertexColorBase;
 }
 
-} // namespace GBI_Family4
+}  // namespace GBI_Family4
 
 namespace GBI_Family5 {
 
@@ -346,7 +348,7 @@ void setup(GBI& gbi) {
     h[0xBF] = &triangle1;
 }
 
-} // namespace GBI_Family5
+}  // namespace GBI_Family5
 
 namespace GBI_F3DEX {
 
@@ -367,8 +369,7 @@ void triangle2(InterpreterState* state, const uint32_t*& c) {
     rsp.addTriangle(field(c[1], 17, 7), field(c[1], 9, 7), field(c[1], 1, 7));
 }
 void modifyVertex(InterpreterState* state, const uint32_t*& c) {
-    state->rsp->modifyVertex(static_cast<uint16_t>(field(c[0], 1, 15)), static_cast<uint16_t>(field(c[0], 16, 8)),
-                             c[1]);
+    state->rsp->modifyVertex(static_cast<uint16_t>(field(c[0], 1, 15)), static_cast<uint16_t>(field(c[0], 16, 8)), c[1]);
 }
 void quad(InterpreterState* state, const uint32_t*& c) {
     RSP& rsp = *state->rsp;
@@ -394,7 +395,7 @@ void setup(GBI& gbi) {
     gbi.microcodeLoadHandler = &GBI_F3D::taskStart;
 }
 
-} // namespace GBI_F3DEX
+}  // namespace GBI_F3DEX
 
 namespace GBI_F3DEX2 {
 
@@ -427,9 +428,7 @@ void texture(InterpreterState* state, const uint32_t*& c) {
                            static_cast<uint16_t>(c[1]));
 }
 void popMatrix(InterpreterState* state, const uint32_t*& c) { state->rsp->popMatrix(c[1] >> 6); }
-void geometryMode(InterpreterState* state, const uint32_t*& c) {
-    state->rsp->modifyGeometryMode(field(c[0], 0, 24), c[1]);
-}
+void geometryMode(InterpreterState* state, const uint32_t*& c) { state->rsp->modifyGeometryMode(field(c[0], 0, 24), c[1]); }
 void matrix(InterpreterState* state, const uint32_t*& c) {
     state->rsp->loadMatrix(c[1], static_cast<uint8_t>(field(c[0], 0, 8) ^ state->rsp->pushMask));
 }
@@ -522,7 +521,7 @@ void setup(GBI& gbi) {
     gbi.microcodeLoadHandler = &taskStart;
 }
 
-} // namespace GBI_F3DEX2
+}  // namespace GBI_F3DEX2
 
 namespace GBI_F3DZEX2 {
 
@@ -535,12 +534,12 @@ void setup(GBI& gbi) {
     gbi.handlers[0x04] = &branchW;
 }
 
-} // namespace GBI_F3DZEX2
+}  // namespace GBI_F3DZEX2
 
 namespace GBI_L3DEX2 {
 // Its line command (0x08) stays ignored: the family draws no lines.
 void setup(GBI& gbi) { GBI_F3DEX2::setup(gbi); }
-} // namespace GBI_L3DEX2
+}  // namespace GBI_L3DEX2
 
 std::array<GBIFamilySetup, 12> standardFamilySetups() {
     std::array<GBIFamilySetup, 12> setups{};
@@ -557,4 +556,4 @@ std::array<GBIFamilySetup, 12> standardFamilySetups() {
     return setups;
 }
 
-} // namespace Vexa
+}  // namespace Vexa

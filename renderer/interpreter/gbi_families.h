@@ -13,7 +13,7 @@ namespace Vexa {
 
 namespace GBI_RDP {
 void textureRectangle(InterpreterState* state, const uint32_t*& command);
-} // namespace GBI_RDP
+}  // namespace GBI_RDP
 namespace GBI_F3D {
 void setup(GBI& gbi);
 void displayList(InterpreterState* state, const uint32_t*& command);
@@ -26,38 +26,38 @@ void moveWord(InterpreterState* state, const uint32_t*& command);
 void setTextureImage(InterpreterState* state, const uint32_t*& command);
 void setDepthImage(InterpreterState* state, const uint32_t*& command);
 void setColorImage(InterpreterState* state, const uint32_t*& command);
-} // namespace GBI_F3D
+}  // namespace GBI_F3D
 namespace GBI_Family3 {
 void setup(GBI& gbi);
-} // namespace GBI_Family3
+}  // namespace GBI_Family3
 namespace GBI_Family4 {
 void setup(GBI& gbi);
-} // namespace GBI_Family4
+}  // namespace GBI_Family4
 namespace GBI_Family5 {
 void setup(GBI& gbi);
-} // namespace GBI_Family5
+}  // namespace GBI_Family5
 namespace GBI_F3DEX {
 void setup(GBI& gbi);
 void loadMicrocode(InterpreterState* state, const uint32_t*& command);
-} // namespace GBI_F3DEX
+}  // namespace GBI_F3DEX
 namespace GBI_F3DEX2 {
 void setup(GBI& gbi);
 void moveWord(InterpreterState* state, const uint32_t*& command);
 // The list, RDP-half, other-mode and image commands and the constants that
 // every family of this numbering shares.
 void setupListCommands(GBI& gbi);
-} // namespace GBI_F3DEX2
+}  // namespace GBI_F3DEX2
 namespace GBI_F3DZEX2 {
 void setup(GBI& gbi);
-} // namespace GBI_F3DZEX2
+}  // namespace GBI_F3DZEX2
 namespace GBI_L3DEX2 {
 void setup(GBI& gbi);
-} // namespace GBI_L3DEX2
+}  // namespace GBI_L3DEX2
 namespace GBI_S2DEX {
 void setup(GBI& gbi);
-} // namespace GBI_S2DEX
+}  // namespace GBI_S2DEX
 namespace GBI_S2DEX2 {
 void setup(GBI& gbi);
-} // namespace GBI_S2DEX2
+}  // namespace GBI_S2DEX2
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -67,18 +67,8 @@ struct ObjectRecord {
 
 ObjectRecord readObject(const Record& r) {
     const auto scale = [](uint16_t value) { return value == 0 ? 1.0 : value / 1024.0; };
-    return {r.s16(0) / 4.0,
-            r.s16(8) / 4.0,
-            scale(r.u16(2)),
-            scale(r.u16(10)),
-            r.u16(4) / 32.0,
-            r.u16(12) / 32.0,
-            r.u16(16),
-            r.u16(18),
-            r.u8(20),
-            r.u8(21),
-            r.u8(22),
-            r.u8(23)};
+    return {r.s16(0) / 4.0, r.s16(8) / 4.0, scale(r.u16(2)), scale(r.u16(10)), r.u16(4) / 32.0, r.u16(12) / 32.0,
+            r.u16(16),      r.u16(18),      r.u8(20),        r.u8(21),         r.u8(22),        r.u8(23)};
 }
 
 // A background record; positions and sizes in quarter pixels, scales 5.10.
@@ -98,9 +88,8 @@ struct BackgroundRecord {
 };
 
 BackgroundRecord readBackground(const Record& r) {
-    return {r.u16(0),  r.u16(2),  r.s16(4),  r.u16(6),  r.u16(8),  r.u16(10), r.s16(12), r.u16(14),
-            r.u32(16), r.u8(22),  r.u8(23),  r.u16(24), r.u16(26), r.u16(28), r.u16(30), r.s32(32),
-            r.u16(30)};
+    return {r.u16(0), r.u16(2), r.s16(4),  r.u16(6),  r.u16(8),  r.u16(10), r.s16(12), r.u16(14), r.u32(16),
+            r.u8(22), r.u8(23), r.u16(24), r.u16(26), r.u16(28), r.u16(30), r.s32(32), r.u16(30)};
 }
 
 // The host address of a record, naming the draw group of its draws.
@@ -138,8 +127,7 @@ struct AxisMap {
 void setObjectTile(InterpreterState* state, const ObjectRecord& o) {
     RDP& rdp = *state->rdp;
     const uint8_t clamp = (state->rsp->objRenderMode & 1) != 0 ? 0 : 2;
-    rdp.setTile(0, o.fmt & 7, o.siz & 3, o.stride & 0x1FF, tmemField(o.tmem), o.palette & 0xF, clamp, clamp, 0, 0, 0,
-                0);
+    rdp.setTile(0, o.fmt & 7, o.siz & 3, o.stride & 0x1FF, tmemField(o.tmem), o.palette & 0xF, clamp, clamp, 0, 0, 0, 0);
     rdp.setTileSize(0, 0, 0, tileField(roundToInt(std::floor(4.0 * std::max(o.width, 1.0))) - 4),
                     tileField(roundToInt(std::floor(4.0 * std::max(o.height, 1.0))) - 4));
 }
@@ -168,8 +156,7 @@ void drawExactBox(RDP& rdp, double minX, double minY, double maxX, double maxY, 
 
 // Four corners (upper left, upper right, lower left, lower right) with their
 // texture coordinates, the flips swapping the ends of an axis.
-void setQuad(RDP& rdp, const double positions[4][2], double s0, double t0, double s1, double t1, bool flipS,
-             bool flipT) {
+void setQuad(RDP& rdp, const double positions[4][2], double s0, double t0, double s1, double t1, bool flipS, bool flipT) {
     if (flipS) std::swap(s0, s1);
     if (flipT) std::swap(t0, t1);
     const double texcoords[4][2] = {{s0, t0}, {s1, t0}, {s0, t1}, {s1, t1}};
@@ -181,7 +168,7 @@ void setQuad(RDP& rdp, const double positions[4][2], double s0, double t0, doubl
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace GBI_S2DEX {
 
@@ -302,7 +289,7 @@ AxisMap subMatrixMap(const RSP& rsp) {
     return {1.0 / baseX, m[4], 1.0 / baseY, m[5]};
 }
 
-} // namespace
+}  // namespace
 
 void drawObjectRectangle(InterpreterState* state, uint32_t offset, bool placedBySubMatrix) {
     const ObjectRecord o = readObject(Record(*state->rsp, offset));
@@ -342,8 +329,7 @@ void drawObjectSprite(InterpreterState* state, uint32_t offset) {
         minY = std::min(minY, corners[i][1]);
         maxY = std::max(maxY, corners[i][1]);
     }
-    setQuad(rdp, corners, shiftS, shiftT, o.width - shiftS, o.height - shiftT, (o.flags & 0x01) != 0,
-            (o.flags & 0x10) != 0);
+    setQuad(rdp, corners, shiftS, shiftT, o.width - shiftS, o.height - shiftT, (o.flags & 0x01) != 0, (o.flags & 0x10) != 0);
     drawExactBox(rdp, minX, minY, maxX, maxY, o.width, o.height);
 }
 
@@ -354,8 +340,7 @@ void bgCopy(InterpreterState* state, const uint32_t*& c) {
     const BackgroundRecord bg = readBackground(Record(rsp, 0));
     const RectModeScope mode(rdp, backgroundRectMode(state));
     const uint8_t fmt = bg.fmt & 7, siz = bg.siz & 3;
-    rdp.setTextureImage(fmt, siz, static_cast<uint16_t>(std::min(bg.imageWidth / 4, 4096)),
-                        rsp.fromSegmented(bg.image));
+    rdp.setTextureImage(fmt, siz, static_cast<uint16_t>(std::min(bg.imageWidth / 4, 4096)), rsp.fromSegmented(bg.image));
     const uint16_t line = static_cast<uint16_t>((bg.imageWidth >> (siz + 1 + (siz != 3 ? 1 : 0))) & 0x1FF);
     rdp.setTile(7, fmt, siz, line, 0, bg.palette & 0xF, 0, 0, 0, 0, 0, 0);
     rdp.setTile(0, fmt, siz, line, 0, bg.palette & 0xF, 0, 0, 0, 0, 0, 0);
@@ -415,20 +400,19 @@ int64_t floorDivide(int64_t value, int64_t divisor) {
 // current row on, wrapping at the image bottom and, with `wrap`, at its right.
 struct BackgroundStrip {
     InterpreterState* state;
-    uint32_t image;     // image start in guest memory
-    uint32_t row;       // current row address, at the strip's x offset
-    int64_t left;       // rows left to the image bottom
-    int64_t stride;     // bytes per image row
-    int64_t x;          // byte offset of the strip in a row
-    int64_t rows;       // image rows
-    int64_t words;      // TMEM words per row
-    int64_t adjust;     // the extra row bilinear filtering reads
-    int64_t wrap;       // 1 when a row's words run past the row's end
+    uint32_t image;  // image start in guest memory
+    uint32_t row;    // current row address, at the strip's x offset
+    int64_t left;    // rows left to the image bottom
+    int64_t stride;  // bytes per image row
+    int64_t x;       // byte offset of the strip in a row
+    int64_t rows;    // image rows
+    int64_t words;   // TMEM words per row
+    int64_t adjust;  // the extra row bilinear filtering reads
+    int64_t wrap;    // 1 when a row's words run past the row's end
     uint8_t loadSiz;
 
     void setImage(uint32_t address) const {
-        state->rdp->setTextureImage(0, loadSiz, static_cast<uint16_t>(std::clamp<int64_t>(stride / 2, 1, 4096)),
-                                    address);
+        state->rdp->setTextureImage(0, loadSiz, static_cast<uint16_t>(std::clamp<int64_t>(stride / 2, 1, 4096)), address);
     }
     void setTile(int64_t word) const {
         state->rdp->setTile(7, 0, loadSiz, static_cast<uint16_t>(words & 0x1FF), tmemField(word), 0, 0, 0, 0, 0, 0, 0);
@@ -504,8 +488,7 @@ void drawScaledBackground(InterpreterState* state, const BackgroundRecord& bg, c
 
     const FixedRect& scissor = rdp.scissor();
     const int64_t leftClip = rdp.scissorLeftOrigin() != 0 ? std::max<int64_t>(scissor.ulx - left, 0) : 0;
-    const int64_t rightClip =
-        rdp.scissorRightOrigin() == 0x400 ? 0 : std::max<int64_t>(left + width - scissor.lrx, 0);
+    const int64_t rightClip = rdp.scissorRightOrigin() == 0x400 ? 0 : std::max<int64_t>(left + width - scissor.lrx, 0);
     const int64_t topClip = std::max<int64_t>(scissor.uly - bg.frameY, 0);
     const int64_t bottomClip = std::max<int64_t>(bg.frameY + height - scissor.lry, 0);
     const int64_t drawnWidth = width - leftClip - rightClip;
@@ -591,8 +574,8 @@ void drawScaledBackground(InterpreterState* state, const BackgroundRecord& bg, c
     }
 
     rdp.setTileSize(0, 0, 0, 0, 0);
-    BackgroundStrip loader{state,  image, start, imageRows - row, stride, x, imageRows, words, adjust,
-                           x + words * 8 > stride ? 1 : 0, loadSiz};
+    BackgroundStrip loader{
+        state, image, start, imageRows - row, stride, x, imageRows, words, adjust, x + words * 8 > stride ? 1 : 0, loadSiz};
     int64_t top = (bg.frameY + topClip) >> 2;
     const int64_t end = (bg.frameY + topClip + drawnHeight) >> 2;
     int64_t accumulator = ((stripHeight * strip) & 0x3FF) + stripHeight - m;
@@ -611,8 +594,8 @@ void drawScaledBackground(InterpreterState* state, const BackgroundRecord& bg, c
                 screenRows = end - top;
             }
             loader.loadStrip(count);
-            rdp.texRect(drawLeft, static_cast<int32_t>(top * 4), drawRight, static_cast<int32_t>((top + screenRows) * 4),
-                        0, stepField(sStart), stepField(t), stepField(sw), stepField(sh), false);
+            rdp.texRect(drawLeft, static_cast<int32_t>(top * 4), drawRight, static_cast<int32_t>((top + screenRows) * 4), 0,
+                        stepField(sStart), stepField(t), stepField(sw), stepField(sh), false);
             top += screenRows;
         }
         stripRows = k;
@@ -621,7 +604,7 @@ void drawScaledBackground(InterpreterState* state, const BackgroundRecord& bg, c
     state->endDrawGroup();
 }
 
-} // namespace
+}  // namespace
 
 void bg1Cycle(InterpreterState* state, const uint32_t*& c) {
     RSP& rsp = *state->rsp;
@@ -695,7 +678,7 @@ namespace {
 void textureRectangleAfter(InterpreterState* state, const uint32_t*& c, uint32_t halfOpcode) {
     if (followingCommandsInside(state, c, 1) && (c[2] >> 24) == halfOpcode) GBI_RDP::textureRectangle(state, c);
 }
-} // namespace
+}  // namespace
 void textureRectangle(InterpreterState* state, const uint32_t*& c) { textureRectangleAfter(state, c, 0xB4); }
 
 void taskStart(InterpreterState* state) {
@@ -736,16 +719,14 @@ void setup(GBI& gbi) {
     gbi.taskStartHandler = &taskStart;
 }
 
-} // namespace GBI_S2DEX
+}  // namespace GBI_S2DEX
 
 namespace GBI_S2DEX2 {
 
 void moveWord(InterpreterState* state, const uint32_t*& c) {
     if (field(c[0], 16, 8) != 8) GBI_F3DEX2::moveWord(state, c);
 }
-void textureRectangle(InterpreterState* state, const uint32_t*& c) {
-    GBI_S2DEX::textureRectangleAfter(state, c, 0xE1);
-}
+void textureRectangle(InterpreterState* state, const uint32_t*& c) { GBI_S2DEX::textureRectangleAfter(state, c, 0xE1); }
 void taskStart(InterpreterState* state) {
     GBI_S2DEX::taskStart(state);
     state->rsp->objectTextureLoaded = 0x80;
@@ -767,6 +748,6 @@ void setup(GBI& gbi) {
     gbi.microcodeLoadHandler = &taskStart;
 }
 
-} // namespace GBI_S2DEX2
+}  // namespace GBI_S2DEX2
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -34,12 +34,12 @@ void objLoadTextureRectangle(InterpreterState* state, const uint32_t*& command);
 void objLoadTextureRectangleR(InterpreterState* state, const uint32_t*& command);
 void textureRectangle(InterpreterState* state, const uint32_t*& command);
 void taskStart(InterpreterState* state);
-} // namespace GBI_S2DEX
+}  // namespace GBI_S2DEX
 
 namespace GBI_S2DEX2 {
 void moveWord(InterpreterState* state, const uint32_t*& command);
 void textureRectangle(InterpreterState* state, const uint32_t*& command);
 void taskStart(InterpreterState* state);
-} // namespace GBI_S2DEX2
+}  // namespace GBI_S2DEX2
 
-} // namespace Vexa
+}  // namespace Vexa

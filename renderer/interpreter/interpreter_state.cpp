@@ -73,8 +73,7 @@ void markDrawn(FramebufferManager& manager, Framebuffer& framebuffer, uint64_t b
 // A record fetched for a pair changed when its geometry did, or else when
 // another framebuffer's drawing covered it.
 bool takeChange(Framebuffer& framebuffer) {
-    const bool changed =
-        framebuffer.widthChanged != 0 || framebuffer.sizChanged != 0 || framebuffer.overwritten != 0;
+    const bool changed = framebuffer.widthChanged != 0 || framebuffer.sizChanged != 0 || framebuffer.overwritten != 0;
     framebuffer.clearChangeFlags();
     return changed;
 }
@@ -97,7 +96,7 @@ void setSampleCountShift(uint32_t sampleCount, uint32_t& shift) {
     }
 }
 
-} // namespace
+}  // namespace
 
 InterpreterState::InterpreterState(RDRAM memory, uint32_t* interrupt, void (*check)())
     : rdram(memory),
@@ -155,9 +154,7 @@ void InterpreterState::rdpSetColorImage(uint8_t format, uint8_t size, uint16_t w
 
 void InterpreterState::rdpSetOtherMode(uint32_t high, uint32_t low) { rdp->setOtherMode(high, low); }
 
-void InterpreterState::rdpFillRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry) {
-    rdp->fillRect(ulx, uly, lrx, lry);
-}
+void InterpreterState::rdpFillRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry) { rdp->fillRect(ulx, uly, lrx, lry); }
 
 void InterpreterState::beginTiming() {
     if (displayListTimer != nullptr) displayListTimer->start();
@@ -452,8 +449,8 @@ void InterpreterState::checkFramebufferChanges() {
         // pair ends, so this upload's are appended after them.
         std::vector<FramebufferOperation> operations;
         std::vector<uint32_t> erased;
-        manager.uploadRDRAM(nullptr, changedFramebuffers.data(), changedFramebuffers.size(), w.texturePool, rdram,
-                            true, operations, erased, false);
+        manager.uploadRDRAM(nullptr, changedFramebuffers.data(), changedFramebuffers.size(), w.texturePool, rdram, true,
+                            operations, erased, false);
         pendingFramebufferOperations.insert(pendingFramebufferOperations.end(), operations.begin(), operations.end());
         manager.eraseFramebuffers(erased);
         pendingDiscards.insert(pendingDiscards.end(), erased.begin(), erased.end());
@@ -478,4 +475,4 @@ void InterpreterState::endDrawGroup() {
     drawGroup.owner = nullptr;
 }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -5,9 +5,9 @@
 // framebuffer pairs of the workload being filled.
 #include <array>
 #include <atomic>
-#include <functional>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -28,7 +28,7 @@
 namespace vorne {
 class RenderDevice;
 class RenderSwapChain;
-} // namespace vorne
+}  // namespace vorne
 
 namespace Vexa {
 
@@ -98,14 +98,13 @@ namespace ColorCombiner {
 uint32_t colorInput(const uint32_t combine[2], uint32_t cycle, uint32_t input);
 uint32_t alphaInput(const uint32_t combine[2], uint32_t cycle, uint32_t input);
 bool usesTexture(const uint32_t combine[2], uint32_t otherModeH, uint32_t texel, bool exact);
-} // namespace ColorCombiner
+}  // namespace ColorCombiner
 
 class InterpreterState {
 public:
     // `miInterrupt` is the MI interrupt word the interrupts are raised in and
     // `checkInterrupts` what is called after (either may be null).
-    explicit InterpreterState(RDRAM rdram = RDRAM(), uint32_t* miInterrupt = nullptr,
-                              void (*checkInterrupts)() = nullptr);
+    explicit InterpreterState(RDRAM rdram = RDRAM(), uint32_t* miInterrupt = nullptr, void (*checkInterrupts)() = nullptr);
     virtual ~InterpreterState();
     InterpreterState(const InterpreterState&) = delete;
     InterpreterState& operator=(const InterpreterState&) = delete;
@@ -254,8 +253,8 @@ public:
     TexturePool ownScreenUpdatePool;
     TexturePool* screenUpdatePool = &ownScreenUpdatePool;
     ProfilingTimer screenUpdateCPUTimer{120};  // "Update Screen (CPU)"
-    ProfilingTimer viChangedTimer{120};       // "Update Screen (VI Changed)"
-    ProfilingTimer displayListCPUTimer{120};  // "Display List (CPU)"
+    ProfilingTimer viChangedTimer{120};        // "Update Screen (VI Changed)"
+    ProfilingTimer displayListCPUTimer{120};   // "Display List (CPU)"
 
     // What the frame's end hands on. Each part is optional until the
     // application connects it.
@@ -330,4 +329,4 @@ public:
     uint8_t extendedOpcode = 0;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -36,4 +36,4 @@ public:
     void advanceToNextPresent() { advance(); }
 };
 
-} // namespace Vexa
+}  // namespace Vexa

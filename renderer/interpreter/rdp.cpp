@@ -38,7 +38,7 @@ bool pop(int32_t& level) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 RDP::RDP(InterpreterState* owner) : state(owner) {
     loadRecord.resize(512);
@@ -81,8 +81,7 @@ uint32_t RDP::maskAddress(uint32_t address) const {
 
 void RDP::setColorImage(uint8_t format, uint8_t siz, uint16_t width, uint32_t address) {
     address = maskAddress(address);
-    if (colorImage.fmt == format && colorImage.siz == siz && colorImage.width == width &&
-        colorImage.address == address) {
+    if (colorImage.fmt == format && colorImage.siz == siz && colorImage.width == width && colorImage.address == address) {
         return;
     }
     colorImage.fmt = format;
@@ -118,8 +117,7 @@ void RDP::checkFramebufferPair() {
         state->submitFramebufferPair(colorImageChanged != 0 ? FlushReason::ColorImageChanged
                                                             : FlushReason::DepthImageChanged);
     }
-    workload.addFramebufferPair(colorImage.address, colorImage.fmt, colorImage.siz, colorImage.width,
-                                depthImageAddress);
+    workload.addFramebufferPair(colorImage.address, colorImage.fmt, colorImage.siz, colorImage.width, depthImageAddress);
     colorImageChanged = 0;
     depthImageChanged = 0;
     state->markDrawAttribute(DrawAttribute::FramebufferPair);
@@ -162,8 +160,8 @@ void RDP::checkImageOverlap(uint32_t start, uint32_t end) {
     }
 }
 
-void RDP::setTile(uint8_t tile, uint8_t fmt, uint8_t siz, uint16_t line, uint16_t tmemWord, uint8_t palette,
-                  uint8_t cmt, uint8_t cms, uint8_t maskt, uint8_t masks, uint8_t shiftt, uint8_t shifts) {
+void RDP::setTile(uint8_t tile, uint8_t fmt, uint8_t siz, uint16_t line, uint16_t tmemWord, uint8_t palette, uint8_t cmt,
+                  uint8_t cms, uint8_t maskt, uint8_t masks, uint8_t shiftt, uint8_t shifts) {
     TileDescriptor& t = tiles[tile & 7];
     t.fmt = fmt;
     t.siz = siz;
@@ -310,21 +308,19 @@ void RDP::popScissor() {
 void RDP::applyScissor(uint8_t mode, int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, const AlignRecord& a,
                        bool allowExpand) {
     const int32_t level = scissorLevel - 1;
-    const bool expand = allowExpand && lrx >= 1280 && state->userConfig->aspectExpandCap &&
-                        a.leftOrigin >= kNoOrigin && a.rightOrigin >= kNoOrigin && ulx <= 0 &&
-                        colorImage.width == 320;
+    const bool expand = allowExpand && lrx >= 1280 && state->userConfig->aspectExpandCap && a.leftOrigin >= kNoOrigin &&
+                        a.rightOrigin >= kNoOrigin && ulx <= 0 && colorImage.width == 320;
     if (expand) {
-        scissorStack[level] = FixedRect(clampTo(a.leftOffset, a.minX, a.maxX), clampTo(uly + a.topOffset, a.minY, a.maxY),
-                                        clampTo(1280 + a.rightOffset, a.minX, a.maxX),
-                                        clampTo(lry + a.bottomOffset, a.minY, a.maxY));
+        scissorStack[level] =
+            FixedRect(clampTo(a.leftOffset, a.minX, a.maxX), clampTo(uly + a.topOffset, a.minY, a.maxY),
+                      clampTo(1280 + a.rightOffset, a.minX, a.maxX), clampTo(lry + a.bottomOffset, a.minY, a.maxY));
         scissorLeftOrigins[level] = 0;
         scissorRightOrigins[level] = 1024;
     } else {
-        scissorStack[level] =
-            FixedRect(clampTo(ulx + originShift(a.leftOrigin) + a.leftOffset, a.minX, a.maxX),
-                      clampTo(uly + a.topOffset, a.minY, a.maxY),
-                      clampTo(lrx + a.rightOffset + originShift(a.rightOrigin), a.minX, a.maxX),
-                      clampTo(lry + a.bottomOffset, a.minY, a.maxY));
+        scissorStack[level] = FixedRect(clampTo(ulx + originShift(a.leftOrigin) + a.leftOffset, a.minX, a.maxX),
+                                        clampTo(uly + a.topOffset, a.minY, a.maxY),
+                                        clampTo(lrx + a.rightOffset + originShift(a.rightOrigin), a.minX, a.maxX),
+                                        clampTo(lry + a.bottomOffset, a.minY, a.maxY));
         scissorLeftOrigins[level] = a.leftOrigin;
         scissorRightOrigins[level] = a.rightOrigin;
     }
@@ -336,8 +332,7 @@ void RDP::setScissor(uint8_t mode, int32_t ulx, int32_t uly, int32_t lrx, int32_
     applyScissor(mode, ulx, uly, lrx, lry, scissorAlign, true);
 }
 
-void RDP::setScissorAligned(uint8_t mode, int32_t ulx, int32_t uly, int32_t lrx, int32_t lry,
-                            const AlignRecord& align) {
+void RDP::setScissorAligned(uint8_t mode, int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, const AlignRecord& align) {
     applyScissor(mode, ulx, uly, lrx, lry, align, false);
 }
 
@@ -356,4 +351,4 @@ void RDP::setScaleLOD(bool on) {
     state->markDrawAttribute(DrawAttribute::ExtendedFlags);
 }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -104,10 +104,10 @@ public:
     // steps in 1/1024 texel per pixel.
     void fillRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry);
     void fillRectAligned(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, const AlignRecord& align);
-    void texRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uint8_t tile, int16_t s, int16_t t,
-                 int16_t dsdx, int16_t dtdy, bool flip);
-    void texRectAligned(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uint8_t tile, int16_t s, int16_t t,
-                        int16_t dsdx, int16_t dtdy, bool flip, const AlignRecord& align);
+    void texRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uint8_t tile, int16_t s, int16_t t, int16_t dsdx,
+                 int16_t dtdy, bool flip);
+    void texRectAligned(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uint8_t tile, int16_t s, int16_t t, int16_t dsdx,
+                        int16_t dtdy, bool flip, const AlignRecord& align);
     void drawRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uint8_t tile, int16_t s, int16_t t, int16_t dsdx,
                   int16_t dtdy, bool flip, const AlignRecord& align);
     // Texture loads: each updates the tile, checks what it reads against the
@@ -207,4 +207,4 @@ private:
                       bool allowExpand);
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -26,7 +26,7 @@ bool isRGBA32(const TileDescriptor& tile) { return tile.fmt == 0 && tile.siz == 
 struct RowGeometry {
     uint32_t rowBytes;
     uint32_t start;
-    int32_t rows;   // 0 or less: nothing to load
+    int32_t rows;    // 0 or less: nothing to load
     uint32_t words;  // 64-bit words per row
 };
 
@@ -62,8 +62,8 @@ void copyWord(std::array<uint8_t, 4096>& tmem, const RDRAM& rdram, uint64_t sour
 // A load of more rows than TMEM holds writes only the rows that fit, the last
 // ones: the first are skipped in RDRAM, and the kept ones start where they
 // would have landed after wrapping.
-void keepLastRows(uint32_t tmemWord, uint32_t stride, uint32_t limit, uint32_t rowBytes, uint32_t& rows,
-                  uint64_t& start, uint32_t& dest, uint32_t& odd) {
+void keepLastRows(uint32_t tmemWord, uint32_t stride, uint32_t limit, uint32_t rowBytes, uint32_t& rows, uint64_t& start,
+                  uint32_t& dest, uint32_t& odd) {
     const uint32_t fit = (limit + stride - 1) / stride;
     if (fit >= rows) return;
     const uint32_t skipped = rows - fit;
@@ -73,7 +73,7 @@ void keepLastRows(uint32_t tmemWord, uint32_t stride, uint32_t limit, uint32_t r
     rows = fit;
 }
 
-} // namespace
+}  // namespace
 
 void RDP::pixelSizeMessage(const char* command, uint8_t tile) {
     if (!state->userConfig->developerMode || tiles[tile].siz == texture.siz) return;
@@ -157,8 +157,8 @@ void RDP::loadTileMemory(const TileDescriptor& tile, const TextureImage& image, 
         const uint32_t tmemWords = (stride * (rows - 1) + g.words * (rgba32 ? 4 : 8)) / 8;
         const uint32_t mask = rgba32 ? 255 : 511;
         state->framebufferManager->invalidateTMEMRange(tile.tmem, tmemWords, mask);
-        loadFromFramebuffer(tile.tmem, tmemWords, mask, g.start, end, uint32_t{tile.line} << ((rgba32 ? 5 : 4) - (tile.siz & 3)),
-                            rows, rgba32, true);
+        loadFromFramebuffer(tile.tmem, tmemWords, mask, g.start, end,
+                            uint32_t{tile.line} << ((rgba32 ? 5 : 4) - (tile.siz & 3)), rows, rgba32, true);
         return;
     }
     const uint32_t limit = rgba32 ? 2048 : 4096;
@@ -286,11 +286,11 @@ void RDP::loadFromFramebuffer(uint32_t tmemWord, uint32_t wordCount, uint32_t wr
     LoadRegion covered{};
     const bool mapped = region && manager.computeLoadRegion(*framebuffer, start, end, lineWidth, rows, covered);
     // Whether the load reaches the rows drawn in this frame.
-    const uint64_t drawnEnd = uint64_t{framebuffer->address} +
-                              uint64_t{framebuffer->imageRowBytes(framebuffer->width)} * framebuffer->maxHeight;
+    const uint64_t drawnEnd =
+        uint64_t{framebuffer->address} + uint64_t{framebuffer->imageRowBytes(framebuffer->width)} * framebuffer->maxHeight;
     const uint8_t drawn = start < drawnEnd && framebuffer->address < end ? 1 : 0;
-    manager.collectTileCopies(framebuffer->address, tmemWord, std::min(wordCount, 512u), wrapMask, rgba32 ? 1 : 0,
-                              drawn, mapped ? &tileCopies : nullptr);
+    manager.collectTileCopies(framebuffer->address, tmemWord, std::min(wordCount, 512u), wrapMask, rgba32 ? 1 : 0, drawn,
+                              mapped ? &tileCopies : nullptr);
     if (!mapped) return;
     if (manager.currentFrame() != framebuffer->tileCopyFrame ||
         framebuffer->modificationId != framebuffer->tileCopyModificationId) {
@@ -335,8 +335,7 @@ bool RDP::hashSpriteTexture(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t l
         XXH3_64bits_update(hasher, buffer, chunk);
         done += chunk;
     }
-    const uint8_t fields[6] = {field1, field2, uint8_t(field3), uint8_t(field3 >> 8), uint8_t(field4),
-                               uint8_t(field4 >> 8)};
+    const uint8_t fields[6] = {field1, field2, uint8_t(field3), uint8_t(field3 >> 8), uint8_t(field4), uint8_t(field4 >> 8)};
     XXH3_64bits_update(hasher, fields, sizeof fields);
     hash = XXH3_64bits_digest(hasher);
     XXH3_freeState(hasher);
@@ -364,4 +363,4 @@ bool RDP::loadTileCopyFromFramebuffer(uint8_t tile, uint16_t uls, uint16_t ult, 
                                      static_cast<uint32_t>(g.rows), region);
 }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -19,11 +19,9 @@ float texcoordAt(double pixels, int32_t start, int32_t step) {
     return static_cast<float>(std::floor((pixels * step * 4.0 + double(start) * 128.0) / 128.0) / 32.0);
 }
 
-} // namespace
+}  // namespace
 
-void RDP::fillRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry) {
-    fillRectAligned(ulx, uly, lrx, lry, rectAlign);
-}
+void RDP::fillRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry) { fillRectAligned(ulx, uly, lrx, lry, rectAlign); }
 
 void RDP::fillRectAligned(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, const AlignRecord& align) {
     if (lrx < ulx || lry < uly) return;
@@ -34,8 +32,8 @@ void RDP::fillRectAligned(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, co
     drawRect(ulx, uly, lrx, lry, 0, 0, 0, 0, 0, false, align);
 }
 
-void RDP::texRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uint8_t tile, int16_t s, int16_t t,
-                  int16_t dsdx, int16_t dtdy, bool flip) {
+void RDP::texRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uint8_t tile, int16_t s, int16_t t, int16_t dsdx,
+                  int16_t dtdy, bool flip) {
     texRectAligned(ulx, uly, lrx, lry, tile, s, t, dsdx, dtdy, flip, rectAlign);
 }
 
@@ -113,10 +111,8 @@ void RDP::drawRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uint8_t, 
     if (flip) std::swap(w, h);
     const float s0 = static_cast<float>(s) / 32.0f;
     const float t0 = static_cast<float>(t) / 32.0f + tFix;
-    const float s1 =
-        static_cast<float>((int64_t{w} * dsdx * 4 + int64_t{s} * 128) >> 7) / 32.0f;
-    const float t1 =
-        static_cast<float>((int64_t{h} * dtdy * 4 + int64_t{t} * 128) >> 7) / 32.0f + tFix;
+    const float s1 = static_cast<float>((int64_t{w} * dsdx * 4 + int64_t{s} * 128) >> 7) / 32.0f;
+    const float t1 = static_cast<float>((int64_t{h} * dtdy * 4 + int64_t{t} * 128) >> 7) / 32.0f + tFix;
     std::array<float, 2> texcoords[6] = {{s0, t0}, {s1, t0}, {s0, t1}, {s1, t1}, {s1, t0}, {s0, t1}};
     if (flip) {
         texcoords[1] = texcoords[4] = {s0, t1};
@@ -167,4 +163,4 @@ void RDP::extendTexelRange(float s, float t) {
     for (size_t i = draw.firstTextureTile; i < end; ++i) tiles[i].extendTexelRange(s, t);
 }
 
-} // namespace Vexa
+}  // namespace Vexa

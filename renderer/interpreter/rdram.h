@@ -34,9 +34,7 @@ public:
         return true;
     }
     // A guest byte in the console's order (host byte address XOR 3).
-    uint8_t readByte(uint64_t address) const {
-        return contains(address ^ 3, 1) ? base_[address ^ 3] : 0;
-    }
+    uint8_t readByte(uint64_t address) const { return contains(address ^ 3, 1) ? base_[address ^ 3] : 0; }
     // A guest halfword in the console's order (host halfword address XOR 2).
     uint16_t readHalf(uint64_t address) const {
         uint16_t value = 0;
@@ -49,4 +47,4 @@ private:
     uint64_t size_ = 0;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -39,7 +39,7 @@ bool toEdge(double value, int32_t& edge) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 RSP::RSP(InterpreterState* owner) : state(owner) { reset(); }
 
@@ -267,7 +267,7 @@ bool readFloatMatrix(const RDRAM& rdram, uint32_t address, Float4x4& out) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void RSP::setExtendedViewMatrix(uint32_t address) { setExtendedMatrix(address, extendedView, inverseExtendedView); }
 
@@ -287,9 +287,7 @@ void RSP::setExtendedMatrix(uint32_t address, Float4x4& matrix, Float4x4& invert
     projectionChanged = modelViewChanged = lightsChanged = lookAtChanged = 1;
 }
 
-void RSP::setViewport(uint32_t address) {
-    setViewportWithOrigin(address, viewportOrigin, viewportOffsetX, viewportOffsetY);
-}
+void RSP::setViewport(uint32_t address) { setViewportWithOrigin(address, viewportOrigin, viewportOffsetX, viewportOffsetY); }
 
 void RSP::setViewportWithOrigin(uint32_t address, uint16_t origin, int16_t xOffset, int16_t yOffset) {
     const uint32_t physical = fromSegmentedMasked(address);
@@ -432,7 +430,7 @@ uint32_t fieldMask(uint32_t length, uint32_t shift) {
     return static_cast<uint32_t>(ones << (shift & 63));
 }
 
-} // namespace
+}  // namespace
 
 void RSP::setOtherModeL(uint32_t length, uint32_t shift, uint32_t data) {
     OtherMode& top = otherModeStack[otherModeCount - 1];
@@ -464,14 +462,14 @@ void RSP::setColorImage(uint32_t format, uint32_t size, uint32_t width, uint32_t
 }
 
 void RSP::setTextureImage(uint32_t format, uint32_t size, uint32_t width, uint32_t address) {
-    state->rdp->setTextureImage(static_cast<uint8_t>(format), static_cast<uint8_t>(size),
-                                static_cast<uint16_t>(width), fromSegmented(address));
+    state->rdp->setTextureImage(static_cast<uint8_t>(format), static_cast<uint8_t>(size), static_cast<uint16_t>(width),
+                                fromSegmented(address));
 }
 
 void RSP::setDepthImage(uint32_t address) {
     const uint32_t resolved = fromSegmented(address);
-    const uint32_t masked = (state->extendedRDRAM != 0 && (resolved & 0x80000000u) != 0) ? resolved & 0x7FFFFFFF
-                                                                                           : resolved & 0xFFFFFF;
+    const uint32_t masked =
+        (state->extendedRDRAM != 0 && (resolved & 0x80000000u) != 0) ? resolved & 0x7FFFFFFF : resolved & 0xFFFFFF;
     RDP& rdp = *state->rdp;
     if (masked == rdp.depthImageAddress) return;
     rdp.depthImageAddress = masked;
@@ -482,15 +480,14 @@ void RSP::pushTransformGroup(uint32_t id, bool push, bool projection, uint8_t mo
                              bool editFlag1, bool editFlag2) {
     const auto write = [&](TransformGroup& group) {
         group.mode = mode;
-        uint8_t* fields[12] = {&group.position, &group.rotation, &group.scale, &group.skew,
-                               &group.perspective, &group.vertex, &group.texcoord, &group.tile,
-                               &group.lookAt, &group.order, &group.aspect, &group.editable};
+        uint8_t* fields[12] = {&group.position,    &group.rotation, &group.scale,    &group.skew,
+                               &group.perspective, &group.vertex,   &group.texcoord, &group.tile,
+                               &group.lookAt,      &group.order,    &group.aspect,   &group.editable};
         for (int i = 0; i < 12; ++i) *fields[i] = components[i];
     };
     if (editFlag1 && editFlag2) {
         Workload& w = state->workload();
-        const std::vector<uint32_t>& indices =
-            projection ? w.drawData.projectionGroupIndices : w.drawData.worldGroupIndices;
+        const std::vector<uint32_t>& indices = projection ? w.drawData.projectionGroupIndices : w.drawData.worldGroupIndices;
         const auto range = w.transformAddressMap.equal_range(fromSegmentedMasked(id));
         for (auto it = range.first; it != range.second; ++it) {
             if (it->second >= indices.size()) continue;
@@ -934,4 +931,4 @@ void RSP::endVertexTestZ() {
     state->markDrawAttribute(DrawAttribute::Extended);
 }
 
-} // namespace Vexa
+}  // namespace Vexa

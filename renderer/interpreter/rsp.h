@@ -217,4 +217,4 @@ private:
     void setExtendedMatrix(uint32_t address, Float4x4& matrix, Float4x4& inverted);
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -81,9 +81,9 @@ void InterpreterState::updateScreen(const VI& vi, bool forced) {
                     const float scale[4] = {1.0f, 1.0f, 0.0f, 0.0f};
                     // Only CPU writes: pooled uploads are painted, no target is refilled from a snapshot.
                     static const RDRAMSnapshotBuffer noSnapshots;
-                    framebufferManager->performOperations(framebufferWorker, *screenUpdatePool, noSnapshots,
-                                                          shaderLibrary, textureCache, record.framebufferOperations,
-                                                          renderTargets, 0, frameCounter, scale, nullptr);
+                    framebufferManager->performOperations(framebufferWorker, *screenUpdatePool, noSnapshots, shaderLibrary,
+                                                          textureCache, record.framebufferOperations, renderTargets, 0,
+                                                          frameCounter, scale, nullptr);
                     framebuffer->rdramHash = hash;
                     uploaded = true;
                 } else {
@@ -121,4 +121,4 @@ void InterpreterState::updateScreen(const VI& vi, bool forced) {
     screenUpdateCPUTimer.end();
 }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -15,8 +15,8 @@ class TextureTracker {
 public:
     virtual ~TextureTracker() = default;
     // The hash of the TMEM bytes `tile` samples; its texture is requested.
-    virtual uint64_t requestTile(const std::array<uint8_t, 4096>& tmem, const TileDescriptor& tile,
-                                 uint16_t sampleWidth, uint16_t sampleHeight, uint32_t tlut) = 0;
+    virtual uint64_t requestTile(const std::array<uint8_t, 4096>& tmem, const TileDescriptor& tile, uint16_t sampleWidth,
+                                 uint16_t sampleHeight, uint32_t tlut) = 0;
     // XXH3-64 over `length` TMEM bytes from `offset`, then the two sizes.
     virtual uint64_t requestTMEMRegion(const std::array<uint8_t, 4096>& tmem, uint32_t offset, uint32_t length,
                                        uint16_t sampleWidth, uint16_t sampleHeight, uint32_t tlut) = 0;
@@ -28,4 +28,4 @@ public:
                              const std::filesystem::path& folder) = 0;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

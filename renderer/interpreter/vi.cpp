@@ -12,7 +12,7 @@ uint32_t high10(uint32_t v) { return (v >> 16) & 0x3FF; }
 uint32_t scale12(uint32_t v) { return v & 0xFFF; }
 uint32_t offset12(uint32_t v) { return (v >> 16) & 0xFFF; }
 
-} // namespace
+}  // namespace
 
 bool VI::isVisible() const { return pixelType(status) != 0 && high10(hStart) != 0; }
 
@@ -79,4 +79,4 @@ uint32_t VISnapshots::estimateRefreshRate() const {
     return 60 / counts_[0];
 }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -6,19 +6,19 @@
 namespace Vexa {
 
 struct VI {
-    uint32_t status = 0;    // bits 0-1 pixel type, bit 3 gamma, bit 6 serrate
-    uint32_t origin = 0;    // RDRAM address being scanned
-    uint32_t width = 0;     // framebuffer width in pixels
+    uint32_t status = 0;  // bits 0-1 pixel type, bit 3 gamma, bit 6 serrate
+    uint32_t origin = 0;  // RDRAM address being scanned
+    uint32_t width = 0;   // framebuffer width in pixels
     uint32_t vIntr = 0;
     uint32_t vCurrent = 0;  // bit 0: the field being scanned
     uint32_t burst = 0;
     uint32_t vSync = 0;
     uint32_t hSync = 0;
     uint32_t leap = 0;
-    uint32_t hStart = 0;    // bits 16-25 start, bits 0-9 end
-    uint32_t vStart = 0;    // the same, in half lines
+    uint32_t hStart = 0;  // bits 16-25 start, bits 0-9 end
+    uint32_t vStart = 0;  // the same, in half lines
     uint32_t vBurst = 0;
-    uint32_t xScale = 0;    // bits 0-11 scale (2.10), bits 16-27 subpixel offset
+    uint32_t xScale = 0;  // bits 0-11 scale (2.10), bits 16-27 subpixel offset
     uint32_t yScale = 0;
 
     struct Size {
@@ -73,4 +73,4 @@ private:
     uint32_t countIndex_ = 0;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

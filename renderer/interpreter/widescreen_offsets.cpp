@@ -18,7 +18,7 @@ struct WidescreenEntry {
 std::mutex widescreenMutex;
 std::array<WidescreenEntry, kWidescreenOffsetSlots> widescreenTable{};
 
-} // namespace
+}  // namespace
 
 void setWidescreenOffset(uint32_t address, int32_t offset) {
     std::lock_guard lock(widescreenMutex);
@@ -51,4 +51,4 @@ int32_t widescreenOffsetFor(uint32_t address) {
     return 0;
 }
 
-} // namespace Vexa
+}  // namespace Vexa

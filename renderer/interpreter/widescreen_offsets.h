@@ -15,4 +15,4 @@ void setWidescreenOffset(uint32_t address, int32_t offset);
 // (0 when the table holds none for it).
 int32_t widescreenOffsetFor(uint32_t address);
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -6,4 +6,4 @@ namespace Vexa {
 // How render targets and raster pipelines are sampled (`makeMultisampling`).
 using Multisampling = vorne::RenderMultisampling;
 
-} // namespace Vexa
+}  // namespace Vexa

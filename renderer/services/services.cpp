@@ -33,8 +33,7 @@ public:
     }
     std::unique_ptr<InterpreterState> createInterpreterState(uint8_t* rdram, uint32_t* interruptRegister,
                                                              void (*checkInterrupts)()) override {
-        return std::make_unique<InterpreterState>(RDRAM(rdram, kestro::kGuestWindow), interruptRegister,
-                                                  checkInterrupts);
+        return std::make_unique<InterpreterState>(RDRAM(rdram, kestro::kGuestWindow), interruptRegister, checkInterrupts);
     }
     std::unique_ptr<BufferUploader> createBufferUploader(vorne::RenderDevice* device) override {
         return std::make_unique<BufferUploader>(device);
@@ -61,7 +60,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 void setDeveloperTools(const DeveloperTools& tools) {
     std::lock_guard lock(g_toolsMutex);
@@ -78,4 +77,4 @@ ServiceFactory& defaultServiceFactory() {
     return factory;
 }
 
-} // namespace Vexa
+}  // namespace Vexa

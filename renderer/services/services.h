@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "buffer_uploader.h"
 #include "display_list_interpreter.h"
 #include "interpreter_state.h"
-#include "buffer_uploader.h"
 #include "multisampling.h"
 #include "present_record.h"
 #include "raster_pipeline.h"
@@ -127,7 +127,6 @@ public:
     std::unique_ptr<Inspector> inspector;
 };
 
-
 // Makes the parts. Each creation returns an owned object (the render interface
 // may be null: no API).
 class ServiceFactory {
@@ -166,4 +165,4 @@ DeveloperTools developerTools();
 // without drawing.
 ServiceFactory& defaultServiceFactory();
 
-} // namespace Vexa
+}  // namespace Vexa

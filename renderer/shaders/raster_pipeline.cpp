@@ -29,8 +29,7 @@ vorne::RenderGraphicsPipelineDesc describeRasterPipeline(const RasterPipelineSet
     desc.pipelineLayout = setup.pipelineLayout;
     desc.vertexShader = setup.vertexShader;
     desc.pixelShader = setup.pixelShader;
-    desc.depthFunction =
-        setup.depthTest ? vorne::RenderComparisonFunction::LESS : vorne::RenderComparisonFunction::ALWAYS;
+    desc.depthFunction = setup.depthTest ? vorne::RenderComparisonFunction::LESS : vorne::RenderComparisonFunction::ALWAYS;
     // A depth write needs the test on, passing always.
     desc.depthEnabled = setup.depthTest || setup.depthWrite;
     desc.depthWriteEnabled = setup.depthWrite;
@@ -99,10 +98,10 @@ int64_t clampedSize(float value) {
     return std::lroundf(value);
 }
 
-} // namespace
+}  // namespace
 
-void computeScaledSize(uint32_t width, uint32_t height, ScaleFactor scale, uint32_t& scaledWidth,
-                       uint32_t& scaledHeight, int32_t& misalignX) {
+void computeScaledSize(uint32_t width, uint32_t height, ScaleFactor scale, uint32_t& scaledWidth, uint32_t& scaledHeight,
+                       int32_t& misalignX) {
     const int64_t wide = clampedSize(scale.x * static_cast<float>(width));
     scaledWidth = static_cast<uint32_t>(wide);
     scaledHeight = static_cast<uint32_t>(clampedSize(scale.y * static_cast<float>(height)));
@@ -120,4 +119,4 @@ ScaleFactor evenScaledFactor(uint32_t size, ScaleFactor& scale) {
     return scale;
 }
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -50,10 +50,10 @@ struct ScaleFactor {
 // `width` x `height` at `scale`, each side within 1 to 16384, and how far half
 // the extra width (against the vertical scale) lies from the next multiple of
 // the integer vertical scale.
-void computeScaledSize(uint32_t width, uint32_t height, ScaleFactor scale, uint32_t& scaledWidth,
-                       uint32_t& scaledHeight, int32_t& misalignX);
+void computeScaledSize(uint32_t width, uint32_t height, ScaleFactor scale, uint32_t& scaledWidth, uint32_t& scaledHeight,
+                       int32_t& misalignX);
 // The horizontal scale that makes `size` scaled an even number of pixels;
 // written back into `scale` as well.
 ScaleFactor evenScaledFactor(uint32_t size, ScaleFactor& scale);
 
-} // namespace Vexa
+}  // namespace Vexa

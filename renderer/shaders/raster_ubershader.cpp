@@ -22,14 +22,14 @@ struct Blob {
     size_t bytes;
 };
 
-#define VEXA_RASTER_BLOB(name) Blob{k_##name, sizeof(k_##name)}
+#define VEXA_RASTER_BLOB(name) \
+    Blob { k_##name, sizeof(k_##name) }
 
 std::unique_ptr<vorne::RenderShader> makeShader(vorne::RenderDevice* device, Blob blob, const char* entry) {
     return device->create_shader(blob.words, blob.bytes, entry, vorne::RenderShaderFormat::SPIRV);
 }
 
-std::unique_ptr<vorne::RenderPipelineLayout> createRasterLayout(vorne::RenderDevice* device,
-                                                                const ShaderLibrary& library) {
+std::unique_ptr<vorne::RenderPipelineLayout> createRasterLayout(vorne::RenderDevice* device, const ShaderLibrary& library) {
     // The holders only describe their sets here; none is created.
     const RasterDrawDescriptorSet drawSet(library, device->get_capabilities().raytracing, nullptr);
     const TextureArrayDescriptorSet textureSet(nullptr, 0);
@@ -45,7 +45,7 @@ std::unique_ptr<vorne::RenderPipelineLayout> createRasterLayout(vorne::RenderDev
     return device->create_pipeline_layout(builder.layoutDesc);
 }
 
-} // namespace
+}  // namespace
 
 vorne::RenderGraphicsPipelineDesc describePostBlendPipeline(const RasterPipelineSetup& setup,
                                                             vorne::RenderBlendOperation operation) {
@@ -94,8 +94,8 @@ RasterUbershader::RasterUbershader(vorne::RenderDevice* device, vorne::RenderSha
     }
     const bool multisampled = multisampling.sampleCount >= 2;
     vertexShader = makeShader(device, VEXA_RASTER_BLOB(raster_vertex), "VSMain");
-    pixelShader = makeShader(device, multisampled ? VEXA_RASTER_BLOB(raster_pixel_ms) : VEXA_RASTER_BLOB(raster_pixel),
-                             "PSMain");
+    pixelShader =
+        makeShader(device, multisampled ? VEXA_RASTER_BLOB(raster_pixel_ms) : VEXA_RASTER_BLOB(raster_pixel), "PSMain");
     pipelineLayout = createRasterLayout(device, *library);
 
     RasterPipelineSetup setup;
@@ -193,4 +193,4 @@ void RasterUbershader::pipelineThread(uint32_t index) {
     }
 }
 
-} // namespace Vexa
+}  // namespace Vexa

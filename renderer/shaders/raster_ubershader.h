@@ -31,8 +31,7 @@ public:
     // object empty. Throws std::system_error when a thread cannot start, after
     // joining those that did.
     RasterUbershader(vorne::RenderDevice* device, vorne::RenderShaderFormat shaderFormat,
-                     const vorne::RenderMultisampling& multisampling, const ShaderLibrary* library,
-                     uint32_t threadCount);
+                     const vorne::RenderMultisampling& multisampling, const ShaderLibrary* library, uint32_t threadCount);
     ~RasterUbershader();
     RasterUbershader(const RasterUbershader&) = delete;
     RasterUbershader& operator=(const RasterUbershader&) = delete;
@@ -77,4 +76,4 @@ private:
 vorne::RenderGraphicsPipelineDesc describePostBlendPipeline(const RasterPipelineSetup& setup,
                                                             vorne::RenderBlendOperation operation);
 
-} // namespace Vexa
+}  // namespace Vexa

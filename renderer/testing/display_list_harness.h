@@ -150,4 +150,4 @@ private:
     MicrocodeDatabase database_;
 };
 
-} // namespace Vexa::testing
+}  // namespace Vexa::testing

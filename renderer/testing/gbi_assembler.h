@@ -59,8 +59,8 @@ inline List fillRect(uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry) {
     return {{0xF6u << 24 | lrx << 12 | lry, ulx << 12 | uly}};
 }
 // A texture rectangle with its two RDP-half commands (opcodes of the family).
-inline List texRect(uint32_t half1, uint32_t half2, uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry,
-                    uint32_t tile, int16_t s, int16_t t, int16_t dsdx, int16_t dtdy) {
+inline List texRect(uint32_t half1, uint32_t half2, uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry, uint32_t tile,
+                    int16_t s, int16_t t, int16_t dsdx, int16_t dtdy) {
     return {{0xE4u << 24 | lrx << 12 | lry, tile << 24 | ulx << 12 | uly},
             {half1 << 24, uint32_t(uint16_t(s)) << 16 | uint16_t(t)},
             {half2 << 24, uint32_t(uint16_t(dsdx)) << 16 | uint16_t(dtdy)}};
@@ -69,7 +69,7 @@ inline List fullSync() { return {{0xE9000000, 0}}; }
 inline List setScissor(uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry) {
     return {{0xEDu << 24 | ulx << 12 | uly, lrx << 12 | lry}};
 }
-} // namespace rdp
+}  // namespace rdp
 
 // F3D numbering; the F3DEX geometry commands where they differ.
 namespace f3d {
@@ -100,7 +100,7 @@ inline List texRect(uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry, uint
                     int16_t dsdx, int16_t dtdy) {
     return rdp::texRect(0xB4, 0xB3, ulx, uly, lrx, lry, tile, s, t, dsdx, dtdy);
 }
-} // namespace f3d
+}  // namespace f3d
 
 namespace f3dex {
 inline List vertex(uint32_t address, uint32_t count, uint32_t first) {
@@ -112,7 +112,7 @@ inline List triangles(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e
 }
 // Load-microcode: the data address goes first, in an RDP-half-1 command.
 inline List loadMicrocode(uint32_t text, uint32_t data) { return {{0xB4000000, data}, {0xAF000000, text}}; }
-} // namespace f3dex
+}  // namespace f3dex
 
 namespace f3dex2 {
 // The flags as a game names them (projection 4, load 2, push 1); the command
@@ -149,7 +149,7 @@ inline List texRect(uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry, uint
                     int16_t dsdx, int16_t dtdy) {
     return rdp::texRect(0xE1, 0xF1, ulx, uly, lrx, lry, tile, s, t, dsdx, dtdy);
 }
-} // namespace f3dex2
+}  // namespace f3dex2
 
 // The sprite family numbered like F3D; `s2dex2` holds the renumbered commands.
 namespace s2dex {
@@ -167,7 +167,7 @@ inline List objLoadTexture(uint32_t opcode, uint32_t bytes, uint32_t address) {
     return {{opcode << 24 | (bytes - 1), address}};
 }
 inline List endDisplayList() { return {{0xB8000000, 0}}; }
-} // namespace s2dex
+}  // namespace s2dex
 namespace s2dex2 {
 inline List setObjRenderMode(uint32_t mode) { return {{0x0B000000, mode}}; }
 inline List objLoadTexture(uint32_t opcode, uint32_t bytes, uint32_t address) {
@@ -179,6 +179,6 @@ inline List moveWord(uint32_t index, uint32_t offset, uint32_t value) {
     return {{0xDBu << 24 | index << 16 | offset, value}};
 }
 inline List endDisplayList() { return {{0xDF000000, 0}}; }
-} // namespace s2dex2
+}  // namespace s2dex2
 
-} // namespace Vexa::testing
+}  // namespace Vexa::testing

@@ -12,7 +12,7 @@ SDL_Window* RendererGpuTest::window_ = nullptr;
 
 namespace {
 bool has_display() { return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr; }
-} // namespace
+}  // namespace
 
 void RendererGpuTest::SetUpTestSuite() {
     vorne::test::enable_validation();
@@ -50,4 +50,4 @@ void RendererGpuTest::TearDown() {
     EXPECT_TRUE(messages.empty()) << "validation messages:\n" << messages;
 }
 
-} // namespace Vexa::test
+}  // namespace Vexa::test

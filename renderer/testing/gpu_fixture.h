@@ -22,4 +22,4 @@ private:
     static SDL_Window* window_;
 };
 
-} // namespace Vexa::test
+}  // namespace Vexa::test

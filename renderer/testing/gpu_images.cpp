@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-
 namespace Vexa::test {
 
 using namespace vorne;
@@ -77,4 +76,4 @@ std::vector<uint8_t> readBytes(RenderBuffer& buffer, size_t size) {
     return result;
 }
 
-} // namespace Vexa::test
+}  // namespace Vexa::test

@@ -14,8 +14,7 @@ std::unique_ptr<vorne::RenderTexture> makeTexture(vorne::RenderDevice& device, u
                                                   vorne::RenderFormat format, vorne::RenderTextureFlags flags,
                                                   uint32_t sampleCount = 1);
 
-std::unique_ptr<vorne::RenderFramebuffer> makeFramebuffer(vorne::RenderDevice& device,
-                                                          const vorne::RenderTexture* color,
+std::unique_ptr<vorne::RenderFramebuffer> makeFramebuffer(vorne::RenderDevice& device, const vorne::RenderTexture* color,
                                                           const vorne::RenderTexture* depth = nullptr);
 
 // Copies tight rows of `bytesPerPixel`-byte pixels into the texture, leaving it
@@ -34,4 +33,4 @@ std::unique_ptr<vorne::RenderBuffer> makeFilledBuffer(vorne::RenderDevice& devic
 // A buffer's first `size` bytes, after the list that wrote them has run.
 std::vector<uint8_t> readBytes(vorne::RenderBuffer& buffer, size_t size);
 
-} // namespace Vexa::test
+}  // namespace Vexa::test

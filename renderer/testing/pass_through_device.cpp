@@ -18,8 +18,8 @@ std::unique_ptr<RenderDescriptorSet> PassThroughDevice::create_descriptor_set(co
     return device_.create_descriptor_set(desc);
 }
 
-std::unique_ptr<RenderShader> PassThroughDevice::create_shader(const void* data, uint64_t size,
-                                                             const char* entryPointName, RenderShaderFormat format) {
+std::unique_ptr<RenderShader> PassThroughDevice::create_shader(const void* data, uint64_t size, const char* entryPointName,
+                                                               RenderShaderFormat format) {
     {
         std::lock_guard lock(mutex_);
         shaderEntries.emplace_back(entryPointName);
@@ -46,14 +46,14 @@ std::unique_ptr<RenderPipeline> PassThroughDevice::create_compute_pipeline(const
 std::unique_ptr<RenderPipeline> PassThroughDevice::create_graphics_pipeline(const RenderGraphicsPipelineDesc& desc) {
     std::unique_ptr<RenderPipeline> pipeline = device_.create_graphics_pipeline(desc);
     std::lock_guard lock(mutex_);
-    graphicsPipelines.push_back({pipeline.get(), desc.pipelineLayout, desc.renderTargetFormat[0],
-                                 desc.depthTargetFormat, desc.multisampling.sampleCount,
-                                 desc.renderTargetBlend[0].blendEnabled, desc.depthWriteEnabled});
+    graphicsPipelines.push_back({pipeline.get(), desc.pipelineLayout, desc.renderTargetFormat[0], desc.depthTargetFormat,
+                                 desc.multisampling.sampleCount, desc.renderTargetBlend[0].blendEnabled,
+                                 desc.depthWriteEnabled});
     return pipeline;
 }
 
 std::unique_ptr<RenderPipeline> PassThroughDevice::create_raytracing_pipeline(const RenderRaytracingPipelineDesc& desc,
-                                                                            const RenderPipeline* previous) {
+                                                                              const RenderPipeline* previous) {
     return device_.create_raytracing_pipeline(desc, previous);
 }
 
@@ -74,9 +74,7 @@ std::unique_ptr<RenderAccelerationStructure> PassThroughDevice::create_accelerat
     return device_.create_acceleration_structure(desc);
 }
 
-std::unique_ptr<RenderPool> PassThroughDevice::create_pool(const RenderPoolDesc& desc) {
-    return device_.create_pool(desc);
-}
+std::unique_ptr<RenderPool> PassThroughDevice::create_pool(const RenderPoolDesc& desc) { return device_.create_pool(desc); }
 
 std::unique_ptr<RenderPipelineLayout> PassThroughDevice::create_pipeline_layout(const RenderPipelineLayoutDesc& desc) {
     return device_.create_pipeline_layout(desc);
@@ -97,21 +95,20 @@ std::unique_ptr<RenderQueryPool> PassThroughDevice::create_query_pool(uint32_t q
 }
 
 void PassThroughDevice::set_bottom_level_as_build_info(RenderBottomLevelASBuildInfo& buildInfo,
-                                                     const RenderBottomLevelASMesh* meshes, uint32_t meshCount,
-                                                     bool preferFastBuild, bool preferFastTrace) {
+                                                       const RenderBottomLevelASMesh* meshes, uint32_t meshCount,
+                                                       bool preferFastBuild, bool preferFastTrace) {
     device_.set_bottom_level_as_build_info(buildInfo, meshes, meshCount, preferFastBuild, preferFastTrace);
 }
 
 void PassThroughDevice::set_top_level_as_build_info(RenderTopLevelASBuildInfo& buildInfo,
-                                                  const RenderTopLevelASInstance* instances, uint32_t instanceCount,
-                                                  bool preferFastBuild, bool preferFastTrace) {
+                                                    const RenderTopLevelASInstance* instances, uint32_t instanceCount,
+                                                    bool preferFastBuild, bool preferFastTrace) {
     device_.set_top_level_as_build_info(buildInfo, instances, instanceCount, preferFastBuild, preferFastTrace);
 }
 
 void PassThroughDevice::set_shader_binding_table_info(RenderShaderBindingTableInfo& tableInfo,
-                                                    const RenderShaderBindingGroups& groups,
-                                                    const RenderPipeline* pipeline,
-                                                    RenderDescriptorSet** descriptorSets) {
+                                                      const RenderShaderBindingGroups& groups,
+                                                      const RenderPipeline* pipeline, RenderDescriptorSet** descriptorSets) {
     device_.set_shader_binding_table_info(tableInfo, groups, pipeline, descriptorSets);
 }
 
@@ -121,4 +118,4 @@ uint32_t PassThroughDevice::get_format_query(RenderFormat format) const { return
 uint64_t PassThroughDevice::query_reserved_a() const { return device_.query_reserved_a(); }
 uint64_t PassThroughDevice::query_reserved_b() const { return device_.query_reserved_b(); }
 
-} // namespace Vexa::test
+}  // namespace Vexa::test

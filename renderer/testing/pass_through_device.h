@@ -38,8 +38,7 @@ public:
                                                        vorne::RenderShaderFormat format) override;
     std::unique_ptr<vorne::RenderSampler> create_sampler(const vorne::RenderSamplerDesc& desc) override;
     std::unique_ptr<vorne::RenderPipeline> create_compute_pipeline(const vorne::RenderComputePipelineDesc& desc) override;
-    std::unique_ptr<vorne::RenderPipeline> create_graphics_pipeline(
-        const vorne::RenderGraphicsPipelineDesc& desc) override;
+    std::unique_ptr<vorne::RenderPipeline> create_graphics_pipeline(const vorne::RenderGraphicsPipelineDesc& desc) override;
     std::unique_ptr<vorne::RenderPipeline> create_raytracing_pipeline(const vorne::RenderRaytracingPipelineDesc& desc,
                                                                       const vorne::RenderPipeline* previous) override;
     std::unique_ptr<vorne::RenderCommandQueue> create_command_queue(vorne::RenderCommandListType type) override;
@@ -61,8 +60,7 @@ public:
                                      const vorne::RenderTopLevelASInstance* instances, uint32_t instanceCount,
                                      bool preferFastBuild, bool preferFastTrace) override;
     void set_shader_binding_table_info(vorne::RenderShaderBindingTableInfo& tableInfo,
-                                       const vorne::RenderShaderBindingGroups& groups,
-                                       const vorne::RenderPipeline* pipeline,
+                                       const vorne::RenderShaderBindingGroups& groups, const vorne::RenderPipeline* pipeline,
                                        vorne::RenderDescriptorSet** descriptorSets) override;
     const vorne::RenderDeviceCapabilities& get_capabilities() const override;
     const vorne::RenderDeviceDescription& get_description() const override;
@@ -75,4 +73,4 @@ private:
     mutable std::mutex mutex_;
 };
 
-} // namespace Vexa::test
+}  // namespace Vexa::test

@@ -11,7 +11,7 @@ uint32_t to8(float channel) { return uint32_t(std::lround(std::clamp(channel, 0.
 
 uint32_t widen5(uint32_t c) { return (c << 3) | (c >> 2); }
 
-} // namespace
+}  // namespace
 
 Color rgba16ToFloat4(uint16_t value) {
     return {widen5(value >> 11 & 31) / 255.0f, widen5(value >> 6 & 31) / 255.0f, widen5(value >> 1 & 31) / 255.0f,
@@ -19,8 +19,7 @@ Color rgba16ToFloat4(uint16_t value) {
 }
 
 Color rgba32ToFloat4(uint32_t value) {
-    return {(value >> 24) / 255.0f, (value >> 16 & 255) / 255.0f, (value >> 8 & 255) / 255.0f,
-            (value & 255) / 255.0f};
+    return {(value >> 24) / 255.0f, (value >> 16 & 255) / 255.0f, (value >> 8 & 255) / 255.0f, (value & 255) / 255.0f};
 }
 
 float depth16ToFloat(uint16_t value) {
@@ -139,30 +138,28 @@ std::vector<Color> decodeImage(const std::vector<uint8_t>& image, uint32_t width
     return pixels;
 }
 
-uint32_t countChangedPixels(const std::vector<uint8_t>& current, const std::vector<uint8_t>& previous,
-                            uint32_t width, uint32_t rows, uint32_t siz) {
+uint32_t countChangedPixels(const std::vector<uint8_t>& current, const std::vector<uint8_t>& previous, uint32_t width,
+                            uint32_t rows, uint32_t siz) {
     uint32_t count = 0;
     for (uint32_t i = 0; i < width * rows; i++) count += readPixel(current, i, siz) != readPixel(previous, i, siz);
     return count;
 }
 
-std::vector<uint8_t> encodeImage(const std::vector<Color>& pixels, uint32_t width, uint32_t rows, uint32_t fmt,
-                                 uint32_t siz, uint32_t ditherPattern, uint32_t seed) {
+std::vector<uint8_t> encodeImage(const std::vector<Color>& pixels, uint32_t width, uint32_t rows, uint32_t fmt, uint32_t siz,
+                                 uint32_t ditherPattern, uint32_t seed) {
     std::vector<uint8_t> image((((width * rows) << siz) + 1) / 2);
     for (uint32_t y = 0; y < rows; y++) {
         for (uint32_t x = 0; x < width; x++) {
-            const uint32_t raw =
-                encodePixel(pixels[y * width + x], fmt, siz, ditherThreshold(ditherPattern, x, y, seed));
+            const uint32_t raw = encodePixel(pixels[y * width + x], fmt, siz, ditherThreshold(ditherPattern, x, y, seed));
             writePixel(image, y * width + x, siz, raw);
         }
     }
     return image;
 }
 
-std::vector<Color> reinterpretTile(const std::vector<Color>& source, uint32_t srcWidth, uint32_t rows,
-                                   uint32_t srcFmt, uint32_t srcSiz, uint32_t dstWidth, uint32_t dstFmt,
-                                   uint32_t dstSiz, uint32_t tlutFormat, const std::vector<uint16_t>& palette,
-                                   uint32_t ditherPattern, uint32_t seed) {
+std::vector<Color> reinterpretTile(const std::vector<Color>& source, uint32_t srcWidth, uint32_t rows, uint32_t srcFmt,
+                                   uint32_t srcSiz, uint32_t dstWidth, uint32_t dstFmt, uint32_t dstSiz, uint32_t tlutFormat,
+                                   const std::vector<uint16_t>& palette, uint32_t ditherPattern, uint32_t seed) {
     // The RDRAM rows the source makes, read back with the other pixel size.
     const std::vector<uint8_t> image = encodeImage(source, srcWidth, rows, srcFmt, srcSiz, ditherPattern, seed);
     const uint32_t rowBytes = (srcWidth << srcSiz) / 2;
@@ -182,4 +179,4 @@ std::vector<Color> reinterpretTile(const std::vector<Color>& source, uint32_t sr
     return result;
 }
 
-} // namespace Vexa::test
+}  // namespace Vexa::test

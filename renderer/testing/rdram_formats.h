@@ -35,21 +35,19 @@ uint32_t encodePixel(const Color& color, uint32_t fmt, uint32_t siz, uint32_t th
 uint32_t readPixel(const std::vector<uint8_t>& image, uint32_t index, uint32_t siz);
 void writePixel(std::vector<uint8_t>& image, uint32_t index, uint32_t siz, uint32_t raw);
 
-std::vector<Color> decodeImage(const std::vector<uint8_t>& image, uint32_t width, uint32_t rows, uint32_t fmt,
-                               uint32_t siz);
+std::vector<Color> decodeImage(const std::vector<uint8_t>& image, uint32_t width, uint32_t rows, uint32_t fmt, uint32_t siz);
 // Pixels whose raw values differ.
-uint32_t countChangedPixels(const std::vector<uint8_t>& current, const std::vector<uint8_t>& previous,
-                            uint32_t width, uint32_t rows, uint32_t siz);
-std::vector<uint8_t> encodeImage(const std::vector<Color>& pixels, uint32_t width, uint32_t rows, uint32_t fmt,
-                                 uint32_t siz, uint32_t ditherPattern, uint32_t seed);
+uint32_t countChangedPixels(const std::vector<uint8_t>& current, const std::vector<uint8_t>& previous, uint32_t width,
+                            uint32_t rows, uint32_t siz);
+std::vector<uint8_t> encodeImage(const std::vector<Color>& pixels, uint32_t width, uint32_t rows, uint32_t fmt, uint32_t siz,
+                                 uint32_t ditherPattern, uint32_t seed);
 
 // A tile of `srcFmt`/`srcSiz` colours read as a texture of `dstFmt`/`dstSiz`
 // `dstWidth` texels wide: the bits of each RDRAM row decoded the other way, CI
 // texels looked up in `palette` (16-bit entries) as RGBA 16 (tlutFormat 1) or
 // IA 16 (2).
-std::vector<Color> reinterpretTile(const std::vector<Color>& source, uint32_t srcWidth, uint32_t rows,
-                                   uint32_t srcFmt, uint32_t srcSiz, uint32_t dstWidth, uint32_t dstFmt,
-                                   uint32_t dstSiz, uint32_t tlutFormat, const std::vector<uint16_t>& palette,
-                                   uint32_t ditherPattern, uint32_t seed);
+std::vector<Color> reinterpretTile(const std::vector<Color>& source, uint32_t srcWidth, uint32_t rows, uint32_t srcFmt,
+                                   uint32_t srcSiz, uint32_t dstWidth, uint32_t dstFmt, uint32_t dstSiz, uint32_t tlutFormat,
+                                   const std::vector<uint16_t>& palette, uint32_t ditherPattern, uint32_t seed);
 
-} // namespace Vexa::test
+}  // namespace Vexa::test

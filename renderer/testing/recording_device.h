@@ -46,4 +46,4 @@ uint32_t recordedId(const T* object) {
 std::unique_ptr<vorne::RenderDevice> makeRecordingDevice(std::shared_ptr<RecordingLog> log,
                                                          const vorne::RenderDeviceCapabilities* capabilities = nullptr);
 
-} // namespace Vexa::test
+}  // namespace Vexa::test

@@ -68,8 +68,7 @@ public:
 
 class FakeShaderCache final : public ShaderCache, Logged {
 public:
-    FakeShaderCache(CallLog& log, uint32_t compilers, uint32_t pipelines)
-        : ShaderCache(1, 1), Logged(log, "ShaderCache") {
+    FakeShaderCache(CallLog& log, uint32_t compilers, uint32_t pipelines) : ShaderCache(1, 1), Logged(log, "ShaderCache") {
         call("threads " + std::to_string(compilers) + " " + std::to_string(pipelines));
     }
     void setup(vorne::RenderDevice*, vorne::RenderShaderFormat, ShaderLibrary*, const Multisampling& m) override {
@@ -96,8 +95,7 @@ public:
 
 class FakeBufferUploader final : public BufferUploader, Logged {
 public:
-    FakeBufferUploader(CallLog& log, vorne::RenderDevice* device)
-        : BufferUploader(device), Logged(log, "BufferUploader") {}
+    FakeBufferUploader(CallLog& log, vorne::RenderDevice* device) : BufferUploader(device), Logged(log, "BufferUploader") {}
 };
 
 class FakeRenderTargetManager final : public RenderTargetManager, Logged {
@@ -150,7 +148,8 @@ private:
 
 class FakeWorkloadQueue final : public WorkloadQueue, Logged {
 public:
-    explicit FakeWorkloadQueue(CallLog& log) : Logged(log, "WorkloadQueue"), idle_(log, "Vexa Idle"), workload_(log, "Vexa Workload") {}
+    explicit FakeWorkloadQueue(CallLog& log)
+        : Logged(log, "WorkloadQueue"), idle_(log, "Vexa Idle"), workload_(log, "Vexa Workload") {}
     void setup(const WorkloadQueueSetup&) override {
         call("setup");
         workload_.start();
@@ -191,8 +190,8 @@ public:
     // The drawing calls also reach the program's state, so that tests see the
     // workload they hand over.
     void rdpSetColorImage(uint8_t format, uint8_t size, uint16_t width, uint32_t address) override {
-        call("setColorImage " + std::to_string(format) + " " + std::to_string(size) + " " + std::to_string(width) +
-             " " + hex(address));
+        call("setColorImage " + std::to_string(format) + " " + std::to_string(size) + " " + std::to_string(width) + " " +
+             hex(address));
         InterpreterState::rdpSetColorImage(format, size, width, address);
     }
     void rdpSetOtherMode(uint32_t high, uint32_t low) override {
@@ -241,12 +240,10 @@ public:
     void selectMicrocode(uint32_t text, uint32_t data, bool start) override {
         call("selectMicrocode " + std::to_string(text) + " " + std::to_string(data) + (start ? " start" : ""));
     }
-    void processDisplayList(uint8_t*, uint32_t address) override {
-        call("processDisplayList " + std::to_string(address));
-    }
+    void processDisplayList(uint8_t*, uint32_t address) override { call("processDisplayList " + std::to_string(address)); }
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<vorne::RenderInterface> RecordingServices::createRenderInterface(uint32_t graphicsAPI) {
     log.add("createRenderInterface " + std::to_string(graphicsAPI));
@@ -262,7 +259,7 @@ std::unique_ptr<DisplayListInterpreter> RecordingServices::createInterpreter() {
 }
 
 std::unique_ptr<InterpreterState> RecordingServices::createInterpreterState(uint8_t*, uint32_t* interruptRegister,
-                                                                           void (*)()) {
+                                                                            void (*)()) {
     return std::make_unique<FakeInterpreterState>(log, interruptRegister);
 }
 
@@ -274,23 +271,18 @@ std::unique_ptr<ShaderLibrary> RecordingServices::createShaderLibrary(bool highP
     return std::make_unique<FakeShaderLibrary>(log, highPrecision, hardwareResolve);
 }
 
-std::unique_ptr<ShaderCache> RecordingServices::createShaderCache(uint32_t compilerThreads,
-                                                                 uint32_t pipelineThreads) {
+std::unique_ptr<ShaderCache> RecordingServices::createShaderCache(uint32_t compilerThreads, uint32_t pipelineThreads) {
     return std::make_unique<FakeShaderCache>(log, compilerThreads, pipelineThreads);
 }
 
-std::unique_ptr<TextureCache> RecordingServices::createTextureCache(CommandWorker*, CommandWorker*,
-                                                                   uint32_t streamWorkers, ShaderLibrary*) {
+std::unique_ptr<TextureCache> RecordingServices::createTextureCache(CommandWorker*, CommandWorker*, uint32_t streamWorkers,
+                                                                    ShaderLibrary*) {
     return std::make_unique<FakeTextureCache>(log, streamWorkers);
 }
 
-std::unique_ptr<WorkloadQueue> RecordingServices::createWorkloadQueue() {
-    return std::make_unique<FakeWorkloadQueue>(log);
-}
+std::unique_ptr<WorkloadQueue> RecordingServices::createWorkloadQueue() { return std::make_unique<FakeWorkloadQueue>(log); }
 
-std::unique_ptr<PresentQueue> RecordingServices::createPresentQueue() {
-    return std::make_unique<FakePresentQueue>(log);
-}
+std::unique_ptr<PresentQueue> RecordingServices::createPresentQueue() { return std::make_unique<FakePresentQueue>(log); }
 
 std::unique_ptr<RenderTargetManager> RecordingServices::createRenderTargetManager() {
     return std::make_unique<FakeRenderTargetManager>(log);
@@ -301,4 +293,4 @@ std::unique_ptr<Inspector> RecordingServices::createInspector(vorne::RenderDevic
     return std::make_unique<FakeInspector>(log);
 }
 
-} // namespace Vexa::test
+}  // namespace Vexa::test

@@ -50,4 +50,4 @@ private:
     Interface kind_;
 };
 
-} // namespace Vexa::test
+}  // namespace Vexa::test

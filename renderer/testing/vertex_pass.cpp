@@ -25,10 +25,10 @@ Vec3 normalized(const Vec3& v) {
     return length > 0.0f ? Vec3{v[0] / length, v[1] / length, v[2] / length} : v;
 }
 
-} // namespace
+}  // namespace
 
-std::vector<ProcessedVertex> processVertices(const DrawData& data, uint32_t start, uint32_t count,
-                                             float prevFrameWeight, float curFrameWeight) {
+std::vector<ProcessedVertex> processVertices(const DrawData& data, uint32_t start, uint32_t count, float prevFrameWeight,
+                                             float curFrameWeight) {
     std::vector<ProcessedVertex> result;
     for (uint32_t v = start; v < start + count; v++) {
         ProcessedVertex out{};
@@ -116,8 +116,8 @@ void applyModifyEntries(std::vector<std::array<float, 4>>& screenPositions,
     }
 }
 
-Color decodeTMEMTexel(const std::vector<uint8_t>& tmem, uint32_t x, uint32_t y, uint32_t fmt, uint32_t siz,
-                      uint32_t address, uint32_t stride, uint32_t tlut, uint32_t palette) {
+Color decodeTMEMTexel(const std::vector<uint8_t>& tmem, uint32_t x, uint32_t y, uint32_t fmt, uint32_t siz, uint32_t address,
+                      uint32_t stride, uint32_t tlut, uint32_t palette) {
     auto byte = [&](uint32_t at) { return uint32_t(tmem[at & 4095]); };
     auto half = [&](uint32_t at) { return byte(at) << 8 | byte(at + 1); };
     const uint32_t swap = (y & 1) != 0 ? 4 : 0;
@@ -137,4 +137,4 @@ Color decodeTMEMTexel(const std::vector<uint8_t>& tmem, uint32_t x, uint32_t y, 
     return decodePixel(raw, fmt, std::min(siz, 2u));
 }
 
-} // namespace Vexa::test
+}  // namespace Vexa::test

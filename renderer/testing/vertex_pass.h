@@ -19,8 +19,8 @@ struct ProcessedVertex {
 };
 
 // Vertices [start, start + count) of `data`.
-std::vector<ProcessedVertex> processVertices(const DrawData& data, uint32_t start, uint32_t count,
-                                             float prevFrameWeight, float curFrameWeight);
+std::vector<ProcessedVertex> processVertices(const DrawData& data, uint32_t start, uint32_t count, float prevFrameWeight,
+                                             float curFrameWeight);
 
 // Applies modify entries {component, raw value} to screen positions indexed by
 // workload vertex.
@@ -28,7 +28,7 @@ void applyModifyEntries(std::vector<std::array<float, 4>>& screenPositions,
                         const std::vector<std::array<uint32_t, 2>>& entries);
 
 // Texel (x, y) of a texture decoded from 4,096 TMEM bytes.
-Color decodeTMEMTexel(const std::vector<uint8_t>& tmem, uint32_t x, uint32_t y, uint32_t fmt, uint32_t siz,
-                      uint32_t address, uint32_t stride, uint32_t tlut, uint32_t palette);
+Color decodeTMEMTexel(const std::vector<uint8_t>& tmem, uint32_t x, uint32_t y, uint32_t fmt, uint32_t siz, uint32_t address,
+                      uint32_t stride, uint32_t tlut, uint32_t palette);
 
-} // namespace Vexa::test
+}  // namespace Vexa::test

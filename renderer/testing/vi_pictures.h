@@ -19,4 +19,4 @@ inline VI visiblePicture(uint32_t address, uint32_t lines = 240) {
     return vi;
 }
 
-} // namespace Vexa::testing
+}  // namespace Vexa::testing

@@ -12,4 +12,4 @@ std::string dumpWorkload(const Workload& workload);
 // Only the lines that start with `prefix` (after indentation), joined.
 std::string dumpLines(const Workload& workload, const std::string& prefix);
 
-} // namespace Vexa::testing
+}  // namespace Vexa::testing

@@ -27,4 +27,4 @@ struct LoadedTexture {
     bool decodeTMEM = false;
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -21,7 +21,7 @@ constexpr vorne::RenderBarrierStages kGraphicsAndCompute =
 std::atomic<uint64_t> tmemTextureCounter{0};
 std::atomic<uint64_t> decodedTextureCounter{0};
 
-} // namespace
+}  // namespace
 
 TextureCache::TextureCache(CommandWorker* directWorker, CommandWorker* copyWorker, uint32_t streamWorkerCount,
                            const ShaderLibrary* shaderLibrary)
@@ -135,7 +135,8 @@ void TextureCache::queueTextureUpload(uint64_t hash, uint64_t creationFrame, con
     upload.tlut = tlut;
     upload.loadTile = loadTile;
     // TMEM holds 4,096 bytes, and so does each upload buffer.
-    if (bytes != nullptr && byteCount > 0) upload.bytesTMEM.assign(bytes, bytes + std::min<int32_t>(byteCount, TMEMHasher::kTMEMBytes));
+    if (bytes != nullptr && byteCount > 0)
+        upload.bytesTMEM.assign(bytes, bytes + std::min<int32_t>(byteCount, TMEMHasher::kTMEMBytes));
     upload.decodeTMEM = decode;
     {
         std::lock_guard<std::mutex> lock(uploadMutex);
@@ -280,13 +281,9 @@ std::vector<std::unique_ptr<LoadedTexture>> TextureCache::uploadBatch(const std:
         const TextureUpload& request = batch[i];
         if (!request.decodeTMEM) continue;
         const LoadTile& tile = request.loadTile;
-        const TextureDecodeCB constants = {{request.width, request.height},
-                                           tile.fmt,
-                                           tile.siz,
-                                           static_cast<uint32_t>(tile.tmem) * 8,
-                                           static_cast<uint32_t>(tile.line) * 8,
-                                           request.tlut,
-                                           tile.palette};
+        const TextureDecodeCB constants = {
+            {request.width, request.height},      tile.fmt,     tile.siz,    static_cast<uint32_t>(tile.tmem) * 8,
+            static_cast<uint32_t>(tile.line) * 8, request.tlut, tile.palette};
         directList.set_pipeline(shaderLibrary->textureDecode.pipeline.get());
         directList.set_compute_pipeline_layout(shaderLibrary->textureDecode.layout.get());
         directList.set_compute_push_constants(0, &constants, 0, sizeof constants);
@@ -306,4 +303,4 @@ std::vector<std::unique_ptr<LoadedTexture>> TextureCache::uploadBatch(const std:
     return textures;
 }
 
-} // namespace Vexa
+}  // namespace Vexa

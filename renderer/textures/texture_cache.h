@@ -105,8 +105,8 @@ public:
     void decrementLock();
     // Queues a request (`bytes` null or `byteCount` 0: no TMEM copy) and wakes
     // the upload thread.
-    void queueTextureUpload(uint64_t hash, uint64_t creationFrame, const uint8_t* bytes, int32_t byteCount,
-                            uint32_t width, uint32_t height, uint32_t tlut, const LoadTile& loadTile, bool decode);
+    void queueTextureUpload(uint64_t hash, uint64_t creationFrame, const uint8_t* bytes, int32_t byteCount, uint32_t width,
+                            uint32_t height, uint32_t tlut, const LoadTile& loadTile, bool decode);
     // Returns once every queued request is in the texture map. The caller holds
     // no lock of the cache.
     void waitForUploadQueue();
@@ -120,7 +120,7 @@ public:
     std::vector<TextureUpload> uploadQueue;  // uploadMutex
     // 4,096-byte upload buffers and decode sets, one per position in a batch;
     // they grow to the largest batch and never shrink.
-    std::vector<std::unique_ptr<vorne::RenderBuffer>> tmemUploadBuffers;  // uploadBuffersMutex while growing
+    std::vector<std::unique_ptr<vorne::RenderBuffer>> tmemUploadBuffers;            // uploadBuffersMutex while growing
     std::vector<std::unique_ptr<TextureDecodeDescriptorSet>> decodeDescriptorSets;  // upload thread
     std::mutex uploadMutex;
     std::condition_variable uploadQueueChanged;
@@ -138,8 +138,8 @@ public:
     std::unique_ptr<vorne::RenderCommandSemaphore> uploadSemaphore;
     std::unique_ptr<vorne::RenderPool> uploadPool;
     std::mutex uploadBuffersMutex;
-    int32_t lockCounter = 0;         // textureMapMutex
-    uint64_t memoryBudget = 0;       // textureMapMutex
+    int32_t lockCounter = 0;    // textureMapMutex
+    uint64_t memoryBudget = 0;  // textureMapMutex
 
 protected:
     // For stand-ins that replace the whole cache: no GPU objects, no thread.
@@ -151,4 +151,4 @@ private:
     std::vector<std::unique_ptr<LoadedTexture>> uploadBatch(const std::vector<TextureUpload>& batch);
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -154,4 +154,4 @@ bool TextureMap::evict(uint64_t frame, std::vector<uint64_t>& evicted) {
     return !evicted.empty();
 }
 
-} // namespace Vexa
+}  // namespace Vexa

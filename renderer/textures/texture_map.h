@@ -104,4 +104,4 @@ private:
     uint32_t takeIndex();
 };
 
-} // namespace Vexa
+}  // namespace Vexa

@@ -196,10 +196,9 @@ private:
     uint64_t used_[4] = {};
 };
 
-} // namespace
+}  // namespace
 
-uint64_t hash(const uint8_t* tmem, const LoadTile& tile, uint16_t width, uint16_t height, uint32_t tlut,
-              uint32_t version) {
+uint64_t hash(const uint8_t* tmem, const LoadTile& tile, uint16_t width, uint16_t height, uint32_t tlut, uint32_t version) {
     const uint32_t siz = tile.siz & 3;
     const bool isRGBA32 = tile.fmt == 0 && siz == 3;
     const bool usesPalette = tlut != 0;
@@ -218,8 +217,8 @@ uint64_t hash(const uint8_t* tmem, const LoadTile& tile, uint16_t width, uint16_
         if (version < 2 || stride <= rowBytes) {
             // A zero height makes this length wrap around; the span stays within the region.
             hashing.hashSpan(start, base, stride * (uint32_t{height} - 1) + rowBytes, false);
-        } else if (!recordsIndices && (rowBytes & 7) == 0 && rowBytes < 512 &&
-                   height != 0 && start + uint64_t{height - 1u} * stride + rowBytes <= limit) {
+        } else if (!recordsIndices && (rowBytes & 7) == 0 && rowBytes < 512 && height != 0 &&
+                   start + uint64_t{height - 1u} * stride + rowBytes <= limit) {
             hashing.feedWordRows(base + start, stride, height, rowBytes);
         } else {
             for (uint32_t row = 0; row < height; row++) {
@@ -241,14 +240,20 @@ uint64_t hash(const uint8_t* tmem, const LoadTile& tile, uint16_t width, uint16_
     }
 
     // Little-endian: width, height, tlut, line, siz, fmt.
-    const uint8_t trailer[12] = {static_cast<uint8_t>(width),      static_cast<uint8_t>(width >> 8),
-                                 static_cast<uint8_t>(height),     static_cast<uint8_t>(height >> 8),
-                                 static_cast<uint8_t>(tlut),       static_cast<uint8_t>(tlut >> 8),
-                                 static_cast<uint8_t>(tlut >> 16), static_cast<uint8_t>(tlut >> 24),
-                                 static_cast<uint8_t>(tile.line),  static_cast<uint8_t>(tile.line >> 8),
-                                 tile.siz,                         tile.fmt};
+    const uint8_t trailer[12] = {static_cast<uint8_t>(width),
+                                 static_cast<uint8_t>(width >> 8),
+                                 static_cast<uint8_t>(height),
+                                 static_cast<uint8_t>(height >> 8),
+                                 static_cast<uint8_t>(tlut),
+                                 static_cast<uint8_t>(tlut >> 8),
+                                 static_cast<uint8_t>(tlut >> 16),
+                                 static_cast<uint8_t>(tlut >> 24),
+                                 static_cast<uint8_t>(tile.line),
+                                 static_cast<uint8_t>(tile.line >> 8),
+                                 tile.siz,
+                                 tile.fmt};
     hashing.feed(trailer, sizeof trailer);
     return hashing.digest();
 }
 
-} // namespace Vexa::TMEMHasher
+}  // namespace Vexa::TMEMHasher

@@ -20,9 +20,8 @@ constexpr uint32_t kTMEMBytes = 4096;
 // `tmem` holds 4096 bytes. `tlut` is the load's palette mode (0 none, 0x8000
 // RGBA16 entries, 0xC000 IA16 entries); `version` 0 to 5. Reads nothing
 // outside TMEM, whatever the tile says; allocates nothing.
-uint64_t hash(const uint8_t* tmem, const LoadTile& tile, uint16_t width, uint16_t height, uint32_t tlut,
-              uint32_t version);
+uint64_t hash(const uint8_t* tmem, const LoadTile& tile, uint16_t width, uint16_t height, uint32_t tlut, uint32_t version);
 
-} // namespace TMEMHasher
+}  // namespace TMEMHasher
 
-} // namespace Vexa
+}  // namespace Vexa

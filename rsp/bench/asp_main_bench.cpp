@@ -2,8 +2,8 @@
 // load, ADPCM decode, resample, envelope set-up and mixer; three ticks of 184
 // samples), timed against the reference model doing the same work. Reports the
 // realtime factor: seconds of audio produced per second of processor time.
-#include <ctime>
 #include <cstdint>
+#include <ctime>
 #include <random>
 #include <utility>
 #include <vector>
@@ -32,10 +32,12 @@ struct Frame {
         std::mt19937 rng(24);
         data.resize(kVoices * kTicks * kFrames * 9);
         for (auto& b : data) b = static_cast<std::uint8_t>(rng());
-        for (std::size_t f = 0; f < data.size(); f += 9) data[f] = static_cast<std::uint8_t>((rng() % 11) << 4 | (rng() % 2));
+        for (std::size_t f = 0; f < data.size(); f += 9)
+            data[f] = static_cast<std::uint8_t>((rng() % 11) << 4 | (rng() % 2));
         for (int i = 0; i < 32; ++i) book.push_back(static_cast<std::int16_t>(static_cast<int>(rng() % 4096) - 2048));
         for (std::uint32_t j = 0; j < 64; ++j) {
-            const std::int16_t t[4] = {-600, static_cast<std::int16_t>((64 - j) * 500), static_cast<std::int16_t>(j * 500), -600};
+            const std::int16_t t[4] = {-600, static_cast<std::int16_t>((64 - j) * 500), static_cast<std::int16_t>(j * 500),
+                                       -600};
             for (int k = 0; k < 4; ++k) {
                 table.push_back(t[k]);
                 task.segment.set_u16(0x0E0 + 8 * j + 2 * k, static_cast<std::uint16_t>(t[k]));
@@ -45,22 +47,23 @@ struct Frame {
         task.segment.set_u16(0x00A, 2048);
         task.plant(kData, data);
         std::vector<std::uint8_t> book_bytes;
-        for (std::int16_t v : book) book_bytes.insert(book_bytes.end(), {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
+        for (std::int16_t v : book)
+            book_bytes.insert(book_bytes.end(), {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
         task.plant(kBooks, book_bytes);
         for (std::uint32_t t = 0; t < kTicks; ++t) {
             list.push_back({0x02000840, 0x670});  // clear the four mix buffers
             for (std::uint32_t v = 0; v < kVoices; ++v) {
                 const std::uint32_t bytes = kFrames * 9;
                 const std::uint32_t at = kData - kPhys + ((t * kVoices + v) * bytes & ~7u);
-                list.push_back({0x0B000040, kBooks - kPhys});                            // load_adpcm_book
-                list.push_back({0x14000400u | ((bytes + 23) / 16) << 16, at});           // load_buffer
+                list.push_back({0x0B000040, kBooks - kPhys});                   // load_adpcm_book
+                list.push_back({0x14000400u | ((bytes + 23) / 16) << 16, at});  // load_buffer
                 list.push_back({0x08000400u | (((t * kVoices + v) * bytes) & 7), 0x05000000u | kFrames * 32});
-                list.push_back({0x01000000, kStates - kPhys + 64 * v});                  // adpcm_decode
-                list.push_back({0x08000520, 0x06C00000u | 2 * kSamples});                // set_buffer
-                list.push_back({0x05000000u | kPitch, kStates - kPhys + 64 * v + 32});   // resample
-                list.push_back({0x12400010, 0x00080008});                                // env_setup1
-                list.push_back({0x16000000, 0x60005000});                                // env_setup2
-                list.push_back({0x136C0000u | kSamples << 8, 0x849EB8D2});               // env_mixer
+                list.push_back({0x01000000, kStates - kPhys + 64 * v});                 // adpcm_decode
+                list.push_back({0x08000520, 0x06C00000u | 2 * kSamples});               // set_buffer
+                list.push_back({0x05000000u | kPitch, kStates - kPhys + 64 * v + 32});  // resample
+                list.push_back({0x12400010, 0x00080008});                               // env_setup1
+                list.push_back({0x16000000, 0x60005000});                               // env_setup2
+                list.push_back({0x136C0000u | kSamples << 8, 0x849EB8D2});              // env_mixer
             }
         }
     }
@@ -78,8 +81,9 @@ struct Frame {
                 for (std::uint32_t f = 0; f < kFrames; ++f) decoder.frame(frames + 9 * f, false, decoded);
                 Samples carried;
                 std::uint32_t fraction;
-                const Samples resampled = rsp::testing::resample_reference(Samples(4, 0), Samples(decoded.begin() + 16, decoded.end()),
-                                                                           table, kPitch, 0, kSamples, 0, carried, fraction);
+                const Samples resampled =
+                    rsp::testing::resample_reference(Samples(4, 0), Samples(decoded.begin() + 16, decoded.end()), table,
+                                                     kPitch, 0, kSamples, 0, carried, fraction);
                 rsp::testing::EnvelopeReference env;
                 env.e = {0x6000, 0x6008, 0x5000, 0x5008, 0x4000, 0x4010, 0, 0};
                 env.ls = env.rs = 8;
@@ -95,7 +99,8 @@ struct Frame {
 
 void BM_AspMainVoiceFrame(benchmark::State& state) {
     Frame frame;
-    velmoran_bench::measure_against(state, 2.0, [&] { frame.run(); }, [&] { frame.reference(); }, 8);
+    velmoran_bench::measure_against(
+        state, 2.0, [&] { frame.run(); }, [&] { frame.reference(); }, 8);
     // Audio seconds per processor second of aspMain: the processor time the
     // runs took, not the wall time, which a busy machine stretches.
     constexpr int kRuns = 64;
@@ -107,4 +112,4 @@ void BM_AspMainVoiceFrame(benchmark::State& state) {
 }
 VELMORAN_GOAL_BENCHMARK(BM_AspMainVoiceFrame);
 
-} // namespace
+}  // namespace

@@ -107,7 +107,7 @@ void diag_counter(Machine& m, const Command& c) {
     m.dma_write(kTaskRecord, c.w1, c.count() - 1);
 }
 
-} // namespace
+}  // namespace
 
 Handler handler_for(u32 entry) {
     if (Handler h = mixing_handler_for(entry)) return h;
@@ -133,4 +133,4 @@ Handler handler_for(u32 entry) {
     }
 }
 
-} // namespace rsp
+}  // namespace rsp

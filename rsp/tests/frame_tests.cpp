@@ -47,9 +47,7 @@ TEST_F(FrameTest, AnEmptyListEndsAtOnceAndLeavesDmemAlone) {
 }
 
 TEST_F(FrameTest, ListsAreFetchedInChunksOfEightCommands) {
-    const struct {
-        std::size_t commands;
-    } cases[] = {{8}, {9}};
+    const struct { std::size_t commands; } cases[] = {{8}, {9}};
     for (const auto& c : cases) {
         task.plant(kRecord, Bytes(16, 0));
         std::vector<std::pair<std::uint32_t, std::uint32_t>> list(c.commands, {kNoOp, 0});
@@ -147,4 +145,4 @@ TEST_F(FrameTest, AnOversizedDataSegmentMovesOnlyTheBytesThatLast) {
     EXPECT_EQ(AudioTaskRunner::dmem_bytes(0x600, 16), Bytes(16, 0));
 }
 
-} // namespace
+}  // namespace

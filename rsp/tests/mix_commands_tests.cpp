@@ -22,7 +22,6 @@ using s64 = std::int64_t;
 
 constexpr std::uint32_t kRam = 0x80106000u, kRamPhys = 0x00106000u;
 
-
 struct MixTest : ::testing::Test {
     AudioTaskRunner task;
     std::mt19937 rng{20261217};
@@ -67,8 +66,8 @@ TEST_F(MixTest, MixAddMixAndGainMatchTheirFormulasOnRandomBuffers) {
         plant(0x500, out);
         plant(0x600, out);
         plant(0x700, in);
-        ASSERT_TRUE(task.run({{0x0C080000u | static_cast<std::uint16_t>(g), 0x04000500},  // mix 128 bytes
-                              {0x04080000, 0x04000600},                                    // add_mix 128 bytes
+        ASSERT_TRUE(task.run({{0x0C080000u | static_cast<std::uint16_t>(g), 0x04000500},     // mix 128 bytes
+                              {0x04080000, 0x04000600},                                      // add_mix 128 bytes
                               {0x0E000080u | (std::uint32_t{factor} << 16), 0x07000000}}));  // gain 128 bytes
         Samples mixed(64), added(64), scaled(64);
         for (int i = 0; i < 64; ++i) {
@@ -143,8 +142,14 @@ TEST_F(MixTest, TheEnvelopeMixerRampsFourBuffersLikeItsModel) {
         env.ws = static_cast<std::uint16_t>(rng());
         const std::uint8_t wet = static_cast<std::uint8_t>(rng());
         const std::uint16_t left = static_cast<std::uint16_t>(rng()), right = static_cast<std::uint16_t>(rng());
-        env.e = {left, static_cast<std::uint16_t>(left + env.ls), right, static_cast<std::uint16_t>(right + env.rs),
-                 static_cast<std::uint16_t>(wet << 8), static_cast<std::uint16_t>((wet << 8) + env.ws), 0, 0};
+        env.e = {left,
+                 static_cast<std::uint16_t>(left + env.ls),
+                 right,
+                 static_cast<std::uint16_t>(right + env.rs),
+                 static_cast<std::uint16_t>(wet << 8),
+                 static_cast<std::uint16_t>((wet << 8) + env.ws),
+                 0,
+                 0};
         plant(0x400, x);
         plant(0x500, dl);
         plant(0x600, dr);
@@ -248,4 +253,4 @@ TEST_F(MixTest, BlockMultiplyPairsTheHalvesOfEachBlock) {
     EXPECT_EQ(read(0x500, 16), Samples(expected.begin(), expected.begin() + 16));
 }
 
-} // namespace
+}  // namespace

@@ -45,16 +45,16 @@ Samples run_tasks(AudioTaskRunner& task, std::uint32_t pitch) {
         const std::uint32_t loaded = (skew + decoded + 15) / 16;
         const std::vector<std::pair<std::uint32_t, std::uint32_t>> list = {
             {0x14000700u | loaded << 16, kSine - kPhys + (read_from & ~7u)},  // load_buffer
-            {0x08000700u | skew, 0x04000000u | 2 * decoded},                    // set_buffer
-            {0x17010000, kDecoderState - kPhys},                                // s8_decode
-            {0x08000420, 0x08000000u | 2 * kOutputsPerTask},                    // set_buffer
+            {0x08000700u | skew, 0x04000000u | 2 * decoded},                  // set_buffer
+            {0x17010000, kDecoderState - kPhys},                              // s8_decode
+            {0x08000420, 0x08000000u | 2 * kOutputsPerTask},                  // set_buffer
             {0x05000000u | (t == 0 ? 0x10000u : 0u) | pitch, kResamplerState - kPhys},
-            {0x02000900, 0x200},                                                // clear both dry buffers
-            {0x12000000, 0},                                                    // env_setup1: no wet, no ramps
-            {0x16000000, 0x7FFF7FFF},                                           // env_setup2
-            {0x13800000u | kOutputsPerTask << 8, 0x90A0D0D0},                   // env_mixer
-            {0x0D100B00, 0x09000A00},                                           // interleave
-            {0x15200B00, kOutput - kPhys + 4 * kOutputsPerTask * t},            // save_buffer
+            {0x02000900, 0x200},                                      // clear both dry buffers
+            {0x12000000, 0},                                          // env_setup1: no wet, no ramps
+            {0x16000000, 0x7FFF7FFF},                                 // env_setup2
+            {0x13800000u | kOutputsPerTask << 8, 0x90A0D0D0},         // env_mixer
+            {0x0D100B00, 0x09000A00},                                 // interleave
+            {0x15200B00, kOutput - kPhys + 4 * kOutputsPerTask * t},  // save_buffer
         };
         EXPECT_TRUE(task.run(list)) << t;
         read_from += advance;
@@ -62,7 +62,8 @@ Samples run_tasks(AudioTaskRunner& task, std::uint32_t pitch) {
     }
     const auto bytes = task.rdram_bytes(kOutput, 4 * kOutputsPerTask * kTasks);
     Samples left;
-    for (std::size_t i = 0; i < bytes.size(); i += 4) left.push_back(static_cast<std::int16_t>(bytes[i] << 8 | bytes[i + 1]));
+    for (std::size_t i = 0; i < bytes.size(); i += 4)
+        left.push_back(static_cast<std::int16_t>(bytes[i] << 8 | bytes[i + 1]));
     return left;
 }
 
@@ -70,7 +71,8 @@ Samples run_tasks(AudioTaskRunner& task, std::uint32_t pitch) {
 double frequency(const Samples& s) {
     std::vector<double> rising;
     for (std::size_t i = 64; i + 1 < s.size(); ++i)
-        if (s[i] < 0 && s[i + 1] >= 0) rising.push_back(static_cast<double>(i) + static_cast<double>(-s[i]) / (s[i + 1] - s[i]));
+        if (s[i] < 0 && s[i + 1] >= 0)
+            rising.push_back(static_cast<double>(i) + static_cast<double>(-s[i]) / (s[i + 1] - s[i]));
     if (rising.size() < 2) return 0;
     return static_cast<double>(rising.size() - 1) / (rising.back() - rising.front()) * 32000.0;
 }
@@ -108,4 +110,4 @@ TEST(PitchOfWholeTasks, ASineComesOutAtHalfSameAndOneAndAHalfItsPitch) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -43,7 +43,7 @@ std::uint32_t bytes_per_ms(std::uint32_t rate) {
     return n == 0 ? 1 : n;  // a nonsense rate must not divide by zero
 }
 
-} // namespace
+}  // namespace
 
 void set_audio_queue(AudioQueue* queue) {
     std::lock_guard lock(g_audio_mutex);
@@ -142,4 +142,4 @@ std::uint32_t current_sample_rate() {
     return g_current_sample_rate;
 }
 
-} // namespace velmoran
+}  // namespace velmoran

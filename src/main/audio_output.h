@@ -48,4 +48,4 @@ void set_frequency(std::uint32_t rate);
 std::uint32_t audio_device();
 std::uint32_t current_sample_rate();
 
-} // namespace velmoran
+}  // namespace velmoran

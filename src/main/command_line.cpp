@@ -10,8 +10,8 @@
 #include "kestro/game_registry.h"
 #include "kestroui/config/config.h"
 #include "kestroui/config/config_registry.h"
-#include "platform/files.h"
 #include "kestroui/config/graphics_config.h"
+#include "platform/files.h"
 #include "platform/message_box.h"
 
 namespace fs = std::filesystem;
@@ -108,10 +108,10 @@ std::optional<ConfigValue> parse_enum(const ConfigOption& option, const std::str
 
 std::optional<ConfigValue> parse_value(const ConfigOption& option, const std::string& text, std::FILE* err) {
     switch (option.type) {
-        case ConfigOptionType::Number: return parse_number(option, text, err);
-        case ConfigOptionType::Bool: return parse_bool(option, text, err);
-        case ConfigOptionType::String: return ConfigValue(text);
-        case ConfigOptionType::Enum: return parse_enum(option, text, err);
+    case ConfigOptionType::Number: return parse_number(option, text, err);
+    case ConfigOptionType::Bool: return parse_bool(option, text, err);
+    case ConfigOptionType::String: return ConfigValue(text);
+    case ConfigOptionType::Enum: return parse_enum(option, text, err);
     }
     return std::nullopt;
 }
@@ -145,7 +145,8 @@ void apply_settings(const CommandLineOptions& options, const CommandLineServices
     for (Config* config : touched) {
         if (config->id == "graphics" && services.apply_graphics_config) services.apply_graphics_config();
         if (options.save_settings && !config->save_config()) {
-            std::fprintf(err, "--save-settings: couldn't write %s.\n", platform::path_to_utf8(config->get_file_path()).c_str());
+            std::fprintf(err, "--save-settings: couldn't write %s.\n",
+                         platform::path_to_utf8(config->get_file_path()).c_str());
         }
     }
 }
@@ -161,23 +162,21 @@ void apply_rom(const CommandLineOptions& options, const CommandLineServices& ser
         const kestro::RomCheckResult result =
             services.select_rom ? services.select_rom(options.rom, kGameId) : kestro::RomCheckResult::UnknownGame;
         switch (result) {
-            case kestro::RomCheckResult::Ok:
-                std::fprintf(services.output.out, "ROM picked: %s\n", path.c_str());
-                return;
-            case kestro::RomCheckResult::FileUnreadable: message = "--rom: couldn't open " + path + "."; break;
-            case kestro::RomCheckResult::NotARom: message = "--rom: " + path + " isn't an N64 ROM."; break;
-            case kestro::RomCheckResult::WrongGame:
-            case kestro::RomCheckResult::UnsupportedGame:
-            case kestro::RomCheckResult::WrongVersion:
-                message = services.rom_hash_known
-                              ? "--rom: " + path + " isn't Marrowind (USA)."
-                              : "--rom: " + path + " can't be checked: this build was made without the supported ROM's hash.";
-                break;
-            case kestro::RomCheckResult::StoreFailed:
-                message = "--rom: " + path + " is Marrowind (USA), but it couldn't be copied into the app folder " +
-                          platform::path_to_utf8(kestro::get_app_folder()) + ".";
-                break;
-            default: message = "--rom: couldn't use " + path + "."; break;
+        case kestro::RomCheckResult::Ok: std::fprintf(services.output.out, "ROM picked: %s\n", path.c_str()); return;
+        case kestro::RomCheckResult::FileUnreadable: message = "--rom: couldn't open " + path + "."; break;
+        case kestro::RomCheckResult::NotARom: message = "--rom: " + path + " isn't an N64 ROM."; break;
+        case kestro::RomCheckResult::WrongGame:
+        case kestro::RomCheckResult::UnsupportedGame:
+        case kestro::RomCheckResult::WrongVersion:
+            message = services.rom_hash_known
+                          ? "--rom: " + path + " isn't Marrowind (USA)."
+                          : "--rom: " + path + " can't be checked: this build was made without the supported ROM's hash.";
+            break;
+        case kestro::RomCheckResult::StoreFailed:
+            message = "--rom: " + path + " is Marrowind (USA), but it couldn't be copied into the app folder " +
+                      platform::path_to_utf8(kestro::get_app_folder()) + ".";
+            break;
+        default: message = "--rom: couldn't use " + path + "."; break;
         }
     }
     std::fprintf(services.output.err, "%s\n", message.c_str());
@@ -205,16 +204,15 @@ std::string value_text(const ConfigOption& option, const ConfigValue& value) {
 
 std::string accepted_values(const ConfigOption& option) {
     switch (option.type) {
-        case ConfigOptionType::Bool: return "true, false";
-        case ConfigOptionType::Number: {
-            const auto& data = std::get<kestro::config::ConfigOptionNumberData>(option.data);
-            char buf[96];
-            std::snprintf(buf, sizeof buf, "%g to %g", data.min, data.max);
-            return buf;
-        }
-        case ConfigOptionType::Enum:
-            return join_keys(std::get<kestro::config::ConfigOptionEnumData>(option.data).options);
-        case ConfigOptionType::String: return "text";
+    case ConfigOptionType::Bool: return "true, false";
+    case ConfigOptionType::Number: {
+        const auto& data = std::get<kestro::config::ConfigOptionNumberData>(option.data);
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%g to %g", data.min, data.max);
+        return buf;
+    }
+    case ConfigOptionType::Enum: return join_keys(std::get<kestro::config::ConfigOptionEnumData>(option.data).options);
+    case ConfigOptionType::String: return "text";
     }
     return {};
 }
@@ -235,13 +233,14 @@ void list_settings(const CommandLineServices& services) {
     }
 }
 
-} // namespace
+}  // namespace
 
 // ---- Parsing ----
 
 void print_usage(std::FILE* out) {
     std::fputs("Usage: Velmoran [options]\n\nStarting:\n", out);
-    print_option_line(out, "--rom <file>", "Pick the ROM (.z64, .n64, .v64, or inside a .zip or .7z), as the launcher does.");
+    print_option_line(out, "--rom <file>",
+                      "Pick the ROM (.z64, .n64, .v64, or inside a .zip or .7z), as the launcher does.");
     print_option_line(out, "--play", "Skip the launcher and start the game (needs a ROM picked, now or before).");
     std::fputs("\nSettings (for this run; with --save-settings, saved too):\n", out);
     print_option_line(out, "--fullscreen", "Fullscreen.");
@@ -259,8 +258,7 @@ void print_usage(std::FILE* out) {
     std::fputs("\nExample: Velmoran --rom \"Marrowind.z64\" --aspect expand --fullscreen --play\n", out);
 }
 
-bool parse_command_line(int argc, const char* const* argv, CommandLineOptions& options,
-                        const CommandLineOutput& output) {
+bool parse_command_line(int argc, const char* const* argv, CommandLineOptions& options, const CommandLineOutput& output) {
     std::FILE* err = output.err;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i] ? argv[i] : "";
@@ -379,4 +377,4 @@ std::vector<const char*> runtime_argument_vector(const char* program_path, const
     return args;
 }
 
-} // namespace velmoran
+}  // namespace velmoran

@@ -111,4 +111,4 @@ bool apply_command_line(const CommandLineOptions& options);
 // arguments. The strings stay owned by `options`.
 std::vector<const char*> runtime_argument_vector(const char* program_path, const CommandLineOptions& options);
 
-} // namespace velmoran
+}  // namespace velmoran

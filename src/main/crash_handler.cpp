@@ -1,8 +1,8 @@
 #include "crash_handler.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <atomic>
+#include <cstdarg>
 #include <cstring>
 #include <string>
 
@@ -68,9 +68,7 @@ std::uintptr_t follow_entry_jump(std::uintptr_t code) {
 
 // The stack holds red zones that the address sanitizer would object to; the
 // scan only looks at the words.
-__attribute__((no_sanitize("address"))) std::uintptr_t load_stack_slot(const std::uintptr_t* slot) {
-    return *slot;
-}
+__attribute__((no_sanitize("address"))) std::uintptr_t load_stack_slot(const std::uintptr_t* slot) { return *slot; }
 
 const char* exception_name(platform::FaultKind kind) {
     switch (kind) {
@@ -132,7 +130,7 @@ void on_fault(const platform::FaultInfo& fault) {
     platform::show_error_box(kProgramName, kCrashBoxText);
 }
 
-} // namespace
+}  // namespace
 
 CrashFunctionTable build_crash_function_table(const kestro::SectionInfo* sections, std::size_t count) {
     CrashFunctionTable table;
@@ -141,8 +139,8 @@ CrashFunctionTable build_crash_function_table(const kestro::SectionInfo* section
         for (std::uint64_t f = 0; f < section.num_funcs; ++f) {
             const kestro::SectionFunc& func = section.funcs[f];
             if (!func.func) continue;
-            table.push_back({follow_entry_jump(reinterpret_cast<std::uintptr_t>(func.func)),
-                             section.ram_addr + func.offset, func.size});
+            table.push_back(
+                {follow_entry_jump(reinterpret_cast<std::uintptr_t>(func.func)), section.ram_addr + func.offset, func.size});
         }
     }
     std::sort(table.begin(), table.end(),
@@ -177,8 +175,7 @@ std::size_t format_crash_report(char* buf, std::size_t capacity, const CrashDeta
     GameFunctionHit hit{};
     if (find_crash_function(table, d.exception_address, &hit))
         out.add("In game function: func_%08X (+0x%llx host bytes)\n", hit.vram, static_cast<unsigned long long>(hit.offset));
-    else
-        out.add("Not in a kestroiled game function.\n");
+    else out.add("Not in a kestroiled game function.\n");
 
     if (d.data_address_known) {
         const char* verb = d.data_write ? "Writing" : "Reading";
@@ -218,8 +215,6 @@ void install_crash_handler(const kestro::SectionInfo* sections, std::size_t coun
     platform::install_fault_handler(on_fault);
 }
 
-void remember_rdram_base(std::uint8_t* rdram, kestro::GuestCpuContext*) {
-    g_rdram_base.store(rdram);
-}
+void remember_rdram_base(std::uint8_t* rdram, kestro::GuestCpuContext*) { g_rdram_base.store(rdram); }
 
-} // namespace velmoran
+}  // namespace velmoran

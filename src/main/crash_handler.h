@@ -41,14 +41,14 @@ bool find_crash_function(const CrashFunctionTable& table, std::uintptr_t address
 struct CrashDetails {
     const char* exception_name;
     std::uintptr_t exception_address;
-    std::uintptr_t module_base;        // 0 when the module is unknown
-    const char* module_name;           // null or empty when unknown
-    const char* thread_name;           // null or empty when the thread has none
+    std::uintptr_t module_base;  // 0 when the module is unknown
+    const char* module_name;     // null or empty when unknown
+    const char* thread_name;     // null or empty when the thread has none
     bool data_address_known;
     bool data_write;
     std::uintptr_t data_address;
-    const std::uint8_t* rdram_base;    // null before the game started
-    const std::uintptr_t* stack_slots; // from the stack pointer upwards
+    const std::uint8_t* rdram_base;     // null before the game started
+    const std::uintptr_t* stack_slots;  // from the stack pointer upwards
     std::size_t stack_slot_count;
 };
 
@@ -68,4 +68,4 @@ void install_crash_handler(const kestro::SectionInfo* sections, std::size_t coun
 // where guest memory lives, so faults inside it can be recognised.
 void remember_rdram_base(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
 
-} // namespace velmoran
+}  // namespace velmoran

@@ -16,7 +16,7 @@ std::uint64_t to_u64(double v) {
 }
 
 void answer_no_pak(kestro::GuestCpuContext* ctx) { kestro::set_reg_u32(*ctx, kestro::kV0, 1); }
-} // namespace
+}  // namespace
 
 void hook_double_to_u64(std::uint8_t*, kestro::GuestCpuContext* ctx) {
     const std::uint64_t v = to_u64(kestro::fpr_double(*ctx, 12));
@@ -34,4 +34,4 @@ void pak_access_stub_a(std::uint8_t*, kestro::GuestCpuContext* ctx) { answer_no_
 void pak_access_stub_b(std::uint8_t*, kestro::GuestCpuContext* ctx) { answer_no_pak(ctx); }
 void pak_access_stub_c(std::uint8_t*, kestro::GuestCpuContext* ctx) { answer_no_pak(ctx); }
 
-} // namespace velmoran
+}  // namespace velmoran

@@ -20,4 +20,4 @@ void pak_access_stub_a(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
 void pak_access_stub_b(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
 void pak_access_stub_c(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
 
-} // namespace velmoran
+}  // namespace velmoran

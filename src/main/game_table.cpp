@@ -30,8 +30,8 @@ std::vector<kestro::GameEntry> make_game_table() {
     entry.entry_func = &game_code_missing_entry;
     return {entry};
 }
-} // namespace
+}  // namespace
 
 const std::vector<kestro::GameEntry> game_table = make_game_table();
 
-} // namespace velmoran
+}  // namespace velmoran

@@ -25,4 +25,4 @@ extern const std::vector<kestro::GameEntry> game_table;
 // the player that this build cannot run the game yet and quits.
 void game_code_missing_entry(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
 
-} // namespace velmoran
+}  // namespace velmoran

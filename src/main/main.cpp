@@ -98,7 +98,7 @@ void register_sections() {
     velmoran::install_crash_handler(sections.table, sections.count);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     std::set_terminate(on_terminate);

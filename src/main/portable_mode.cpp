@@ -40,7 +40,7 @@ bool app_data_in_use() {
     return ec || it != fs::directory_iterator();
 }
 
-} // namespace
+}  // namespace
 
 void choose_portable_mode() {
     const std::string exe = platform::executable_path();
@@ -73,4 +73,4 @@ void choose_portable_mode(const fs::path& executable_folder) {
     fs::current_path(executable_folder, ec);
 }
 
-} // namespace velmoran
+}  // namespace velmoran

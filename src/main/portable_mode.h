@@ -20,4 +20,4 @@ void choose_portable_mode();
 // The same for a given executable folder; an empty path decides nothing.
 void choose_portable_mode(const std::filesystem::path& executable_folder);
 
-} // namespace velmoran
+}  // namespace velmoran

@@ -35,7 +35,7 @@ void prepare() {
     delete g_prepared.exchange(new platform::PreparedSpawn(exe, std::move(args)));
 }
 
-} // namespace
+}  // namespace
 
 void install(int argc, char** argv, const OfferRestart& offer) {
     platform::save_command_line(argc, argv);
@@ -63,4 +63,4 @@ void restart_if_requested() {
         std::fprintf(stderr, "Restart: couldn't start the game again (error %lu)\n", static_cast<unsigned long>(err));
 }
 
-} // namespace velmoran::restart
+}  // namespace velmoran::restart

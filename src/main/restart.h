@@ -21,4 +21,4 @@ void request();
 // Problems are reported on standard error only.
 void restart_if_requested();
 
-} // namespace velmoran::restart
+}  // namespace velmoran::restart

@@ -83,8 +83,7 @@ ReadResult read_entry(archive* a, std::size_t expected, Budget& budget, std::vec
 }
 
 void report_budget_end(const Budget& budget) {
-    std::fprintf(stderr,
-                 "Stopped looking for a ROM in the archive: %s. A ROM further in is not found; unpack it first.\n",
+    std::fprintf(stderr, "Stopped looking for a ROM in the archive: %s. A ROM further in is not found; unpack it first.\n",
                  budget.entries_left == 0 ? "it holds too many entries" : "it inflates to too many bytes");
 }
 
@@ -92,10 +91,8 @@ std::vector<std::uint8_t> first_rom_in(std::span<const std::uint8_t> data, Archi
     std::vector<std::uint8_t> result;
     archive* a = archive_read_new();
     if (!a) return result;
-    if (kind == ArchiveKind::Zip)
-        archive_read_support_format_zip_seekable(a);
-    else
-        archive_read_support_format_7zip(a);
+    if (kind == ArchiveKind::Zip) archive_read_support_format_zip_seekable(a);
+    else archive_read_support_format_7zip(a);
 
     if (archive_read_open_memory(a, data.data(), data.size()) != ARCHIVE_OK) {
         archive_read_free(a);
@@ -144,7 +141,7 @@ std::vector<std::uint8_t> first_rom_in(std::span<const std::uint8_t> data, Archi
     return result;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::uint8_t> load_rom_from_archive(std::span<const std::uint8_t> data) {
     if (data.size() < 4) return {};
@@ -153,4 +150,4 @@ std::vector<std::uint8_t> load_rom_from_archive(std::span<const std::uint8_t> da
     return {};
 }
 
-} // namespace velmoran
+}  // namespace velmoran

@@ -15,4 +15,4 @@ namespace velmoran {
 // Its shape is the runtime's ROM loader callback (kestro::RomLoaderCallback).
 std::vector<std::uint8_t> load_rom_from_archive(std::span<const std::uint8_t> data);
 
-} // namespace velmoran
+}  // namespace velmoran

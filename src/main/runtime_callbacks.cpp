@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "game_editor.h"
 #include "input/events.h"
 #include "input/players.h"
 #include "input/rumble.h"
@@ -17,7 +18,6 @@
 #include "kestroui/ui/ui_state.h"
 #include "platform/app_window.h"
 #include "tidewright/graphics_actions.h"
-#include "game_editor.h"
 #include "tidewright/input_callbacks.h"
 #include "vexa_context.h"
 
@@ -49,7 +49,7 @@ void set_window_icon(platform::NativeWindow window) {
     platform::set_window_icon(window, pixels.data(), kIconSize);
 }
 
-} // namespace
+}  // namespace
 
 void* create_gfx() {
     std::string error;
@@ -82,7 +82,7 @@ std::atomic<std::uint32_t> g_max_msaa_level{0};
 void store_max_msaa_level(int level) { g_max_msaa_level.store(static_cast<std::uint32_t>(level)); }
 std::uint32_t load_max_msaa_level() { return g_max_msaa_level.load(); }
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<tidewright::renderer::RendererContext> make_render_context(std::uint8_t* rdram,
                                                                            tidewright::renderer::WindowHandle window,
@@ -111,8 +111,7 @@ std::uint64_t get_connected_device_info(std::uint32_t controller) {
         if (live == 0) live = 1;
     }
     if (controller < live) {
-        return tidewright::kDeviceController |
-               (static_cast<std::uint64_t>(tidewright::kAccessoryRumblePak) << 32);
+        return tidewright::kDeviceController | (static_cast<std::uint64_t>(tidewright::kAccessoryRumblePak) << 32);
     }
     return 0;
 }
@@ -153,4 +152,4 @@ void exit_error_at(const char* file, int line, const char* function, const char*
     kestro::fatal_exit(file, line, function, 1);
 }
 
-} // namespace velmoran
+}  // namespace velmoran

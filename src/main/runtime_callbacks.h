@@ -41,9 +41,7 @@ tidewright::RspUcodeFunc* get_rsp_microcode(const tidewright::OSTask* task);
 
 // Formats with one string, reports on stderr and in a message box, ends with
 // status 1 through fatal_exit with the caller's location: use VELMORAN_EXIT_ERROR.
-[[noreturn]] void exit_error_at(const char* file, int line, const char* function, const char* format,
-                                const char* argument);
-#define VELMORAN_EXIT_ERROR(format, argument) \
-    ::velmoran::exit_error_at(__FILE__, __LINE__, __func__, (format), (argument))
+[[noreturn]] void exit_error_at(const char* file, int line, const char* function, const char* format, const char* argument);
+#define VELMORAN_EXIT_ERROR(format, argument) ::velmoran::exit_error_at(__FILE__, __LINE__, __func__, (format), (argument))
 
-} // namespace velmoran
+}  // namespace velmoran

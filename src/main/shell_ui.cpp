@@ -18,4 +18,4 @@ void create_settings_tabs() {
     kestroui::config::create_mods_tab("Mods");
 }
 
-} // namespace velmoran
+}  // namespace velmoran

@@ -9,4 +9,4 @@ namespace velmoran {
 // "graphics", "sound", "cheats", "hacks".
 void create_settings_tabs();
 
-} // namespace velmoran
+}  // namespace velmoran

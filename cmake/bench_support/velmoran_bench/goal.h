@@ -17,8 +17,7 @@ namespace velmoran_bench {
 // The benchmark's time is the path's for one batch (items per second counts
 // single runs); the counters say how it compares.
 template <class Path, class Reference>
-void measure_against(benchmark::State& state, double goal, Path&& path, Reference&& reference,
-                     std::int64_t batch = 64) {
+void measure_against(benchmark::State& state, double goal, Path&& path, Reference&& reference, std::int64_t batch = 64) {
     using Clock = std::chrono::steady_clock;
     double path_seconds = 0, reference_seconds = 0;
     for (auto _ : state) {
@@ -40,4 +39,4 @@ void measure_against(benchmark::State& state, double goal, Path&& path, Referenc
 // Registers a goal benchmark: manual time, as measure_against reports it.
 #define VELMORAN_GOAL_BENCHMARK(fn) BENCHMARK(fn)->UseManualTime()
 
-} // namespace velmoran_bench
+}  // namespace velmoran_bench

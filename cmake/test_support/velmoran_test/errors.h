@@ -16,4 +16,4 @@ std::string runtime_error_of(Call&& call) {
     return "no exception";
 }
 
-} // namespace velmoran_test
+}  // namespace velmoran_test

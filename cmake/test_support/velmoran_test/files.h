@@ -44,4 +44,4 @@ private:
     std::filesystem::path path_, old_cwd_;
 };
 
-} // namespace velmoran_test
+}  // namespace velmoran_test

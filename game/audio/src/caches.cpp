@@ -36,4 +36,4 @@ static void audio_two_sided_area_clear(Guest& g, GuestAddr area_addr) {
 }
 GAME_ENTRY(8000372C, audio_two_sided_area_clear)
 
-} // namespace game::audio
+}  // namespace game::audio

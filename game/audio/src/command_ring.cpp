@@ -35,7 +35,7 @@ bool announced_commands_wait(Guest& g) {
 constexpr u32 kReplyFrame = 0x20;
 constexpr u32 kReplyLocal = 0x1C;
 
-} // namespace
+}  // namespace
 
 static void audio_cmd_push(Guest& g, u32 word, GuestAddr value) {
     const u8 w = g.get(kRingWriteIndex);
@@ -184,4 +184,4 @@ static void audio_cmd_queues_init(Guest& g) {
 }
 GAME_ENTRY(8000AC70, audio_cmd_queues_init)
 
-} // namespace game::audio
+}  // namespace game::audio

@@ -52,21 +52,11 @@ void player_command(const SequencePlayer& p, const AudioCommand& c) {
         // channel's variable command does.
         if (c.param3() < kScriptVariables) p.set_variable(c.param3(), static_cast<s8>(value_byte(c)));
         break;
-    case 0x47:
-        p.set_tempo(static_cast<u16>(value * 48));
-        break;
-    case 0x48:
-        p.set_transposition(static_cast<s8>(value_byte(c)));
-        break;
-    case 0x49:
-        p.set_tempo_change(static_cast<s16>(value * 48));
-        break;
-    case 0x4A:
-        fade_to(p, static_cast<f32>(c.param2()) / 127.0f, value);
-        break;
-    case 0x4B:
-        fade_to(p, p.fade_volume() * (static_cast<f32>(c.param2()) / 100.0f), value);
-        break;
+    case 0x47: p.set_tempo(static_cast<u16>(value * 48)); break;
+    case 0x48: p.set_transposition(static_cast<s8>(value_byte(c))); break;
+    case 0x49: p.set_tempo_change(static_cast<s16>(value * 48)); break;
+    case 0x4A: fade_to(p, static_cast<f32>(c.param2()) / 127.0f, value); break;
+    case 0x4B: fade_to(p, p.fade_volume() * (static_cast<f32>(c.param2()) / 100.0f), value); break;
     case 0x4C:
         if (p.fade_state() == kFadeOutStop) break;
         if (value != 0) {
@@ -77,8 +67,7 @@ void player_command(const SequencePlayer& p, const AudioCommand& c) {
             p.set_fade_volume(p.saved_fade_volume());
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -103,15 +92,13 @@ void end_muted_notes(Guest& g) {
     }
 }
 
-} // namespace
+}  // namespace
 
 static void audio_process_global_command(Guest& g, GuestAddr entry) {
     const AudioCommand c = g.view<AudioCommand>(entry);
     const u32 value = c.value();
     switch (c.op()) {
-    case 0x81:
-        g.call(fn::audio_load_sequence_assets, c.param2(), 3u);
-        break;
+    case 0x81: g.call(fn::audio_load_sequence_assets, c.param2(), 3u); break;
     case 0x82:
     case 0x88:
         g.call(fn::seq_start, c.param1(), c.param2(), c.param3());
@@ -120,49 +107,28 @@ static void audio_process_global_command(Guest& g, GuestAddr entry) {
     case 0x83: {
         const SequencePlayer p = g.view<SequencePlayer>(sequence_player(c.param1()));
         if ((p.flags() & kPlayerEnabled) == 0) break;
-        if (value == 0)
-            g.call(fn::seq_player_disable, p.addr());
-        else
-            g.call(fn::seq_player_fade_out_stop, c.param1(), value);
+        if (value == 0) g.call(fn::seq_player_disable, p.addr());
+        else g.call(fn::seq_player_fade_out_stop, c.param1(), value);
         break;
     }
-    case 0x85:
-        g.call(fn::seq_start_skip_ticks, c.param1(), c.param2(), value);
-        break;
-    case 0x90:
-        g.get(var::channel_masks).set_mask(c.param1(), static_cast<u16>(value >> 16));
-        break;
-    case 0xF0:
-        g.set(kSoundMode, static_cast<u8>(value));
-        break;
-    case 0xF1:
-        for_every_player(g, 0, kPlayerMuted | kPlayerVolumePending);
-        break;
+    case 0x85: g.call(fn::seq_start_skip_ticks, c.param1(), c.param2(), value); break;
+    case 0x90: g.get(var::channel_masks).set_mask(c.param1(), static_cast<u16>(value >> 16)); break;
+    case 0xF0: g.set(kSoundMode, static_cast<u8>(value)); break;
+    case 0xF1: for_every_player(g, 0, kPlayerMuted | kPlayerVolumePending); break;
     case 0xF2:
         if (value == 1) end_muted_notes(g);
         for_every_player(g, kPlayerMuted, kPlayerVolumePending);
         break;
-    case 0xF3:
-        g.call(fn::audio_load_instrument_samples, c.param1(), c.param2(), c.param3());
-        break;
-    case 0xF4:
-        g.call(fn::audio_load_bank_async, c.param1(), c.param2(), c.param3(), kAsyncLoadQueue.queue);
-        break;
-    case 0xF5:
-        g.call(fn::audio_load_sequence_fonts_async, c.param1(), c.param2(), c.param3(), kAsyncLoadQueue.queue);
-        break;
-    case 0xF6:
-        g.call(fn::audio_discard_sequence_fonts, c.param2());
-        break;
+    case 0xF3: g.call(fn::audio_load_instrument_samples, c.param1(), c.param2(), c.param3()); break;
+    case 0xF4: g.call(fn::audio_load_bank_async, c.param1(), c.param2(), c.param3(), kAsyncLoadQueue.queue); break;
+    case 0xF5: g.call(fn::audio_load_sequence_fonts_async, c.param1(), c.param2(), c.param3(), kAsyncLoadQueue.queue); break;
+    case 0xF6: g.call(fn::audio_discard_sequence_fonts, c.param2()); break;
     case 0xF9:
         g.set(kResetState, kResetStopPlayers);
         g.set(kResetPreset, static_cast<u8>(value));
         break;
-    case 0xFB:
-        g.set(kFrameCallback, value);
-        break;
-    default:
-        break;
+    case 0xFB: g.set(kFrameCallback, value); break;
+    default: break;
     }
 }
 GAME_ENTRY(80009EAC, audio_process_global_command)
@@ -267,12 +233,8 @@ static void audio_process_channel_command(Guest& g, GuestAddr channel, GuestAddr
     case 0x06:
         if (c.param3() < kScriptVariables) ch.set_variable(c.param3(), static_cast<s8>(value_byte(c)));
         break;
-    case 0x08:
-        ch.set_flags(static_cast<u8>((ch.flags() & ~kChannelFlag10) | ((value_byte(c) & 1u) << 4)));
-        break;
-    case 0x09:
-        ch.set_mute_behaviour(value_byte(c));
-        break;
+    case 0x08: ch.set_flags(static_cast<u8>((ch.flags() & ~kChannelFlag10) | ((value_byte(c) & 1u) << 4))); break;
+    case 0x09: ch.set_mute_behaviour(value_byte(c)); break;
     case 0x0A:
         ch.set_vibrato_extent_delay(1);
         ch.set_vibrato_extent_target(static_cast<u16>(value_byte(c) * 8u));
@@ -281,10 +243,9 @@ static void audio_process_channel_command(Guest& g, GuestAddr channel, GuestAddr
         ch.set_vibrato_rate_delay(1);
         ch.set_vibrato_rate_target(static_cast<u16>(value_byte(c) * 32u));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 GAME_ENTRY(8000AA84, audio_process_channel_command)
 
-} // namespace game::audio
+}  // namespace game::audio

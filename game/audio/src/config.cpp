@@ -123,7 +123,7 @@ void reverb_init(Guest& g, u32 j, const ReverbPreset p) {
     set_up_filter(g, r.right_filter_addr(), r.right_filter_state_addr(), p.right_lowpass_row());
 }
 
-} // namespace
+}  // namespace
 
 static void audio_config_init(Guest& g) {
     g.set(kSampleDmaSlotCount, 0);
@@ -173,15 +173,14 @@ static void audio_config_init(Guest& g) {
     // the miscellaneous pool the rest but 256 bytes.
     const u32 persistent =
         p.persistent_area(0) + p.persistent_area(1) + p.persistent_area(2) + p.persistent_sample_cache() + 16;
-    const u32 temporary =
-        p.two_sided_area(0) + p.two_sided_area(1) + p.two_sided_area(2) + p.temporary_sample_cache() + 16;
+    const u32 temporary = p.two_sided_area(0) + p.two_sided_area(1) + p.two_sided_area(2) + p.temporary_sample_cache() + 16;
     const u32 cache = persistent + temporary;
     const u32 config_size = g.get(kConfigPool).size();
     // Checked before the division: a preset that does not fit would leave the
     // miscellaneous pool a negative size.
     const u64 needed = u64{p.persistent_area(0)} + p.persistent_area(1) + p.persistent_area(2) +
-                       p.persistent_sample_cache() + 16 + p.two_sided_area(0) + p.two_sided_area(1) +
-                       p.two_sided_area(2) + p.temporary_sample_cache() + 16 + kConfigPoolReserve;
+                       p.persistent_sample_cache() + 16 + p.two_sided_area(0) + p.two_sided_area(1) + p.two_sided_area(2) +
+                       p.temporary_sample_cache() + 16 + kConfigPoolReserve;
     if (needed > config_size) report_heap_shortfall(g.get(kResetPreset), needed - config_size);
 
     const ConfigSizes config_sizes = g.get(kConfigSizes);
@@ -209,9 +208,8 @@ static void audio_config_init(Guest& g) {
     g.call(fn::audio_notes_init);
     g.call(fn::audio_note_pool_init);
 
-    g.set(kNoteSubRecords,
-          misc_alloc_zeroed(g, static_cast<u32>(g.get(kUpdatesPerTask)) * static_cast<u32>(g.get(kNoteCount)) *
-                                   kNoteSubRecordSize));
+    g.set(kNoteSubRecords, misc_alloc_zeroed(g, static_cast<u32>(g.get(kUpdatesPerTask)) *
+                                                    static_cast<u32>(g.get(kNoteCount)) * kNoteSubRecordSize));
 
     const CommandBuffers buffers = g.get(kCommandBuffers);
     for (u32 i = 0; i < CommandBuffers::buffer_count; ++i)
@@ -246,4 +244,4 @@ static void audio_config_init(Guest& g) {
 }
 GAME_ENTRY(80004DD4, audio_config_init)
 
-} // namespace game::audio
+}  // namespace game::audio

@@ -40,7 +40,7 @@ void build_font_info(Guest& g) {
     }
 }
 
-} // namespace
+}  // namespace
 
 static void audio_set_dma_routine(Guest& g, GuestAddr routine) { g.set(kDmaStartRoutine, routine); }
 GAME_ENTRY(80007B74, audio_set_dma_routine)
@@ -111,4 +111,4 @@ static void audio_engine_init(Guest& g) {
 }
 GAME_ENTRY(80007B8C, audio_engine_init)
 
-} // namespace game::audio
+}  // namespace game::audio

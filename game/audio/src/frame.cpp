@@ -66,7 +66,7 @@ void fill_task(Guest& g, const AudioTask task, GuestAddr commands, u32 count) {
     task.set_yield_data_size(0);
 }
 
-} // namespace
+}  // namespace
 
 static GuestAddr build_audio_frame(Guest& g) {
     GuestFrame frame(g, kFrameSize);
@@ -99,7 +99,8 @@ static GuestAddr build_audio_frame(Guest& g) {
 
     if (g.get(kResetState) != 0 && g.call(fn::audio_reset_step) == 0) {
         // A reset frame makes no sound; the one that ends the reset answers it.
-        if (g.get(kResetState) == 0) g.call(game::os::fn::send_message, g.get(kReplyQueuePtr), static_cast<u32>(g.get(kResetPreset)), 0);
+        if (g.get(kResetState) == 0)
+            g.call(game::os::fn::send_message, g.get(kReplyQueuePtr), static_cast<u32>(g.get(kResetPreset)), 0);
         g.set(kPendingTask, 0);
         return 0;
     }
@@ -164,4 +165,4 @@ static void audio_ai_set_next_buffer(Guest& g, GuestAddr buffer, u32 bytes) {
 }
 GAME_ENTRY(8000AD10, audio_ai_set_next_buffer)
 
-} // namespace game::audio
+}  // namespace game::audio

@@ -38,7 +38,7 @@ void divide_into_areas(Guest& g, Global<AudioPool> common_pool, GuestAddr sizes,
     for (u32 kind = 0; kind < kKindCount; ++kind) clear(table_cache(g, kind));
 }
 
-} // namespace
+}  // namespace
 
 void report_heap_shortfall(s32 preset, u64 shortfall) {
     if (preset < 0)
@@ -163,4 +163,4 @@ GAME_ENTRY(8000AA48, audio_external_pool_init)
 static void audio_external_pool_drop(Guest& g) { g.get(kExternalPool).set_start(0); }
 GAME_ENTRY(8000AA78, audio_external_pool_drop)
 
-} // namespace game::audio
+}  // namespace game::audio

@@ -27,7 +27,8 @@ void clear_output_buffer(Guest& g, u32 i, s16 length) {
 void release_notes(Guest& g) {
     for (s32 n = 0; n < g.get(kNoteCount); ++n) {
         const AudioNote note = g.view<AudioNote>(g.get(kNotes), static_cast<u32>(n));
-        if ((note.sub_record().word() & kSubRecordEnabled) == 0 || (note.envelope_flags() & kEnvelopeStateMask) == 0) continue;
+        if ((note.sub_record().word() & kSubRecordEnabled) == 0 || (note.envelope_flags() & kEnvelopeStateMask) == 0)
+            continue;
         note.set_fade_velocity(g.get(kInverseUpdates));
         note.set_envelope_flags(note.envelope_flags() | kEnvelopeRelease);
     }
@@ -41,7 +42,7 @@ bool wait_with_decay(Guest& g) {
     return false;
 }
 
-} // namespace
+}  // namespace
 
 static void audio_ai_buffer_clear(Guest& g) {
     clear_output_buffer(g, static_cast<u32>(g.get(kBufferIndex)), g.get(kMinSamples));
@@ -85,11 +86,10 @@ static s32 audio_reset_step(Guest& g) {
         g.set(kResetState, kResetNone);
         for (u32 i = 0; i < kOutputBufferCount; ++i) clear_output_buffer(g, i, g.get(kMaxSamples));
         break;
-    default:
-        break;
+    default: break;
     }
     return g.get(kResetState) >= kResetFade ? 1 : 0;
 }
 GAME_ENTRY(80004AD8, audio_reset_step)
 
-} // namespace game::audio
+}  // namespace game::audio

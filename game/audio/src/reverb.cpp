@@ -16,7 +16,8 @@ GuestAddr reverb_ring_item(const Guest& g, u32 j, u32 half, u32 tick) {
     if (tick < kReverbRecordTicks)
         return g.view<SynthesisReverb>(reverb_record(g, j)).ring_items_addr(half * kReverbRecordTicks + tick);
     const u32 extra_ticks = static_cast<u32>(g.get(kUpdatesPerTask)) - kReverbRecordTicks;
-    return g.get(kReverbOverflow).items() + ReverbRingItem::kSize * ((2 * j + half) * extra_ticks + tick - kReverbRecordTicks);
+    return g.get(kReverbOverflow).items() +
+           ReverbRingItem::kSize * ((2 * j + half) * extra_ticks + tick - kReverbRecordTicks);
 }
 
 // Invalidates a range of the data cache with interrupts masked.
@@ -35,4 +36,4 @@ static void audio_cache_write_back(Guest& g, GuestAddr address, u32 bytes) {
 }
 GAME_ENTRY(8000ACD0, audio_cache_write_back)
 
-} // namespace game::audio
+}  // namespace game::audio

@@ -61,7 +61,7 @@ private:
     u32 reserve_;
 };
 
-} // namespace
+}  // namespace
 
 // Start of a tick for the notes: a note that plays keeps its record but is no
 // longer new; one that does not is off in this tick's record.
@@ -79,8 +79,7 @@ static void audio_notes_tick_start(Guest& g, s32 tick) {
 }
 GAME_ENTRY(80000724, audio_notes_tick_start)
 
-static GuestAddr audio_synthesize_frame(Guest& g, GuestAddr commands, GuestAddr count_out, GuestAddr output,
-                                        s32 length) {
+static GuestAddr audio_synthesize_frame(Guest& g, GuestAddr commands, GuestAddr count_out, GuestAddr output, s32 length) {
     const s32 ticks = g.get(kUpdatesPerTask);
     for (s32 i = ticks; i > 0; --i) {
         g.call(fn::seq_players_tick, i - 1);
@@ -141,8 +140,8 @@ static GuestAddr audio_tick_commands(Guest& g, GuestAddr output, s32 n, GuestAdd
     CommandRoom room(g, tick);
     auto synthesize = [&](s32 note) {
         if (!room.fits(c, kVoiceCommandsMax)) return;
-        c = g.call(fn::audio_voice_synthesize, note, tick_record(g, tick, note).addr(), note_at(g, note) + kNoteSynthesisState,
-                   output, n, c, tick);
+        c = g.call(fn::audio_voice_synthesize, note, tick_record(g, tick, note).addr(),
+                   note_at(g, note) + kNoteSynthesisState, output, n, c, tick);
     };
 
     put(g, c, kOpClearBuffer << 24 | kDmemDryLeft, kDmemDryPairBytes);
@@ -175,4 +174,4 @@ static GuestAddr audio_tick_commands(Guest& g, GuestAddr output, s32 n, GuestAdd
 }
 GAME_ENTRY(800016A8, audio_tick_commands)
 
-} // namespace game::audio
+}  // namespace game::audio

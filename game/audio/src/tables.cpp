@@ -16,4 +16,4 @@ static void audio_table_relocate(Guest& g, GuestAddr table, u32 rom_base, u32 me
 }
 GAME_ENTRY(800067EC, audio_table_relocate)
 
-} // namespace game::audio
+}  // namespace game::audio

@@ -12,7 +12,7 @@ void put(Guest& g, GuestAddr command, u32 w0, u32 w1) {
 
 constexpr u32 op(u32 opcode) { return opcode << 24; }
 
-} // namespace
+}  // namespace
 
 static void audio_write_clear_buffer(Guest& g, GuestAddr c, u32 dmem, u32 bytes) {
     put(g, c, op(kOpClearBuffer) | (dmem & 0xFFFFFFu), bytes);
@@ -82,4 +82,4 @@ static void audio_write_filter_coefficients(Guest& g, GuestAddr c, u32 bytes, u3
 }
 GAME_ENTRY(8000124C, audio_write_filter_coefficients)
 
-} // namespace game::audio
+}  // namespace game::audio

@@ -28,7 +28,7 @@ void plant_table_entry(Guest& g, GuestAddr table, u32 id, u32 address, u32 size,
     e.set_counts(counts);
 }
 
-} // namespace
+}  // namespace
 
 AudioWorld::AudioWorld() : own_(std::make_unique<game::testing::GuestFixture>()), fx(*own_), g(fx.guest()) {
     fx.enter(section0_functions());
@@ -194,4 +194,4 @@ std::vector<u32> AudioWorld::messages(GuestAddr q) {
     return out;
 }
 
-} // namespace game::audio::testing
+}  // namespace game::audio::testing

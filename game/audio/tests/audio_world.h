@@ -101,4 +101,4 @@ private:
     std::vector<u32> frequencies_;
 };
 
-} // namespace game::audio::testing
+}  // namespace game::audio::testing

@@ -245,8 +245,8 @@ TEST_F(CommandTest, VariableReadsAnswerMinusOneForDisabledPlayersAndIndicesOutOf
         u32 player, channel, variable;
         s32 expected;
     };
-    for (const Case c : {Case{0, 15, 0, 5}, Case{0, 15, 1, -1}, Case{1, 15, 0, -1}, Case{3, 0, 0, -1},
-                         Case{0, 16, 0, -1}, Case{0, 15, 8, -1}}) {
+    for (const Case c : {Case{0, 15, 0, 5}, Case{0, 15, 1, -1}, Case{1, 15, 0, -1}, Case{3, 0, 0, -1}, Case{0, 16, 0, -1},
+                         Case{0, 15, 8, -1}}) {
         EXPECT_EQ(w.fx.call(fn::audio_read_channel_var, c.player, c.channel, c.variable), c.expected)
             << c.player << "/" << c.channel << "/" << c.variable;
     }
@@ -462,8 +462,7 @@ TEST_F(CommandTest, MuteAndUnmuteEveryPlayerAndAnUnmuteCanEndTheNotesOfChannelsT
     }
     auto finished = [&] {
         std::vector<bool> f;
-        for (u32 i = 0; i < 4; ++i)
-            f.push_back((g.view<AudioNote>(notes, i).sub_record().word() & kSubRecordFinished) != 0);
+        for (u32 i = 0; i < 4; ++i) f.push_back((g.view<AudioNote>(notes, i).sub_record().word() & kSubRecordFinished) != 0);
         return f;
     };
 
@@ -477,4 +476,4 @@ TEST_F(CommandTest, MuteAndUnmuteEveryPlayerAndAnUnmuteCanEndTheNotesOfChannelsT
     EXPECT_EQ(player(0).flags(), kPlayerVolumePending);
 }
 
-} // namespace
+}  // namespace

@@ -110,7 +110,8 @@ TEST_F(ConfigTest, ReverbSetUpCases) {
         u8 downsample, window;
         u16 ring_length;
         bool captures;
-    } cases[] = {{1, 16, 1024, false}, {2, 16, 512, true}, {3, 5, 106, true}};  // full rate first: a record keeps what it held
+    } cases[] = {
+        {1, 16, 1024, false}, {2, 16, 512, true}, {3, 5, 106, true}};  // full rate first: a record keeps what it held
     for (const auto& c : cases) {
         ReverbSetup setup;
         setup.downsample = c.downsample;
@@ -242,4 +243,4 @@ TEST_F(ConfigTest, APresetThatFitsTheRecordAllocatesNothingMore) {
     EXPECT_EQ(g.get(kReverbOverflow).items(), 0u);
 }
 
-} // namespace
+}  // namespace

@@ -104,14 +104,11 @@ TEST_F(FrameTest, TheOutputLengthAimsAtTheTargetBeyondWhatIsQueued) {
         s16 smallest;
         s16 length;
     } cases[] = {
-        {0, 528, 560},          // clamped to the largest
-        {144, 528, 544},        // within the limits
-        {128, 528, 560},
-        {544 + 129, 528, 528},  // zero or below: the smallest
-        {544 + 113, 8, 16},     // target + 113 to + 128 gives 16
-        {544 + 128, 8, 16},
-        {544 + 112, 8, 32},
-        {544 + 200, 8, 8},
+        {0, 528, 560},                              // clamped to the largest
+        {144, 528, 544},                            // within the limits
+        {128, 528, 560},    {544 + 129, 528, 528},  // zero or below: the smallest
+        {544 + 113, 8, 16},                         // target + 113 to + 128 gives 16
+        {544 + 128, 8, 16}, {544 + 112, 8, 32},    {544 + 200, 8, 8},
     };
     for (const auto& c : cases) {
         g.set(kMinSamples, c.smallest);
@@ -196,8 +193,8 @@ TEST_F(FrameTest, TheTaskNamesTheMicrocodeAndTheCommandList) {
     t.set_word48(0xABCD);
     ASSERT_EQ(build(), t.addr());
     const GuestAddr list = g.get(kCommandBuffers).buffer(1);
-    const std::vector<u32> words = {2, 0, 0x80094260, 0x1000, 0x80094260, 0x1000, 0x800B4080, 0x2DF,
-                                    0, 0, 0, 0, list, 3 * 3 * 8, 0, 0, 0, 0, 0xABCD};
+    const std::vector<u32> words = {2, 0, 0x80094260, 0x1000,    0x80094260, 0x1000, 0x800B4080, 0x2DF, 0,     0,
+                                    0, 0, list,       3 * 3 * 8, 0,          0,      0,          0,     0xABCD};
     for (u32 i = 0; i < words.size(); ++i) EXPECT_EQ(g.read_u32(t.addr() + 4 * i), words[i]) << "word " << i;
     EXPECT_EQ(g.get(kCommandPointer), list + 3 * 3 * 8);
     EXPECT_EQ(g.get(kMaxCommandCount), 9u);
@@ -214,4 +211,4 @@ TEST_F(FrameTest, TheRandomValueMixesTheClockAndASampleOfTheFrame) {
     EXPECT_EQ(g.get(kNoisePointer), 0x80009930u + (r & 0xFFF0));
 }
 
-} // namespace
+}  // namespace

@@ -46,4 +46,4 @@ TEST(EngineListOnTheMicrocode, AFrameWithoutVoicesLeavesItsLengthOfSilence) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -24,9 +24,7 @@ struct PoolTest : ::testing::Test {
 };
 
 TEST_F(PoolTest, BlocksAreRoundedUpTo16Bytes) {
-    const struct {
-        u32 size, advance;
-    } cases[] = {{17, 32}, {16, 16}, {1, 16}, {0, 0}};
+    const struct { u32 size, advance; } cases[] = {{17, 32}, {16, 16}, {1, 16}, {0, 0}};
     for (const auto& c : cases) {
         w.fx.call(fn::audio_pool_clear, kPool);
         EXPECT_EQ(alloc(c.size), kBlock) << c.size;
@@ -149,4 +147,4 @@ TEST(LoadStatus, EveryStatusButPermanentIsForgotten) {
     EXPECT_EQ(g.read_u8(kSequenceLoadStatus + 70), 3);
 }
 
-} // namespace
+}  // namespace

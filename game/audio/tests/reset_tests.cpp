@@ -34,7 +34,9 @@ struct ResetTest : ::testing::Test {
         while (g.get(kResetState) != 0 && results.size() < 100) results.push_back(step());
         return results;
     }
-    std::size_t logged(const std::string& name) { return static_cast<std::size_t>(std::count(w.log.begin(), w.log.end(), name)); }
+    std::size_t logged(const std::string& name) {
+        return static_cast<std::size_t>(std::count(w.log.begin(), w.log.end(), name));
+    }
 };
 
 struct TwoFrameResetTest : ResetTest {
@@ -97,7 +99,10 @@ TEST_F(ResetTest, StateFourReleasesOnlySoundingNotesInUse) {
         u32 flags;
         u8 envelope;
         bool released;
-    } cases[] = {{kSubRecordEnabled, 0x02, true}, {kSubRecordEnabled, 0x00, false}, {0, 0x02, false}, {kSubRecordEnabled | 1, 0x21, true}};
+    } cases[] = {{kSubRecordEnabled, 0x02, true},
+                 {kSubRecordEnabled, 0x00, false},
+                 {0, 0x02, false},
+                 {kSubRecordEnabled | 1, 0x21, true}};
     for (u32 n = 0; n < 4; ++n) {
         const AudioNote note = g.view<AudioNote>(notes, n);
         note.sub_record().set_word(cases[n].flags);
@@ -125,4 +130,4 @@ TEST_F(ResetTest, WithoutAResetTheStepDoesNothing) {
     EXPECT_TRUE(w.log.empty());
 }
 
-} // namespace
+}  // namespace

@@ -54,9 +54,9 @@ TEST_F(StartupTest, RelocatesTheTablesAndSummarisesTheFonts) {
         u32 id, address, rom_base;
     } rows[] = {
         {kSequenceTable, 0, 0x100 + kSequenceRomBase, kSequenceRomBase},
-        {kSequenceTable, 1, 0, kSequenceRomBase},    // an alias keeps its id
+        {kSequenceTable, 1, 0, kSequenceRomBase},  // an alias keeps its id
         {kFontTable, 0, 0x40 + kFontRomBase, kFontRomBase},
-        {kFontTable, 1, 0x80, kFontRomBase},         // the 0xA6000000 region keeps its offset
+        {kFontTable, 1, 0x80, kFontRomBase},  // the 0xA6000000 region keeps its offset
         {kFontTable, 2, 0, kFontRomBase},
         {kSampleBankTable, 0, 0x1000 + kSampleBankRomBase, kSampleBankRomBase},
     };
@@ -85,13 +85,12 @@ TEST_F(StartupTest, CallsWhatItNeedsInOrder) {
     w.start();
     EXPECT_EQ(w.created_queue_capacities(), (std::vector<s32>{1, 4, 1, 1, 64, 8, 8}));
     EXPECT_EQ(w.log, (std::vector<std::string>{
-                         "cart_rom_init", "pi_handle_init", "set_frequency", "sample_caches", "notes_init",
-                         "note_pool",
+                         "cart_rom_init", "pi_handle_init", "set_frequency", "sample_caches", "notes_init", "note_pool",
                          // the two command lists are written back from the data cache
-                         "interrupt_mask", "interrupt_mask", "interrupt_mask", "interrupt_mask", "decay_table", "players_init", "player_channels", "player_reset",
-                         "player_channels", "player_reset", "player_channels", "player_reset", "dma_slots",
-                         "slow_loads_idle", "preload_fonts", "interrupt_mask", "write_back_all", "interrupt_mask",
-                         "send"}));
+                         "interrupt_mask", "interrupt_mask", "interrupt_mask", "interrupt_mask", "decay_table",
+                         "players_init", "player_channels", "player_reset", "player_channels", "player_reset",
+                         "player_channels", "player_reset", "dma_slots", "slow_loads_idle", "preload_fonts",
+                         "interrupt_mask", "write_back_all", "interrupt_mask", "send"}));
     EXPECT_EQ(w.channel_allocations(), (std::vector<s32>{0, 1, 2}));
 }
 
@@ -107,9 +106,7 @@ TEST_F(StartupTest, APermanentPoolTooLargeForTheStartupPoolIsEmpty) {
 // The heap clear alone: the pools and the reset step are stood in for, so
 // that any heap size can be tried.
 TEST(StartupHeapClear, ClearsWholeEightByteStepsOnly) {
-    const struct {
-        u32 heap_size, cleared;
-    } cases[] = {{0, 0}, {7, 0}, {8, 8}, {28, 24}, {0x80000004u, 0}};
+    const struct { u32 heap_size, cleared; } cases[] = {{0, 0}, {7, 0}, {8, 8}, {28, 24}, {0x80000004u, 0}};
     for (const auto& c : cases) {
         AudioWorld w;
         w.plant_startup_data();
@@ -154,4 +151,4 @@ TEST_F(StartupDeathTest, APresetTooLargeForTheHeapEndsWithAReport) {
     EXPECT_EXIT(w.start(), ::testing::ExitedWithCode(1), "preset 0 does not fit the audio heap: [0-9]+ bytes short");
 }
 
-} // namespace
+}  // namespace

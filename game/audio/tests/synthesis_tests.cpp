@@ -47,7 +47,9 @@ struct SynthesisTest : ::testing::Test {
         w.plant_startup_data(p);
         w.start();
         w.fx.fake(fn::seq_players_tick).will([this](Guest&, s32 left) { player_ticks.push_back(left); });
-        w.fx.fake(fn::audio_reverb_ring_item).will([this](Guest&, s32 n, s32 t, s32 j) { ring_items.emplace_back(n, t, j); });
+        w.fx.fake(fn::audio_reverb_ring_item).will([this](Guest&, s32 n, s32 t, s32 j) {
+            ring_items.emplace_back(n, t, j);
+        });
         w.fx.fake(fn::audio_voice_synthesize)
             .will([](Guest& gg, s32 note, GuestAddr, GuestAddr, GuestAddr, s32, GuestAddr c, s32 t) {
                 return put(gg, c, marker(kVoice, static_cast<u32>(note)), static_cast<u32>(t));
@@ -105,10 +107,9 @@ TEST_F(SynthesisTest, AFrameIsCutIntoTicks) {
         s32 length;
         std::vector<u32> split;
     } cases[] = {
-        {1, 300, {300}},
-        {3, 528, {176, 176, 176}},  // within the band: the nominal count
-        {3, 560, {184, 184, 192}},  // above it: the largest, the last takes the rest
-        {3, 500, {168, 168, 164}},  // below it: the smallest
+        {1, 300, {300}},           {3, 528, {176, 176, 176}},  // within the band: the nominal count
+        {3, 560, {184, 184, 192}},                             // above it: the largest, the last takes the rest
+        {3, 500, {168, 168, 164}},                             // below it: the smallest
         {3, 540, {176, 176, 188}},
     };
     for (const auto& c : cases) {
@@ -261,4 +262,4 @@ TEST_F(SynthesisTest, EveryLaterTickKeepsRoomForItsOwnCommands) {
     EXPECT_EQ(commands.size(), 1u + 1 + 2 + 2 * 3) << "no voice in the later ticks";
 }
 
-} // namespace
+}  // namespace

@@ -128,8 +128,8 @@ class EventThreads : public game::testing::RuntimeEventThreads {
 public:
     EventThreads() : RuntimeEventThreads(lookup) {}
     void SetUp() override {
-        tidewright::set_audio_callbacks({&velmoran::queue_samples, &velmoran::get_frames_remaining,
-                                         &velmoran::set_frequency});
+        tidewright::set_audio_callbacks(
+            {&velmoran::queue_samples, &velmoran::get_frames_remaining, &velmoran::set_frequency});
         RuntimeEventThreads::SetUp();
     }
     void TearDown() override {
@@ -153,9 +153,9 @@ struct Build {
     GuestAddr task;
     GuestAddr list;
     GuestAddr output;
-    u32 length;         // samples
-    u32 handed_length;  // of the buffer handed to the audio interface, as it stood before the build
-    u8 reset_state;     // after the build
+    u32 length;             // samples
+    u32 handed_length;      // of the buffer handed to the audio interface, as it stood before the build
+    u8 reset_state;         // after the build
     s8 player_variable[2];  // player 0's variables 0 and 1 after the build
 };
 
@@ -199,17 +199,19 @@ struct ThreadedAudioTest : ::testing::Test {
             if (fill_before_each_build) {
                 // What the buffer this build fills held before: the microcode must overwrite it.
                 const u32 next = (static_cast<u32>(c.get(audio::kBufferIndex)) + 1) % 3;
-                fx.plant_bytes(c.get(audio::kOutputBuffers).buffer(next),
-                               std::vector<u8>(audio::kOutputBufferBytes, 0xAA));
+                fx.plant_bytes(c.get(audio::kOutputBuffers).buffer(next), std::vector<u8>(audio::kOutputBufferBytes, 0xAA));
             }
             audio::func_80009930(c.rdram, c.ctx);
             const u32 i = static_cast<u32>(c.get(audio::kBufferIndex));
             const GuestAddr task = static_cast<GuestAddr>(c.ctx->r[kestro::kV0]);
             const audio::SequencePlayer player0 = c.view<audio::SequencePlayer>(audio::sequence_player(0));
-            builds.push_back({task, task ? c.view<audio::AudioTask>(task).data() : 0u,
+            builds.push_back({task,
+                              task ? c.view<audio::AudioTask>(task).data() : 0u,
                               c.get(audio::kOutputBuffers).buffer(i),
-                              static_cast<u32>(c.get(audio::kOutputLengths).length(i)), handed_length,
-                              c.get(audio::kResetState), {player0.variable(0), player0.variable(1)}});
+                              static_cast<u32>(c.get(audio::kOutputLengths).length(i)),
+                              handed_length,
+                              c.get(audio::kResetState),
+                              {player0.variable(0), player0.variable(1)}});
         });
         fx.fake_raw(core::fn::wait_event_type.vram, [](Guest& c) {
             const u64 queue = c.ctx->r[kestro::kA0], type = c.ctx->r[kestro::kA1];
@@ -349,10 +351,8 @@ TEST_F(ThreadedAudioTest, TheGamesCommandsReachTheEngineAroundAResetAndALappingW
             return;
         }
         c.call(fn::audio_cmd_push_byte, 0x46000000u, static_cast<u32>(r));
-        if (r == kRequestAt)
-            flush_results.push_back(c.call(fn::audio_send_sync_command, 1u));
-        else
-            flush_results.push_back(c.call(fn::audio_cmd_flush));
+        if (r == kRequestAt) flush_results.push_back(c.call(fn::audio_send_sync_command, 1u));
+        else flush_results.push_back(c.call(fn::audio_cmd_flush));
     };
     play_retraces();
     ASSERT_EQ(builds.size(), queued_by_retrace.size());
@@ -387,4 +387,4 @@ TEST_F(ThreadedAudioTest, TheGamesCommandsReachTheEngineAroundAResetAndALappingW
     EXPECT_TRUE(fx.end());
 }
 
-} // namespace
+}  // namespace

@@ -15,7 +15,7 @@ BENCH_FUNCTIONS(GAME_DECLARE_FUNCTION)
 static u32 add_one(Guest&, u32 x) { return x + 1; }
 GAME_ENTRY(80002000, add_one)
 
-} // namespace bench
+}  // namespace bench
 
 namespace {
 
@@ -60,4 +60,4 @@ void BM_CallWithLookupEachTime(benchmark::State& state) {
 }
 BENCHMARK(BM_CallWithLookupEachTime);
 
-} // namespace
+}  // namespace

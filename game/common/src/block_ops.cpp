@@ -34,8 +34,8 @@ struct StraddleAvx2 {
 };
 
 // Eight words from source words i to i + 8, all read before any is written.
-__attribute__((target("avx2"), always_inline)) inline void straddle_eight_avx2(StraddleAvx2 s, u32* out,
-                                                                               const u32* in, u32 i) {
+__attribute__((target("avx2"), always_inline)) inline void straddle_eight_avx2(StraddleAvx2 s, u32* out, const u32* in,
+                                                                               u32 i) {
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 1));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
@@ -66,9 +66,8 @@ __attribute__((target("avx2"))) u32 straddle_down_avx2(const Straddle& s, u32* o
 // undefined vector its own shift intrinsics start from.)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-__attribute__((target("avx512f"), always_inline)) inline void straddle_sixteen_avx512(__m128i left, __m128i right,
-                                                                                      u32* out, const u32* in,
-                                                                                      u32 i) {
+__attribute__((target("avx512f"), always_inline)) inline void straddle_sixteen_avx512(__m128i left, __m128i right, u32* out,
+                                                                                      const u32* in, u32 i) {
     const __m512i high = _mm512_loadu_si512(in + i);
     const __m512i low = _mm512_loadu_si512(in + i + 1);
     _mm512_storeu_si512(out + i, _mm512_or_si512(_mm512_sll_epi32(high, left), _mm512_srl_epi32(low, right)));
@@ -154,8 +153,8 @@ void copy_like_memmove(std::uint8_t* rdram, u32 dst_off, u32 src_off, u32 count)
     for (; count && (dst_off & 3u); --count) byte_at(rdram, dst_off++) = byte_at(rdram, src_off++);
     const u32 phase = src_off & 3u;
     const u32 words = count / 4;
-    straddle_up(phase, reinterpret_cast<u32*>(rdram + dst_off),
-                reinterpret_cast<const u32*>(rdram + (src_off - phase)), words);
+    straddle_up(phase, reinterpret_cast<u32*>(rdram + dst_off), reinterpret_cast<const u32*>(rdram + (src_off - phase)),
+                words);
     dst_off += 4 * words;
     src_off += 4 * words;
     count -= 4 * words;
@@ -188,7 +187,7 @@ void copy_descending(std::uint8_t* rdram, u32 dst_off, u32 src_off, u32 count) {
     for (; count; --count) byte_at(rdram, --dst_end) = byte_at(rdram, --src_end);
 }
 
-} // namespace
+}  // namespace
 
 void guest_move_bytes(std::uint8_t* rdram, GuestAddr dst, GuestAddr src, u32 count) {
     if (count == 0 || dst == src) return;
@@ -254,4 +253,4 @@ void guest_copy_ascending(std::uint8_t* rdram, GuestAddr dst, GuestAddr src, u32
     }
 }
 
-} // namespace game
+}  // namespace game

@@ -8,4 +8,4 @@ void copy_record_bytes(std::uint8_t* rdram, GuestAddr dst, GuestAddr src, u32 si
     guest_copy_ascending(rdram, dst, src, size);
 }
 
-} // namespace game
+}  // namespace game

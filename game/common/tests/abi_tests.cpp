@@ -14,17 +14,17 @@ namespace abi_test {
 
 using namespace game;
 
-#define ABI_TEST_FUNCTIONS(X)                                                  \
-    X(80001000, 0x10, five_ints, s32(s32, u16, s8, u32, s32))                 \
-    X(80001010, 0x10, float_then_int, f32(f32, s32))                          \
-    X(80001020, 0x10, two_floats, f32(f32, f32))                              \
-    X(80001030, 0x10, int_then_float, u32(u32, f32))                          \
-    X(80001040, 0x10, double_then_int, f64(f64, s32))                         \
-    X(80001050, 0x10, six_words, u32(u32, u32, u32, u32, u32, u32))           \
-    X(80001060, 0x10, word_then_pair, u64(u32, u64))                          \
-    X(80001070, 0x10, negative_half, s16(u32))                                \
-    X(80001080, 0x10, high_half, u16(u32))                                    \
-    X(80001090, 0x10, float_on_stack, f32(u32, u32, u32, u32, f32))           \
+#define ABI_TEST_FUNCTIONS(X)                                       \
+    X(80001000, 0x10, five_ints, s32(s32, u16, s8, u32, s32))       \
+    X(80001010, 0x10, float_then_int, f32(f32, s32))                \
+    X(80001020, 0x10, two_floats, f32(f32, f32))                    \
+    X(80001030, 0x10, int_then_float, u32(u32, f32))                \
+    X(80001040, 0x10, double_then_int, f64(f64, s32))               \
+    X(80001050, 0x10, six_words, u32(u32, u32, u32, u32, u32, u32)) \
+    X(80001060, 0x10, word_then_pair, u64(u32, u64))                \
+    X(80001070, 0x10, negative_half, s16(u32))                      \
+    X(80001080, 0x10, high_half, u16(u32))                          \
+    X(80001090, 0x10, float_on_stack, f32(u32, u32, u32, u32, f32)) \
     X(800010A0, 0x10, calls_six_words, u32(u32))
 ABI_TEST_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
@@ -67,7 +67,7 @@ GAME_ENTRY(80001090, float_on_stack)
 static u32 calls_six_words(Guest& g, u32 base) { return g.call(fn::six_words, base, base, base, base, base, base); }
 GAME_ENTRY(800010A0, calls_six_words)
 
-} // namespace abi_test
+}  // namespace abi_test
 
 namespace {
 
@@ -87,7 +87,7 @@ struct AbiTest : ::testing::Test {
     u32 sp() { return static_cast<u32>(ctx.r[kestro::kSp]); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(AbiTest, EntriesReadIntegersFromA0ToA3AndTheCallersStack) {
     set(kestro::kA0, 0xFFFFFFFE);  // -2

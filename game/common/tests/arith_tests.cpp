@@ -17,10 +17,18 @@ TEST(Arith, TruncationGoesTowardZeroAndSaturatesOutsideTheRange) {
         float in;
         s32 out;
     } cases[] = {
-        {1.9f, 1},           {-1.9f, -1},          {-0.0f, 0},           {0.49999997f, 0},
-        {2147483520.0f, 2147483520},               {2147483648.0f, INT32_MAX},
-        {-2147483648.0f, INT32_MIN},               {-2147483904.0f, INT32_MIN},
-        {inf, INT32_MAX},    {-inf, INT32_MIN},    {nan, 0},             {-nan, 0},
+        {1.9f, 1},
+        {-1.9f, -1},
+        {-0.0f, 0},
+        {0.49999997f, 0},
+        {2147483520.0f, 2147483520},
+        {2147483648.0f, INT32_MAX},
+        {-2147483648.0f, INT32_MIN},
+        {-2147483904.0f, INT32_MIN},
+        {inf, INT32_MAX},
+        {-inf, INT32_MIN},
+        {nan, 0},
+        {-nan, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(trunc_to_s32(c.in), c.out) << c.in;
 
@@ -56,8 +64,14 @@ TEST(Arith, UncheckedDivisionGivesTheDividersResults) {
     const struct {
         s32 a, b, quot, rem;
     } cases[] = {
-        {7, 2, 3, 1},    {-7, 2, -3, -1},   {7, -2, -3, 1},           {5, 0, -1, 5},
-        {0, 0, -1, 0},   {-5, 0, 1, -5},    {INT32_MIN, -1, INT32_MIN, 0}, {INT32_MIN, 1, INT32_MIN, 0},
+        {7, 2, 3, 1},
+        {-7, 2, -3, -1},
+        {7, -2, -3, 1},
+        {5, 0, -1, 5},
+        {0, 0, -1, 0},
+        {-5, 0, 1, -5},
+        {INT32_MIN, -1, INT32_MIN, 0},
+        {INT32_MIN, 1, INT32_MIN, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(div_s32(c.a, c.b), c.quot) << c.a << " / " << c.b;
@@ -71,10 +85,9 @@ TEST(Arith, UncheckedDivisionGivesTheDividersResults) {
 }
 
 TEST(ArithDeathTest, CheckedDivisionByZeroReachesTheBreak) {
-    EXPECT_EXIT(div_s32_checked(1, 0, 0x80012340), ::testing::ExitedWithCode(1),
-                "");
+    EXPECT_EXIT(div_s32_checked(1, 0, 0x80012340), ::testing::ExitedWithCode(1), "");
     EXPECT_EXIT(div_s32_checked(INT32_MIN, -1, 0x80012344), ::testing::ExitedWithCode(1), "");
     EXPECT_EXIT(rem_u32_checked(1, 0, 0x80012348), ::testing::ExitedWithCode(1), "");
 }
 
-} // namespace
+}  // namespace

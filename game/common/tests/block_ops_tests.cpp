@@ -38,8 +38,8 @@ TEST_F(BlockOpsTest, CopyMatchesAnAscendingByteLoop) {
         if (round % 3 == 0 || dst > kAreaSize - count) dst = rng() % (kAreaSize - count);
         for (u32 i = 0; i < count; ++i) model[dst + i] = model[src + i];
         guest_copy_ascending(fx.rdram(), kArea + dst, kArea + src, count);
-        ASSERT_EQ(fx.bytes(kArea, kAreaSize), model) << "round " << round << ": copy " << count << " bytes from +"
-                                                     << src << " to +" << dst;
+        ASSERT_EQ(fx.bytes(kArea, kAreaSize), model)
+            << "round " << round << ": copy " << count << " bytes from +" << src << " to +" << dst;
     }
 }
 
@@ -52,8 +52,8 @@ TEST_F(BlockOpsTest, MoveMatchesMemmoveForEveryOverlap) {
         if (round % 3 == 0 || dst > kAreaSize - count) dst = rng() % (kAreaSize - count);
         std::memmove(&model[dst], &model[src], count);
         guest_move_bytes(fx.rdram(), kArea + dst, kArea + src, count);
-        ASSERT_EQ(fx.bytes(kArea, kAreaSize), model) << "round " << round << ": move " << count << " bytes from +"
-                                                     << src << " to +" << dst;
+        ASSERT_EQ(fx.bytes(kArea, kAreaSize), model)
+            << "round " << round << ": move " << count << " bytes from +" << src << " to +" << dst;
     }
 }
 
@@ -79,14 +79,15 @@ TEST_F(BlockOpsTest, FillsStoreOnlyTheirRange) {
     }
 }
 
-} // namespace
+}  // namespace
 
 // The word-at-a-time and vector paths: every skew of source and destination
 // within a word, lengths around the vector blocks (32 and 64 bytes, after up to
 // one block that brings the destination to a block boundary), overlaps both ways
 // and at several distances, against the ascending byte loop.
 TEST_F(BlockOpsTest, CopyMatchesAnAscendingByteLoopAtEverySkewAndLength) {
-    const u32 lengths[] = {1, 3, 4, 7, 31, 32, 33, 35, 36, 63, 64, 65, 67, 68, 100, 127, 128, 129, 191, 192, 193, 255, 256, 257};
+    const u32 lengths[] = {1,  3,  4,   7,   31,  32,  33,  35,  36,  63,  64,  65,
+                           67, 68, 100, 127, 128, 129, 191, 192, 193, 255, 256, 257};
     const s32 distances[] = {-300, -65, -64, -37, -33, -32, -5, -4, -1, 1, 3, 4, 5, 31, 32, 33, 64, 65, 300};
     for (u32 src_skew = 0; src_skew < 4; ++src_skew) {
         for (u32 dst_skew = 0; dst_skew < 4; ++dst_skew) {

@@ -33,7 +33,8 @@ struct World {
         kestro::init_context(ctx);
         kestro::set_reg_u32(ctx, kestro::kSp, 0x807FFF00);
         for (auto rows : {section0_functions(), gfx::section0_functions()})
-            for (const kestro::SectionFunc& row : rows) kestro::set_function_at_vram(kMainSegmentVram + row.offset, row.func);
+            for (const kestro::SectionFunc& row : rows)
+                kestro::set_function_at_vram(kMainSegmentVram + row.offset, row.func);
         for (u32 q = 0; q < gfx::kSineTableCount; ++q)
             g.write_u16(gfx::kSineTable + 2 * q, static_cast<u16>(std::lround(32767.0 * std::sin(q * kPi / 2048.0))));
         for (u32 i = 0; i < kAtanTableCount; ++i)
@@ -89,4 +90,4 @@ void BM_Atan2Deg(benchmark::State& state) {
 }
 VELMORAN_GOAL_BENCHMARK(BM_Atan2Deg);
 
-} // namespace
+}  // namespace

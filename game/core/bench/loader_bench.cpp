@@ -50,4 +50,4 @@ void BM_CmprDecompress(benchmark::State& state) {
 }
 VELMORAN_GOAL_BENCHMARK(BM_CmprDecompress)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

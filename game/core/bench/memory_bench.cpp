@@ -90,4 +90,4 @@ void BM_FillU16(benchmark::State& state) {
 }
 VELMORAN_GOAL_BENCHMARK(BM_FillU16)->Arg(0)->Arg(1)->ArgName("dst_skew");
 
-} // namespace
+}  // namespace

@@ -65,7 +65,8 @@ struct World {
         for (s32 y = kY0; y < kY0 + kRows; ++y) {
             for (s32 x = kX0; x < kX0 + kCols; ++x, d += 2) {
                 const u32 block = grid[(y >> 4) * kGridWidth + (x >> 4)];
-                const GuestAddr s = kStrip + 2 * static_cast<u32>((y & 15) * kStride + static_cast<s32>(block << 4 | (x & 15)));
+                const GuestAddr s =
+                    kStrip + 2 * static_cast<u32>((y & 15) * kStride + static_cast<s32>(block << 4 | (x & 15)));
                 std::memcpy(host(d ^ 2), host(s ^ 2), 2);
             }
         }
@@ -86,11 +87,10 @@ VELMORAN_GOAL_BENCHMARK(BM_TilemapReadRect);
 void BM_TilemapCopyView(benchmark::State& state) {
     World w;
     velmoran_bench::measure_against(
-        state, 3.0,
-        [&] { w.g.call(fn::tilemap_copy_view, kInstance, kDst, s32{kCols}, kStrip, kX0, kY0, kCols, kRows); },
+        state, 3.0, [&] { w.g.call(fn::tilemap_copy_view, kInstance, kDst, s32{kCols}, kStrip, kX0, kY0, kCols, kRows); },
         [&] { w.reference(); }, 16);
     set_items(state);
 }
 VELMORAN_GOAL_BENCHMARK(BM_TilemapCopyView);
 
-} // namespace
+}  // namespace

@@ -90,18 +90,14 @@ void rotate_xyz(Guest& g, GuestAddr m, f32 rx, f32 ry, f32 rz, Global<f32> kx, G
 }
 
 // Translation with the game's z pointing away from the viewer.
-void translate_z_flipped(Guest& g, GuestAddr m, f32 tx, f32 ty, f32 tz) {
-    g.call(gfx::fn::mtx_translate, m, tx, ty, -tz);
-}
+void translate_z_flipped(Guest& g, GuestAddr m, f32 tx, f32 ty, f32 tz) { g.call(gfx::fn::mtx_translate, m, tx, ty, -tz); }
 
-} // namespace
+}  // namespace
 
 // --- absolute value, normalisation, clamping --------------------------------------
 
 // -0 stays -0 and NaN stays NaN.
-static f32 abs_f(Guest& g, f32 x) {
-    return x < 0.0f ? -x : x;
-}
+static f32 abs_f(Guest& g, f32 x) { return x < 0.0f ? -x : x; }
 GAME_ENTRY(80065954, abs_f)
 
 // Into [-180, 180). Every finite angle goes through at least one addition or
@@ -148,8 +144,8 @@ static u32 point_in_box_i(Guest& g, s32 x1, s32 y1, s32 x2, s32 y2, s32 half_hei
 GAME_ENTRY(80065AEC, point_in_box_i)
 
 // Both margins are stored before the result is decided.
-static u32 point_in_box_depth_i(Guest& g, s32 x1, s32 y1, s32 x2, s32 y2, s32 half_height, s32 half_width,
-                                GuestAddr out_dx, GuestAddr out_dy) {
+static u32 point_in_box_depth_i(Guest& g, s32 x1, s32 y1, s32 x2, s32 y2, s32 half_height, s32 half_width, GuestAddr out_dx,
+                                GuestAddr out_dy) {
     const s32 dx = box_margin(g, half_width, x1, x2);
     const s32 dy = box_margin(g, half_height, y1, y2);
     g.write_u32(out_dx, static_cast<u32>(dx));
@@ -166,8 +162,8 @@ static u32 boxes_overlap(Guest& g, s32 x1, s32 y1, s32 h1, s32 w1, s32 x2, s32 y
 GAME_ENTRY(80065BC8, boxes_overlap)
 
 // The answer is read back through the output pointers.
-static u32 boxes_overlap_depth(Guest& g, s32 x1, s32 y1, s32 h1, s32 w1, s32 x2, s32 y2, s32 h2, s32 w2,
-                               GuestAddr out_dx, GuestAddr out_dy) {
+static u32 boxes_overlap_depth(Guest& g, s32 x1, s32 y1, s32 h1, s32 w1, s32 x2, s32 y2, s32 h2, s32 w2, GuestAddr out_dx,
+                               GuestAddr out_dy) {
     g.write_u32(out_dx, static_cast<u32>(box_margin(g, w1 + w2, x1, x2)));
     g.write_u32(out_dy, static_cast<u32>(box_margin(g, h1 + h2, y1, y2)));
     return g.read_s32(out_dx) >= 0 && g.read_s32(out_dy) >= 0 ? 1 : 0;
@@ -227,8 +223,8 @@ static void mtx_translate_mirror_scale(Guest& g, GuestAddr m, f32 tx, f32 ty, f3
 }
 GAME_ENTRY(80065FD0, mtx_translate_mirror_scale)
 
-static void mtx_translate_mirror_rotate_scale(Guest& g, GuestAddr m, f32 tx, f32 ty, f32 tz, u32 flip_x, u32 flip_y,
-                                              f32 rx, f32 ry, f32 rz, f32 sx, f32 sy) {
+static void mtx_translate_mirror_rotate_scale(Guest& g, GuestAddr m, f32 tx, f32 ty, f32 tz, u32 flip_x, u32 flip_y, f32 rx,
+                                              f32 ry, f32 rz, f32 sx, f32 sy) {
     translate_z_flipped(g, m, tx, ty, tz);
     mirror(g, m, flip_x, flip_y);
     rotate_xyz(g, m, rx, ry, rz, kMirrorRotateXFactor, kMirrorRotateYFactor, kMirrorRotateZFactor);
@@ -237,8 +233,8 @@ static void mtx_translate_mirror_rotate_scale(Guest& g, GuestAddr m, f32 tx, f32
 GAME_ENTRY(8006607C, mtx_translate_mirror_rotate_scale)
 
 // As above, then a translation by the pivot (its z not flipped).
-static void mtx_compose_pivot(Guest& g, GuestAddr m, f32 tx, f32 ty, f32 tz, f32 px, f32 py, f32 pz, u32 flip_x,
-                              u32 flip_y, f32 rx, f32 ry, f32 rz, f32 sx, f32 sy) {
+static void mtx_compose_pivot(Guest& g, GuestAddr m, f32 tx, f32 ty, f32 tz, f32 px, f32 py, f32 pz, u32 flip_x, u32 flip_y,
+                              f32 rx, f32 ry, f32 rz, f32 sx, f32 sy) {
     translate_z_flipped(g, m, tx, ty, tz);
     mirror(g, m, flip_x, flip_y);
     rotate_xyz(g, m, rx, ry, rz, kPivotRotateXFactor, kPivotRotateYFactor, kPivotRotateZFactor);
@@ -326,4 +322,4 @@ static void approach_angle_deg(Guest& g, GuestAddr p, f32 target, f32 step) {
 }
 GAME_ENTRY(80067170, approach_angle_deg)
 
-} // namespace game::core
+}  // namespace game::core

@@ -65,4 +65,4 @@ static void audio_manager_thread(Guest& g, u32 /*argument*/) {
 }
 GAME_ENTRY(80071E2C, audio_manager_thread)
 
-} // namespace game::core
+}  // namespace game::core

@@ -35,7 +35,7 @@ void register_stack(Guest& g, GuestAddr record, GuestAddr start, s32 warning, Gu
     g.call(fn::stack_register, record, start, record, 0u, warning, name);
 }
 
-} // namespace
+}  // namespace
 
 static void game_entry(Guest& g) {
     guest_fill_bytes(g.rdram, kBssStart, kBssClearBytes, 0);
@@ -71,9 +71,7 @@ static void set_vi_mode_for_tv(Guest& g) {
 }
 GAME_ENTRY(80067390, set_vi_mode_for_tv)
 
-static void boot_clear_ram(Guest& g) {
-    g.call(gfx::fn::zero_bytes, kBssEnd, g.get(kMemorySize) - (kBssEnd - kRdramStart));
-}
+static void boot_clear_ram(Guest& g) { g.call(gfx::fn::zero_bytes, kBssEnd, g.get(kMemorySize) - (kBssEnd - kRdramStart)); }
 GAME_ENTRY(80067400, boot_clear_ram)
 
 static void game_boot(Guest& g) {
@@ -81,8 +79,7 @@ static void game_boot(Guest& g) {
     g.call(os::fn::noop_boot_init);
     g.call(fn::boot_clear_ram);
     register_stack(g, kIdleStackRecord, kIdleStackStart, kIdleStackWarning, kIdleStackName);
-    g.call(os::fn::create_thread, kIdleThread, kIdleThreadId, kIdleThreadEntry, 0u, kIdleStackRecord,
-           kIdleThreadPriority);
+    g.call(os::fn::create_thread, kIdleThread, kIdleThreadId, kIdleThreadEntry, 0u, kIdleStackRecord, kIdleThreadPriority);
     g.call(os::fn::start_thread, kIdleThread);
 }
 GAME_ENTRY(8006743C, game_boot)
@@ -146,4 +143,4 @@ static void stack_register(Guest& g, GuestAddr record, GuestAddr start, GuestAdd
 }
 GAME_ENTRY(80081910, stack_register)
 
-} // namespace game::core
+}  // namespace game::core

@@ -38,7 +38,7 @@ void keep_previous(const Guest& g, const PadState& pad) {
     guest_copy_ascending(g.rdram, pad.addr() + kPadBytes, pad.addr(), kPadBytes);
 }
 
-} // namespace
+}  // namespace
 
 static GuestAddr controller_si_lock(Guest& g, GuestAddr m) {
     GuestFrame frame(g, 0x20);
@@ -80,7 +80,8 @@ static void rumble_apply(Guest& g, GuestAddr m) {
                     ++commands;
                 }
             } else if (c.motor_stops(i) > 0) {
-                if (g.call(os::fn::motor_stop, c.rumble_pak_addr(i)) == 0) c.set_motor_stops(i, static_cast<u8>(c.motor_stops(i) - 1));
+                if (g.call(os::fn::motor_stop, c.rumble_pak_addr(i)) == 0)
+                    c.set_motor_stops(i, static_cast<u8>(c.motor_stops(i) - 1));
                 else c.set_rumble_state(i, kRumbleUnknown);
                 ++commands;
             }
@@ -110,7 +111,8 @@ static void rumble_stop_all(Guest& g, GuestAddr m) {
     const ControllerManager c = manager_at(g, m);
     const GuestAddr queue = g.call(fn::controller_si_lock, m);
     for (u32 i = 0; i < kPorts; ++i)
-        if (g.call(os::fn::motor_init, queue, c.rumble_pak_addr(i), i) == 0) g.call(os::fn::motor_stop, c.rumble_pak_addr(i));
+        if (g.call(os::fn::motor_init, queue, c.rumble_pak_addr(i), i) == 0)
+            g.call(os::fn::motor_stop, c.rumble_pak_addr(i));
     g.call(fn::controller_si_unlock, m, queue);
 }
 GAME_ENTRY(8007480C, rumble_stop_all)
@@ -158,9 +160,7 @@ static void controller_update_states(Guest& g, GuestAddr m) {
                 c.set_motor_stops(i, kMotorStopsAfterDisconnect);
             }
             break;
-        default:
-            g.call(fn::game_assert_fail, kControllerFile, kControllerBadErrorLine);
-            return;
+        default: g.call(fn::game_assert_fail, kControllerFile, kControllerBadErrorLine); return;
         }
         finish_update(g, pad, true);
     }
@@ -269,4 +269,4 @@ static void start_controller_manager(Guest& g, GuestAddr m, GuestAddr serial_que
 }
 GAME_ENTRY(80075020, start_controller_manager)
 
-} // namespace game::core
+}  // namespace game::core

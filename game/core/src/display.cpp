@@ -37,7 +37,7 @@ void run_frame_hooks(Guest& g) {
     g.ctx->r[kestro::kA2] = a2;
 }
 
-} // namespace
+}  // namespace
 
 static void display_thread(Guest& g, u32 /*argument*/) {
     GuestAddr previous = 0;
@@ -73,8 +73,7 @@ GAME_ENTRY(80071974, display_thread)
 static void start_display_thread(Guest& g, GuestAddr event_manager) {
     for (const QueueName& q : kQueues) g.call(gfx::fn::debug_register_queue, q.key, q.name);
     g.call(gfx::fn::debug_register_queue, kDisplayThread, kDisplayThreadName);
-    for (const QueueName& q : kQueues)
-        g.call(os::fn::create_message_queue, q.key, q.key + kQueueHeaderSize, q.capacity);
+    for (const QueueName& q : kQueues) g.call(os::fn::create_message_queue, q.key, q.key + kQueueHeaderSize, q.capacity);
     g.call(fn::event_add_client, event_manager, kDisplayClientNode, kDisplayRetraceQueue);
     g.call(fn::stack_register, kDisplayStackRecord, kDisplayStackStart, kDisplayStackRecord, 0u, kDisplayStackWarning,
            kDisplayStackName);
@@ -84,4 +83,4 @@ static void start_display_thread(Guest& g, GuestAddr event_manager) {
 }
 GAME_ENTRY(80071B0C, start_display_thread)
 
-} // namespace game::core
+}  // namespace game::core

@@ -57,7 +57,7 @@ s32 transfer_block(Guest& g, GuestAddr rec, u8 transfer, const Bridge& bridge, u
 constexpr u32 kMessageFrame = 0x20;
 constexpr u32 kMessageLocal = 0x18;
 
-} // namespace
+}  // namespace
 
 // --- the serial token --------------------------------------------------------------------
 
@@ -103,8 +103,8 @@ static void eeprom_manager_init(Guest& g, GuestAddr rec, GuestAddr controller_ma
 }
 GAME_ENTRY(8007CF50, eeprom_manager_init)
 
-static void start_eeprom_manager(Guest& g, GuestAddr rec, GuestAddr controller_manager, u32 type, GuestAddr cache,
-                                 s32 id, s32 priority, GuestAddr stack_pointer) {
+static void start_eeprom_manager(Guest& g, GuestAddr rec, GuestAddr controller_manager, u32 type, GuestAddr cache, s32 id,
+                                 s32 priority, GuestAddr stack_pointer) {
     g.call(fn::eeprom_manager_init, rec, controller_manager, type, cache);
     const EepromManager m = manager(g, rec);
     g.call(os::fn::create_message_queue, m.request_queue_addr(), m.request_slots_addr(0), 4);
@@ -196,14 +196,10 @@ static s32 eeprom_wait(Guest& g, GuestAddr rec) {
 }
 GAME_ENTRY(8007D508, eeprom_wait)
 
-static void eeprom_request_read(Guest& g, GuestAddr rec, GuestAddr dest) {
-    post_request(g, rec, kEepromReadImage, dest);
-}
+static void eeprom_request_read(Guest& g, GuestAddr rec, GuestAddr dest) { post_request(g, rec, kEepromReadImage, dest); }
 GAME_ENTRY(8007D540, eeprom_request_read)
 
-static void eeprom_request_write(Guest& g, GuestAddr rec, GuestAddr src) {
-    post_request(g, rec, kEepromWriteImage, src);
-}
+static void eeprom_request_write(Guest& g, GuestAddr rec, GuestAddr src) { post_request(g, rec, kEepromWriteImage, src); }
 GAME_ENTRY(8007D590, eeprom_request_write)
 
-} // namespace game::core
+}  // namespace game::core

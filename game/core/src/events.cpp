@@ -23,7 +23,7 @@ void set_reset_state(const Guest& g, const EventManager& m, u8 state) {
     g.set(kResetState, u32{state});
 }
 
-} // namespace
+}  // namespace
 
 static void event_add_client(Guest& g, GuestAddr record, GuestAddr node, GuestAddr queue) {
     const u32 mask = g.call(os::fn::noop_interrupt_mask, 1u);
@@ -126,4 +126,4 @@ static void wait_event_type(Guest& g, GuestAddr queue, u32 type) {
 }
 GAME_ENTRY(800756A8, wait_event_type)
 
-} // namespace game::core
+}  // namespace game::core

@@ -76,7 +76,8 @@ void report_assertion(Guest& g, GuestAddr file, s32 line, s32 thread) {
     if (!name.empty())
         std::fprintf(stderr, "Game assertion failed in %s, line %d (thread %d).\n", name.c_str(), line, thread);
     else
-        std::fprintf(stderr, "Game assertion failed in the file named at 0x%08X, line %d (thread %d).\n", file, line, thread);
+        std::fprintf(stderr, "Game assertion failed in the file named at 0x%08X, line %d (thread %d).\n", file, line,
+                     thread);
     std::fflush(stderr);
 }
 
@@ -114,7 +115,9 @@ s32 register_row_y(u32 row) { return 50 + 9 * static_cast<s32>(row); }
 
 // The loaded overlay whose code holds pc (entries beyond RAM are not looked at).
 u32 overlay_holding(const Guest& g, u32 pc, u32 count, bool& found) {
-    for (u32 i = 0; i < count && in_ram(engine::kTypeOverlayLines + engine::TypeOverlayLine::kSize * i, engine::TypeOverlayLine::kSize); ++i) {
+    for (u32 i = 0;
+         i < count && in_ram(engine::kTypeOverlayLines + engine::TypeOverlayLine::kSize * i, engine::TypeOverlayLine::kSize);
+         ++i) {
         const engine::TypeOverlayLine e = g.view<engine::TypeOverlayLine>(engine::kTypeOverlayLines, i);
         if (e.vram_start() != 0 && pc >= e.address() && pc < e.address() + (e.vram_end() - e.vram_start())) {
             found = true;
@@ -128,8 +131,8 @@ u32 overlay_holding(const Guest& g, u32 pc, u32 count, bool& found) {
 void print_overlay(Guest& g, s32 y, u32 index) {
     const engine::TypeOverlayLine e = g.view<engine::TypeOverlayLine>(engine::kTypeOverlayLines, index);
     print(g, kTextX, y, crash_format::text(crash_format::kOverlayEntry),
-          {{e.address(), static_cast<u32>(static_cast<s32>(static_cast<s16>(e.type_id()))), e.vram_start(),
-            e.vram_end(), 0, 0, 0}});
+          {{e.address(), static_cast<u32>(static_cast<s32>(static_cast<s16>(e.type_id()))), e.vram_start(), e.vram_end(), 0,
+            0, 0}});
 }
 
 // One step of the unlock sequence: 1 taken, 0 not decided yet (only buttons
@@ -148,7 +151,7 @@ int unlock_step(const UnlockStep& step, u16 held, u16 pressed, u16& partial) {
 
 void read_crash_pads(Guest& g) { g.call(fn::controller_get_states, kControllerManager, kCrashPads, 0u); }
 
-} // namespace
+}  // namespace
 
 static void crash_fill_rect(Guest& g, s32 x, s32 y, s32 width, s32 height) {
     const CrashScreen screen = g.get(var::crash_screen);
@@ -221,9 +224,9 @@ static void crash_page_registers(Guest& g, GuestAddr thread) {
               {{gpr_number(r), gpr_low(t, r), 0, 0, 0, 0, 0}});
     const GuestAddr fpcsr_name = fpcsr_cause_name(g, t.fpcsr());
     if (fpcsr_name != 0)
-        print(g, 30, register_row_y(10), crash_format::text(crash_format::kFpcsrNamed), {{t.fpcsr(), fpcsr_name, 0, 0, 0, 0, 0}});
-    else
-        print(g, 30, register_row_y(10), crash_format::text(crash_format::kFpcsr), {{t.fpcsr(), 0, 0, 0, 0, 0, 0}});
+        print(g, 30, register_row_y(10), crash_format::text(crash_format::kFpcsrNamed),
+              {{t.fpcsr(), fpcsr_name, 0, 0, 0, 0, 0}});
+    else print(g, 30, register_row_y(10), crash_format::text(crash_format::kFpcsr), {{t.fpcsr(), 0, 0, 0, 0, 0, 0}});
     for (u32 k = 0; k < FaultedThread::fpr_count; ++k) {
         const u32 bits = static_cast<u32>(t.fpr(k));
         const s32 x = 30 + 120 * static_cast<s32>(k % 2);
@@ -232,8 +235,7 @@ static void crash_page_registers(Guest& g, GuestAddr thread) {
         __builtin_memcpy(&value, &bits, sizeof value);
         if (printable_float(bits))
             print(g, x, y, crash_format::text(crash_format::kFloat), word_and_double(2 * k, static_cast<f64>(value)));
-        else
-            print(g, x, y, crash_format::text(crash_format::kFloatUnprintable), {{2 * k, 0, 0, 0, 0, 0, 0}});
+        else print(g, x, y, crash_format::text(crash_format::kFloatUnprintable), {{2 * k, 0, 0, 0, 0, 0, 0}});
     }
 }
 GAME_ENTRY(8006FC04, crash_page_registers)
@@ -246,7 +248,8 @@ static void crash_log_context(Guest& g, GuestAddr thread) {
     g.call(gfx::fn::debug_print_stub, crash_format::text(crash_format::kPcSrBadAddress), t.pc(), t.sr(), t.bad_address());
     for (u32 r = 0; r < FaultedThread::gpr_count; ++r)
         g.call(gfx::fn::debug_print_stub, crash_format::text(crash_format::kRegister), gpr_number(r), gpr_low(t, r), 0u);
-    g.call(gfx::fn::debug_print_stub, crash_format::text(crash_format::kFpcsrNamed), t.fpcsr(), fpcsr_cause_name(g, t.fpcsr()), 0u);
+    g.call(gfx::fn::debug_print_stub, crash_format::text(crash_format::kFpcsrNamed), t.fpcsr(),
+           fpcsr_cause_name(g, t.fpcsr()), 0u);
     for (u32 k = 0; k < FaultedThread::fpr_count; ++k) {
         const u32 bits = static_cast<u32>(t.fpr(k));
         f32 value;
@@ -337,7 +340,8 @@ static void crash_page_overlays(Guest& g, GuestAddr thread) {
     set_colour(g, kCrashWhite);
     const u32 first = static_cast<u32>(g.get(var::crash_page));
     for (u32 row = 4; row < 4 + kOverlaysPerPage && first + row - 4 < count &&
-                      in_ram(engine::kTypeOverlayLines + engine::TypeOverlayLine::kSize * (first + row - 4), engine::TypeOverlayLine::kSize);
+                      in_ram(engine::kTypeOverlayLines + engine::TypeOverlayLine::kSize * (first + row - 4),
+                             engine::TypeOverlayLine::kSize);
          ++row)
         print_overlay(g, 16 + 8 * static_cast<s32>(row), first + row - 4);
     g.set(var::crash_page, static_cast<s32>(first + kOverlaysPerPage));
@@ -373,7 +377,8 @@ static void crash_page_stack(Guest& g, GuestAddr thread) {
         print(g, kTextX, y, crash_format::text(crash_format::kWord), {{a, 0, 0, 0, 0, 0, 0}});
         for (u32 k = 0; k < 4; ++k)
             if (in_ram(a + 4 * k, 4))
-                print(g, kWordColumns[k], y, crash_format::text(crash_format::kWord), {{g.read_u32(a + 4 * k), 0, 0, 0, 0, 0, 0}});
+                print(g, kWordColumns[k], y, crash_format::text(crash_format::kWord),
+                      {{g.read_u32(a + 4 * k), 0, 0, 0, 0, 0, 0}});
     }
 }
 GAME_ENTRY(80070CA0, crash_page_stack)
@@ -498,4 +503,4 @@ static void game_assert_fail(Guest& g, GuestAddr file, s32 line) {
 }
 GAME_ENTRY(80071380, game_assert_fail)
 
-} // namespace game::core
+}  // namespace game::core

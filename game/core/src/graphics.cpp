@@ -26,7 +26,7 @@ void send(Guest& g, GuestAddr queue, u32 message) { g.call(os::fn::send_message,
 // The main thread keeps count of the records it holds.
 bool on_main_thread(Guest& g) { return g.call(os::fn::get_thread_id, 0u) == kMainThreadIdForFrames; }
 
-} // namespace
+}  // namespace
 
 static void gfx_thread(Guest& g, u32 /*argument*/) {
     g.call(gfx::fn::debug_register_queue, kFrameRequestQueue, kGfxThreadQueueName);
@@ -145,4 +145,4 @@ static void gfx_frame_begin(Guest& g, GuestAddr cursor) {
 }
 GAME_ENTRY(80075710, gfx_frame_begin)
 
-} // namespace game::core
+}  // namespace game::core

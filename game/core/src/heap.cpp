@@ -28,7 +28,7 @@ u32 block_size_for(u32 n) {
 // or more into their 256 MB segment (mod memory, device addresses).
 bool outside_heap_segment(GuestAddr p) { return p == 0 || (p & 0x0FFFFFFFu) >= 0x01000000u; }
 
-} // namespace
+}  // namespace
 
 static void heap_init(Guest& g) {
     g.set(var::heap_start, kHeapRegionStart);
@@ -204,7 +204,9 @@ static u32 heap_used_bytes(Guest& g) {
 GAME_ENTRY(80064FEC, heap_used_bytes)
 
 // Free headers count as free bytes.
-static u32 heap_free_bytes(Guest& g) { return (g.get(var::heap_end) - g.get(var::heap_start)) - g.call(fn::heap_used_bytes); }
+static u32 heap_free_bytes(Guest& g) {
+    return (g.get(var::heap_end) - g.get(var::heap_start)) - g.call(fn::heap_used_bytes);
+}
 GAME_ENTRY(8006502C, heap_free_bytes)
 
 static u32 heap_free_block_count(Guest& g) {
@@ -251,4 +253,4 @@ static u32 alloc_by_id_into(Guest& g, GuestAddr variable, u16 id) {
 }
 GAME_ENTRY(800648DC, alloc_by_id_into)
 
-} // namespace game::core
+}  // namespace game::core

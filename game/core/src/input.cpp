@@ -19,7 +19,7 @@ s32 dead_zoned(s8 v) {
 
 PadState pad_at(const Guest& g, GuestAddr pad) { return g.view<PadState>(pad); }
 
-} // namespace
+}  // namespace
 
 // Only ports 1 and 2 are handed out; 3 and 4 stay in the game's copy.
 static void pad_snapshot(Guest& g, GuestAddr players) {
@@ -109,4 +109,4 @@ static void pad_apply_dead_zone(Guest& g, GuestAddr pad) {
 }
 GAME_ENTRY(8007FC14, pad_apply_dead_zone)
 
-} // namespace game::core
+}  // namespace game::core

@@ -37,7 +37,7 @@ void set_scroll_mode(Guest& g, GuestAddr object) {
     g.write_u8(object_at(g, object).render() + kMapScrollModeOffset, kScrollModeOwnFactors);
 }
 
-} // namespace
+}  // namespace
 
 // --- the common steps ----------------------------------------------------------------------
 
@@ -130,8 +130,8 @@ GAME_ENTRY(8006E57C, layer_update_view_or_origin)
 static void layer_update_stamp(Guest& g, GuestAddr object) {
     object_at(g, object).set_init_mark(0);
     g.call(fn::layer_refresh_at_view, object);
-    g.call(engine::fn::map_patch_queue, object_at(g, object).render(), s32{g.get(var::stamp_x)}, s32{g.get(var::stamp_y)},
-           2, 2, kStampTiles);
+    g.call(engine::fn::map_patch_queue, object_at(g, object).render(), s32{g.get(var::stamp_x)}, s32{g.get(var::stamp_y)}, 2,
+           2, kStampTiles);
     g.set(var::stamp_x, static_cast<s16>(g.get(var::stamp_x) + 32));
     if (g.get(var::stamp_x) / 32 == 9) {
         g.set(var::stamp_y, static_cast<s16>(g.get(var::stamp_y) + 32));
@@ -153,7 +153,9 @@ GAME_ENTRY(8006E718, layer_update_stamp_wait)
 
 // --- the eight types -------------------------------------------------------------------------
 
-static GuestAddr layer_entry_flat(Guest& g, GuestAddr type_id) { return type_entry(g, type_id, fn::layer_handler_flat.vram); }
+static GuestAddr layer_entry_flat(Guest& g, GuestAddr type_id) {
+    return type_entry(g, type_id, fn::layer_handler_flat.vram);
+}
 GAME_ENTRY(8006E300, layer_entry_flat)
 
 static void layer_handler_flat(Guest& g, GuestAddr object) {
@@ -174,7 +176,9 @@ static void layer_handler_velocity(Guest& g, GuestAddr object) {
 }
 GAME_ENTRY(8006E3E0, layer_handler_velocity)
 
-static GuestAddr layer_entry_depth(Guest& g, GuestAddr type_id) { return type_entry(g, type_id, fn::layer_handler_depth.vram); }
+static GuestAddr layer_entry_depth(Guest& g, GuestAddr type_id) {
+    return type_entry(g, type_id, fn::layer_handler_depth.vram);
+}
 GAME_ENTRY(8006E49C, layer_entry_depth)
 
 static void layer_handler_depth(Guest& g, GuestAddr object) {
@@ -223,7 +227,9 @@ static void layer_handler_depth_scaled_fixed(Guest& g, GuestAddr object) {
 }
 GAME_ENTRY(8006E630, layer_handler_depth_scaled_fixed)
 
-static GuestAddr layer_entry_stamp(Guest& g, GuestAddr type_id) { return type_entry(g, type_id, fn::layer_handler_stamp.vram); }
+static GuestAddr layer_entry_stamp(Guest& g, GuestAddr type_id) {
+    return type_entry(g, type_id, fn::layer_handler_stamp.vram);
+}
 GAME_ENTRY(8006E778, layer_entry_stamp)
 
 static void layer_handler_stamp(Guest& g, GuestAddr object) {
@@ -232,4 +238,4 @@ static void layer_handler_stamp(Guest& g, GuestAddr object) {
 }
 GAME_ENTRY(8006E788, layer_handler_stamp)
 
-} // namespace game::core
+}  // namespace game::core

@@ -92,7 +92,7 @@ bool in_ram(GuestAddr a, u32 size) { return a >= kRdramStart && a <= kRdramEnd &
     for (;;) g.call(os::fn::recv_message, never, 0u, os::kBlock);
 }
 
-} // namespace
+}  // namespace
 
 static void rom_read_segmented(Guest& g, GuestAddr dest, u32 address, u32 size) {
     const u32 base = g.read_u32(kSegmentBases + 4 * ((address >> 24) & kSegmentMask));
@@ -111,8 +111,9 @@ static void cmpr_decompress(Guest& g, GuestAddr src, GuestAddr dst) {
     const CmprHeader h = g.view<CmprHeader>(src);
     const u32 size = h.unpacked_size();
     if (!in_ram(dst, size)) {
-        std::fprintf(stderr, "Compressed data at 0x%08X would unpack 0x%X bytes to 0x%08X, outside RAM; nothing was written.\n",
-                     src, size, dst);
+        std::fprintf(stderr,
+                     "Compressed data at 0x%08X would unpack 0x%X bytes to 0x%08X, outside RAM; nothing was written.\n", src,
+                     size, dst);
         std::fflush(stderr);
         return;
     }
@@ -241,4 +242,4 @@ static void start_loader_thread(Guest& g) {
 }
 GAME_ENTRY(8007DF74, start_loader_thread)
 
-} // namespace game::core
+}  // namespace game::core

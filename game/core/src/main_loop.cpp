@@ -32,7 +32,7 @@ namespace {
 
 GameState state_at(const Guest& g, GuestAddr state) { return g.view<GameState>(state); }
 
-} // namespace
+}  // namespace
 
 static void frame_slots_wait(Guest& g, GuestAddr state_addr) {
     const GameState state = state_at(g, state_addr);
@@ -203,4 +203,4 @@ static void rumble_update(Guest& g, u32 off) {
 }
 GAME_ENTRY(80069030, rumble_update)
 
-} // namespace game::core
+}  // namespace game::core

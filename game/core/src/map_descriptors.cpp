@@ -48,7 +48,7 @@ void load_shared(Guest& g, GuestAddr slot, GuestAddr part_addr) {
     g.write_u32(slot, g.call(engine::fn::overlay_address_of, part.rom()));
 }
 
-} // namespace
+}  // namespace
 
 static GuestAddr descriptor_alloc(Guest& g) {
     const GuestAddr d = g.call(fn::heap_alloc_high, MapDescriptor::kSize);
@@ -263,9 +263,9 @@ static u32 layer_load_strip(Guest& g, GuestAddr layer, GuestAddr part) {
 GAME_ENTRY(8006A534, layer_load_strip)
 
 static u32 layer_load_attributes(Guest& g, GuestAddr layer, GuestAddr part) {
-    return load_into_layer(g, g.view<TilemapLayer>(layer).attributes_addr(), part,
-                           {kAttributesSetFile, kAttributesSetLine}, {kAttributesLoadFile, kAttributesLoadLine});
+    return load_into_layer(g, g.view<TilemapLayer>(layer).attributes_addr(), part, {kAttributesSetFile, kAttributesSetLine},
+                           {kAttributesLoadFile, kAttributesLoadLine});
 }
 GAME_ENTRY(8006A5C0, layer_load_attributes)
 
-} // namespace game::core
+}  // namespace game::core

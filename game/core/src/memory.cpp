@@ -29,7 +29,7 @@ void write_half(const Guest& g, GuestAddr a, u16 v) {
     }
 }
 
-} // namespace
+}  // namespace
 
 // --- argument tests of the guarded routines ------------------------------------
 
@@ -259,4 +259,4 @@ GAME_ENTRY(80065308, square_repeat_f)
 static s32 abs_int(Guest& g, s32 x) { return x < 0 ? static_cast<s32>(0u - static_cast<u32>(x)) : x; }
 GAME_ENTRY(8006593C, abs_int)
 
-} // namespace game::core
+}  // namespace game::core

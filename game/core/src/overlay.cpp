@@ -19,7 +19,7 @@ constexpr u32 kSegmentWindowBits = 0x0F000000;  // an address outside the 16 MB 
 
 s32 low_half(u32 instruction) { return static_cast<s16>(instruction & 0xFFFF); }
 
-} // namespace
+}  // namespace
 
 // Patches every address of an overlay linked at `link` and loaded at `load`.
 // Relocations the section does not support safely are skipped: a word outside
@@ -41,9 +41,7 @@ static void relocate_overlay(Guest& g, GuestAddr load, GuestAddr header, u32 lin
         case kRelocWord32:
             if ((word & kSegmentWindowBits) == 0) g.write_u32(p, word - link + load);
             break;
-        case kRelocJump26:
-            g.write_u32(p, (word & 0xFC000000u) | ((((word << 2) - link + load) & 0x0FFFFFFFu) >> 2));
-            break;
+        case kRelocJump26: g.write_u32(p, (word & 0xFC000000u) | ((((word << 2) - link + load) & 0x0FFFFFFFu) >> 2)); break;
         case kRelocHi16: {
             const u32 r = (word >> 16) & 31;
             pending[r] = p;
@@ -96,4 +94,4 @@ static GuestAddr load_overlay(Guest& g, u32 rom_start, u32 rom_end, u32 vram_sta
 }
 GAME_ENTRY(80081744, load_overlay)
 
-} // namespace game::core
+}  // namespace game::core

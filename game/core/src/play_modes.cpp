@@ -53,7 +53,7 @@ void set_view_stage_word(Guest& g, s32 stage) {
         .set_stage_word(g.read_u32(kStageViewWords + 4 * static_cast<u32>(stage)));
 }
 
-} // namespace
+}  // namespace
 
 // --- progress ----------------------------------------------------------------------------
 
@@ -217,4 +217,4 @@ static u32 change_game_mode(Guest& g, u32 /*ignored*/, u32 mode, u32 area) {
 }
 GAME_ENTRY(8006E0FC, change_game_mode)
 
-} // namespace game::core
+}  // namespace game::core

@@ -28,7 +28,7 @@ bool copy_is_good(Guest& g, GuestAddr copy) {
            g.read_u32(copy + kSaveMarkerOffset) == kSaveMarker;
 }
 
-} // namespace
+}  // namespace
 
 // --- the sound option, names and records ------------------------------------------------
 
@@ -174,9 +174,9 @@ GAME_ENTRY(80069964, save_init)
 
 static void start_save_eeprom(Guest& g) {
     g.call(fn::stack_register, kEepromStackRecord, kEepromStackStart, kEepromStackEnd, 0u, 256, kEepromStackName);
-    g.call(fn::start_eeprom_manager, kEepromManager, kControllerManager, kEepromTypeExpected, kEepromCache,
-           kEepromThreadId, kEepromThreadPriority, kEepromStackEnd);
+    g.call(fn::start_eeprom_manager, kEepromManager, kControllerManager, kEepromTypeExpected, kEepromCache, kEepromThreadId,
+           kEepromThreadPriority, kEepromStackEnd);
 }
 GAME_ENTRY(80069C10, start_save_eeprom)
 
-} // namespace game::core
+}  // namespace game::core

@@ -64,7 +64,7 @@ constexpr GuestAddr kHookRecords = 0x800F925Cu;
 constexpr u32 kHookRecordStride = 300;
 constexpr u32 kViewBlockClearBytes = 260;
 
-} // namespace
+}  // namespace
 
 // --- reset and button checks -----------------------------------------------------------
 
@@ -446,4 +446,4 @@ static void rumble_stop_port0(Guest& g) {
 }
 GAME_ENTRY(8006915C, rumble_stop_port0)
 
-} // namespace game::core
+}  // namespace game::core

@@ -27,10 +27,9 @@ struct QueueSpec {
 
 // In the order the start-up creates them; each queue's slots follow its header.
 constexpr QueueSpec kQueues[] = {
-    {kFrameSyncQueue, 1}, {kTaskRunQueue, 2},    {kRspTokenQueue, 1},  {kAudioRunFlagQueue, 1},
-    {kAudioDoneQueue, 1}, {kTaskRequestQueue, 10}, {kYieldedQueue, 1}, {kGateTokenQueue, 1},
-    {kCpuTaskQueue, 1},   {kFreeTaskQueue, 16},  {kGfxSpFinishedQueue, 1}, {kSpDoneQueue, 1},
-    {kDpDoneQueue, 1},
+    {kFrameSyncQueue, 1},     {kTaskRunQueue, 2}, {kRspTokenQueue, 1},  {kAudioRunFlagQueue, 1}, {kAudioDoneQueue, 1},
+    {kTaskRequestQueue, 10},  {kYieldedQueue, 1}, {kGateTokenQueue, 1}, {kCpuTaskQueue, 1},      {kFreeTaskQueue, 16},
+    {kGfxSpFinishedQueue, 1}, {kSpDoneQueue, 1},  {kDpDoneQueue, 1},
 };
 
 struct ThreadSpec {
@@ -47,12 +46,18 @@ struct ThreadSpec {
 
 // In the order the start-up registers their stacks and creates them.
 constexpr ThreadSpec kThreads[] = {
-    {kSpDoneThreadId, 22, decltype(fn::sp_done_thread)::vram, 0x8010CFE0, 0x8010BA70, 0x8010BD70, 0x8010CD90, 256, 0x800B1DEC},
-    {kDpDoneThreadId, 21, decltype(fn::dp_done_thread)::vram, 0x8010D190, 0x8010BD70, 0x8010C070, 0x8010CDB0, 256, 0x800B1DF4},
-    {kCpuTaskThreadId, 11, decltype(fn::cpu_task_thread)::vram, 0x8010D340, 0x8010C070, 0x8010C670, 0x8010CDD0, 1024, 0x800B1DFC},
-    {kAudioManagerThreadId, 13, decltype(fn::audio_manager_thread)::vram, 0x8010CE30, 0x8010B270, 0x8010BA70, 0x8010CD70, 256, 0x800B1E04},
-    {kTaskRunThreadId, 19, decltype(fn::task_run_thread)::vram, 0x8010D4F0, 0x8010C670, 0x8010CA70, 0x8010CDF0, 256, 0x800B1E0C},
-    {kTaskGateThreadId, 17, decltype(fn::task_gate_thread)::vram, 0x8010D6A0, 0x8010CA70, 0x8010CD70, 0x8010CE10, 256, 0x800B1E14},
+    {kSpDoneThreadId, 22, decltype(fn::sp_done_thread)::vram, 0x8010CFE0, 0x8010BA70, 0x8010BD70, 0x8010CD90, 256,
+     0x800B1DEC},
+    {kDpDoneThreadId, 21, decltype(fn::dp_done_thread)::vram, 0x8010D190, 0x8010BD70, 0x8010C070, 0x8010CDB0, 256,
+     0x800B1DF4},
+    {kCpuTaskThreadId, 11, decltype(fn::cpu_task_thread)::vram, 0x8010D340, 0x8010C070, 0x8010C670, 0x8010CDD0, 1024,
+     0x800B1DFC},
+    {kAudioManagerThreadId, 13, decltype(fn::audio_manager_thread)::vram, 0x8010CE30, 0x8010B270, 0x8010BA70, 0x8010CD70,
+     256, 0x800B1E04},
+    {kTaskRunThreadId, 19, decltype(fn::task_run_thread)::vram, 0x8010D4F0, 0x8010C670, 0x8010CA70, 0x8010CDF0, 256,
+     0x800B1E0C},
+    {kTaskGateThreadId, 17, decltype(fn::task_gate_thread)::vram, 0x8010D6A0, 0x8010CA70, 0x8010CD70, 0x8010CE10, 256,
+     0x800B1E14},
 };
 
 // The order the start-up starts them in, by index into kThreads.
@@ -66,10 +71,10 @@ struct QueueName {
     GuestAddr name;
 };
 constexpr QueueName kQueueNames[] = {
-    {kDpDoneQueue, 0x800B1D18},      {kSpDoneQueue, 0x800B1D28},    {kAudioRunFlagQueue, 0x800B1D38},
-    {kAudioDoneQueue, 0x800B1D4C},   {kRspTokenQueue, 0x800B1D60},  {kTaskRequestQueue, 0x800B1D74},
-    {kCpuTaskQueue, 0x800B1D84},     {kYieldedQueue, 0x800B1D94},   {kGateTokenQueue, 0x800B1DA4},
-    {kFreeTaskQueue, 0x800B1DB4},    {kGfxSpFinishedQueue, 0x800B1DC4}, {kFrameSyncQueue, 0x800B1DD8},
+    {kDpDoneQueue, 0x800B1D18},    {kSpDoneQueue, 0x800B1D28},        {kAudioRunFlagQueue, 0x800B1D38},
+    {kAudioDoneQueue, 0x800B1D4C}, {kRspTokenQueue, 0x800B1D60},      {kTaskRequestQueue, 0x800B1D74},
+    {kCpuTaskQueue, 0x800B1D84},   {kYieldedQueue, 0x800B1D94},       {kGateTokenQueue, 0x800B1DA4},
+    {kFreeTaskQueue, 0x800B1DB4},  {kGfxSpFinishedQueue, 0x800B1DC4}, {kFrameSyncQueue, 0x800B1DD8},
 };
 
 SchedTask task_at(const Guest& g, GuestAddr task) { return g.view<SchedTask>(task); }
@@ -93,7 +98,7 @@ u64 clock_now(Guest& g) { return g.call(os::fn::get_time); }
 
 void post_rsp_token(Guest& g) { send(g, kRspTokenQueue, 0); }
 
-} // namespace
+}  // namespace
 
 static void task_free(Guest& g, GuestAddr task) {
     task_at(g, task).set_state(kTaskFree);
@@ -343,4 +348,4 @@ static void start_system_threads(Guest& g, GuestAddr event_manager) {
 }
 GAME_ENTRY(800729DC, start_system_threads)
 
-} // namespace game::core
+}  // namespace game::core

@@ -10,7 +10,7 @@ namespace game::core {
 
 namespace {
 GuestAddr token_queue(const Guest& g) { return g.view<ControllerManager>(kControllerManager).serial_token_queue_addr(); }
-} // namespace
+}  // namespace
 
 static void start_serial_interface(Guest& g) {
     g.call(os::fn::create_message_queue, kSerialQueue, kSerialQueueSlot, 1);
@@ -33,9 +33,7 @@ static GuestAddr controller_lock(Guest& g) {
 }
 GAME_ENTRY(8007C61C, controller_lock)
 
-static void controller_unlock(Guest& g, GuestAddr token) {
-    g.call(os::fn::send_message, token_queue(g), token, os::kBlock);
-}
+static void controller_unlock(Guest& g, GuestAddr token) { g.call(os::fn::send_message, token_queue(g), token, os::kBlock); }
 GAME_ENTRY(8007C640, controller_unlock)
 
-} // namespace game::core
+}  // namespace game::core

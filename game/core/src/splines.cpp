@@ -34,7 +34,7 @@ void blend4_f32(const Guest& g, GuestAddr w, GuestAddr p0, GuestAddr p1, GuestAd
     }
 }
 
-} // namespace
+}  // namespace
 
 // --- float matrices -------------------------------------------------------------------
 
@@ -142,8 +142,7 @@ static void spline2_eval_s16(Guest& g, GuestAddr w, GuestAddr p0, GuestAddr p1, 
 }
 GAME_ENTRY(8006671C, spline2_eval_s16)
 
-static void spline3_eval_s16(Guest& g, GuestAddr w, GuestAddr p0, GuestAddr p1, GuestAddr p2, GuestAddr p3,
-                             GuestAddr out) {
+static void spline3_eval_s16(Guest& g, GuestAddr w, GuestAddr p0, GuestAddr p1, GuestAddr p2, GuestAddr p3, GuestAddr out) {
     for (u32 i = 0; i < 3; ++i) {
         const f32 v = (((weight(g, w, 0) * s16_component(g, p0, i)) + (weight(g, w, 1) * s16_component(g, p1, i))) +
                        (weight(g, w, 2) * s16_component(g, p2, i))) +
@@ -190,4 +189,4 @@ static void spline3_blend_angles(Guest& g, GuestAddr w, GuestAddr out, f32 a0, f
 }
 GAME_ENTRY(8006692C, spline3_blend_angles)
 
-} // namespace game::core
+}  // namespace game::core

@@ -31,7 +31,7 @@ void read_rom(Guest& g, GuestAddr dst, u32 rom, u32 size) {
     g.call(fn::call_indirect3, dst, rom, size, fn::rom_read_segmented.vram);
 }
 
-} // namespace
+}  // namespace
 
 // --- the pool ------------------------------------------------------------------------------
 
@@ -266,4 +266,4 @@ static void stage_block_init(Guest& g, GuestAddr block_addr) {
 }
 GAME_ENTRY(8006DF14, stage_block_init)
 
-} // namespace game::core
+}  // namespace game::core

@@ -49,9 +49,7 @@ void approach_y(Guest& g, GuestAddr object) {
     g.call(objects::fn::approach_value, object_at(g, object).vel_addr(0), kVelocityY);
 }
 
-void set_default_move(Guest& g, GuestAddr object) {
-    object_at(g, object).set_move(objects::fn::object_apply_velocity.vram);
-}
+void set_default_move(Guest& g, GuestAddr object) { object_at(g, object).set_move(objects::fn::object_apply_velocity.vram); }
 
 // Turns the object into one of type 0x4008 at `position`. The kind table's
 // slot may be empty (its overlay not loaded), where the game called address
@@ -88,7 +86,7 @@ void init_common(Guest& g, GuestAddr object) {
     g.write_u32(object + kTabWordOffset, 0);
 }
 
-} // namespace
+}  // namespace
 
 // --- states ----------------------------------------------------------------------------------
 
@@ -395,4 +393,4 @@ static void tabobj_update_sound_collect(Guest& g, GuestAddr object) {
 }
 GAME_ENTRY(8006F408, tabobj_update_sound_collect)
 
-} // namespace game::core
+}  // namespace game::core

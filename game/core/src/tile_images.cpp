@@ -61,4 +61,4 @@ static u32 store_word(Guest& g, GuestAddr word, u32 value) {
 }
 GAME_ENTRY(8006D34C, store_word)
 
-} // namespace game::core
+}  // namespace game::core

@@ -115,7 +115,7 @@ void for_each_piece(Guest& g, s32 start, s32 count, Piece piece) {
     }
 }
 
-} // namespace
+}  // namespace
 
 // --- opening and releasing -----------------------------------------------------------------
 
@@ -336,7 +336,7 @@ GAME_ENTRY(8006AFA0, tilemap_read_rect)
 
 namespace {
 s16 tile_of(Guest& g, f32 world) { return g.call(fn::floor_div16, static_cast<s16>(trunc_to_s32(world))); }
-} // namespace
+}  // namespace
 
 static u32 tilemap_pos_in_bounds(Guest& g, f32 x, f32 y) {
     const s16 tx = tile_of(g, x), ty = tile_of(g, y);
@@ -371,8 +371,7 @@ GAME_ENTRY(8006B390, tilemap_attr_at_pos)
 
 // --- copies for drawing --------------------------------------------------------------------
 
-static void tile_copy_column(Guest& g, GuestAddr dst, s32 pitch, GuestAddr strip, s32 stride, s32 col, s32 row,
-                             s32 count) {
+static void tile_copy_column(Guest& g, GuestAddr dst, s32 pitch, GuestAddr strip, s32 stride, s32 col, s32 row, s32 count) {
     GuestAddr src = strip_at(strip, stride, col, row);
     for (s32 i = 0; i < count; ++i, dst += 2 * static_cast<u32>(pitch), src += 2 * static_cast<u32>(stride))
         g.write_u16(dst, g.read_u16(src));
@@ -384,8 +383,8 @@ static void tile_copy_row(Guest& g, GuestAddr dst, GuestAddr strip, s32 stride, 
 }
 GAME_ENTRY(8006B554, tile_copy_row)
 
-static void tile_copy_rect(Guest& g, GuestAddr dst, s32 pitch, GuestAddr strip, s32 stride, s32 col, s32 row,
-                           s32 width, s32 height) {
+static void tile_copy_rect(Guest& g, GuestAddr dst, s32 pitch, GuestAddr strip, s32 stride, s32 col, s32 row, s32 width,
+                           s32 height) {
     if (width <= 0) return;
     GuestAddr src = strip_at(strip, stride, col, row);
     for (s32 r = 0; r < height; ++r, dst += 2 * static_cast<u32>(pitch), src += 2 * static_cast<u32>(stride))
@@ -417,8 +416,8 @@ GAME_ENTRY(8006B6E4, tile_span_split)
 // Copies the w x h tiles at (x0, y0) from `strip` into dst, piece by piece so
 // that no piece crosses a block edge; a piece on a missing block is skipped
 // and its part of dst left as it was.
-static void tilemap_copy_view(Guest& g, GuestAddr inst, GuestAddr dst, s32 pitch, GuestAddr strip, s16 x0, s16 y0,
-                              s16 w, s16 h) {
+static void tilemap_copy_view(Guest& g, GuestAddr inst, GuestAddr dst, s32 pitch, GuestAddr strip, s16 x0, s16 y0, s16 w,
+                              s16 h) {
     const GuestAddr layer_addr = g.view<TilemapInstance>(inst).layer();
     const s32 stride = g.view<TilemapLayer>(layer_addr).stride();
     GuestFrame frame(g, kLookupFrame);
@@ -428,12 +427,14 @@ static void tilemap_copy_view(Guest& g, GuestAddr inst, GuestAddr dst, s32 pitch
     };
     if (w == 1) {
         for_each_piece(g, y0, h, [&](s32 y, s32 length) {
-            if (found(x0, y)) g.call(fn::tile_copy_column, dst, pitch, strip, stride, s32{g.read_s16(col)}, s32{g.read_s16(row)}, length);
+            if (found(x0, y))
+                g.call(fn::tile_copy_column, dst, pitch, strip, stride, s32{g.read_s16(col)}, s32{g.read_s16(row)}, length);
             dst += 2 * static_cast<u32>(length);
         });
     } else if (h == 1) {
         for_each_piece(g, x0, w, [&](s32 x, s32 length) {
-            if (found(x, y0)) g.call(fn::tile_copy_row, dst, strip, stride, s32{g.read_s16(col)}, s32{g.read_s16(row)}, length);
+            if (found(x, y0))
+                g.call(fn::tile_copy_row, dst, strip, stride, s32{g.read_s16(col)}, s32{g.read_s16(row)}, length);
             dst += 2 * static_cast<u32>(length);
         });
     } else {
@@ -492,4 +493,4 @@ static void tilemap_compose_tiles(Guest& g, GuestAddr dst, GuestAddr tiles, Gues
 }
 GAME_ENTRY(8006BC70, tilemap_compose_tiles)
 
-} // namespace game::core
+}  // namespace game::core

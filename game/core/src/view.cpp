@@ -90,12 +90,11 @@ private:
     GuestAddr norm_;
 };
 
-} // namespace
+}  // namespace
 
 // --- matrix builders ------------------------------------------------------------------
 
-static void pview_build_angle_matrix(Guest& g, f32 eye_x, f32 eye_y, f32 eye_z, f32 angle_x, f32 angle_y,
-                                     f32 angle_z) {
+static void pview_build_angle_matrix(Guest& g, f32 eye_x, f32 eye_y, f32 eye_z, f32 angle_x, f32 angle_y, f32 angle_z) {
     const Projection projection(g, kAngleMatrix, kAngleFarPlane);
     push_picture_plane(g, kAngleMatrix);
     g.call(gfx::fn::mtx_rotate_x, kAngleMatrix, angle_x * g.get(kViewAngleXFactor));
@@ -107,8 +106,7 @@ static void pview_build_angle_matrix(Guest& g, f32 eye_x, f32 eye_y, f32 eye_z, 
 GAME_ENTRY(8006BF80, pview_build_angle_matrix)
 
 // The game's z points away from the viewer; the look-at builder's toward it.
-static void pview_build_lookat_matrix_fixed_up(Guest& g, f32 eye_x, f32 eye_y, f32 eye_z, f32 at_x, f32 at_y,
-                                               f32 at_z) {
+static void pview_build_lookat_matrix_fixed_up(Guest& g, f32 eye_x, f32 eye_y, f32 eye_z, f32 at_x, f32 at_y, f32 at_z) {
     const Projection projection(g, kFixedUpProjection, kFixedUpFarPlane);
     push_picture_plane(g, kFixedUpProjection);
     g.call(gfx::fn::mtx_look_at, kFixedUpLookAt, eye_x, eye_y, -eye_z, at_x, at_y, -at_z, 0.0f, 1.0f, 0.0f);
@@ -117,8 +115,8 @@ static void pview_build_lookat_matrix_fixed_up(Guest& g, f32 eye_x, f32 eye_y, f
 }
 GAME_ENTRY(8006C0F4, pview_build_lookat_matrix_fixed_up)
 
-static void pview_build_lookat_matrix(Guest& g, f32 eye_x, f32 eye_y, f32 eye_z, f32 at_x, f32 at_y, f32 at_z,
-                                      f32 up_x, f32 up_y, f32 up_z) {
+static void pview_build_lookat_matrix(Guest& g, f32 eye_x, f32 eye_y, f32 eye_z, f32 at_x, f32 at_y, f32 at_z, f32 up_x,
+                                      f32 up_y, f32 up_z) {
     const Projection projection(g, kLookAtProjection, kLookAtFarPlane);
     g.call(gfx::fn::mtx_look_at, kLookAtMatrix, eye_x, eye_y, -eye_z, at_x, at_y, -at_z, up_x, up_y, up_z);
     g.call(gfx::fn::mtx_mul, kLookAtProjection, kLookAtMatrix);
@@ -226,8 +224,8 @@ GAME_ENTRY(8006C3F0, pview_update_angles)
 
 static void pview_update_lookat(Guest& g, GuestAddr view) {
     const auto v = g.view<PerspectiveView>(view);
-    g.call(fn::pview_build_lookat_matrix, v.eye(0), v.eye(1), v.eye(2), v.look_at(0), v.look_at(1), v.look_at(2),
-           v.up(0), v.up(1), v.up(2));
+    g.call(fn::pview_build_lookat_matrix, v.eye(0), v.eye(1), v.eye(2), v.look_at(0), v.look_at(1), v.look_at(2), v.up(0),
+           v.up(1), v.up(2));
     g.call(fn::pview_clear_motion, view);
 }
 GAME_ENTRY(8006C4D0, pview_update_lookat)
@@ -313,8 +311,8 @@ static void pview_step_follow_zoom(Guest& g, GuestAddr view) {
     if (player != 0) {
         const auto p = g.view<objects::GameObject>(player);
         if ((p.status() < 10 || p.state_index() != 12) &&
-            g.call(objects::fn::object_screen_bottom_at_least, player, p.vel_addr(0), static_cast<s32>(p.base_height()) + 240) !=
-                0 &&
+            g.call(objects::fn::object_screen_bottom_at_least, player, p.vel_addr(0),
+                   static_cast<s32>(p.base_height()) + 240) != 0 &&
             g.get(var::follow_zoom_release) == 2 && partner != 0) {
             g.call(sound::fn::music_command, 2u);
             g.call(gameplay::fn::player_request_action_prio3_d, player);
@@ -413,4 +411,4 @@ GAME_ENTRY(8006CB1C, view_set_zoom_z_min)
 static void view_set_zoom_z_max(Guest& g, f32 z) { current_view(g).set_zoom_z_max(z); }
 GAME_ENTRY(8006CB2C, view_set_zoom_z_max)
 
-} // namespace game::core
+}  // namespace game::core

@@ -31,7 +31,7 @@ constexpr u32 kBodyValueB = 0x1A;
 // The frame function that selects the reset: the one that answers 0.
 constexpr GuestAddr kShakeResetBehaviour = 0x80065284u;
 
-} // namespace
+}  // namespace
 
 // Applies offset n of the view's row: to y, and summed in the moved y.
 static void view_shake_apply(Guest& g, GuestAddr out, GuestAddr view, u32 n) {
@@ -94,4 +94,4 @@ static u32 onscreen_object_cycle_variant(Guest& g, GuestAddr object) {
 }
 GAME_ENTRY(800692D4, onscreen_object_cycle_variant)
 
-} // namespace game::core
+}  // namespace game::core

@@ -66,8 +66,8 @@ TEST_F(AnglesTest, NormalizeDeg180RoundsThroughOneTurnAndLeavesTheResultInF12) {
 // The game's loops would never end for these; they come back in range (an
 // infinity as NaN), and magnitudes just below the limit still run the loops.
 TEST_F(AnglesTest, HugeAndInfiniteAnglesReturn) {
-    for (f32 x : {1e10f, -1e10f, 8589934592.0f, -8589934592.0f, std::numeric_limits<f32>::max(),
-                  -std::numeric_limits<f32>::max()}) {
+    for (f32 x :
+         {1e10f, -1e10f, 8589934592.0f, -8589934592.0f, std::numeric_limits<f32>::max(), -std::numeric_limits<f32>::max()}) {
         const f32 n = fx.call(fn::normalize_deg_180, x);
         EXPECT_TRUE(n >= -180.0f && n < 180.0f) << x << " gave " << n;
         const f32 s = fx.call(fn::sin_deg, x), c = fx.call(fn::cos_deg, x);
@@ -86,8 +86,8 @@ TEST_F(AnglesTest, HugeAndInfiniteAnglesReturn) {
 // --- sine and cosine --------------------------------------------------------------------
 
 TEST_F(AnglesTest, SineAndCosineRepeatEveryTurnAndReadZeroAsAFullTurn) {
-    for (f32 x : {0.0f, 0.5f, 30.0f, 45.25f, 90.0f, 123.75f, 180.0f, 200.5f, 270.0f, 359.5f, 360.0f, -30.0f, -90.0f,
-                  -359.0f}) {
+    for (f32 x :
+         {0.0f, 0.5f, 30.0f, 45.25f, 90.0f, 123.75f, 180.0f, 200.5f, 270.0f, 359.5f, 360.0f, -30.0f, -90.0f, -359.0f}) {
         for (u32 vram : {fn::sin_deg.vram, fn::cos_deg.vram}) {
             const u32 at = bits_of(fx.call_vram<f32(f32)>(vram, x));
             EXPECT_EQ(bits_of(fx.call_vram<f32(f32)>(vram, x + 360.0f)), at) << x;
@@ -115,10 +115,17 @@ TEST_F(AnglesTest, SineAndCosinePassTheLow16BitsOfTheTruncatedAngle) {
         f32 x;
         u32 binary;
     };
-    const Case cases[] = {{0.0f, 92160u & 0xFFFF}, {-90.0f, 69120u & 0xFFFF}, {720.5f, 128u}, {0.01f, 2u}, {kNan, 0u},
+    const Case cases[] = {{0.0f, 92160u & 0xFFFF},
+                          {-90.0f, 69120u & 0xFFFF},
+                          {720.5f, 128u},
+                          {0.01f, 2u},
+                          {kNan, 0u},
                           // The edges of one turn either way: each ends as a full turn.
-                          {-0.0f, 92160u & 0xFFFF}, {-1e-30f, 92160u & 0xFFFF}, {360.0f, 92160u & 0xFFFF},
-                          {-360.0f, 92160u & 0xFFFF}, {-719.75f, 64u}};
+                          {-0.0f, 92160u & 0xFFFF},
+                          {-1e-30f, 92160u & 0xFFFF},
+                          {360.0f, 92160u & 0xFFFF},
+                          {-360.0f, 92160u & 0xFFFF},
+                          {-719.75f, 64u}};
     for (const Case& c : cases) {
         EXPECT_EQ(fx.call(fn::sin_deg, c.x), -3.0f) << c.x;
         EXPECT_EQ(fx.call(fn::cos_deg, c.x), 2.5f) << c.x;
@@ -164,16 +171,13 @@ TEST_F(AnglesTest, RatioLookupAnswersEntryZeroOutsideTheTable) {
         u32 index;
     };
     const Case cases[] = {
-        {0.0f, 1.0f, 0},    {1.0f, 1.0f, 1024}, {1.0f, 2.0f, 512},
-        {1.0f, 2048.0f, 1},  // 0.5 + 0.5: half rounds up
-        {1.0f, 4096.0f, 0},  // 0.25 + 0.5
-        {1.0004f, 1.0f, 1024}, {3.0f, 1.0f, 0},   {1.0f, 0.0f, 0},    {0.0f, 0.0f, 0},
-        {-1.0f, 2.0f, 0},     {1.0f, -2.0f, 0},      {kNan, 1.0f, 0},    {1.0f, kInf, 0},
-        {1.0005f, 1.0f, 0},  // 1025 lies past the table
+        {0.0f, 1.0f, 0},       {1.0f, 1.0f, 1024}, {1.0f, 2.0f, 512}, {1.0f, 2048.0f, 1},  // 0.5 + 0.5: half rounds up
+        {1.0f, 4096.0f, 0},                                                                // 0.25 + 0.5
+        {1.0004f, 1.0f, 1024}, {3.0f, 1.0f, 0},    {1.0f, 0.0f, 0},   {0.0f, 0.0f, 0},    {-1.0f, 2.0f, 0},
+        {1.0f, -2.0f, 0},      {kNan, 1.0f, 0},    {1.0f, kInf, 0},   {1.0005f, 1.0f, 0},  // 1025 lies past the table
     };
     for (const Case& c : cases)
-        EXPECT_EQ(fx.call(fn::atan_ratio_lookup, c.n, c.d), g.read_u16(kAtanTable + 2 * c.index))
-            << c.n << " / " << c.d;
+        EXPECT_EQ(fx.call(fn::atan_ratio_lookup, c.n, c.d), g.read_u16(kAtanTable + 2 * c.index)) << c.n << " / " << c.d;
 }
 
 TEST_F(AnglesTest, BinaryAtan2OnTheAxesIsSignExtended) {
@@ -218,8 +222,7 @@ TEST_F(AnglesTest, Atan2DegIsExactAndNeverPlus180) {
 }
 
 TEST_F(AnglesTest, Atan2DegOfTheNegativeXAxisIsMinus180) {
-    for (f32 y : {0.0f, -0.0f, 1e-30f})
-        EXPECT_EQ(bits_of(fx.call(fn::atan2_deg, -1.0f, y)), bits_of(-180.0f)) << y;
+    for (f32 y : {0.0f, -0.0f, 1e-30f}) EXPECT_EQ(bits_of(fx.call(fn::atan2_deg, -1.0f, y)), bits_of(-180.0f)) << y;
 }
 
 // --- approach, clamp ------------------------------------------------------------------
@@ -230,12 +233,12 @@ TEST_F(AnglesTest, ApproachAngleStepsAndClampsOnlyInsideHalfATurn) {
         f32 from, target, step, to;
     };
     const Case cases[] = {
-        {350.0f, 10.0f, 5.0f, 355.0f},  // the long way round, upward
-        {355.0f, 10.0f, 5.0f, 0.0f},    // 360 wraps to 0, not clamped
+        {350.0f, 10.0f, 5.0f, 355.0f},                               // the long way round, upward
+        {355.0f, 10.0f, 5.0f, 0.0f},                                 // 360 wraps to 0, not clamped
         {10.0f, 20.0f, 5.0f, 15.0f},   {18.0f, 20.0f, 5.0f, 20.0f},  // clamped to the target
         {20.0f, 10.0f, 5.0f, 15.0f},   {12.0f, 10.0f, 5.0f, 10.0f},
         {10.0f, 350.0f, 5.0f, 5.0f},   {3.0f, 350.0f, 5.0f, 358.0f},  // downward, wrapping below 0
-        {20.0f, 20.0f, 5.0f, 20.0f},   // at the target: upward branch, clamped
+        {20.0f, 20.0f, 5.0f, 20.0f},                                  // at the target: upward branch, clamped
     };
     for (const Case& c : cases) {
         g.write_f32(kOut, c.from);
@@ -282,11 +285,10 @@ TEST_F(AnglesTest, BoxesWithTouchingEdgesOverlap) {
         u32 overlap;
     };
     const Case cases[] = {
-        {0, 0, 2, 3, 5, 0, 2, 2, 1},     // |dx| = w1 + w2
-        {0, 0, 2, 3, 6, 0, 2, 2, 0},     // one further apart
-        {0, 0, 2, 3, 0, -4, 2, 2, 1},    // |dy| = h1 + h2
-        {0, 0, 2, 3, 0, -5, 2, 2, 0},
-        {-10, 7, 1, 1, -10, 7, 0, 0, 1},
+        {0, 0, 2, 3, 5, 0, 2, 2, 1},   // |dx| = w1 + w2
+        {0, 0, 2, 3, 6, 0, 2, 2, 0},   // one further apart
+        {0, 0, 2, 3, 0, -4, 2, 2, 1},  // |dy| = h1 + h2
+        {0, 0, 2, 3, 0, -5, 2, 2, 0}, {-10, 7, 1, 1, -10, 7, 0, 0, 1},
     };
     const GuestAddr dx = kOut, dy = kOut + 4;
     for (const Case& c : cases) {
@@ -317,17 +319,17 @@ TEST_F(AnglesTest, BoxesLookAtHeightsOnlyWhenTheWidthsOverlap) {
 TEST_F(AnglesTest, FloatBoxesStoreThreeMarginsAndFailOnNan) {
     const GuestAddr d = kOut;
     // x1 y1 z1 hy1 hx1 hz1 | x2 y2 z2 hy2 hx2 hz2
-    EXPECT_EQ(fx.call(fn::boxes_overlap_depth_3f, 0.0f, 0.0f, 0.0f, 1.0f, 2.0f, 3.0f, 3.0f, -1.5f, 5.0f, 1.0f, 1.0f,
-                      2.0f, d, d + 4, d + 8),
+    EXPECT_EQ(fx.call(fn::boxes_overlap_depth_3f, 0.0f, 0.0f, 0.0f, 1.0f, 2.0f, 3.0f, 3.0f, -1.5f, 5.0f, 1.0f, 1.0f, 2.0f, d,
+                      d + 4, d + 8),
               1u);
-    EXPECT_EQ(g.read_f32(d), 0.0f);     // (2 + 1) - 3, touching
+    EXPECT_EQ(g.read_f32(d), 0.0f);      // (2 + 1) - 3, touching
     EXPECT_EQ(g.read_f32(d + 4), 0.5f);  // (1 + 1) - 1.5
     EXPECT_EQ(g.read_f32(d + 8), 0.0f);  // (3 + 2) - 5
-    EXPECT_EQ(fx.call(fn::boxes_overlap_depth_3f, 0.0f, 0.0f, 0.0f, 1.0f, 2.0f, 3.0f, 3.0f, -1.5f, 5.5f, 1.0f, 1.0f,
-                      2.0f, d, d + 4, d + 8),
+    EXPECT_EQ(fx.call(fn::boxes_overlap_depth_3f, 0.0f, 0.0f, 0.0f, 1.0f, 2.0f, 3.0f, 3.0f, -1.5f, 5.5f, 1.0f, 1.0f, 2.0f, d,
+                      d + 4, d + 8),
               0u);
-    EXPECT_EQ(fx.call(fn::boxes_overlap_depth_3f, 0.0f, kNan, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f,
-                      1.0f, d, d + 4, d + 8),
+    EXPECT_EQ(fx.call(fn::boxes_overlap_depth_3f, 0.0f, kNan, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, d,
+                      d + 4, d + 8),
               0u);
     EXPECT_TRUE(std::isnan(g.read_f32(d + 4)));
 }
@@ -390,8 +392,7 @@ TEST_F(AnglesTest, CompositionRoutinesCallTheMatrixOperationsInOrderWithScaledAn
            "T" + at + " 10.000000 20.000000 -30.000000"});
 
     fx.call(fn::mtx_translate_mirror_scale, m, 1.0f, 2.0f, -3.0f, 1u, 0u, 0.5f, 0.25f);
-    steps({"T" + at + " 1.000000 2.000000 3.000000", "S" + at + " -1.000000 1.000000",
-           "S" + at + " 0.500000 0.250000"});
+    steps({"T" + at + " 1.000000 2.000000 3.000000", "S" + at + " -1.000000 1.000000", "S" + at + " 0.500000 0.250000"});
 
     fx.call(fn::mtx_translate_mirror_rotate_scale, m, 1.0f, 2.0f, 3.0f, 0u, 7u, 1.0f, 1.0f, 1.0f, 2.0f, 3.0f);
     steps({"T" + at + " 1.000000 2.000000 -3.000000", "S" + at + " 1.000000 -1.000000", "X" + at + " 5.000000",
@@ -403,4 +404,4 @@ TEST_F(AnglesTest, CompositionRoutinesCallTheMatrixOperationsInOrderWithScaledAn
            "T" + at + " 4.000000 5.000000 6.000000"});
 }
 
-} // namespace
+}  // namespace

@@ -12,8 +12,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -24,13 +24,13 @@
 #include "game/native_hooks.h"
 #include "kestro/game_registry.h"
 #include "kestro/guest_memory.h"
+#include "kestro/os_bridges.h"
 #include "kestro/rom.h"
 #include "kestro/runtime_start.h"
 #include "kestro/runtime_state.h"
 #include "kestro/sections.h"
 #include "tidewright/events.h"
 #include "tidewright/message_queue.h"
-#include "kestro/os_bridges.h"
 #include "tidewright/testing/fake_renderer.h"
 #include "tidewright/threads.h"
 
@@ -77,8 +77,10 @@ std::vector<std::uint8_t> make_rom() {
     put_word(game::core::kViModeTv1 + 0x20, 0x00000200);  // x scale
     put_word(game::core::kViModeTv1 + 0x28, 0x00000280);  // origin
     put_word(game::core::kViModeTv1 + 0x2C, 0x00000400);  // y scale
-    for (const auto& [addr, text] : {std::pair{game::core::kBootStackName, "boot"}, {game::core::kIdleStackName, "idle"},
-                                     {game::core::kMainStackName, "main"}, {game::core::kEventStackName, "event"}}) {
+    for (const auto& [addr, text] : {std::pair{game::core::kBootStackName, "boot"},
+                                     {game::core::kIdleStackName, "idle"},
+                                     {game::core::kMainStackName, "main"},
+                                     {game::core::kEventStackName, "event"}}) {
         std::copy(text, text + std::strlen(text) + 1, at(addr));
     }
     return rom;
@@ -121,8 +123,7 @@ void gfx_request_frame(std::uint8_t* rdram, GuestCpuContext*) {
 }
 
 void assert_fail(std::uint8_t* rdram, GuestCpuContext* ctx) {
-    std::fprintf(stderr, "game assertion at line %d (file string 0x%08X)\n", static_cast<int>(ctx->r[kestro::kA1]),
-                 a0(ctx));
+    std::fprintf(stderr, "game assertion at line %d (file string 0x%08X)\n", static_cast<int>(ctx->r[kestro::kA1]), a0(ctx));
     (void)rdram;
     std::_Exit(4);
 }
@@ -276,7 +277,8 @@ void scenario_boot_runs_frames_and_quits() {
     // The last pass stops in its sound update, before its frame callback.
     std::vector<GuestAddr> expected(kFramesToRun - 1, 0x80068560);
     expected.front() = 0x800685AC;
-    check(o.callbacks_at_request == expected, "the first frame through frame_callback_first, the rest through frame_callback");
+    check(o.callbacks_at_request == expected,
+          "the first frame through frame_callback_first, the rest through frame_callback");
     check(tidewright::running_event_threads() == 0, "the Gfx, VI and SP Task Threads are joined");
     check(kestro::guest_memory() == nullptr, "guest memory is released");
     fs::remove_all(app);
@@ -290,4 +292,4 @@ TEST(GameBoot, TheRealBootStartsTheIdleAndMainThreadsAndTheMainLoopCountsFrames)
     EXPECT_EXIT(scenario_boot_runs_frames_and_quits(), ::testing::ExitedWithCode(0), "");
 }
 
-} // namespace
+}  // namespace

@@ -169,11 +169,12 @@ TEST_F(BootTest, SystemStartStartsTheSystemThreadsInOrder) {
         log.push_back("event " + std::to_string(e) + " " + hex(q) + " " + hex(m));
     });
     fx.fake(fn::start_loader_thread).will([&](Guest& c) {
-        log.push_back("loader, segments " + hex(c.get(gfx::kCpuSegmentTable).base(0)) + " " + hex(c.get(gfx::kCpuSegmentTable).base(1)));
+        log.push_back("loader, segments " + hex(c.get(gfx::kCpuSegmentTable).base(0)) + " " +
+                      hex(c.get(gfx::kCpuSegmentTable).base(1)));
     });
     fx.fake(fn::start_event_manager).will([&](Guest& c, GuestAddr r, GuestAddr sp, s32 pri, u32 n) {
-        log.push_back("events " + hex(r) + " " + hex(sp) + " " + std::to_string(pri) + " " + std::to_string(n) +
-                      " stacks " + std::to_string(stack_list(c).size()));
+        log.push_back("events " + hex(r) + " " + hex(sp) + " " + std::to_string(pri) + " " + std::to_string(n) + " stacks " +
+                      std::to_string(stack_list(c).size()));
     });
     fx.fake(fn::start_display_thread).will([&](Guest&, GuestAddr r) { log.push_back("display " + hex(r)); });
     fx.fake(fn::frame_pool_init).will([&](Guest&, s32 n, GuestAddr r) {
@@ -244,5 +245,5 @@ TEST_F(ThreadedBootTest, TheIdleThreadSetsTheVideoUpStartsTheMainThreadAndDropsT
     EXPECT_TRUE(fx.end());
 }
 
-} // namespace
-} // namespace game::core
+}  // namespace
+}  // namespace game::core

@@ -1,8 +1,8 @@
 #pragma once
 // A compressor for the game's "CMPR" blocks, for tests and benchmarks: greedy
 // matching through a hash of three-byte prefixes, one candidate each.
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -110,4 +110,4 @@ inline std::vector<std::uint8_t> structured(std::size_t n, std::uint32_t seed) {
     return b;
 }
 
-} // namespace cmprtest
+}  // namespace cmprtest

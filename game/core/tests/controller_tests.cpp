@@ -168,7 +168,7 @@ TEST_F(ControllerTest, RequestsLapseAfter240RetracesAndAnAssertionStopsEveryMoto
     input().device_info[0] = kController | kRumblePak;
     run([this](Guest& c) {
         c.call(fn::rumble_set_all, kControllerManager, kRumbleMotor.addr);  // nothing asked yet
-        retrace(c);  // update 0 probes port 1
+        retrace(c);                                                         // update 0 probes port 1
         EXPECT_EQ(m.rumble_state(0), kRumbleReady);
         c.write_u8(kRumbleMotor.addr, 1);  // port 1's request byte
         c.call(fn::rumble_set_all, kControllerManager, kRumbleMotor.addr);
@@ -202,5 +202,5 @@ TEST_F(ControllerTest, AStopRequestStopsEveryMotorOnTheNextThreeRetraces) {
     });
 }
 
-} // namespace
-} // namespace game::core
+}  // namespace
+}  // namespace game::core

@@ -13,10 +13,10 @@
 #include "game/core/functions.h"
 #include "game/core/graphics.h"
 #include "game/gfx/debug.h"
+#include "game/gfx/time.h"
 #include "game/native_hooks.h"
 #include "game/os_bridges.h"
 #include "game/testing/threaded_fixture.h"
-#include "game/gfx/time.h"
 #include "platform/clock.h"
 #include "tidewright/testing/manual_clock.h"
 #include "tidewright/threads.h"
@@ -116,14 +116,12 @@ TEST_F(DisplayTest, EachFrameIsSwappedInOnceAndStaysForItsMinimumOfRetracesThenG
             log.push_back("free " + std::to_string(free_records().size()));
         }
     });
-    EXPECT_EQ(log, (Log{"show", "ui callbacks", "cheats", "swap 80380000", "crash screen 80380000 320 16", "retraces 1",
-                        "free 0",
-                        "show", "ui callbacks", "cheats", "swap 80390000", "crash screen 80390000 320 16", "retraces 1",
-                        "free 1",
-                        "show", "ui callbacks", "cheats", "swap 803A0000", "crash screen 803A0000 320 16", "retraces 2",
-                        "free 2",
-                        "show", "ui callbacks", "cheats", "swap 80380000", "crash screen 80380000 320 16", "retraces 3",
-                        "free 2"}));
+    EXPECT_EQ(
+        log,
+        (Log{"show", "ui callbacks", "cheats", "swap 80380000", "crash screen 80380000 320 16", "retraces 1", "free 0",
+             "show", "ui callbacks", "cheats", "swap 80390000", "crash screen 80390000 320 16", "retraces 1", "free 1",
+             "show", "ui callbacks", "cheats", "swap 803A0000", "crash screen 803A0000 320 16", "retraces 2", "free 2",
+             "show", "ui callbacks", "cheats", "swap 80380000", "crash screen 80380000 320 16", "retraces 3", "free 2"}));
     EXPECT_EQ(g.view<FrameRecord>(kFrameRecords, 0).retraces(), 3u);
     EXPECT_EQ(free_records(), (std::vector<GuestAddr>{kFrameRecords + 32, kFrameRecords + 64}));
     EXPECT_EQ(g.view<os::Thread>(kDisplayThread).priority(), 16);
@@ -228,5 +226,5 @@ TEST_F(DisplayTest, AfterTheResetButtonFramesAreKeptBackAndHalfASecondLaterTheMa
     tidewright::stop_timer_thread();
 }
 
-} // namespace
-} // namespace game::core
+}  // namespace
+}  // namespace game::core

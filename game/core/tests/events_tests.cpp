@@ -163,5 +163,5 @@ TEST(EventThreadTest, TheThreadHandlesItsMessagesAndEndsAfterTheResetTimer) {
     EXPECT_TRUE(fx.end());
 }
 
-} // namespace
-} // namespace game::core
+}  // namespace
+}  // namespace game::core

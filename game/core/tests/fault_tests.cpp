@@ -29,8 +29,8 @@ using testing::hex;
 using testing::ThreadedFixture;
 
 constexpr GuestAddr kMain = 0x80300000u, kMainEntry = 0x80380000u, kMainStack = 0x80320000u;
-constexpr GuestAddr kStrings = 0x80330000u;   // the test's ROM strings
-constexpr GuestAddr kScratch = 0x80338000u;   // the formatter's output
+constexpr GuestAddr kStrings = 0x80330000u;  // the test's ROM strings
+constexpr GuestAddr kScratch = 0x80338000u;  // the formatter's output
 constexpr u64 kTicksPerSecond = 46875000;
 constexpr u64 kTicksPerPoll = kTicksPerSecond * 16 / 1000;
 
@@ -100,7 +100,8 @@ struct CrashTest : ::testing::Test {
         fx.fake_raw(gfx::fn::format_print.vram, [this](Guest& c) {
             const GuestAddr out = static_cast<u32>(c.ctx->r[kestro::kA0]);
             const GuestAddr pen = static_cast<u32>(c.ctx->r[kestro::kA1]);
-            const std::string text = format(c, static_cast<u32>(c.ctx->r[kestro::kA2]), static_cast<u32>(c.ctx->r[kestro::kA3]));
+            const std::string text =
+                format(c, static_cast<u32>(c.ctx->r[kestro::kA2]), static_cast<u32>(c.ctx->r[kestro::kA3]));
             printed.push_back({c.read_s32(pen), c.read_s32(pen + 4), c.get(var::crash_text_colour), text});
             for (u32 i = 0; i < text.size(); ++i) c.write_u8(kScratch + i, static_cast<u8>(text[i]));
             c.call_address<GuestAddr(GuestAddr, GuestAddr, u32)>(out, pen, kScratch, static_cast<u32>(text.size()));
@@ -159,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReportCase{false, "Game assertion failed in the file named at 0x90000000, line 123 (thread 3).\n"}));
 
 struct ScreenCase {
-    GuestAddr shown;      // the framebuffer the video output shows
-    GuestAddr drawn;      // where the text lands
+    GuestAddr shown;  // the framebuffer the video output shows
+    GuestAddr drawn;  // where the text lands
     bool swapped;
 };
 class AssertionScreenTest : public CrashTest, public ::testing::WithParamInterface<ScreenCase> {};
@@ -465,5 +466,5 @@ TEST_F(FindTest, StartingTheFaultThreadPointsTheScreenAtTheTopOfRamAndStartsItAb
     EXPECT_EQ(screen.depth(), 0x10u);
 }
 
-} // namespace
-} // namespace game::core
+}  // namespace
+}  // namespace game::core

@@ -26,19 +26,19 @@
 #include "game/core/main_loop.h"
 #include "game/core/scenes.h"
 #include "game/core/scheduler.h"
-#include "game/objects/collision.h"
-#include "game/objects/frame_slots.h"
-#include "game/objects/manager.h"
 #include "game/gfx/buffers.h"
 #include "game/gfx/debug.h"
 #include "game/gfx/frame.h"
 #include "game/gfx/functions.h"
 #include "game/gfx/system.h"
 #include "game/native_hooks.h"
+#include "game/objects/collision.h"
+#include "game/objects/frame_slots.h"
+#include "game/objects/manager.h"
 #include "game/os_bridges.h"
 #include "game/sound/requests.h"
-#include "game/testing/threaded_fixture.h"
 #include "game/testing/runtime_event_threads.h"
+#include "game/testing/threaded_fixture.h"
 #include "kestro/runtime_state.h"
 #include "tidewright/events.h"
 #include "tidewright/external_messages.h"
@@ -87,7 +87,7 @@ struct FrameRoadTest : ::testing::Test {
     std::atomic<int> display_wakes{0}, frame_ends{0}, swaps{0};
     std::atomic<bool> display_waiting{false}, stop{false}, parking{false};
     std::vector<GuestAddr> current_at_retrace;  // written by the event thread only
-    std::vector<GuestAddr> buffers_used;         // written by the graphics thread only
+    std::vector<GuestAddr> buffers_used;        // written by the graphics thread only
     int sleeps = 0;
 
     FrameRoadTest() {
@@ -428,5 +428,5 @@ TEST_F(SceneChangeRoadTest, AChangeThatKeepsThePictureShowsEveryFrame) {
     EXPECT_EQ(g.get(kGameState).keep_picture(), 0u) << "kept for that change only";
 }
 
-} // namespace
-} // namespace game::core
+}  // namespace
+}  // namespace game::core

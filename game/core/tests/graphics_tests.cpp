@@ -181,5 +181,5 @@ TEST(GraphicsThreadTest, ARequestedFrameIsBuiltWithFreshTimesAndAnswered) {
     EXPECT_TRUE(fx.end());
 }
 
-} // namespace
-} // namespace game::core
+}  // namespace
+}  // namespace game::core

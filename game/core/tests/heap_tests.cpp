@@ -83,8 +83,7 @@ TEST_F(HeapTest, InitCoversTheWholeRegionWithOneFreeBlock) {
 TEST_F(HeapTest, LowAllocationsComeFromTheBottomAndHighOnesFromTheTop) {
     EXPECT_EQ(low(1), 0x802078C0u);
     EXPECT_EQ(high(1), 0x803FFFE0u);  // one 16-byte unit more: a 48-byte block
-    EXPECT_EQ(blocks(), (std::vector<Block>{{0x802078B0, 1, 32}, {0x802078D0, 0, kRegion - 32 - 48},
-                                            {0x803FFFD0, 1, 48}}));
+    EXPECT_EQ(blocks(), (std::vector<Block>{{0x802078B0, 1, 32}, {0x802078D0, 0, kRegion - 32 - 48}, {0x803FFFD0, 1, 48}}));
     EXPECT_EQ(fx.call(fn::heap_used_bytes), 80u);
     EXPECT_EQ(fx.call(fn::heap_free_bytes), kRegion - 80);
 }
@@ -169,7 +168,7 @@ TEST_F(HeapTest, ForeignPointersAndRepeatedFreesChangeNothing) {
     const std::vector<Block> before = blocks();
     // Checked mode would fail the test if any of these were looked behind.
     for (GuestAddr p : {0x00000000u, 0x00000010u, 0x81000010u}) free(p);
-    free(b);  // already free, still a block of its own
+    free(b);                    // already free, still a block of its own
     g.write_u16(a - 16, 1234);  // a header without the magic
     free(a);
     g.write_u16(a - 16, kHeapMagic);
@@ -197,9 +196,9 @@ TEST_F(HeapTest, IsBlockChecksTheBoundsAndTheMagic) {
     const struct {
         GuestAddr p;
         u32 result;
-    } cases[] = {{a, 1},          {b, 1},  // freed but separate
-                 {0, 0},          {0x81000010, 0},        {kHeapRegionStart - 16, 0},
-                 {kHeapRegionEnd - 1, 0}, {kHeapRegionEnd, 0}, {a + 16, 0}};
+    } cases[] = {{a, 1},     {b, 1},  // freed but separate
+                 {0, 0},     {0x81000010, 0}, {kHeapRegionStart - 16, 0}, {kHeapRegionEnd - 1, 0}, {kHeapRegionEnd, 0},
+                 {a + 16, 0}};
     for (const auto& c : cases) EXPECT_EQ(fx.call(fn::heap_is_block, c.p), c.result) << std::hex << c.p;
 }
 
@@ -212,9 +211,9 @@ TEST_F(HeapTest, ReallocMovesTheContentsToANewLowBlock) {
     // The old size word counts the header, so the 16 bytes after the old user
     // area (the next block's header) came along too.
     EXPECT_EQ(g.read_u16(moved + 16), kHeapMagic);
-    EXPECT_EQ(blocks(), (std::vector<Block>{{kHeapRegionStart, 0, 32},
-                                            {kHeapRegionStart + 32, 1, 48},
-                                            {kHeapRegionStart + 80, 0, kRegion - 80}}));
+    EXPECT_EQ(blocks(),
+              (std::vector<Block>{
+                  {kHeapRegionStart, 0, 32}, {kHeapRegionStart + 32, 1, 48}, {kHeapRegionStart + 80, 0, kRegion - 80}}));
 
     const GuestAddr shrunk = fx.call(fn::heap_realloc, moved, 2u);
     EXPECT_EQ(shrunk, kHeapRegionStart + 16);  // best fit: the first block again
@@ -276,8 +275,7 @@ struct RomRecordTest : HeapTest {
 TEST_F(RomRecordTest, ARecordIsReadIntoAHighBlock) {
     EXPECT_EQ(fx.call(fn::load_rom_record_by_id, 0x4070), 0x803FFFD0u);  // 24 bytes: a 64-byte block
     EXPECT_EQ(find.calls(), (std::vector<std::tuple<u16>>{{0x4070}}));
-    EXPECT_EQ(read.calls(), (std::vector<std::tuple<u32, u32, u32, GuestAddr>>{
-                                {0x803FFFD0, 0x05001230, 24, 0x8006758C}}));
+    EXPECT_EQ(read.calls(), (std::vector<std::tuple<u32, u32, u32, GuestAddr>>{{0x803FFFD0, 0x05001230, 24, 0x8006758C}}));
 
     const GuestAddr variable = 0x80100000;
     EXPECT_EQ(fx.call(fn::alloc_by_id_into, variable, 0x4070), 1u);
@@ -294,4 +292,4 @@ TEST_F(RomRecordTest, WithoutMemoryNothingIsReadAndTheVariableStays) {
     EXPECT_EQ(read.call_count(), 0u);
 }
 
-} // namespace
+}  // namespace

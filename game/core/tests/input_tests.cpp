@@ -225,5 +225,5 @@ TEST_F(StatesTest, RumbleRequestsAndStopsSetTheirCounters) {
     EXPECT_EQ(m.stop_all(), 3u);
 }
 
-} // namespace
-} // namespace game::core
+}  // namespace
+}  // namespace game::core

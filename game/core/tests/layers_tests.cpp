@@ -99,8 +99,7 @@ TEST_F(LayerTest, EachEntryAnswersItsHandlerWhichStartsTheLayer) {
          fn::layer_update_view_or_origin.vram, 1.0f, 1.0f, 0},
         {"depth scaled fixed", fn::layer_entry_depth_scaled_fixed.vram, fn::layer_handler_depth_scaled_fixed.vram,
          fn::layer_update_view_or_origin.vram, depth, depth, kScrollModeOwnFactors},
-        {"stamp", fn::layer_entry_stamp.vram, fn::layer_handler_stamp.vram, fn::layer_update_stamp_wait.vram, 1.0f, 1.0f,
-         0},
+        {"stamp", fn::layer_entry_stamp.vram, fn::layer_handler_stamp.vram, fn::layer_update_stamp_wait.vram, 1.0f, 1.0f, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,7 +307,8 @@ TEST_F(VariantTest, VariantsFollowOneAnotherWithTheirAnimationsAndValues) {
         u16 a, b;
         u32 next;
     };
-    const std::vector<Step> steps = {{1636, 8740, 16964, 3}, {100, 9250, 9284, 1}, {612, 8770, 8772, 2}, {1124, 16930, 8772, 0}};
+    const std::vector<Step> steps = {
+        {1636, 8740, 16964, 3}, {100, 9250, 9284, 1}, {612, 8770, 8772, 2}, {1124, 16930, 8772, 0}};
     for (const Step& s : steps) {
         const u32 from = variant();
         EXPECT_EQ(cycle(), 1u) << from;
@@ -329,7 +329,7 @@ TEST_F(VariantTest, OnlyAnObjectOnScreenWithAKnownVariantStepsWhileTheFlagIsUp) 
         u8 flag;
         u32 stepped;
     };
-    const std::vector<Case> cases = {{320, 240, 0, 1, 1}, {0, 0, 0, 1, 1},  {-1, 10, 0, 1, 0}, {10, -1, 0, 1, 0},
+    const std::vector<Case> cases = {{320, 240, 0, 1, 1}, {0, 0, 0, 1, 1},    {-1, 10, 0, 1, 0}, {10, -1, 0, 1, 0},
                                      {321, 10, 0, 1, 0},  {10, 241, 0, 1, 0}, {10, 10, 4, 1, 0}, {10, 10, 0, 0, 0}};
     for (const Case& c : cases) {
         object.set_screen_x(c.x);
@@ -345,5 +345,5 @@ TEST_F(VariantTest, OnlyAnObjectOnScreenWithAKnownVariantStepsWhileTheFlagIsUp) 
     }
 }
 
-} // namespace
-} // namespace game::core
+}  // namespace
+}  // namespace game::core

@@ -261,5 +261,5 @@ TEST_F(CmprTest, AnOutputThatWouldLeaveRamIsRefused) {
     EXPECT_EQ(fx.bytes(0x807FFFE0u, 32), Bytes(32, 0));
 }
 
-} // namespace
-} // namespace game::core
+}  // namespace
+}  // namespace game::core

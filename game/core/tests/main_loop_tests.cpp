@@ -86,13 +86,27 @@ TEST_F(MainLoopTest, GameInitRunsEveryStartUpInOrderAndLeavesAFreshGameState) {
     logs(fn::scene_switch_state, "scene_switch_state");
 
     fx.call(fn::game_init);
-    EXPECT_EQ(log, (Log{"heap_init", "system_start 800F7EA0", "game_rand_seed 1", "rand_unit_seed 1",
-                        "frame_slots_init 800F7EA0", "input_startup 800F7EA0", "forget_screen_image",
-                        "pview_init 800F8294", "type_registry_init 800F84D4", "overlay_manager_init",
-                        "view_init 800F8318", "object_manager_init 800F87F8", "stage_block_init 800F841C",
-                        "object_kind_table_init 800F8908", "object_queue_init 800F8770", "draw_list_reset 800F7EA0",
-                        "block_aa0_init 800F8940", "clear_selected_destination", "sound_start_audio_thread",
-                        "change_game_mode 0 0 0 callback 800685AC", "scene_switch_state 800F7EA0"}));
+    EXPECT_EQ(log, (Log{"heap_init",
+                        "system_start 800F7EA0",
+                        "game_rand_seed 1",
+                        "rand_unit_seed 1",
+                        "frame_slots_init 800F7EA0",
+                        "input_startup 800F7EA0",
+                        "forget_screen_image",
+                        "pview_init 800F8294",
+                        "type_registry_init 800F84D4",
+                        "overlay_manager_init",
+                        "view_init 800F8318",
+                        "object_manager_init 800F87F8",
+                        "stage_block_init 800F841C",
+                        "object_kind_table_init 800F8908",
+                        "object_queue_init 800F8770",
+                        "draw_list_reset 800F7EA0",
+                        "block_aa0_init 800F8940",
+                        "clear_selected_destination",
+                        "sound_start_audio_thread",
+                        "change_game_mode 0 0 0 callback 800685AC",
+                        "scene_switch_state 800F7EA0"}));
     EXPECT_EQ(state.save_pending(), 1u);
     EXPECT_EQ(state.frame_callback(), 0x800685ACu);
     EXPECT_EQ(state.frame_counter(), 0u);
@@ -119,8 +133,11 @@ TEST_F(MainLoopTest, RumbleLevelsBecomePulsesOfTheMotor) {
         int on_frames;
         u8 level_after;
         bool alternates;
-    } cases[] = {{0, 0, 0, 0, false},     {50, 0, 50, 50, true},  {100, 0, 100, 100, false},
-                 {250, 0, 100, 100, false}, {100, 1, 0, 100, false}};
+    } cases[] = {{0, 0, 0, 0, false},
+                 {50, 0, 50, 50, true},
+                 {100, 0, 100, 100, false},
+                 {250, 0, 100, 100, false},
+                 {100, 1, 0, 100, false}};
     auto& handed = fx.fake(fn::rumble_set_all);
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "level " << int(c.level) << " off " << c.off);
@@ -173,7 +190,8 @@ TEST_F(MainLoopTest, AfterTheHoldTheLevelFallsByTheDecayCappedAtFullAndStopsAtZe
 TEST_F(MainLoopTest, DeferredCallsRunOnceInOrderAndTheTableHoldsTwenty) {
     std::vector<u32> ran;
     for (u32 k = 0; k < 21; ++k) {
-        fx.fake_raw(0x80300000 + 0x10 * k, [&ran, k](Guest& c) { ran.push_back(k * 1000 + static_cast<u32>(c.ctx->r[kestro::kA0])); });
+        fx.fake_raw(0x80300000 + 0x10 * k,
+                    [&ran, k](Guest& c) { ran.push_back(k * 1000 + static_cast<u32>(c.ctx->r[kestro::kA0])); });
         EXPECT_EQ(fx.call(fn::game_add_deferred_call, 0x80300000 + 0x10 * k, k + 1), k < 20 ? 1u : 0u) << k;
     }
     EXPECT_EQ(state.deferred_count(), 20);
@@ -222,8 +240,8 @@ TEST_F(MainLoopTest, TheFirstFrameOnlyRequestsAndLaterFramesSyncRunDeferredCalls
     fx.call(fn::game_add_deferred_call, 0x80300000u, 0u);
     state.set_screen_image(0x80390000);
     fx.call(fn::frame_callback, kState);
-    EXPECT_EQ(log, (Log{"request image 80380000 callback 800685AC", "wait callback 80068560", "sync",
-                        "deferred, slot 0", "request image 80390000 callback 80068560", "wait callback 80068560"}));
+    EXPECT_EQ(log, (Log{"request image 80380000 callback 800685AC", "wait callback 80068560", "sync", "deferred, slot 0",
+                        "request image 80390000 callback 80068560", "wait callback 80068560"}));
     EXPECT_EQ(state.frame_slot(), 1u);
 }
 
@@ -296,11 +314,27 @@ TEST_F(ThreadedMainLoopTest, EachPassRunsTheStateFunctionRumbleCounterSoundAndCa
     fx.start_thread(kThread, 3, fn::main_loop.vram, 0, kStack, 10);
     ASSERT_TRUE(fx.wait_parked());
     // The counter wraps at 2^32; without a callback there is no parity flip.
-    EXPECT_EQ(log, (Log{"A 800F7EA0", "rumble 0", "sound 0", "callback 800F7EA0", "parity",
-                        "B", "rumble 1", "sound 1", "callback 800F7EA0", "parity",
-                        "B", "rumble 1", "sound 2", "callback 800F7EA0", "parity",
-                        "B", "rumble 1", "sound 3",
-                        "B", "rumble 1", "sound 4"}));
+    EXPECT_EQ(log, (Log{"A 800F7EA0",
+                        "rumble 0",
+                        "sound 0",
+                        "callback 800F7EA0",
+                        "parity",
+                        "B",
+                        "rumble 1",
+                        "sound 1",
+                        "callback 800F7EA0",
+                        "parity",
+                        "B",
+                        "rumble 1",
+                        "sound 2",
+                        "callback 800F7EA0",
+                        "parity",
+                        "B",
+                        "rumble 1",
+                        "sound 3",
+                        "B",
+                        "rumble 1",
+                        "sound 4"}));
     EXPECT_TRUE(fx.end());
 }
 
@@ -331,5 +365,5 @@ TEST_F(ThreadedMainLoopTest, TheSlotWaitBlocksUntilItsCountOfMessagesHasArrived)
     EXPECT_TRUE(fx.end());
 }
 
-} // namespace
-} // namespace game::core
+}  // namespace
+}  // namespace game::core

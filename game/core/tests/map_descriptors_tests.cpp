@@ -80,10 +80,9 @@ struct DescriptorParts {
 };
 std::vector<u8> descriptor_bytes(const DescriptorParts& s) {
     std::vector<u8> out(0x1C, 0);
-    const std::vector<u8> pairs =
-        MapRom::words({s.header_size, s.header, s.images_size, s.images, s.palette_size, s.palette, s.values_size,
-                       s.values, s.grid_size, s.grid, s.composition_size, s.composition, s.strip_size, s.strip,
-                       s.attributes_size, s.attributes});
+    const std::vector<u8> pairs = MapRom::words({s.header_size, s.header, s.images_size, s.images, s.palette_size, s.palette,
+                                                 s.values_size, s.values, s.grid_size, s.grid, s.composition_size,
+                                                 s.composition, s.strip_size, s.strip, s.attributes_size, s.attributes});
     out.insert(out.end(), pairs.begin(), pairs.end());
     out.resize(100, 0);
     return out;
@@ -93,8 +92,8 @@ struct DescriptorLoadTest : ::testing::Test {
     ThreadedFixture fx;
     Guest& g = fx.guest();
     MapRom rom;
-    std::vector<u32> allocations;          // sizes asked of heap_alloc_high
-    std::vector<GuestAddr> frees;          // non-zero blocks given to heap_free
+    std::vector<u32> allocations;                  // sizes asked of heap_alloc_high
+    std::vector<GuestAddr> frees;                  // non-zero blocks given to heap_free
     std::vector<std::pair<GuestAddr, u32>> reads;  // destination and ROM address of every read
 
     DescriptorLoadTest() {
@@ -147,8 +146,14 @@ struct DescriptorLoadTest : ::testing::Test {
 TEST_F(DescriptorLoadTest, TheFirstFourPartsShareOneBlockAtMultiplesOfEight) {
     const std::vector<u8> header = MapRom::pattern(10, 1), images = MapRom::pattern(20, 2);
     const std::vector<u8> values = MapRom::pattern(8, 3), palette = MapRom::pattern(6, 4);
-    DescriptorParts parts{.header_size = 10, .header = rom.add(header), .images_size = 20, .images = rom.add(images),
-                        .palette_size = 6, .palette = rom.add(palette), .values_size = 8, .values = rom.add(values)};
+    DescriptorParts parts{.header_size = 10,
+                          .header = rom.add(header),
+                          .images_size = 20,
+                          .images = rom.add(images),
+                          .palette_size = 6,
+                          .palette = rom.add(palette),
+                          .values_size = 8,
+                          .values = rom.add(values)};
     add_map(0, 0x8123, parts);
     GuestAddr d = 0;
     run([&](Guest& c) { d = c.call(fn::tilemap_descriptor_open, u16{0x8123}); });
@@ -210,15 +215,22 @@ TEST_F(DescriptorLoadTest, InstancesOfOneMapShareTheirImagesUntilTheLastRelease)
     std::vector<u8> strip(512);
     for (u32 i = 0; i < strip.size(); ++i) strip[i] = static_cast<u8>(i / 3);  // compresses
     const u32 images_part = rom.add_part(images);
-    const DescriptorParts parts{
-        .header_size = 12, .header = rom.add(MapRom::words({0, 16u << 16 | 16u, 256u << 16 | 256u})),
-        .images_size = 12, .images = images_part,
-        .palette_size = 12, .palette = rom.add_part(palette),
-        .values_size = 12, .values = rom.add_part(MapRom::pattern(64, 7)),
-        .grid_size = 12, .grid = rom.add_part({0, 0, 0, 0}),
-        .composition_size = 12, .composition = rom.add_part(MapRom::pattern(20, 8)),
-        .strip_size = 12, .strip = rom.add_part(strip, true),
-        .attributes_size = 12, .attributes = rom.add_part({1, 2, 3, 4})};
+    const DescriptorParts parts{.header_size = 12,
+                                .header = rom.add(MapRom::words({0, 16u << 16 | 16u, 256u << 16 | 256u})),
+                                .images_size = 12,
+                                .images = images_part,
+                                .palette_size = 12,
+                                .palette = rom.add_part(palette),
+                                .values_size = 12,
+                                .values = rom.add_part(MapRom::pattern(64, 7)),
+                                .grid_size = 12,
+                                .grid = rom.add_part({0, 0, 0, 0}),
+                                .composition_size = 12,
+                                .composition = rom.add_part(MapRom::pattern(20, 8)),
+                                .strip_size = 12,
+                                .strip = rom.add_part(strip, true),
+                                .attributes_size = 12,
+                                .attributes = rom.add_part({1, 2, 3, 4})};
     add_map(0, 0x8040, parts);
     u32 used_before = 0, used_open = 0, used_one = 0, used_after = 0;
     u32 opened_a = 0, opened_b = 0;
@@ -297,14 +309,25 @@ TEST_F(LoaderChecksTest, ALoadIntoASetSlotStopsTheGame) {
     d.set_values(kPart);
     const TilemapLayer layer = g.view<TilemapLayer>(kLayer);
     const std::vector<Case> cases = {
-        {"u16 array", [&] { return fx.call(fn::map_load_u16_array, kInst); }, kInst + TilemapInstance::values_offset,
+        {"u16 array",
+         [&] { return fx.call(fn::map_load_u16_array, kInst); },
+         kInst + TilemapInstance::values_offset,
          {kValuesSetFile, kValuesSetLine}},
-        {"grid", [&] { return fx.call(fn::layer_load_grid, kLayer, kPart); }, layer.grid_addr(), {kGridSetFile, kGridSetLine}},
-        {"composition", [&] { return fx.call(fn::layer_load_composition, kLayer, kPart); }, layer.composition_addr(),
+        {"grid",
+         [&] { return fx.call(fn::layer_load_grid, kLayer, kPart); },
+         layer.grid_addr(),
+         {kGridSetFile, kGridSetLine}},
+        {"composition",
+         [&] { return fx.call(fn::layer_load_composition, kLayer, kPart); },
+         layer.composition_addr(),
          {kCompositionSetFile, kCompositionSetLine}},
-        {"strip", [&] { return fx.call(fn::layer_load_strip, kLayer, kPart); }, layer.strip_addr(),
+        {"strip",
+         [&] { return fx.call(fn::layer_load_strip, kLayer, kPart); },
+         layer.strip_addr(),
          {kStripSetFile, kStripSetLine}},
-        {"attributes", [&] { return fx.call(fn::layer_load_attributes, kLayer, kPart); }, layer.attributes_addr(),
+        {"attributes",
+         [&] { return fx.call(fn::layer_load_attributes, kLayer, kPart); },
+         layer.attributes_addr(),
          {kAttributesSetFile, kAttributesSetLine}},
     };
     const u32 free_before = fx.call(fn::heap_free_bytes);
@@ -353,5 +376,5 @@ TEST_F(LoaderChecksTest, ATileImagePartWithoutAU16ArrayStopsTheGame) {
     EXPECT_EQ(reads->call_count(), 1u);
 }
 
-} // namespace
-} // namespace game::core
+}  // namespace
+}  // namespace game::core

@@ -64,9 +64,8 @@ TEST_F(MemoryTest, CopiesMatchMemmoveAndRepeatTheLeadWhenTheDestinationOverlapsA
                         }
                         if (unit == 1) fx.call(fn::copy_bytes, kArea + dst, kArea + src, length);
                         else fx.call(fn::copy_u16, kArea + dst, kArea + src, length);
-                        ASSERT_TRUE(area_matches_mirror())
-                            << (unit == 1 ? "copy_bytes" : "copy_u16") << " of " << length << " bytes from +" << src
-                            << " to +" << dst;
+                        ASSERT_TRUE(area_matches_mirror()) << (unit == 1 ? "copy_bytes" : "copy_u16") << " of " << length
+                                                           << " bytes from +" << src << " to +" << dst;
                     }
                 }
             }
@@ -225,15 +224,21 @@ TEST_F(MemoryTest, WrappingCountersWrapOrHoldAtTheirLimits) {
         s16 after;
         u32 result;
     } cases[] = {
-        {true, 3, 5, 0, 4, 0},   {true, 4, 5, 0, 0, 1},     {true, 4, 5, 1, 4, 1},          {true, 7, 5, 0, 0, 1},
-        {true, 32767, 100, 0, -32768, 0},                   {true, 4, 0x10005, 0, 0, 1},  // the limit is a halfword: 5
-        {false, 3, 5, 0, 2, 0},  {false, 0, 5, 0, 4, 1},    {false, 0, 5, 1, 0, 1},
+        {true, 3, 5, 0, 4, 0},
+        {true, 4, 5, 0, 0, 1},
+        {true, 4, 5, 1, 4, 1},
+        {true, 7, 5, 0, 0, 1},
+        {true, 32767, 100, 0, -32768, 0},
+        {true, 4, 0x10005, 0, 0, 1},  // the limit is a halfword: 5
+        {false, 3, 5, 0, 2, 0},
+        {false, 0, 5, 0, 4, 1},
+        {false, 0, 5, 1, 0, 1},
         {false, -32768, 5, 0, 32767, 0},
     };
     for (const auto& k : cases) {
         g.write_u16(c, static_cast<u16>(k.start));
-        const u32 r = k.up ? fx.call(fn::counter_inc_wrap, c, k.limit, k.hold)
-                           : fx.call(fn::counter_dec_wrap, c, k.limit, k.hold);
+        const u32 r =
+            k.up ? fx.call(fn::counter_inc_wrap, c, k.limit, k.hold) : fx.call(fn::counter_dec_wrap, c, k.limit, k.hold);
         EXPECT_EQ(r, k.result) << (k.up ? "up" : "down") << " from " << k.start;
         EXPECT_EQ(g.read_s16(c), k.after) << (k.up ? "up" : "down") << " from " << k.start;
     }
@@ -277,9 +282,8 @@ TEST_F(MemoryTest, RoundingGoesAwayFromZeroAfterASinglePrecisionAdd) {
     const struct {
         f32 in;
         s32 out;
-    } cases[] = {{2.5f, 3},        {-2.5f, -3},   {0.49999997f, 1}, {-0.49999997f, -1}, {2.4f, 2},
-                 {-2.4f, -2},      {0.0f, 0},     {-0.0f, 0},       {nan, 0},           {1e10f, INT32_MAX},
-                 {-1e10f, INT32_MIN}};
+    } cases[] = {{2.5f, 3}, {-2.5f, -3}, {0.49999997f, 1}, {-0.49999997f, -1}, {2.4f, 2},          {-2.4f, -2},
+                 {0.0f, 0}, {-0.0f, 0},  {nan, 0},         {1e10f, INT32_MAX}, {-1e10f, INT32_MIN}};
     for (const auto& c : cases) EXPECT_EQ(fx.call(fn::round_to_int, c.in), c.out) << c.in;
 
     g.set(kRoundOffsetPositive, 0.25f);
@@ -303,8 +307,9 @@ TEST_F(MemoryTest, SquareRepeatRaisesToAPowerOfTwo) {
         f32 x;
         s32 n;
         f32 out;
-    } cases[] = {{3.0f, 1, 3.0f}, {3.0f, 0, 3.0f}, {3.0f, -5, 3.0f}, {3.0f, 2, 9.0f}, {3.0f, 3, 81.0f}, {-2.0f, 2, 4.0f},
-                 {0.5f, 4, 0.00390625f}, {1e20f, 2, std::numeric_limits<f32>::infinity()}};
+    } cases[] = {
+        {3.0f, 1, 3.0f},  {3.0f, 0, 3.0f},  {3.0f, -5, 3.0f},       {3.0f, 2, 9.0f},
+        {3.0f, 3, 81.0f}, {-2.0f, 2, 4.0f}, {0.5f, 4, 0.00390625f}, {1e20f, 2, std::numeric_limits<f32>::infinity()}};
     for (const auto& c : cases) EXPECT_EQ(fx.call(fn::square_repeat_f, c.x, c.n), c.out) << c.x << "^2^" << c.n - 1;
 }
 
@@ -318,4 +323,4 @@ TEST_F(MemoryTest, SmallHelpers) {
     EXPECT_EQ(g.get(var::aux_pair_second), 0xFFFFFFFFu);
 }
 
-} // namespace
+}  // namespace

@@ -142,12 +142,15 @@ TEST(OverlayRelocation, LoadingTheFirstLinkAtTheSecondAddressGivesTheSecondLink)
     const Bytes relocs = relocation_section(object, bss);
     const u32 text = s[".text"].second, data = s[".data"].second, rodata = s[".rodata"].second;
     auto link = [&](u32 at, const std::string& name) {
-        const fs::path script = dir.path() / (name + ".ld"), elf = dir.path() / (name + ".elf"), bin = dir.path() / (name + ".bin");
-        std::ofstream(script) << "SECTIONS {\n . = " << at << ";\n .text : { *(.text) }\n .data : { *(.data) }\n"
-                              << " .rodata : { *(.rodata*) }\n . = . + " << relocs.size() << ";\n .bss : { *(.bss) }\n"
-                              << " /DISCARD/ : { *(.reginfo) *(.MIPS.abiflags) *(.pdr) *(.gnu.attributes) *(.comment) }\n}\n";
+        const fs::path script = dir.path() / (name + ".ld"), elf = dir.path() / (name + ".elf"),
+                       bin = dir.path() / (name + ".bin");
+        std::ofstream(script)
+            << "SECTIONS {\n . = " << at << ";\n .text : { *(.text) }\n .data : { *(.data) }\n"
+            << " .rodata : { *(.rodata*) }\n . = . + " << relocs.size() << ";\n .bss : { *(.bss) }\n"
+            << " /DISCARD/ : { *(.reginfo) *(.MIPS.abiflags) *(.pdr) *(.gnu.attributes) *(.comment) }\n}\n";
         EXPECT_TRUE(run("mips-linux-gnu-ld -EB -T " + script.string() + " -o " + elf.string() + " " + obj.string()));
-        EXPECT_TRUE(run("mips-linux-gnu-objcopy -O binary -j .text -j .data -j .rodata " + elf.string() + " " + bin.string()));
+        EXPECT_TRUE(
+            run("mips-linux-gnu-objcopy -O binary -j .text -j .data -j .rodata " + elf.string() + " " + bin.string()));
         return read_file(bin);
     };
     const Bytes first = link(kLink1, "first"), second = link(kLink2, "second");
@@ -230,9 +233,9 @@ TEST_F(RelocTest, WordsOutsideTheWindowAndUnsafeRelocationsAreLeftAlone) {
 }
 
 TEST_F(RelocTest, TwoLowHalvesAfterOneHighHalfAndACarryIntoTheHighHalf) {
-    g.write_u32(kLoad + 0x00, 0x3C088040u);  // lui t0, 0x8040
-    g.write_u32(kLoad + 0x04, 0x8D097FF0u);  // lw t1, 0x7FF0(t0)
-    g.write_u32(kLoad + 0x08, 0x8D0A0004u);  // lw t2, 4(t0)
+    g.write_u32(kLoad + 0x00, 0x3C088040u);                // lui t0, 0x8040
+    g.write_u32(kLoad + 0x04, 0x8D097FF0u);                // lw t1, 0x7FF0(t0)
+    g.write_u32(kLoad + 0x08, 0x8D0A0004u);                // lw t2, 4(t0)
     fx.call(fn::relocate_overlay, kLoad, kHeader, kLink);  // no relocations yet: nothing changes
     EXPECT_EQ(g.read_u32(kLoad), 0x3C088040u);
     relocate({reloc(1, 5, 0), reloc(1, 6, 4), reloc(1, 6, 8)});
@@ -257,7 +260,8 @@ TEST_F(RelocTest, LoadingTakesAHighBlockOrNothing) {
     auto& image = fx.fake(fn::load_overlay_image).returns(0x100u);
     const GuestAddr at = fx.call(fn::load_overlay, 0x1000u, 0x1080u, kLink, kLink + 0x100);
     EXPECT_NE(at, 0u);
-    EXPECT_EQ(image.calls(), (std::vector<std::tuple<u32, u32, u32, u32, GuestAddr>>{{0x1000u, 0x1080u, kLink, kLink + 0x100, at}}));
+    EXPECT_EQ(image.calls(),
+              (std::vector<std::tuple<u32, u32, u32, u32, GuestAddr>>{{0x1000u, 0x1080u, kLink, kLink + 0x100, at}}));
     EXPECT_EQ(fx.call(fn::load_overlay, 0x1000u, 0x1080u, kLink, kLink + 0x01000000), 0u);
     EXPECT_EQ(image.call_count(), 1u) << "nothing is read when the heap has no room";
 }
@@ -272,5 +276,5 @@ TEST_F(RelocTest, ASizeWordBeyondTheImageRelocatesAndClearsNothing) {
     EXPECT_EQ(zero.call_count(), 0u);
 }
 
-} // namespace
-} // namespace game::core
+}  // namespace
+}  // namespace game::core

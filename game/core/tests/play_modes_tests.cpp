@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "game/core/controller.h"
 #include "game/core/fault.h"
 #include "game/core/functions.h"
 #include "game/core/heap.h"
@@ -12,7 +13,6 @@
 #include "game/core/play_modes.h"
 #include "game/core/scenes.h"
 #include "game/core/stages.h"
-#include "game/core/controller.h"
 #include "game/engine/engine_block.h"
 #include "game/engine/object_kinds.h"
 #include "game/engine/object_types.h"
@@ -140,8 +140,8 @@ TEST_F(PlayModesTest, ANewStageTakesItsDefaultDestinationsWithTheirAreas) {
     fx.call(fn::stage_progress_enter);
     for (u32 k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(default_destination(k).entry_id(),
-                  g.read_u32(kDefaultDestinations + 24 * k)) << "copied from the game's data";
+        EXPECT_EQ(default_destination(k).entry_id(), g.read_u32(kDefaultDestinations + 24 * k))
+            << "copied from the game's data";
         EXPECT_EQ(default_destination(k).area(), 4 * 6 + k);
     }
     EXPECT_EQ(g.read_u8(kState + game_state_block::kDestinations + 5), 0x45u) << "the byte after the area is copied";
@@ -185,8 +185,8 @@ TEST_F(PlayModesTest, TheHighestSetFlagLooksAtTheLastFourFlags) {
         std::vector<u32> flags;
         s32 highest;
     };
-    const Case cases[] = {{{0, 0, 0, 0, 0}, -1}, {{1, 0, 0, 0, 0}, -1}, {{0, 1, 0, 0, 0}, 0},
-                          {{0, 1, 0, 5, 0}, 2},  {{0, 0, 0, 0, 1}, 3}};
+    const Case cases[] = {
+        {{0, 0, 0, 0, 0}, -1}, {{1, 0, 0, 0, 0}, -1}, {{0, 1, 0, 0, 0}, 0}, {{0, 1, 0, 5, 0}, 2}, {{0, 0, 0, 0, 1}, 3}};
     for (const Case& c : cases) {
         for (u32 i = 0; i < 5; ++i) state.set_stage_flags(i, c.flags[i]);
         EXPECT_EQ(fx.call(fn::highest_set_flag), c.highest);
@@ -200,9 +200,9 @@ TEST_F(PlayModesTest, AModeRecordsItsAreaInItsOwnByteAndModesAbove22InNone) {
         u32 mode;
         GuestAddr byte;  // 0: none
     };
-    const Case cases[] = {{0, 0x800F841D}, {5, 0x800F8422}, {7, 0x800F8424}, {18, 0x800F842F}, {19, 0x800F842F},
-                          {20, 0x800F8430}, {21, 0x800F8432}, {22, 0x800F8431}, {6, 0x800F8433}, {23, 0},
-                          {0x1FF, 0}};
+    const Case cases[] = {{0, 0x800F841D},  {5, 0x800F8422},  {7, 0x800F8424},  {18, 0x800F842F},
+                          {19, 0x800F842F}, {20, 0x800F8430}, {21, 0x800F8432}, {22, 0x800F8431},
+                          {6, 0x800F8433},  {23, 0},          {0x1FF, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         for (u32 i = 0; i < StageBlock::kSize; ++i) g.write_u8(kStageBlock.addr + i, 0);
@@ -232,8 +232,8 @@ TEST_F(PlayModesTest, TheDestinationModesEnterTheHandedOverOrSelectedDestination
         bool pending, selected;
         u8 area;
     };
-    const Case cases[] = {{5, true, true, 31},  {7, false, true, 32}, {8, false, false, 30},
-                          {0, true, true, 30},  {6, true, true, 30},  {5, true, false, 31}};
+    const Case cases[] = {{5, true, true, 31}, {7, false, true, 32}, {8, false, false, 30},
+                          {0, true, true, 30}, {6, true, true, 30},  {5, true, false, 31}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << int{c.mode} << c.pending << c.selected);
         state.set_play_mode(c.mode);
@@ -271,8 +271,10 @@ TEST_F(PlayModesTest, ADestinationEntryStartsOnItsBlockOf256) {
     struct Case {
         f32 x, y, start_x, start_y;
     };
-    const Case cases[] = {{300.0f, 300.0f, 192.0f, 272.0f},  {100.0f, 100.0f, 0.0f, 0.0f},
-                          {-300.0f, -300.0f, -320.0f, -240.0f}, {511.9f, 256.0f, 192.0f, 272.0f},
+    const Case cases[] = {{300.0f, 300.0f, 192.0f, 272.0f},
+                          {100.0f, 100.0f, 0.0f, 0.0f},
+                          {-300.0f, -300.0f, -320.0f, -240.0f},
+                          {511.9f, 256.0f, 192.0f, 272.0f},
                           {-255.9f, 0.0f, 0.0f, 0.0f}};
     const DestinationRecord destination = g.view<DestinationRecord>(kHanded);
     destination.set_entry_id(0x40700002u);
@@ -335,8 +337,8 @@ struct PlayModeChangeTest : PlayModesTest {
 TEST_F(PlayModeChangeTest, AChangeOfPlayModeEntersTheStageAndUpdatesTheProgress) {
     testing::TestRom test_rom(fx);
     stagetest::StageRom stages;
-    const u32 header = stages.add({.number = 7, .start = {64.0f, 80.0f, 3.0f},
-                                   .entries = {{0x40700001u, 300.0f, 100.0f}, {0xFFFF0002u, 0.0f, 0.0f}}});
+    const u32 header = stages.add(
+        {.number = 7, .start = {64.0f, 80.0f, 3.0f}, .entries = {{0x40700001u, 300.0f, 100.0f}, {0xFFFF0002u, 0.0f, 0.0f}}});
     for (u32 i = 0; i < stages.bytes.size(); ++i)
         if (stages.bytes[i] != 0) test_rom.put_u8(testing::TestRom::base | i, stages.bytes[i]);
     const auto entry = g.view<StageTableEntry>(kStageTable, 6);
@@ -376,5 +378,5 @@ TEST_F(PlayModeChangeTest, AChangeOfPlayModeEntersTheStageAndUpdatesTheProgress)
     EXPECT_EQ(g.view<PerspectiveView>(state.pview()).eye(2), 900.0f) << "the camera of the stage header";
 }
 
-} // namespace
-} // namespace game::core
+}  // namespace
+}  // namespace game::core

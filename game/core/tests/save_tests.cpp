@@ -41,7 +41,7 @@ constexpr GuestAddr kTokenSlot = 0x8010DF80u;  // inside the controller manager 
 constexpr u32 kToken = 0x8010DAA0u;            // the serial queue, as the token
 constexpr u64 kClockRateValue = 46875000;
 constexpr u64 kTicks15ms = 703125;
-constexpr GuestAddr kImageIn = 0x80300000u;   // a client's 2048-byte buffer
+constexpr GuestAddr kImageIn = 0x80300000u;  // a client's 2048-byte buffer
 constexpr GuestAddr kImageOut = 0x80301000u;
 constexpr GuestAddr kScratch = 0x80302000u;
 
@@ -528,5 +528,5 @@ TEST_F(SaveRunTest, ASecondRequestParksTheCallerAndSaysWhy) {
     EXPECT_TRUE(fx.end());
 }
 
-} // namespace
-} // namespace game::core
+}  // namespace
+}  // namespace game::core

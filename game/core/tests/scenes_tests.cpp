@@ -17,9 +17,9 @@
 #include "game/core/heap.h"
 #include "game/core/input.h"
 #include "game/core/main_loop.h"
+#include "game/core/play_modes.h"
 #include "game/core/save.h"
 #include "game/core/scenes.h"
-#include "game/core/play_modes.h"
 #include "game/core/stages.h"
 #include "game/core/view.h"
 #include "game/engine/engine_block.h"
@@ -169,9 +169,9 @@ TEST_F(ScenesTest, AChangeReleasesWaitsForTheObjectsPreparesAndThenRunsTheScene)
     EXPECT_EQ(g.get(kScreenBlank), 1u);
 
     run_frame();  // prepare, then the start hook; the scene runs from the next frame
-    EXPECT_EQ(take_log(), (Log{"collision_select", "hook 80380010 800F7EA0", "cues_stop", "sound_scene C",
-                               "poll", "scene frame", "pview_update 800F8298", "offscreen 800F831C",
-                               "step_phased 800F87F8", "draw_list 800F8868", "hook 80380020 800F7EA0"}));
+    EXPECT_EQ(take_log(), (Log{"collision_select", "hook 80380010 800F7EA0", "cues_stop", "sound_scene C", "poll",
+                               "scene frame", "pview_update 800F8298", "offscreen 800F831C", "step_phased 800F87F8",
+                               "draw_list 800F8868", "hook 80380020 800F7EA0"}));
     EXPECT_EQ(state.state_function(), fn::scene_run_state.vram);
     EXPECT_EQ(g.get(var::switch_next_step), fn::switch_begin.vram);
     EXPECT_EQ(g.get(var::switch_step_index), 0u);
@@ -263,10 +263,22 @@ TEST_F(ScenesTest, TheSceneSoundKeepsTheMusicForScene70AndARepeatAndLetsScene36s
         {"scene 70 keeps what plays", 70, 5, 0, 0, 0, {"cues_stop", "sound_scene 0"}, 5},
         {"a repeat keeps what plays", 5, 5, 0, 0, 0, {"cues_stop", "sound_scene 0"}, 5},
         {"a repeat still sends the stage's music", 5, 5, 9, 0, 0, {"cues_stop", "sound_scene 0", "music 9"}, 5},
-        {"a new scene with music and ambient sound", 12, 5, 7, 3, 0,
-         {"cues_stop", "sound_scene C", "music 7", "tracked_start 3 0 0"}, 12},
-        {"scene 36's hook plays instead of the music", 36, 5, 7, 0, kSceneHook,
-         {"cues_stop", "scene 36 hook", "sound_scene 24"}, 36},
+        {"a new scene with music and ambient sound",
+         12,
+         5,
+         7,
+         3,
+         0,
+         {"cues_stop", "sound_scene C", "music 7", "tracked_start 3 0 0"},
+         12},
+        {"scene 36's hook plays instead of the music",
+         36,
+         5,
+         7,
+         0,
+         kSceneHook,
+         {"cues_stop", "scene 36 hook", "sound_scene 24"},
+         36},
         {"scene 36 without a hook sends the music", 36, 5, 7, 0, 0, {"cues_stop", "sound_scene 24", "music 7"}, 36},
     };
     log_neighbours();
@@ -340,10 +352,14 @@ TEST_F(ScenesTest, ZWithStartNewlyPressedResetsOnlyInTheDestinationModesAndOnlyO
         bool acts;
     };
     const Case cases[] = {
-        {5, pad_button::kZ, pad_button::kStart, true},  {7, pad_button::kZ, pad_button::kStart, true},
-        {8, 0xFFFF, pad_button::kStart, true},          {0, pad_button::kZ, pad_button::kStart, false},
-        {6, pad_button::kZ, pad_button::kStart, false}, {9, pad_button::kZ, pad_button::kStart, false},
-        {5, 0, pad_button::kStart, false},              {5, pad_button::kZ, pad_button::kZ, false},
+        {5, pad_button::kZ, pad_button::kStart, true},
+        {7, pad_button::kZ, pad_button::kStart, true},
+        {8, 0xFFFF, pad_button::kStart, true},
+        {0, pad_button::kZ, pad_button::kStart, false},
+        {6, pad_button::kZ, pad_button::kStart, false},
+        {9, pad_button::kZ, pad_button::kStart, false},
+        {5, 0, pad_button::kStart, false},
+        {5, pad_button::kZ, pad_button::kZ, false},
         {5, pad_button::kStart, pad_button::kStart, false},
     };
     for (const Case& c : cases) {
@@ -356,8 +372,8 @@ TEST_F(ScenesTest, ZWithStartNewlyPressedResetsOnlyInTheDestinationModesAndOnlyO
         g.get(kRumbleLevel).set_port(0, 60);
         EXPECT_EQ(fx.call(fn::scene_check_reset, kState), c.acts ? 1u : 0u);
         if (c.acts) {
-            EXPECT_EQ(take_log(), (Log{"stop_everything", "sound_scene 45", "reset_stage_progress",
-                                       "change_game_mode 0 0 29"}));
+            EXPECT_EQ(take_log(),
+                      (Log{"stop_everything", "sound_scene 45", "reset_stage_progress", "change_game_mode 0 0 29"}));
             EXPECT_EQ(state.reset_latch(), 1u);
             EXPECT_EQ(state.player_slot(), 0u);
             EXPECT_EQ(g.get(kRumbleLevel).port(0), 0u);
@@ -371,8 +387,7 @@ TEST_F(ScenesTest, ZWithStartNewlyPressedResetsOnlyInTheDestinationModesAndOnlyO
     struct Choice {
         u32 save_word, parameter;
     };
-    for (const Choice c : {Choice{0x04000000, 9}, Choice{0x0C000000, 41}, Choice{0x08000000, 41},
-                           Choice{0xF7FFFFFF, 9}}) {
+    for (const Choice c : {Choice{0x04000000, 9}, Choice{0x0C000000, 41}, Choice{0x08000000, 41}, Choice{0xF7FFFFFF, 9}}) {
         SCOPED_TRACE(hex(c.save_word));
         g.set(var::save_options, c.save_word);
         state.set_play_mode(5);
@@ -518,8 +533,8 @@ TEST_F(ScenesTest, TheModeReleaseStopsTheCountdownAndReleasesTheOldScenesObjects
     state.set_countdown_flag(1);
     fx.call(fn::mode_scene_release, kState);
     EXPECT_EQ(take_log(), (Log{"music 15", "level_loops 0 0", "follow 800F831C 0 0", "collision_clear",
-                               "kinds_zero 800F8908", "process_lists 800F87F8 0", "queue_release 800F8774",
-                               "pools_release", "types_release 800F84D8", "stage_records_release 800F841C"}));
+                               "kinds_zero 800F8908", "process_lists 800F87F8 0", "queue_release 800F8774", "pools_release",
+                               "types_release 800F84D8", "stage_records_release 800F841C"}));
     for (u32 i = 0; i < 260; i += 4) EXPECT_EQ(g.read_u32(kState + 0x478 + i), 0u) << hex(i);
     EXPECT_EQ(g.read_u32(kState + 0x478 + 260), 0xABCDABCDu);
 }
@@ -541,9 +556,8 @@ TEST_F(ScenesTest, TheModePreparationMakesTheRequestedModeCurrentAndEntersItsSta
     state.set_play_mode(2);
     fx.call(fn::mode_scene_prepare, kState);
     EXPECT_EQ(take_log(), (Log{"hook_words_clear", "stage_enter 800F841C", "stage_progress_enter",
-                               "types_register 800F84D4 80300000 800F8774", "resolve_types 800F841C",
-                               "pview_apply 800F8294", "view_configure 800F8318 80300000", "engine_step",
-                               "reset_free 800F87F8"}));
+                               "types_register 800F84D4 80300000 800F8774", "resolve_types 800F841C", "pview_apply 800F8294",
+                               "view_configure 800F8318 80300000", "engine_step", "reset_free 800F87F8"}));
     EXPECT_EQ(state.play_mode(), 8u);
     EXPECT_EQ(state.scene_frame_function(), fn::return_zero.vram);
 }
@@ -608,5 +622,5 @@ TEST_F(ScenesTest, StoppingPortOnesRumbleEndsItsRequestAndAsksForEveryMotorToSto
     EXPECT_EQ(stop.calls(), (std::vector<std::tuple<GuestAddr>>{{kControllerManager}}));
 }
 
-} // namespace
-} // namespace game::core
+}  // namespace
+}  // namespace game::core

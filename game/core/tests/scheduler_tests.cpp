@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/audio/frame.h"
 #include "game/core/audio_manager.h"
 #include "game/core/boot.h"
 #include "game/core/display.h"
@@ -19,13 +20,12 @@
 #include "game/core/functions.h"
 #include "game/core/graphics.h"
 #include "game/core/scheduler.h"
-#include "game/audio/frame.h"
 #include "game/gfx/debug.h"
-#include "game/sound/requests.h"
 #include "game/os_bridges.h"
+#include "game/sound/requests.h"
 #include "game/testing/fixture.h"
-#include "game/testing/threaded_fixture.h"
 #include "game/testing/runtime_event_threads.h"
+#include "game/testing/threaded_fixture.h"
 #include "kestro/runtime_state.h"
 #include "platform/clock.h"
 #include "tidewright/events.h"
@@ -57,8 +57,7 @@ tidewright::RspUcodeFunc* lookup(const tidewright::OSTask* task) {
     return task->type() == tidewright::kAudioTask ? test_audio_ucode : nullptr;
 }
 
-const auto* const g_event_threads =
-    ::testing::AddGlobalTestEnvironment(new game::testing::RuntimeEventThreads(lookup));
+const auto* const g_event_threads = ::testing::AddGlobalTestEnvironment(new game::testing::RuntimeEventThreads(lookup));
 
 // --- the game around the scheduler ---
 
@@ -159,11 +158,11 @@ TEST_F(SchedulerTest, AFrameRunsItsGraphicsTaskThenItsFrameEndTaskAndFreesBoth) 
     std::array<u32, 16> expected;
     for (u32 i = 0; i < 16; ++i) expected[i] = 0x7000u + i;
     expected[0] = kTaskGraphics;
-    expected[1] = 4;                   // flags
-    expected[3] = 208;                 // the boot microcode's length, set at start-up
-    expected[4] = kUcodeText;          // from microcode table entry 1
+    expected[1] = 4;           // flags
+    expected[3] = 208;         // the boot microcode's length, set at start-up
+    expected[4] = kUcodeText;  // from microcode table entry 1
     expected[6] = kUcodeData;
-    expected[10] = 0x801834C0;         // the RDP output buffer
+    expected[10] = 0x801834C0;  // the RDP output buffer
     expected[11] = 0x801934C0;
     expected[12] = kDisplayList;
     EXPECT_EQ(sent.words, expected);
@@ -221,9 +220,9 @@ TEST_F(SchedulerTest, ACpuTaskLeavesTheRspFreeSoAnAudioTaskJammedAheadRunsWhileT
         c.call(os::fn::recv_message, kReplyQueue, 0u, os::kBlock);
         log.push_back("cpu function returned");
     });
-    EXPECT_EQ(log, (Log{"gate token 0 from thread 9", "cpu function 1234 801940C0", "audio task starts",
-                        "start 80340200", "sp done 80340200", "audio done, state 3", "dp done 8010A7E8",
-                        "gate token 8010A7E8 from thread 9", "cpu function returned"}));
+    EXPECT_EQ(log, (Log{"gate token 0 from thread 9", "cpu function 1234 801940C0", "audio task starts", "start 80340200",
+                        "sp done 80340200", "audio done, state 3", "dp done 8010A7E8", "gate token 8010A7E8 from thread 9",
+                        "cpu function returned"}));
     EXPECT_EQ(g_audio_ucode_runs.load(), ucode_before + 1) << "the SP Task Thread ran the audio microcode";
     const auto image = std::make_tuple(GuestAddr{0x80280000}, u32{320 * 240 * 2});
     EXPECT_EQ(invalidate.calls(), (std::vector<std::tuple<GuestAddr, u32>>{image}));
@@ -263,9 +262,9 @@ TEST_F(SchedulerTest, AYieldedGraphicsTaskIsJammedAndResumedAfterTheNextTask) {
         c.call(os::fn::recv_message, kReplyQueue, frame.at(0), os::kBlock);
         log.push_back("reply " + hex(c.read_u32(frame.at(0))));
     });
-    EXPECT_EQ(log, (Log{"gate token 0 from thread 9", "start 8010A7E8 state 1", "sp done 8010A7E8",
-                        "yield state 2", "start 80340200 state 1", "sp done 80340200", "start 8010A7E8 state 1",
-                        "sp done 8010A7E8", "dp done 8010A7E8", "gate token 8010A7E8 from thread 9", "reply 77"}));
+    EXPECT_EQ(log, (Log{"gate token 0 from thread 9", "start 8010A7E8 state 1", "sp done 8010A7E8", "yield state 2",
+                        "start 80340200 state 1", "sp done 80340200", "start 8010A7E8 state 1", "sp done 8010A7E8",
+                        "dp done 8010A7E8", "gate token 8010A7E8 from thread 9", "reply 77"}));
     EXPECT_EQ(states, (std::vector<u32>{7, 5, 1, 2, 1, 3, 4, 7}));
     EXPECT_TRUE(fx.end());
 }
@@ -299,7 +298,9 @@ struct AudioManagerTest : SchedulerTest {
         engine.set_data(0x80250800);
     }
     static void retrace(Guest& c) { c.call(os::fn::send_message, kAudioRetraceQueue, kEventManager, os::kBlock); }
-    bool manager_waits_on(GuestAddr queue) const { return g.view<os::MessageQueue>(queue).receive_waiters() == kAudioThread; }
+    bool manager_waits_on(GuestAddr queue) const {
+        return g.view<os::MessageQueue>(queue).receive_waiters() == kAudioThread;
+    }
 };
 
 TEST_F(AudioManagerTest, EachRetraceSubmitsTheTaskBuiltOnThePreviousOneAndGetsItBackWhenItIsDone) {
@@ -379,8 +380,8 @@ TEST_F(AudioManagerTest, ARunningGraphicsTaskIsAskedToYieldAndStillFinishes) {
         log.push_back("graphics done, state " + std::to_string(c.view<SchedTask>(task).state()));
     });
     EXPECT_EQ(log, (Log{"gate token 0 from thread 9", "start 8010A7E8", "yield asked", "graphics state 8",
-                        "sp done 8010A7E8", "dp done 8010A7E8", "gate token 8010A7E8 from thread 9",
-                        "start 8010A740", "sp done 8010A740", "graphics done, state 7"}));
+                        "sp done 8010A7E8", "dp done 8010A7E8", "gate token 8010A7E8 from thread 9", "start 8010A740",
+                        "sp done 8010A740", "graphics done, state 7"}));
     EXPECT_TRUE(fx.end());
 }
 
@@ -416,18 +417,34 @@ TEST_F(SchedulerCallTest, StartUpCreatesTheQueuesArmsTheEventsThenCreatesFreesAn
     g.set(kCurrentSpTask, 0x1234u);
     fx.call(fn::start_system_threads, kEventManager);
     EXPECT_EQ(log, (Log{"audio init 801001F8",
-                        "queue 8010D850 1", "queue 8010D870 2", "queue 8010D890 1", "queue 8010D8B0 1",
-                        "queue 8010D8D0 1", "queue 8010D8F0 10", "queue 8010D930 1", "queue 8010A620 1",
-                        "queue 8010A6F8 1", "queue 8010A640 16", "queue 8010A6D8 1", "queue 8010A698 1",
-                        "event 4 8010A698 0", "queue 8010A6B8 1", "event 9 8010A6B8 0",
+                        "queue 8010D850 1",
+                        "queue 8010D870 2",
+                        "queue 8010D890 1",
+                        "queue 8010D8B0 1",
+                        "queue 8010D8D0 1",
+                        "queue 8010D8F0 10",
+                        "queue 8010D930 1",
+                        "queue 8010A620 1",
+                        "queue 8010A6F8 1",
+                        "queue 8010A640 16",
+                        "queue 8010A6D8 1",
+                        "queue 8010A698 1",
+                        "event 4 8010A698 0",
+                        "queue 8010A6B8 1",
+                        "event 9 8010A6B8 0",
                         "create 8 8010CFE0 80072668 0 8010BD70 22 stack at 8010CD90",
                         "create 9 8010D190 800727EC 0 8010C070 21 stack at 8010CDB0",
                         "create 14 8010D340 80071FF0 0 8010C670 11 stack at 8010CDD0",
                         "create 10 8010CE30 80071E2C 0 8010BA70 13 stack at 8010CD70",
                         "create 15 8010D4F0 80072320 0 8010CA70 19 stack at 8010CDF0",
                         "create 16 8010D6A0 80071C94 0 8010CD70 17 stack at 8010CE10",
-                        "free 8010A7E8", "free 8010B1C0",
-                        "start 8010CFE0", "start 8010D190", "start 8010CE30", "start 8010D340", "start 8010D4F0",
+                        "free 8010A7E8",
+                        "free 8010B1C0",
+                        "start 8010CFE0",
+                        "start 8010D190",
+                        "start 8010CE30",
+                        "start 8010D340",
+                        "start 8010D4F0",
                         "start 8010D6A0"}));
     EXPECT_EQ(g.get(kCurrentSpTask), 0u);
     EXPECT_EQ(g.get(kGfxTemplateBootUcodeSize), 208u);
@@ -482,7 +499,7 @@ TEST_F(SchedulerCallTest, DpTimesAddUpAndAFullReplyQueueLosesTheReplyButTheTaskC
     for (const GuestAddr q : {kGfxSpFinishedQueue, kGateTokenQueue, kFreeTaskQueue})
         g.call(os::fn::create_message_queue, q, q + 24, q == kFreeTaskQueue ? 16 : 1);
     g.call(os::fn::create_message_queue, kReplyQueue, kReplyQueue + 24, 1);
-    g.call(os::fn::send_message, kReplyQueue, 0x55u, os::kNoBlock);   // full
+    g.call(os::fn::send_message, kReplyQueue, 0x55u, os::kNoBlock);              // full
     g.call(os::fn::send_message, kGfxSpFinishedQueue, kTaskPool, os::kNoBlock);  // its SP part is done
     fx.fake(os::fn::get_time).returns(0x0000000300000004ull);
     const SchedTask task = g.view<SchedTask>(kTaskPool);
@@ -540,5 +557,5 @@ TEST_F(SchedulerCallTest, PreparingCopiesTheTemplateFirstAndSubmittingSetsTheTyp
     EXPECT_EQ(g.read_u32(requests.messages() + 4), kSecondTask);
 }
 
-} // namespace
-} // namespace game::core
+}  // namespace
+}  // namespace game::core

@@ -64,8 +64,8 @@ struct SplinesTest : ::testing::Test {
 
 TEST_F(SplinesTest, QuadraticWeightRowsForFourSteps) {
     fx.call(fn::spline2_weight_table, kTable, 4);
-    EXPECT_EQ(floats(kTable, 12), (std::vector<f32>{0.5f, 0.5f, 0.0f, 0.28125f, 0.6875f, 0.03125f, 0.125f, 0.75f,
-                                                    0.125f, 0.03125f, 0.6875f, 0.28125f}));
+    EXPECT_EQ(floats(kTable, 12), (std::vector<f32>{0.5f, 0.5f, 0.0f, 0.28125f, 0.6875f, 0.03125f, 0.125f, 0.75f, 0.125f,
+                                                    0.03125f, 0.6875f, 0.28125f}));
     EXPECT_EQ(g.read_u32(kTable + 48), kSentinel);
 }
 
@@ -128,9 +128,9 @@ TEST_F(SplinesTest, S16EvaluatorsRoundHalfAwayFromZeroAndKeepTheLow16Bits) {
         s16 out;
     };
     const Case cases[] = {
-        {{0.5f, 0.5f, 0.0f, 0.0f}, {1, 2, 0, 0}, 2},      // 1.5
-        {{0.5f, 0.5f, 0.0f, 0.0f}, {-1, -2, 0, 0}, -2},   // -1.5
-        {{0.25f, 0.25f, 0.0f, 0.0f}, {1, 4, 0, 0}, 1},    // 1.25
+        {{0.5f, 0.5f, 0.0f, 0.0f}, {1, 2, 0, 0}, 2},     // 1.5
+        {{0.5f, 0.5f, 0.0f, 0.0f}, {-1, -2, 0, 0}, -2},  // -1.5
+        {{0.25f, 0.25f, 0.0f, 0.0f}, {1, 4, 0, 0}, 1},   // 1.25
         {{0.25f, 0.25f, 0.0f, 0.0f}, {-1, -4, 0, 0}, -1},
         {{1.0f, 1.0f, 0.0f, 0.0f}, {30000, 30000, 0, 0}, static_cast<s16>(60000)},
         {{0.0f, 0.0f, 0.5f, 0.5f}, {100, 100, 3, 4}, 4},  // the later points weigh in
@@ -170,9 +170,9 @@ TEST_F(SplinesTest, AngleUnwrapMovesTheSecondAngleOneTurnTowardTheFirst) {
         f32 a, b, b_after;
     };
     const Case cases[] = {
-        {170.0f, -170.0f, 190.0f}, {-170.0f, 170.0f, -190.0f}, {10.0f, 190.0f, 190.0f},  // exactly 180 apart
-        {0.0f, 350.0f, -10.0f},    // a = 0 counts as not positive
-        {100.0f, -900.0f, -540.0f},  // only one turn
+        {170.0f, -170.0f, 190.0f},  {-170.0f, 170.0f, -190.0f}, {10.0f, 190.0f, 190.0f},  // exactly 180 apart
+        {0.0f, 350.0f, -10.0f},                                                           // a = 0 counts as not positive
+        {100.0f, -900.0f, -540.0f},                                                       // only one turn
     };
     for (const Case& c : cases) {
         set_floats(kOut, {c.a, c.b});
@@ -227,8 +227,7 @@ TEST_F(SplinesTest, RotationMixesTwoRowsThroughAllColumns) {
 TEST_F(SplinesTest, TranslationIsTheIdentityWithRowThree) {
     for (u32 i = 0; i < 16; ++i) g.write_f32(kMatrix + 4 * i, kNan);
     fx.call(fn::mtxf_translation, kMatrix, 1.5f, -2.0f, 3e9f);
-    EXPECT_EQ(floats(kMatrix, 16),
-              (std::vector<f32>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1.5f, -2.0f, 3e9f, 1}));
+    EXPECT_EQ(floats(kMatrix, 16), (std::vector<f32>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1.5f, -2.0f, 3e9f, 1}));
     // The identity's part alone touches only the upper-left 3x3.
     for (u32 i = 0; i < 16; ++i) g.write_u32(kMatrix + 4 * i, kSentinel);
     fx.call(fn::mtxf_identity3, kMatrix);
@@ -238,4 +237,4 @@ TEST_F(SplinesTest, TranslationIsTheIdentityWithRowThree) {
     }
 }
 
-} // namespace
+}  // namespace

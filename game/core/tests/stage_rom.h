@@ -106,4 +106,4 @@ private:
     void putf(u32 at, float f) { put32(at, bits(f)); }
 };
 
-} // namespace stagetest
+}  // namespace stagetest

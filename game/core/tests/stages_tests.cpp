@@ -86,7 +86,8 @@ struct StageLoadTest : ::testing::Test {
 
 TEST_F(StageLoadTest, AResidentStageIsReadOnceAndKeptUntilItIsMadeNonResident) {
     put_table_entry(g, 3, 1,
-                    rom.add({.number = 12, .view_update = 0x80012340u,
+                    rom.add({.number = 12,
+                             .view_update = 0x80012340u,
                              .entries = {{0x40700001u, 100.0f, 200.0f}, {0xFFFF0002u, -4.5f, 8.0f}}}));
     put_table_entry(g, 4, 0, rom.add({.number = 13, .entries = {{0x40010000u, 1.0f, 2.0f}}, .compressed = true}));
     GuestAddr first = 0, scratch = 0, again = 0;
@@ -297,5 +298,5 @@ TEST_F(StageEntriesTest, ResidencyIsSetByAreaAndReleaseSparesResidentAndFreeReco
     EXPECT_EQ(fx.call(fn::stage_pool_highest_used), 0);
 }
 
-} // namespace
-} // namespace game::core
+}  // namespace
+}  // namespace game::core

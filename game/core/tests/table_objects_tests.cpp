@@ -149,8 +149,10 @@ TEST_F(TableObjectTest, ThePlayerStartsItAndThePartnerOnlyWhileStriking) {
         u8 status;
         bool starts;
     };
-    const std::vector<Case> cases = {{kTypePlayer, 0, true}, {kTypePartner, kPartnerStrikeState, true},
-                                     {kTypePartner, 103, false}, {kTypeCarrier, kPartnerStrikeState, false}};
+    const std::vector<Case> cases = {{kTypePlayer, 0, true},
+                                     {kTypePartner, kPartnerStrikeState, true},
+                                     {kTypePartner, 103, false},
+                                     {kTypeCarrier, kPartnerStrikeState, false}};
     for (const Case& c : cases) {
         object.set_state_index(2);
         set_type(kOther, c.type);
@@ -266,9 +268,9 @@ TEST_F(TableObjectTest, TheSpawnerCreatesType4070WhileAnInstanceIsFree) {
     g.view<engine::CollisionRecord>(kRecord).set_list1_request(5);
     EXPECT_EQ(fx.call(fn::spawn_type_4070, kPosition, kVelocity), kObject);
     EXPECT_EQ(find.calls().back(), std::make_tuple(kTypeSpawned));
-    EXPECT_EQ(create.calls(), (std::vector<std::tuple<u32, u32, u32, u32>>{
-                                  {0x40702000u | 600, std::bit_cast<u32>(10.0f), std::bit_cast<u32>(20.0f),
-                                   std::bit_cast<u32>(30.0f)}}));
+    EXPECT_EQ(create.calls(),
+              (std::vector<std::tuple<u32, u32, u32, u32>>{
+                  {0x40702000u | 600, std::bit_cast<u32>(10.0f), std::bit_cast<u32>(20.0f), std::bit_cast<u32>(30.0f)}}));
     EXPECT_EQ(pending.calls(), (std::vector<std::tuple<GuestAddr>>{{kObject}}));
     EXPECT_EQ(object.state_index(), 2);
     EXPECT_EQ(g.view<engine::CollisionRecord>(kRecord).touched_handler(), fn::tabobj_contact.vram);
@@ -329,8 +331,8 @@ TEST_F(TableObjectTest, TheProbeStepReportsLandingOnGroundOrACarrier) {
         u32 landed;
     };
     const std::vector<Case> cases = {
-        {"falling onto ground", 5.0f, 1.0f, 1, 0, 1},      {"falling onto a carrier", 5.0f, 1.0f, 0, kOther, 1},
-        {"falling through", 5.0f, 1.0f, 0, 0, 0},          {"rising over ground", 5.0f, 0.5f, 1, kOther, 0},
+        {"falling onto ground", 5.0f, 1.0f, 1, 0, 1},       {"falling onto a carrier", 5.0f, 1.0f, 0, kOther, 1},
+        {"falling through", 5.0f, 1.0f, 0, 0, 0},           {"rising over ground", 5.0f, 0.5f, 1, kOther, 0},
         {"moving right onto ground", -5.0f, 1.0f, 1, 0, 1},
     };
     for (const Case& c : cases) {
@@ -346,13 +348,13 @@ TEST_F(TableObjectTest, TheProbeStepReportsLandingOnGroundOrACarrier) {
         const bool right = c.before_x < 0.0f;
         EXPECT_EQ(std::vector(probe.calls().begin() + probes_before, probe.calls().end()),
                   (std::vector<std::tuple<GuestAddr, s32, GuestAddr, f32>>{
-                                     {kObject, right ? 3 : 2, right ? 0x8004D06Cu : 0x8004CF88u, 0.0f},
-                                     {kObject, 0, 0x8004CEF8u, 1.0f}}));
-        std::vector<std::tuple<GuestAddr, s32, GuestAddr>> pushes = {{kObject, right ? 3 : 2, right ? 0x8004D56Cu : 0x8004D4C0u}};
+                      {kObject, right ? 3 : 2, right ? 0x8004D06Cu : 0x8004CF88u, 0.0f}, {kObject, 0, 0x8004CEF8u, 1.0f}}));
+        std::vector<std::tuple<GuestAddr, s32, GuestAddr>> pushes = {
+            {kObject, right ? 3 : 2, right ? 0x8004D56Cu : 0x8004D4C0u}};
         if (c.ground != 0 && c.velocity > 0.5f) pushes.emplace_back(kObject, 0, 0x80065284u);
         EXPECT_EQ(std::vector(push.calls().begin() + pushes_before, push.calls().end()), pushes);
     }
 }
 
-} // namespace
-} // namespace game::core
+}  // namespace
+}  // namespace game::core

@@ -79,7 +79,7 @@ struct TilemapTest : ::testing::Test {
 };
 
 TEST_F(TilemapTest, FloorDiv16RoundsTowardMinusInfinity) {
-    const std::vector<std::pair<s16, s16>> cases = {{0, 0},    {15, 0},   {16, 1},    {-1, -1},       {-16, -1},
+    const std::vector<std::pair<s16, s16>> cases = {{0, 0},    {15, 0},   {16, 1},       {-1, -1},       {-16, -1},
                                                     {-17, -2}, {-32, -2}, {32767, 2047}, {-32768, -2048}};
     for (const auto& [v, expected] : cases) EXPECT_EQ(fx.call(fn::floor_div16, v), expected) << v;
 }
@@ -91,8 +91,8 @@ TEST_F(TilemapTest, SpanSplitCutsAtTheFirstBlockEdge) {
         s16 at, rest;
     };
     const std::vector<Case> cases = {
-        {5, 20, 1, 16, 9}, {-5, 20, 1, 0, 15}, {0, 16, 0, 0, 0},   {-801, 10, 0, 0, 0},
-        {16, 17, 1, 32, 1}, {3, 0, 0, 0, 0},   {3, -2, 0, 0, 0},   {-20, 10, 1, -16, 6},
+        {5, 20, 1, 16, 9},  {-5, 20, 1, 0, 15}, {0, 16, 0, 0, 0}, {-801, 10, 0, 0, 0},
+        {16, 17, 1, 32, 1}, {3, 0, 0, 0, 0},    {3, -2, 0, 0, 0}, {-20, 10, 1, -16, 6},
     };
     constexpr GuestAddr kAt = 0x80200000u, kRest = 0x80200002u;
     for (const Case& c : cases) {
@@ -238,9 +238,9 @@ TEST_F(TilemapTest, NullDestinationsStopTheGameWithTheirLines) {
     fx.call(fn::tilemap_read_row, GuestAddr{0}, s16{0}, s16{0}, s16{4}, 0u);
     fx.call(fn::tilemap_read_column, GuestAddr{0}, s16{0}, s16{0}, s16{4}, 0u);
     fx.call(fn::tilemap_read_rect, GuestAddr{0}, s16{0}, s16{0}, s16{4}, s16{4});
-    EXPECT_EQ(fx.take_asserts(), (std::vector<AssertCall>{{kReadRowFile, kReadRowLine},
-                                                           {kReadColumnFile, kReadColumnLine},
-                                                           {kReadRectFile, kReadRectLine}}));
+    EXPECT_EQ(fx.take_asserts(),
+              (std::vector<AssertCall>{
+                  {kReadRowFile, kReadRowLine}, {kReadColumnFile, kReadColumnLine}, {kReadRectFile, kReadRectLine}}));
 }
 
 // Random maps with missing blocks, wrapping or not: the rectangle reader and
@@ -290,7 +290,8 @@ TEST_F(TilemapTest, TheViewCopyWritesRowsAPitchApart) {
     const std::vector<u16> out = dst(kPitch * 3);
     for (s32 r = 0; r < 3; ++r) {
         for (s32 c = 0; c < kPitch; ++c)
-            EXPECT_EQ(out[static_cast<std::size_t>(r * kPitch + c)], c < 4 ? tile(14 + c, 3 + r) : kUntouched) << r << "," << c;
+            EXPECT_EQ(out[static_cast<std::size_t>(r * kPitch + c)], c < 4 ? tile(14 + c, 3 + r) : kUntouched)
+                << r << "," << c;
     }
 }
 
@@ -489,5 +490,5 @@ TEST_F(TileImageTest, TheSmallFunctionsAnswerAsTheDataExpects) {
     EXPECT_EQ(g.read_u32(testing::GuestFixture::kStackPointer), 78u);
 }
 
-} // namespace
-} // namespace game::core
+}  // namespace
+}  // namespace game::core

@@ -44,4 +44,4 @@ inline void plant_trig_data(game::testing::GuestFixture& fx) {
     g.set(kCosDegScale, kTableScale);
 }
 
-} // namespace game::core::testing_data
+}  // namespace game::core::testing_data

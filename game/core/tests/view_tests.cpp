@@ -61,8 +61,8 @@ struct ViewTest : ::testing::Test {
         plant_trig_data(fx);
         g.write_u32(kPviewWord, kView);
         g.set(gfx::kFrameDesc, kFrameDescAddr);
-        const f32 constants[] = {1000.0f, 0.5f, 0.25f, 2.0f, 1500.0f, 2000.0f, 0.75f, 0.0174532925f, 180.0f, 0.9f,
-                                 1.0f};  // 0x800B1060 .. 0x800B1088
+        const f32 constants[] = {1000.0f, 0.5f,          0.25f,  2.0f, 1500.0f, 2000.0f,
+                                 0.75f,   0.0174532925f, 180.0f, 0.9f, 1.0f};  // 0x800B1060 .. 0x800B1088
         for (u32 i = 0; i < 11; ++i) g.write_f32(kAngleFarPlane.addr + 4 * i, constants[i]);
         g.set(kPairDepthPerUnit, 2.0f);
         // The matrix operations record their calls; the perspective builder
@@ -128,18 +128,18 @@ TEST_F(ViewTest, LookAtBuildersFlipZAndMultiplyTheProjectionByTheView) {
     v.set_fov(55.0f);
     v.set_tan_half_fov(0.25f);
     fx.call(fn::pview_build_lookat_matrix, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 0.5f, 0.75f, 0.0f);
-    EXPECT_EQ(calls, (std::vector<MatrixCall>{
-                         {"perspective", kLookAtProjection, {55.0f, kAspect, 40.0f, 2000.0f, 1.0f}},
-                         {"look_at", kLookAtMatrix, {1.0f, 2.0f, -3.0f, 4.0f, 5.0f, -6.0f, 0.5f, 0.75f, 0.0f}},
-                         {"mul", kLookAtProjection, {static_cast<f32>(kLookAtMatrix - 0x80100000u)}}}));
+    EXPECT_EQ(calls,
+              (std::vector<MatrixCall>{{"perspective", kLookAtProjection, {55.0f, kAspect, 40.0f, 2000.0f, 1.0f}},
+                                       {"look_at", kLookAtMatrix, {1.0f, 2.0f, -3.0f, 4.0f, 5.0f, -6.0f, 0.5f, 0.75f, 0.0f}},
+                                       {"mul", kLookAtProjection, {static_cast<f32>(kLookAtMatrix - 0x80100000u)}}}));
     expect_published(kLookAtProjection);
     calls.clear();
     fx.call(fn::pview_build_lookat_matrix_fixed_up, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f);
-    EXPECT_EQ(calls, (std::vector<MatrixCall>{
-                         {"perspective", kFixedUpProjection, {55.0f, kAspect, 40.0f, 1500.0f, 1.0f}},
-                         {"translate", kFixedUpProjection, {0.0f, 0.0f, -480.0f}},
-                         {"look_at", kFixedUpLookAt, {1.0f, 2.0f, -3.0f, 4.0f, 5.0f, -6.0f, 0.0f, 1.0f, 0.0f}},
-                         {"mul", kFixedUpProjection, {static_cast<f32>(kFixedUpLookAt - 0x80100000u)}}}));
+    EXPECT_EQ(calls,
+              (std::vector<MatrixCall>{{"perspective", kFixedUpProjection, {55.0f, kAspect, 40.0f, 1500.0f, 1.0f}},
+                                       {"translate", kFixedUpProjection, {0.0f, 0.0f, -480.0f}},
+                                       {"look_at", kFixedUpLookAt, {1.0f, 2.0f, -3.0f, 4.0f, 5.0f, -6.0f, 0.0f, 1.0f, 0.0f}},
+                                       {"mul", kFixedUpProjection, {static_cast<f32>(kFixedUpLookAt - 0x80100000u)}}}));
     expect_published(kFixedUpProjection);
 }
 
@@ -257,7 +257,7 @@ TEST_F(ViewTest, AngleUpdateDropsAnEyeZOutsideTheRangeButAppliesTheAngles) {
     struct Case {
         f32 z, motion, result;
     };
-    const Case cases[] = {{100.0f, 50.0f, 150.0f},   {100.0f, -100.0f, 100.0f}, {100.0f, -150.0f, 100.0f},
+    const Case cases[] = {{100.0f, 50.0f, 150.0f},    {100.0f, -100.0f, 100.0f}, {100.0f, -150.0f, 100.0f},
                           {1900.0f, 100.0f, 1900.0f}, {1900.0f, 99.5f, 1999.5f}, {100.0f, kNan, 100.0f}};
     auto& build = fx.fake(fn::pview_build_angle_matrix);
     for (const Case& c : cases) {
@@ -326,14 +326,14 @@ TEST_F(ViewTest, ZTargetRequestsFollowModeLockAndIntegerPart) {
     };
     // The current target is 500.5 and the eye z 100.
     const Case cases[] = {
-        {0, 500.9f, 0, 0, 500.5f},                           // same integer part: ignored
-        {kZUpward, 500.0f, 1, kZUpward, 500.5f},             // also when forced, direction kept
-        {0, 600.0f, 0, kZUpward | kZApproaching, 600.0f},    // upward from the eye
-        {kZUpward, 50.0f, 0, kZApproaching, 50.0f},          // downward clears the direction
-        {kZUpward, 100.7f, 0, kZApproaching, 100.7f},        // same integer part as the eye: downward
-        {kZLock, 600.0f, 0, kZLock, 500.5f},                 // ordinary under the lock: ignored
+        {0, 500.9f, 0, 0, 500.5f},                         // same integer part: ignored
+        {kZUpward, 500.0f, 1, kZUpward, 500.5f},           // also when forced, direction kept
+        {0, 600.0f, 0, kZUpward | kZApproaching, 600.0f},  // upward from the eye
+        {kZUpward, 50.0f, 0, kZApproaching, 50.0f},        // downward clears the direction
+        {kZUpward, 100.7f, 0, kZApproaching, 100.7f},      // same integer part as the eye: downward
+        {kZLock, 600.0f, 0, kZLock, 500.5f},               // ordinary under the lock: ignored
         {kZLock, 600.0f, 1, kZLock | kZUpward | kZApproaching, 600.0f},
-        {0, 600.0f, 2, 0, 500.5f},                           // no such mode
+        {0, 600.0f, 2, 0, 500.5f},  // no such mode
     };
     for (const Case& c : cases) {
         set_eye(0.0f, 0.0f, 100.0f);
@@ -567,4 +567,4 @@ TEST_F(ViewTest, LookRoundTripGivesBackTheRollAndALevelViewLosesItsSign) {
     }
 }
 
-} // namespace
+}  // namespace

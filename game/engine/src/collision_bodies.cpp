@@ -22,7 +22,7 @@ inline constexpr u32 kFirstList0Request = 0x0C;
 inline constexpr u32 kFirstList1Request = 0x0E;
 inline constexpr u32 kFirstList3Request = 0x10;
 
-} // namespace
+}  // namespace
 
 static GuestAddr collision_record_alloc(Guest& g) { return g.call(core::fn::heap_alloc_low, CollisionRecord::kSize); }
 GAME_ENTRY(80052840, collision_record_alloc)
@@ -149,4 +149,4 @@ static void object_collision_setup_from_type(Guest& g, GuestAddr obj) {
 }
 GAME_ENTRY(80052BA4, object_collision_setup_from_type)
 
-} // namespace game::engine
+}  // namespace game::engine

@@ -21,7 +21,7 @@ constexpr GuestAddr kAssertFile = 0;
 void fail(Guest& g, s32 line) { g.call(core::fn::game_assert_fail, kAssertFile, line); }
 bool is_rom_key(u32 addr) { return (addr & kRomKeyBits) != 0; }
 constexpr u32 kMatchLoadAddress = 1;
-} // namespace
+}  // namespace
 
 static void frame_texture_free(Guest& g, GuestAddr texture) {
     if (texture == 0) return;
@@ -179,10 +179,10 @@ static u32 render_data_load_sheet(Guest& g, GuestAddr rd, u16 type) {
     }
     s.set_palette(palette);
     const u32 built = static_cast<s16>(type) < kFirstImageType ? g.call(fn::render_data_sheet_frames, rd)
-                                                                : g.call(fn::render_data_sheet_image, rd);
+                                                               : g.call(fn::render_data_sheet_image, rd);
     if (built == 0) fail(g, kSheetLoadLine);
     return built;
 }
 GAME_ENTRY(8005AF8C, render_data_load_sheet)
 
-} // namespace game::engine
+}  // namespace game::engine

@@ -45,7 +45,7 @@ constexpr u32 kHoldingHeldOffset = 0x04;
 // The ROM header of an extra block: the payload's size, then the payload.
 constexpr u32 kRomBlockHeaderSize = 8;
 
-} // namespace
+}  // namespace
 
 static void type_data_buffers_free(Guest& g, GuestAddr request) {
     for (u32 i = 0; i < kTypeDataPairs; ++i) g.call(core::fn::heap_free, g.read_u32(request + 8 * i + 4));
@@ -323,7 +323,7 @@ namespace {
 GuestAddr entry_loader(Guest& g, GuestAddr d) {
     return g.call(fn::type_entry_locate, d, descriptor(g, d).render_data().entry() + TypeEntryRecord::in_overlay_offset);
 }
-} // namespace
+}  // namespace
 
 // Three copies the ROM's loader table names by render-data kind.
 static GuestAddr type_entry_loader(Guest& g, GuestAddr d) { return entry_loader(g, d); }
@@ -461,4 +461,4 @@ static void type_registry_init(Guest& g, GuestAddr block) {
 }
 GAME_ENTRY(80051C24, type_registry_init)
 
-} // namespace game::engine
+}  // namespace game::engine

@@ -3,7 +3,6 @@
 #include "game/core/fault.h"
 #include "game/core/heap.h"
 #include "game/core/loader.h"
-#include "game/core/overlay.h"
 #include "game/core/memory.h"
 #include "game/core/overlay.h"
 
@@ -19,7 +18,7 @@ GuestAddr list_addr() { return var::overlay_list.addr; }
 constexpr u32 kByKey = 0;
 constexpr u32 kByAddress = 1;
 
-} // namespace
+}  // namespace
 
 static void overlay_manager_init(Guest& g) {
     g.call(core::fn::fill_bytes, kOverlayRecords, kOverlayRecordCount * LoadedOverlay::kSize, 0u);
@@ -161,8 +160,7 @@ static GuestAddr get_overlay(Guest& g, GuestAddr descriptor) {
     const OverlayDescriptor d = g.view<OverlayDescriptor>(descriptor);
     const GuestAddr record = g.call(fn::overlay_table_find, d.rom_start(), kByKey);
     if (record != 0) return g.call(fn::overlay_record_acquire, record);
-    const GuestAddr address =
-        g.call(core::fn::load_overlay, d.rom_start(), d.rom_end(), d.vram_start(), d.vram_end());
+    const GuestAddr address = g.call(core::fn::load_overlay, d.rom_start(), d.rom_end(), d.vram_start(), d.vram_end());
     g.call(fn::type_overlay_list_note_range, d.vram_start(), d.vram_end());
     if (address == 0) {
         g.call(core::fn::heap_record_stats, 0u, d.rom_end() - d.rom_start());
@@ -208,4 +206,4 @@ static u32 type_overlay_list_walk(Guest& g) {
 }
 GAME_ENTRY(800516A8, type_overlay_list_walk)
 
-} // namespace game::engine
+}  // namespace game::engine

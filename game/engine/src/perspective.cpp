@@ -36,7 +36,7 @@ f32 depth_scale(Guest& g, f32 z) {
     return f / ((zf - cam.eye(2)) + f);
 }
 
-} // namespace
+}  // namespace
 
 static f32 perspective_offset_x(Guest& g, f32 z) {
     const f32 b = g.get(kOffsetWidthFactor) * depth_span(g, z);
@@ -86,8 +86,7 @@ static void project_to_screen(Guest& g, GuestAddr out_x, GuestAddr out_y, f32 x,
 }
 GAME_ENTRY(80059040, project_to_screen)
 
-static void view_visible_rect_at_depth(Guest& g, GuestAddr left, GuestAddr top, GuestAddr right, GuestAddr bottom,
-                                       f32 z) {
+static void view_visible_rect_at_depth(Guest& g, GuestAddr left, GuestAddr top, GuestAddr right, GuestAddr bottom, f32 z) {
     const f32 hw = ((g.get(kRectWidthFactor) * depth_span(g, z)) * 2.0f) * 0.5f;
     const f32 hh = (depth_span(g, z) * 2.0f) * 0.5f;
     const ViewRecord v = current_view(g);
@@ -98,4 +97,4 @@ static void view_visible_rect_at_depth(Guest& g, GuestAddr left, GuestAddr top, 
 }
 GAME_ENTRY(800590A4, view_visible_rect_at_depth)
 
-} // namespace game::engine
+}  // namespace game::engine

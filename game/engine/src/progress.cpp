@@ -15,7 +15,7 @@ constexpr u32 kFurtherCountShift = 14;
 constexpr u32 kFurtherCountMask = 7;
 constexpr u32 kRaiseByMark7 = 1u << 7, kRaiseByMark6 = 1u << 6;
 constexpr u32 kRaiseBySave28 = 1u << 28, kRaiseBySave29 = 1u << 29;
-} // namespace
+}  // namespace
 
 static u32 progress_flags_below_limit(Guest& g) {
     const core::GameState s = g.get(core::kGameState);
@@ -30,4 +30,4 @@ static u32 progress_flags_below_limit(Guest& g) {
 }
 GAME_ENTRY(80058A14, progress_flags_below_limit)
 
-} // namespace game::engine
+}  // namespace game::engine

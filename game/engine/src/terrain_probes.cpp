@@ -24,9 +24,7 @@ namespace {
 CollisionRecord record_of_body(Guest& g, GuestAddr body) {
     return g.view<CollisionRecord>(g.view<CollisionBody>(body).record());
 }
-CollisionRecord record_of(Guest& g, GuestAddr obj) {
-    return record_of_body(g, g.view<objects::GameObject>(obj).body());
-}
+CollisionRecord record_of(Guest& g, GuestAddr obj) { return record_of_body(g, g.view<objects::GameObject>(obj).body()); }
 GuestAddr float_at(GuestAddr array, s32 i) { return array + 4u * static_cast<u32>(i); }
 
 // The object in entry 1 of the current active list (its fixed-place object),
@@ -46,9 +44,7 @@ void reset_all(Guest& g, GuestAddr body) {
     for (s32 i = record_of_body(g, body).probe_count() - 1; i >= 0; --i) g.call(fn::terrain_probe_reset, body, i);
 }
 
-GuestAddr terrain_step_of(Guest& g, u16 mode) {
-    return g.read_u32(kTerrainStepTable + 4u * (mode & kTerrainStepIndexMask));
-}
+GuestAddr terrain_step_of(Guest& g, u16 mode) { return g.read_u32(kTerrainStepTable + 4u * (mode & kTerrainStepIndexMask)); }
 
 void scale_from(Guest& g, const CollisionRecord& r, GuestAddr model, s32 n) {
     const GuestAddr scale = r.scale();
@@ -61,7 +57,7 @@ void scale_from(Guest& g, const CollisionRecord& r, GuestAddr model, s32 n) {
     }
 }
 
-} // namespace
+}  // namespace
 
 static f32 probe_offset_x(Guest& g, GuestAddr body, s32 index, GuestAddr obj, f32 x) {
     const f32 offset = g.read_f32(float_at(record_of_body(g, body).probe_x(), index));
@@ -261,4 +257,4 @@ static u32 collision_probes_setup(Guest& g, GuestAddr obj, GuestAddr body, s32 n
 }
 GAME_ENTRY(8004A780, collision_probes_setup)
 
-} // namespace game::engine
+}  // namespace game::engine

@@ -23,7 +23,7 @@ void copy_from_rom(Guest& g, GuestAddr dst, u32 rom, u32 size) {
 GuestAddr half_start(const StreamState& t, u32 half) { return t.buffer() + kStreamHalfSize * half; }
 u32 sub_word(u32 half, u32 slot) { return kStreamSlots * half + slot; }
 
-} // namespace
+}  // namespace
 
 static void texture_header_free(Guest& g, GuestAddr header) {
     g.call(fn::type_data_buffers_free, header + kTextureHeaderTypeData);
@@ -173,4 +173,4 @@ static void texture_block_stream_in(Guest& g, GuestAddr state, GuestAddr table, 
 }
 GAME_ENTRY(800520E0, texture_block_stream_in)
 
-} // namespace game::engine
+}  // namespace game::engine

@@ -22,9 +22,7 @@ using objects::GameObject;
 
 // World units to a tile index: truncated toward zero, the low 16 bits as a
 // signed value, then floor-divided by 16 (so -1 .. -16 give tile -1).
-s16 tile_index(Guest& g, f32 world) {
-    return g.call(core::fn::floor_div16, static_cast<s16>(trunc_to_s32(world)));
-}
+s16 tile_index(Guest& g, f32 world) { return g.call(core::fn::floor_div16, static_cast<s16>(trunc_to_s32(world))); }
 
 bool is_marker(u16 code) { return (code & kTileMarkerBits) == kTileMarkerBits; }
 bool is_layer2_class(u16 code) { return (code & kTileClassMask) == kTileClassLayer2; }
@@ -71,7 +69,7 @@ inline constexpr u32 kFetchXsAt = 0x840;
 inline constexpr u32 kFetchYsAt = 0x868;
 inline constexpr u32 kFetchRectAt = 0x890;  // min x, min y, max x, max y
 
-} // namespace
+}  // namespace
 
 static u32 map_object_find(Guest& g) {
     const objects::SlotList active = g.view<objects::SlotList>(g.get(objects::kObjectManager).active());
@@ -86,8 +84,8 @@ GAME_ENTRY(80052CDC, map_object_find)
 // rectangle. A rectangle of more than the buffer's 1024 tiles is refused like
 // a tile off the map (the game's buffer would overrun its frame). Objects in
 // status 103 or 104 also see the layer filter and collect markers.
-static u32 terrain_probes_read_tiles(Guest& g, GuestAddr entries, s32 count, GuestAddr xs, GuestAddr ys,
-                                     GuestAddr obj, GuestAddr pos) {
+static u32 terrain_probes_read_tiles(Guest& g, GuestAddr entries, s32 count, GuestAddr xs, GuestAddr ys, GuestAddr obj,
+                                     GuestAddr pos) {
     for (s32 i = 0; i < count; ++i) {
         const ProbeEntry e = g.view<ProbeEntry>(entries, static_cast<u32>(i));
         e.set_hit_before(e.hit());
@@ -213,4 +211,4 @@ static u16 tilemap_get_tile_at(Guest& g, f32 x, f32 y) {
 }
 GAME_ENTRY(80053924, tilemap_get_tile_at)
 
-} // namespace game::engine
+}  // namespace game::engine

@@ -30,7 +30,7 @@ void copy_words3(Guest& g, GuestAddr dst, GuestAddr src) {
     for (u32 i = 0; i < 3; ++i) g.write_u32(dst + 4 * i, g.read_u32(src + 4 * i));
 }
 
-} // namespace
+}  // namespace
 
 static void world_to_view_coords(Guest& g, GuestAddr out, GuestAddr p) {
     const ViewRecord v = current_view(g);
@@ -218,4 +218,4 @@ static void view_init(Guest& g, GuestAddr view_word) {
 }
 GAME_ENTRY(8005AA68, view_init)
 
-} // namespace game::engine
+}  // namespace game::engine

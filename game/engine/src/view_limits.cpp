@@ -14,7 +14,7 @@ constexpr u32 kPointSize = 12;
 core::StageRecord stage_of(const Guest& g, GuestAddr view) {
     return g.view<core::StageRecord>(g.view<ViewRecord>(view).stage());
 }
-} // namespace
+}  // namespace
 
 static u32 view_edge_past_low(Guest& g, f32 edge, f32 limit, f32 step) {
     return limit - g.get(kLimitLowMargin) > step + edge ? 1 : 0;
@@ -75,4 +75,4 @@ static u32 view_corners_on_tiles(Guest& g, GuestAddr points, f32 dx, f32 dy) {
 }
 GAME_ENTRY(80059DEC, view_corners_on_tiles)
 
-} // namespace game::engine
+}  // namespace game::engine

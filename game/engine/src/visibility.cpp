@@ -39,8 +39,8 @@ ViewRecord current_view(const Guest& g) { return g.view<ViewRecord>(g.get(var::v
 struct Span {
     f32 x, y;
     f32 half_w, half_h;
-    f32 reach;  // half the visible height at the span's depth, before the doubling and halving
-    f32 cx, cy; // the view's centre
+    f32 reach;   // half the visible height at the span's depth, before the doubling and halving
+    f32 cx, cy;  // the view's centre
 };
 
 Span span_at(Guest& g, GuestAddr pos, GuestAddr size) {
@@ -65,7 +65,7 @@ f32 depth_in_view(const Guest& g, GuestAddr a, GuestAddr b) {
     return ((g.read_f32(b + 8) + g.read_f32(a + 8)) - current_view(g).centre(2)) + kViewDepthOffset;
 }
 
-} // namespace
+}  // namespace
 
 // The half extents are taken as signed 16-bit values; every comparison is strict.
 static u32 screen_rect_visible(Guest& g, s32 x_in, s32 y, s32 half_width, s32 half_height) {
@@ -186,4 +186,4 @@ static u32 screen_point_near_screen(Guest& g, GuestAddr point, GuestAddr extents
 }
 GAME_ENTRY(80059F64, screen_point_near_screen)
 
-} // namespace game::engine
+}  // namespace game::engine

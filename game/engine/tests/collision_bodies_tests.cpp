@@ -23,7 +23,7 @@ using engine::CollisionRecord;
 using engine::ProbeEntry;
 
 inline constexpr u16 kType = 0x4010;
-inline constexpr GuestAddr kFirst = 0x80330000;   // the type's per-type blocks
+inline constexpr GuestAddr kFirst = 0x80330000;  // the type's per-type blocks
 inline constexpr GuestAddr kSecond = 0x80330100;
 inline constexpr GuestAddr kThird = 0x80330200;
 inline constexpr GuestAddr kStepFunctions = 0x80340000;  // the terrain-step table's functions
@@ -44,8 +44,7 @@ struct CollisionBodyTest : ::testing::Test, TerrainFixture {
             log.push_back("load_box");
             const GuestAddr record = guest.read_u32(word);
             guest.view<CollisionRecord>(record).set_box_source(kFirst);
-            for (u32 i = 0; i < objects::kFirstElementSize; ++i)
-                guest.write_u8(record + 4 + i, guest.read_u8(kFirst + i));
+            for (u32 i = 0; i < objects::kFirstElementSize; ++i) guest.write_u8(record + 4 + i, guest.read_u8(kFirst + i));
         });
         fx.fake(objects::fn::collision_record_load_carrier_box).will([this](Guest&, GuestAddr, GuestAddr) {
             log.push_back("load_carrier_box");
@@ -84,7 +83,8 @@ struct CollisionBodyTest : ::testing::Test, TerrainFixture {
         t.set_second(carrier ? kSecond : 0);
         t.set_third_count(static_cast<s32>(probes.size() / 3) + 1);
         t.set_third(kThird);
-        for (std::size_t i = 0; i < probes.size(); ++i) g.write_u16(kThird + 2 * static_cast<u32>(i), static_cast<u16>(probes[i]));
+        for (std::size_t i = 0; i < probes.size(); ++i)
+            g.write_u16(kThird + 2 * static_cast<u32>(i), static_cast<u16>(probes[i]));
         g.write_u16(kThird + 2 * static_cast<u32>(probes.size()), mode);
     }
     CollisionBody body(const GameObject& o) { return g.view<CollisionBody>(o.body()); }
@@ -219,9 +219,9 @@ TEST_F(CollisionBodyTest, SetUpFromTheTypeCopiesTheListRequests) {
     r.set_list0_request(0);
     r.set_list3_request(0);
     r.set_box_active(0);
-    g.write_u16(kFirst + 0x0E, 7);             // the type now asks for list 1 too
-    g.write_u16(kThird + 6, 0x0004);           // and another terrain mode
-    type_data(g, kType).set_second_count(1);   // and has a carrier box
+    g.write_u16(kFirst + 0x0E, 7);            // the type now asks for list 1 too
+    g.write_u16(kThird + 6, 0x0004);          // and another terrain mode
+    type_data(g, kType).set_second_count(1);  // and has a carrier box
     fx.call(fn::object_collision_setup_from_type, o.addr());
     EXPECT_EQ(r.list0_request(), 1);
     EXPECT_EQ(r.list1_request(), 7);
@@ -241,7 +241,7 @@ TEST_F(CollisionBodyTest, RescalingCompounds) {
     fx.call(fn::collision_probes_rescale, o.addr());
     fx.call(fn::collision_probes_rescale, o.addr());
     const CollisionRecord r = record(o);
-    EXPECT_EQ(floats(r.probe_x(), 1), std::vector<f32>{64.0f});   // model x 2, then x 4
+    EXPECT_EQ(floats(r.probe_x(), 1), std::vector<f32>{64.0f});  // model x 2, then x 4
     EXPECT_EQ(floats(r.probe_y(), 1), std::vector<f32>{-128.0f});
     // Scaling from the model starts again from the shorts.
     o.set_scale(0, 0.5f);
@@ -412,10 +412,14 @@ TEST_F(ProbeRefreshTest, TheStepsRefreshThenHandOverToTheTerrainStep) {
     fx.fake(fn::terrain_step_floor_probe0).will([&](Guest&, GuestAddr obj) {
         steps.push_back("floor_probe0 " + std::to_string(entry(0).tile()) + (obj == o.addr() ? "" : " ?"));
     });
-    fx.fake(fn::terrain_step_with_responses).will([&](Guest&, GuestAddr) { steps.push_back("responses " + std::to_string(entry(1).tile())); });
-    fx.fake(fn::terrain_step_with_reflection).will([&](Guest&, GuestAddr) { steps.push_back("reflection " + std::to_string(entry(2).tile())); });
-    for (const GuestAddr step : {fn::collision_step_floor_probes.vram, fn::collision_step_probes.vram,
-                                 fn::collision_step_probes_reflect.vram}) {
+    fx.fake(fn::terrain_step_with_responses).will([&](Guest&, GuestAddr) {
+        steps.push_back("responses " + std::to_string(entry(1).tile()));
+    });
+    fx.fake(fn::terrain_step_with_reflection).will([&](Guest&, GuestAddr) {
+        steps.push_back("reflection " + std::to_string(entry(2).tile()));
+    });
+    for (const GuestAddr step :
+         {fn::collision_step_floor_probes.vram, fn::collision_step_probes.vram, fn::collision_step_probes_reflect.vram}) {
         for (u32 i = 0; i < 3; ++i) entry(i).set_tile(0);
         fx.call_vram<void(GuestAddr)>(step, o.addr());
     }
@@ -431,4 +435,4 @@ TEST_F(ProbeRefreshTest, TheStepsRefreshThenHandOverToTheTerrainStep) {
     EXPECT_EQ(steps.size(), 4u);
 }
 
-} // namespace
+}  // namespace

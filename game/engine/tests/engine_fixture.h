@@ -63,4 +63,4 @@ struct EngineFixture {
     u32 heap_used() { return fx.call(core::fn::heap_used_bytes); }
 };
 
-} // namespace engine_test
+}  // namespace engine_test

@@ -66,8 +66,8 @@ TEST_F(FrameTextureTest, RecordsAndTexelsComeFromTheHeapsHighEnd) {
     fx.fake(core::fn::heap_alloc_high).returns(0u);
     EXPECT_EQ(fx.call(fn::frame_texture_alloc), 0u);
     EXPECT_EQ(fx.call(fn::frame_texels_alloc, 1u, 2u), 0u);
-    EXPECT_EQ(fx.take_asserts(), (std::vector<game::testing::AssertCall>{{0, kFrameTextureAllocLine},
-                                                                          {0, kFrameTexelsAllocLine}}));
+    EXPECT_EQ(fx.take_asserts(),
+              (std::vector<game::testing::AssertCall>{{0, kFrameTextureAllocLine}, {0, kFrameTexelsAllocLine}}));
 }
 
 TEST_F(FrameTextureTest, ReleaseByKind) {
@@ -255,4 +255,4 @@ TEST_F(FrameTextureTest, FramesInPiecesAreAppendedToTheGrownBlock) {
     EXPECT_EQ(fx.take_asserts(), (std::vector<game::testing::AssertCall>{{0, kSheetComposeLine}}));
 }
 
-} // namespace
+}  // namespace

@@ -18,8 +18,8 @@
 #include "game/engine/object_types.h"
 #include "game/engine/overlays.h"
 #include "game/objects/object.h"
-#include "game/objects/render_records.h"
 #include "game/objects/render_data.h"
+#include "game/objects/render_records.h"
 #include "game/objects/type_data.h"
 #include "game/section_rows.h"
 
@@ -381,9 +381,8 @@ TEST_F(RegistryTest, FindAgreesWithLowerBound) {
 
 TEST_F(RegistryTest, ApplyingToNoDescriptorsCallsNothing) {
     registry().set_slots(0, hand_descriptor(0, 0x4001));
-    EXPECT_EQ(fx.call(fn::type_descriptors_apply_unfrozen, fn::type_descriptor_release.vram,
-                      registry().slots_addr(0), u8{0}),
-              0);
+    EXPECT_EQ(
+        fx.call(fn::type_descriptors_apply_unfrozen, fn::type_descriptor_release.vram, registry().slots_addr(0), u8{0}), 0);
     EXPECT_NE(registry().slots(0), 0u);
 }
 
@@ -552,4 +551,4 @@ TEST(EngineSectionRows, SizesAreTheGapsToTheNextFunction) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -144,8 +144,8 @@ TEST_F(OverlaysTest, BrokenArgumentsAssertWithTheirLines) {
     fx.call(fn::overlay_match_address, 0u, 5u);
     EXPECT_EQ(fx.call(fn::overlay_unref_by_address, 0x81000000u), 0u);
     EXPECT_EQ(fx.take_asserts(), (std::vector<game::testing::AssertCall>{{kEngineAssertFile, kMatchRomStartLine},
-                                                                          {kEngineAssertFile, kMatchAddressLine},
-                                                                          {kEngineAssertFile, kOverlayUnrefLine}}));
+                                                                         {kEngineAssertFile, kMatchAddressLine},
+                                                                         {kEngineAssertFile, kOverlayUnrefLine}}));
 }
 
 TEST_F(OverlaysTest, TypeOverlayLinesJoinTheLastRangeWithAddressAndId) {
@@ -176,4 +176,4 @@ TEST_F(OverlaysTest, AFullTypeOverlayListStaysAsItIs) {
     EXPECT_EQ(fx.call(fn::type_overlay_list_walk), kTypeOverlayLineCount);
 }
 
-} // namespace
+}  // namespace

@@ -55,8 +55,8 @@ struct PerspectiveTest : ::testing::Test, engine_test::ViewFixture {
     }
 };
 
-const f32 kDepths[] = {500.0f, 499.7f, 499.0f, 480.0f, 0.0f, -3.5f, 1234.56f, 700.25f,
-                       std::numeric_limits<f32>::quiet_NaN()};
+const f32 kDepths[] = {
+    500.0f, 499.7f, 499.0f, 480.0f, 0.0f, -3.5f, 1234.56f, 700.25f, std::numeric_limits<f32>::quiet_NaN()};
 
 TEST_F(PerspectiveTest, OffsetsAndScreenPositionsMatchTheExpressionsBitForBit) {
     const f32 x = 321.125f, y = -77.75f;
@@ -93,7 +93,7 @@ TEST_F(PerspectiveTest, ProjectionTruncatesTowardZero) {
     plain_camera(500.0f);
     g.set(kOffsetWidthFactor, 1.0f);  // the x offset at the eye depth is -40
     camera.set_focus(0, 0.0f);
-    camera.set_focus(1, 0.0f);        // and the y offset 0
+    camera.set_focus(1, 0.0f);  // and the y offset 0
     view.set_pos(0, 0.0f);
     view.set_pos(1, 0.0f);
     fx.call(fn::project_point, kOut, kOut + 4, 39.1f, -0.9f, 500.0f);
@@ -115,11 +115,11 @@ TEST_F(PerspectiveTest, ProjectingAgainstTheViewRestoresTheEyeDepth) {
         view.set_centre(2, c.view_depth);
         fx.call(fn::project_to_screen, kOut, kOut + 4, 321.125f, -77.75f, 700.25f);
         EXPECT_EQ(g.read_u32(camera.eye_addr(2)), c.eye_bits);
-        EXPECT_EQ(g.read_s32(kOut), trunc_to_s32(scale(700.25f, c.view_depth) *
-                                                 ((321.125f - 100.25f) +
-                                                  ((((kx * span(700.25f, c.view_depth)) * 2.0f - 320.0f) * 0.5f) -
-                                                   fx_off))));
+        EXPECT_EQ(
+            g.read_s32(kOut),
+            trunc_to_s32(scale(700.25f, c.view_depth) *
+                         ((321.125f - 100.25f) + ((((kx * span(700.25f, c.view_depth)) * 2.0f - 320.0f) * 0.5f) - fx_off))));
     }
 }
 
-} // namespace
+}  // namespace

@@ -19,22 +19,21 @@ TEST(ProgressLimit, CountsMarksAgainstTheRaisedLimit) {
         s32 blocked;
         u32 expected;
     } cases[] = {
-        {0x3F, 0, 0, 0, 0},                     // six marks, limit 6
-        {0x1F, 0, 0, 0, 1},                     // five
-        {0x7F, 0, 0, 0, 0},                     // seven, compared with <= 6
-        {0x3F, 1u << 29, 0, 0, 1},              // six <= 6
-        {0x3F, 1u << 28, 0, 0, 1},              // six < 7
-        {0xFF, 0, 0, 0, 0},                     // eight <= 7 fails
-        {0x0001C000, 0, 0, 0, 0},               // a further count of 7
-        {0x0000C000, 0, 0, 0, 1},               // a further count of 3
-        {0x8001C0FF, 3u << 28, 0, 0, 0},        // fifteen: far beyond 8
-        {0xFFFFFFFF, 0xFFFFFFFF, 5, 0, 1},      // the free mode passes
-        {0, 0, 5, 1, 0},                        // unless the test is blocked
-        {0, 0, 0, 2, 1},                        // only 1 blocks
+        {0x3F, 0, 0, 0, 0},                 // six marks, limit 6
+        {0x1F, 0, 0, 0, 1},                 // five
+        {0x7F, 0, 0, 0, 0},                 // seven, compared with <= 6
+        {0x3F, 1u << 29, 0, 0, 1},          // six <= 6
+        {0x3F, 1u << 28, 0, 0, 1},          // six < 7
+        {0xFF, 0, 0, 0, 0},                 // eight <= 7 fails
+        {0x0001C000, 0, 0, 0, 0},           // a further count of 7
+        {0x0000C000, 0, 0, 0, 1},           // a further count of 3
+        {0x8001C0FF, 3u << 28, 0, 0, 0},    // fifteen: far beyond 8
+        {0xFFFFFFFF, 0xFFFFFFFF, 5, 0, 1},  // the free mode passes
+        {0, 0, 5, 1, 0},                    // unless the test is blocked
+        {0, 0, 0, 2, 1},                    // only 1 blocks
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << std::hex << c.marks << " " << c.save << " " << int{c.mode} << " "
-                                        << c.blocked);
+        SCOPED_TRACE(::testing::Message() << std::hex << c.marks << " " << c.save << " " << int{c.mode} << " " << c.blocked);
         game::testing::GuestFixture fx;
         fx.enter(engine::section0_functions());
         const core::GameState s = fx.guest().get(core::kGameState);
@@ -46,4 +45,4 @@ TEST(ProgressLimit, CountsMarksAgainstTheRaisedLimit) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine_fixture.h"
-#include "game/engine/collision_bodies.h"
 #include "game/core/tilemaps.h"
+#include "game/engine/collision_bodies.h"
 #include "game/engine/tile_access.h"
 #include "game/objects/manager.h"
 #include "game/objects/object.h"
@@ -18,10 +18,10 @@ using objects::GameObject;
 
 inline constexpr GuestAddr kActiveEntries = 0x800D82E8;
 inline constexpr GuestAddr kCollisionEntries = 0x800D8540;
-inline constexpr GuestAddr kMapRender = 0x80320000;   // the map object's map record
-inline constexpr GuestAddr kTilemap = 0x80320400;     // its tile map
-inline constexpr GuestAddr kLayer = 0x80320500;       // the tile map's layer
-inline constexpr GuestAddr kCells = 0x80320600;       // its cells (only tested for being there)
+inline constexpr GuestAddr kMapRender = 0x80320000;  // the map object's map record
+inline constexpr GuestAddr kTilemap = 0x80320400;    // its tile map
+inline constexpr GuestAddr kLayer = 0x80320500;      // the tile map's layer
+inline constexpr GuestAddr kCells = 0x80320600;      // its cells (only tested for being there)
 
 inline GuestAddr static_block(u32 i) { return objects::kStaticBlocks + GameObject::kSize * i; }
 
@@ -100,4 +100,4 @@ struct TerrainFixture : EngineFixture {
     }
 };
 
-} // namespace engine_test
+}  // namespace engine_test

@@ -144,7 +144,8 @@ TEST_F(StreamTest, StreamingFillsTheHalfNotDrawn) {
 
     // No frame, or a negative one: nothing changes, not even the half.
     const u32 next = t.next_half();
-    for (const s16 none : {kNoStreamEntry, s16{-1}}) fx.call(fn::texture_block_stream_in, t.addr(), set().table(), none, palette);
+    for (const s16 none : {kNoStreamEntry, s16{-1}})
+        fx.call(fn::texture_block_stream_in, t.addr(), set().table(), none, palette);
     EXPECT_EQ(t.next_half(), next);
     EXPECT_EQ(t.entry(), 1);
 
@@ -159,4 +160,4 @@ TEST_F(StreamTest, StreamingFillsTheHalfNotDrawn) {
     EXPECT_LT(heap_used(), used);
 }
 
-} // namespace
+}  // namespace

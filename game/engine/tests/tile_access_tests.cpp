@@ -86,15 +86,16 @@ TEST_F(TileAccessTest, WorldPositionsBecomeTiles) {
         f32 x;
         u16 tile;
     } cases[] = {
-        {-16.99f, 0xFFFF}, {-1.0f, 0xFFFF}, {-0.5f, 0x0100}, {0.0f, 0x0100}, {15.9f, 0x0100}, {16.0f, 0x0101},
-        {65536.0f + 40.0f, 0x0102},   // only the low 16 bits count
-        {32768.0f + 16.0f, 0xFFFF},   // ... which may be negative
+        {-16.99f, 0xFFFF},           {-1.0f, 0xFFFF}, {-0.5f, 0x0100}, {0.0f, 0x0100}, {15.9f, 0x0100}, {16.0f, 0x0101},
+        {65536.0f + 40.0f, 0x0102},  // only the low 16 bits count
+        {32768.0f + 16.0f, 0xFFFF},  // ... which may be negative
         {-65536.0f + 33.0f, 0x0102},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x);
         EXPECT_EQ(fx.call(fn::tilemap_get_tile_at, c.x, 20.0f), c.tile);
-        EXPECT_EQ(fx.call(fn::tilemap_get_tile_at, 20.0f, c.x), c.tile == 0xFFFF ? 0xFFFF : static_cast<u16>(((c.tile & 0xFF) << 8) | 1));
+        EXPECT_EQ(fx.call(fn::tilemap_get_tile_at, 20.0f, c.x),
+                  c.tile == 0xFFFF ? 0xFFFF : static_cast<u16>(((c.tile & 0xFF) << 8) | 1));
     }
     EXPECT_EQ(fx.call(fn::tilemap_get_tile_at, 16.0f * 16, 0.0f), 0xFFFFu);  // past the map's right edge
 }
@@ -187,10 +188,10 @@ TEST_F(TileAccessTest, StampingWritesTheInstanceOfObjectsBelow64) {
         u32 result;
         u16 cell;
     } cases[] = {
-        {0x406F2005, 40.0f, 1, 0x00C5},   // tile (2, 3) held 0x0302: flags and shape go
+        {0x406F2005, 40.0f, 1, 0x00C5},  // tile (2, 3) held 0x0302: flags and shape go
         {0x406F203F, 40.0f, 1, 0x00FF},
-        {0x406F2040, 40.0f, 0, 0x0302},   // instance 64
-        {0x406F2005, -8.0f, 0, 0x0302},   // no tile
+        {0x406F2040, 40.0f, 0, 0x0302},  // instance 64
+        {0x406F2005, -8.0f, 0, 0x0302},  // no tile
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -276,9 +277,9 @@ TEST_F(TileAccessTest, ARectangleBeyondTheBufferIsRefused) {
     const struct {
         f32 dx, dy;
         u32 result;
-    } cases[] = {{16.0f * 31, 16.0f * 31, 1},    // 32 x 32 = 1024 tiles
-                 {16.0f * 32, 16.0f * 31, 0},    // 33 x 32
-                 {16.0f * 1500, 0.0f, 0}};       // a single row, far wider
+    } cases[] = {{16.0f * 31, 16.0f * 31, 1},  // 32 x 32 = 1024 tiles
+                 {16.0f * 32, 16.0f * 31, 0},  // 33 x 32
+                 {16.0f * 1500, 0.0f, 0}};     // a single row, far wider
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dx);
         plant_points({{0, 0}, {c.dx, c.dy}});
@@ -348,7 +349,8 @@ TEST_F(TileAccessTest, FetchedCodesMatchAHostLookup) {
         if (mirror) mirrored.push_back(o.addr());
         const s32 count = std::uniform_int_distribution<s32>(0, 24)(rng);
         std::vector<std::pair<f32, f32>> points;
-        for (s32 i = 0; i < std::max(count, 1); ++i) points.emplace_back(off(rng) * ((round % 3) == 0 ? 0.1f : 1.0f), off(rng) * 0.1f);
+        for (s32 i = 0; i < std::max(count, 1); ++i)
+            points.emplace_back(off(rng) * ((round % 3) == 0 ? 0.1f : 1.0f), off(rng) * 0.1f);
         plant_points(points);
         const f32 px = pos(rng), py = pos(rng);
         dirty_entries(25);
@@ -363,7 +365,8 @@ TEST_F(TileAccessTest, FetchedCodesMatchAHostLookup) {
             const f32 y = py + points[static_cast<std::size_t>(i)].second;
             const s32 tx = tile_of(x), ty = tile_of(y);
             if (i == 0) min_x = max_x = tx, min_y = max_y = ty;
-            min_x = std::min(min_x, tx), max_x = std::max(max_x, tx), min_y = std::min(min_y, ty), max_y = std::max(max_y, ty);
+            min_x = std::min(min_x, tx), max_x = std::max(max_x, tx), min_y = std::min(min_y, ty),
+            max_y = std::max(max_y, ty);
             if (i < n) {
                 const u16 code = cell(tx, ty);
                 expected.push_back((code & 0xC0) == 0xC0 ? static_cast<u16>(code & 0xF800) : code);
@@ -384,4 +387,4 @@ TEST_F(TileAccessTest, FetchedCodesMatchAHostLookup) {
     EXPECT_GT(failures, 20u);
 }
 
-} // namespace
+}  // namespace

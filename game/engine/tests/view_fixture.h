@@ -47,4 +47,4 @@ struct ViewFixture {
     static u32 bits(f32 v) { return std::bit_cast<u32>(v); }
 };
 
-} // namespace engine_test
+}  // namespace engine_test

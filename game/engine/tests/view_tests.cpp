@@ -109,11 +109,9 @@ TEST_F(ViewTest, BoundsMarkTheDirectionOfAFastVelocityAndClearASlowOne) {
         u8 flags;
         f32 kept_x, kept_y;
     } cases[] = {
-        {1.0f, 0.0f, 0x01, 1.0f, 0.0f},
-        {-1.0f, 0.1f, 0x02, -1.0f, 0.0f},
+        {1.0f, 0.0f, 0x01, 1.0f, 0.0f},    {-1.0f, 0.1f, 0x02, -1.0f, 0.0f},
         {0.25f, -0.25f, 0x00, 0.0f, 0.0f},  // on the thresholds: too slow
-        {0.2f, 3.0f, 0x04, 0.0f, 3.0f},
-        {-2.0f, -2.0f, 0x0A, -2.0f, -2.0f},
+        {0.2f, 3.0f, 0x04, 0.0f, 3.0f},    {-2.0f, -2.0f, 0x0A, -2.0f, -2.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.vx << "," << c.vy);
@@ -135,9 +133,9 @@ TEST_F(ViewTest, ScrollMovesInWholeThousandthsOrNotAtAll) {
         f32 vx, vy, new_x, new_y;
     } cases[] = {
         {10.0004f, 1.0f, 0.0f, 1, 1.0f, 0.0f, 11.0f, 0.0f},
-        {10.0f, 0.5f, -0.5f, 0, 0.0f, 0.0f, 10.0f, 0.0f},    // both inside the thresholds
-        {10.0f, -0.4f, 2.0f, 1, -0.4f, 2.0f, 9.6f, 2.0f},    // dx is kept below the third threshold
-        {10.0f, -0.2f, 2.0f, 1, 0.0f, 2.0f, 10.0f, 2.0f},    // dx between the second and third: dropped
+        {10.0f, 0.5f, -0.5f, 0, 0.0f, 0.0f, 10.0f, 0.0f},  // both inside the thresholds
+        {10.0f, -0.4f, 2.0f, 1, -0.4f, 2.0f, 9.6f, 2.0f},  // dx is kept below the third threshold
+        {10.0f, -0.2f, 2.0f, 1, 0.0f, 2.0f, 10.0f, 2.0f},  // dx between the second and third: dropped
         {10.0f, -0.6f, 0.0f, 1, -0.6f, 0.0f, 9.4f, 0.0f},
     };
     for (const auto& c : cases) {
@@ -278,11 +276,9 @@ TEST_F(ViewLimitsTest, EdgeTestsAreStrict) {
         f32 edge, limit, step;
         u32 low, high;
     } cases[] = {
-        {10.0f, 20.0f, 8.0f, 0, 0},   // 18 > 18 fails; 23 < 18 fails
-        {10.0f, 20.0f, 7.0f, 1, 0},
-        {20.0f, 20.0f, 3.0f, 0, 0},   // 23 < 23 fails
-        {20.0f, 20.0f, 3.5f, 0, 1},
-        {std::numeric_limits<f32>::quiet_NaN(), 20.0f, 0.0f, 0, 0},
+        {10.0f, 20.0f, 8.0f, 0, 0},                              // 18 > 18 fails; 23 < 18 fails
+        {10.0f, 20.0f, 7.0f, 1, 0}, {20.0f, 20.0f, 3.0f, 0, 0},  // 23 < 23 fails
+        {20.0f, 20.0f, 3.5f, 0, 1}, {std::numeric_limits<f32>::quiet_NaN(), 20.0f, 0.0f, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.edge << " " << c.limit << " " << c.step);
@@ -309,11 +305,11 @@ TEST_F(ViewLimitsTest, StepsAreTestedAgainstTheEdgeTheyMoveToward) {
         f32 step;
         std::vector<Call> low, high;
     } cases[] = {
-        {0, 4.0f, {{100.0f, 10.0f, 4.0f}}, {}},      // right but below Tc: the low side
-        {0, 9.0f, {}, {{419.0f, 900.0f, 9.0f}}},     // the right edge
+        {0, 4.0f, {{100.0f, 10.0f, 4.0f}}, {}},   // right but below Tc: the low side
+        {0, 9.0f, {}, {{419.0f, 900.0f, 9.0f}}},  // the right edge
         {0, -1.0f, {{100.0f, 10.0f, -1.0f}}, {}},
         {0, 0.2f, {}, {}},
-        {1, 20.0f, {}, {{289.0f, 800.0f, 20.0f}}},   // the bottom edge
+        {1, 20.0f, {}, {{289.0f, 800.0f, 20.0f}}},  // the bottom edge
         {1, -2.0f, {{50.0f, 20.0f, -2.0f}}, {}},
         {1, -1.0f, {}, {}},
         {2, -1.0f, {{480.0f, 300.0f, -1.0f}}, {}},
@@ -357,7 +353,8 @@ TEST_F(ViewLimitsTest, CornersStopAtTheFirstEmptyCell) {
     asked.clear();
     empty_at = 0;
     EXPECT_EQ(fx.call(fn::view_corners_on_tiles, kView, 0.0f, -3.0f), 1u);
-    EXPECT_EQ(asked, (std::vector<std::pair<f32, f32>>{{100.0f, 47.0f}, {100.0f, 286.0f}, {419.0f, 47.0f}, {419.0f, 286.0f}}));
+    EXPECT_EQ(asked,
+              (std::vector<std::pair<f32, f32>>{{100.0f, 47.0f}, {100.0f, 286.0f}, {419.0f, 47.0f}, {419.0f, 286.0f}}));
 }
 
-} // namespace
+}  // namespace

@@ -42,15 +42,10 @@ TEST_F(VisibilityTest, TheRectangleTestIsStrictOnEveryEdge) {
         s32 x, y, hw, hh;
         u32 expected;
     } cases[] = {
-        {0, 0, 0, 0, 0},          // on the left edge with no size
-        {1, 1, 0, 0, 1},
-        {319, 239, 0, 0, 1},
-        {320, 100, 0, 0, 0},      // the width truncates to 320
-        {100, 240, 0, 0, 0},
-        {-10, 100, 10, 0, 0},     // -10 < -10 fails
-        {-9, 100, 10, 0, 1},
-        {329, 100, 10, 0, 1},
-        {100, -5, 0, 6, 1},
+        {0, 0, 0, 0, 0},                                                       // on the left edge with no size
+        {1, 1, 0, 0, 1},           {319, 239, 0, 0, 1},  {320, 100, 0, 0, 0},  // the width truncates to 320
+        {100, 240, 0, 0, 0},       {-10, 100, 10, 0, 0},                       // -10 < -10 fails
+        {-9, 100, 10, 0, 1},       {329, 100, 10, 0, 1}, {100, -5, 0, 6, 1},
         {100, 100, 40000, 0, 0},  // 40000 is -25536 as 16 bits
         {100, 100, 0x10005, 0, 1},
     };
@@ -213,14 +208,11 @@ TEST_F(SpanTest, ProjectedPointsAgainstTheMargins) {
         f32 target_z;
         u32 within, near;
     } cases[] = {
-        {160 + 250, 120, 10, 0, 600.0f, 1, 0},   // 250 <= 10 + 240; beyond 10 + 165
-        {160 + 251, 120, 10, 0, 600.0f, 0, 0},
-        {160 - 251, 120, 10, 0, 600.5f, 1, 0},   // pulled back: 251 <= 10 + 340
-        {160, 120 + 205, 0, 5, 600.0f, 1, 0},    // 205 <= 5 + 200; beyond 5 + 125
-        {160, 120 + 130, 0, 5, 600.0f, 1, 1},
-        {160 + 175, 120 - 130, 10, 5, 600.0f, 1, 1},
-        {160 + 176, 120, 10, 5, 600.0f, 1, 0},
-        {99999, 99999, 0x7FFF, 0, 600.0f, 1, 1}, // always inside
+        {160 + 250, 120, 10, 0, 600.0f, 1, 0},                                         // 250 <= 10 + 240; beyond 10 + 165
+        {160 + 251, 120, 10, 0, 600.0f, 0, 0}, {160 - 251, 120, 10, 0, 600.5f, 1, 0},  // pulled back: 251 <= 10 + 340
+        {160, 120 + 205, 0, 5, 600.0f, 1, 0},                                          // 205 <= 5 + 200; beyond 5 + 125
+        {160, 120 + 130, 0, 5, 600.0f, 1, 1},  {160 + 175, 120 - 130, 10, 5, 600.0f, 1, 1},
+        {160 + 176, 120, 10, 5, 600.0f, 1, 0}, {99999, 99999, 0x7FFF, 0, 600.0f, 1, 1},  // always inside
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " half " << c.hw << "," << c.hh);
@@ -237,4 +229,4 @@ TEST_F(SpanTest, ProjectedPointsAgainstTheMargins) {
     EXPECT_EQ(fx.call(fn::screen_point_within_margin, kPoint, kExtents), 1u);
 }
 
-} // namespace
+}  // namespace

@@ -190,4 +190,4 @@ void BM_BuildFrame(benchmark::State& state) {
 }
 VELMORAN_GOAL_BENCHMARK(BM_BuildFrame);
 
-} // namespace
+}  // namespace

@@ -61,14 +61,14 @@ struct World {
 void product(const float* a, const float* b, float* r) {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            r[4 * i + j] = ((a[4 * i] * b[j] + a[4 * i + 1] * b[4 + j]) + a[4 * i + 2] * b[8 + j]) + a[4 * i + 3] * b[12 + j];
+            r[4 * i + j] =
+                ((a[4 * i] * b[j] + a[4 * i + 1] * b[4 + j]) + a[4 * i + 2] * b[8 + j]) + a[4 * i + 3] * b[12 + j];
 }
 
 void BM_MtxfMul(benchmark::State& state) {
     World w;
     velmoran_bench::measure_against(
-        state, 2.0,
-        [&] { w.g.call(fn::mtxf_mul, kA, kB); },
+        state, 2.0, [&] { w.g.call(fn::mtxf_mul, kA, kB); },
         [&] {
             product(w.b, w.a, w.r);
             benchmark::DoNotOptimize(w.r);
@@ -92,15 +92,16 @@ VELMORAN_GOAL_BENCHMARK(BM_MtxfConcat);
 void BM_MtxMul(benchmark::State& state) {
     World w;
     velmoran_bench::measure_against(
-        state, 3.0,
-        [&] { w.g.call(fn::mtx_mul, kFixedA, kFixedB); },
+        state, 3.0, [&] { w.g.call(fn::mtx_mul, kFixedA, kFixedB); },
         [&] {
             float fa[16], fb[16], fr[16];
             for (int i = 0; i < 16; ++i) {
-                fa[i] = static_cast<float>(static_cast<std::int32_t>(static_cast<std::uint32_t>(
-                            static_cast<std::uint16_t>(w.ai[i])) << 16 | w.af[i])) / 65536.0f;
-                fb[i] = static_cast<float>(static_cast<std::int32_t>(static_cast<std::uint32_t>(
-                            static_cast<std::uint16_t>(w.bi[i])) << 16 | w.bf[i])) / 65536.0f;
+                fa[i] = static_cast<float>(static_cast<std::int32_t>(
+                            static_cast<std::uint32_t>(static_cast<std::uint16_t>(w.ai[i])) << 16 | w.af[i])) /
+                        65536.0f;
+                fb[i] = static_cast<float>(static_cast<std::int32_t>(
+                            static_cast<std::uint32_t>(static_cast<std::uint16_t>(w.bi[i])) << 16 | w.bf[i])) /
+                        65536.0f;
             }
             product(fb, fa, fr);
             std::int16_t ri[16];
@@ -132,4 +133,4 @@ void BM_MtxfTransformPoint(benchmark::State& state) {
 }
 VELMORAN_GOAL_BENCHMARK(BM_MtxfTransformPoint);
 
-} // namespace
+}  // namespace

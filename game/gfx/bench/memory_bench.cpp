@@ -77,4 +77,4 @@ void BM_ZeroBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_ZeroBytes)->UseManualTime();
 
-} // namespace
+}  // namespace

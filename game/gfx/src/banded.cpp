@@ -12,8 +12,8 @@ namespace game::gfx {
 // Bands overlap by one texel row, so their quads (one pixel narrower and
 // shorter than the rows loaded) meet without gaps; the whole image spans
 // height - 1 pixel rows.
-static void texture_draw_banded(Guest& g, GuestAddr cursor, GuestAddr image, u32 format, u32 size, s32 width,
-                                s32 height, s32 x, s32 y) {
+static void texture_draw_banded(Guest& g, GuestAddr cursor, GuestAddr image, u32 format, u32 size, s32 width, s32 height,
+                                s32 x, s32 y) {
     const CursorCopy copy(g, cursor);
     const s32 budget = format == kFormatColorIndexed ? kBudgetColorIndexed : kBudget;
     const s32 row_bytes = row_bytes_of(width, size);
@@ -71,4 +71,4 @@ GAME_ENTRY(8007E40C, debug_queue_name)
 static void debug_queues_clear(Guest& g) { g.set(kQueueNameCount, 0); }
 GAME_ENTRY(8007E458, debug_queues_clear)
 
-} // namespace game::gfx
+}  // namespace game::gfx

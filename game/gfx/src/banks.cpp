@@ -9,8 +9,8 @@
 
 namespace game::gfx {
 
-static void draw_frame_at_call(Guest& g, GuestAddr bank, GuestAddr cursor, s32 x, s32 y, f32 scale_x, f32 scale_y,
-                               u32 frame, GuestAddr list) {
+static void draw_frame_at_call(Guest& g, GuestAddr bank, GuestAddr cursor, s32 x, s32 y, f32 scale_x, f32 scale_y, u32 frame,
+                               GuestAddr list) {
     g.call(fn::draw_frame_at, bank, cursor, x, y, scale_x, scale_y, frame, list);
 }
 GAME_ENTRY(800780F0, draw_frame_at_call)
@@ -30,13 +30,13 @@ static void relocate_word(Guest& g, GuestAddr word, GuestAddr assumed) {
 }
 GAME_ENTRY(8007816C, relocate_word)
 
-static void draw_frame_part_at(Guest& g, GuestAddr part, GuestAddr cursor, u32 format, u32 size, s32 x, s32 y,
-                               f32 scale_x, f32 scale_y) {
+static void draw_frame_part_at(Guest& g, GuestAddr part, GuestAddr cursor, u32 format, u32 size, s32 x, s32 y, f32 scale_x,
+                               f32 scale_y) {
     const FramePart p = g.view<FramePart>(part);
     const f32 centre_x = static_cast<f32>(x) + scale_x * static_cast<f32>(p.x());
     const f32 centre_y = static_cast<f32>(y) + scale_y * static_cast<f32>(p.y());
-    g.call(fn::texture_draw_scaled, cursor, p.image(), format, size, s32{p.width()}, s32{p.height()}, centre_x,
-           centre_y, scale_x, scale_y);
+    g.call(fn::texture_draw_scaled, cursor, p.image(), format, size, s32{p.width()}, s32{p.height()}, centre_x, centre_y,
+           scale_x, scale_y);
 }
 GAME_ENTRY(80078184, draw_frame_part_at)
 
@@ -70,8 +70,8 @@ static void draw_frame_part_quad(Guest& g, GuestAddr part, GuestAddr cursor, u32
             v.set_s(static_cast<s16>(st[k][0]));
             v.set_t(static_cast<s16>(st[k][1]));
         }
-        list.add(0x0400103Fu, block);           // four vertices from index 0
-        list.add(0xB1000204u, 0x00000406u);     // triangles 0-1-2 and 0-2-3
+        list.add(0x0400103Fu, block);        // four vertices from index 0
+        list.add(0xB1000204u, 0x00000406u);  // triangles 0-1-2 and 0-2-3
         list.close();
     }
     copy.close();
@@ -89,13 +89,12 @@ static void frame_entry_relocate(Guest& g, GuestAddr entry, GuestAddr assumed) {
 }
 GAME_ENTRY(80078444, frame_entry_relocate)
 
-static void draw_frame_parts_at(Guest& g, GuestAddr entry, GuestAddr cursor, u32 format, u32 size, s32 x, s32 y,
-                                f32 scale_x, f32 scale_y) {
+static void draw_frame_parts_at(Guest& g, GuestAddr entry, GuestAddr cursor, u32 format, u32 size, s32 x, s32 y, f32 scale_x,
+                                f32 scale_y) {
     const FrameEntry e = g.view<FrameEntry>(entry);
     const CursorCopy copy(g, cursor);
     for (u32 j = 0; j < e.part_count(); ++j) {
-        g.call(fn::draw_frame_part_at, e.parts() + FramePart::kSize * j, copy.addr(), format, size, x, y, scale_x,
-               scale_y);
+        g.call(fn::draw_frame_part_at, e.parts() + FramePart::kSize * j, copy.addr(), format, size, x, y, scale_x, scale_y);
     }
     copy.close();
 }
@@ -125,10 +124,10 @@ void append_frame_list(const Guest& g, GuestAddr cursor, GuestAddr list) {
 
 GuestAddr frame_entry_of(const FrameBank& bank, u32 frame) { return bank.frames() + FrameEntry::kSize * frame; }
 
-} // namespace
+}  // namespace
 
-static void draw_frame_at(Guest& g, GuestAddr bank, GuestAddr cursor, s32 x, s32 y, f32 scale_x, f32 scale_y,
-                          u32 frame, GuestAddr list) {
+static void draw_frame_at(Guest& g, GuestAddr bank, GuestAddr cursor, s32 x, s32 y, f32 scale_x, f32 scale_y, u32 frame,
+                          GuestAddr list) {
     const FrameBank b = g.view<FrameBank>(bank);
     const CursorCopy copy(g, cursor);
     append_frame_list(g, copy.addr(), list);
@@ -142,8 +141,7 @@ static void draw_frame_centered(Guest& g, GuestAddr bank, GuestAddr cursor, u32 
     const FrameBank b = g.view<FrameBank>(bank);
     const CursorCopy copy(g, cursor);
     append_frame_list(g, copy.addr(), list);
-    g.call(fn::draw_frame_parts_centered, frame_entry_of(b, frame), copy.addr(), u32{b.format()},
-           u32{b.texel_size()});
+    g.call(fn::draw_frame_parts_centered, frame_entry_of(b, frame), copy.addr(), u32{b.format()}, u32{b.texel_size()});
     copy.close();
 }
 GAME_ENTRY(800786D4, draw_frame_centered)
@@ -163,4 +161,4 @@ static void frame_bank_relocate(Guest& g, GuestAddr bank, GuestAddr assumed) {
 }
 GAME_ENTRY(80078760, frame_bank_relocate)
 
-} // namespace game::gfx
+}  // namespace game::gfx

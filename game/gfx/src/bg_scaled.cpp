@@ -25,7 +25,7 @@ BgLoadState load_state(const Guest& g) { return g.get(var::bg_load_state); }
 
 void add_settile7(ListWriter& list, const BgLoadState& st) { list.add(st.settile_word(), kTile7); }
 
-} // namespace
+}  // namespace
 
 static void bg_set_scissor(Guest& g, s32 x0, s32 y0, s32 x1, s32 y1, u32 bilinear) {
     g.set(var::bg_scissor_x0, static_cast<u16>(x0 << 2));
@@ -40,8 +40,7 @@ static void bg_load_rows(Guest& g, GuestAddr cursor, GuestAddr source, s16 rows,
     ListWriter list(g, cursor);
     list.add(load_state(g).settimg_word(), source);
     list.add_first_word(0xE6000000u);  // load sync
-    list.add(0xF4000000u,
-             kTile7 | static_cast<u32>(words - 1) << 16 | static_cast<u32>((s32{rows} << 2) - 1));
+    list.add(0xF4000000u, kTile7 | static_cast<u32>(words - 1) << 16 | static_cast<u32>((s32{rows} << 2) - 1));
     list.close();
 }
 GAME_ENTRY(80082F38, bg_load_rows)
@@ -274,4 +273,4 @@ static void bg_draw_scaled(Guest& g, GuestAddr cursor, GuestAddr block) {
 }
 GAME_ENTRY(80083394, bg_draw_scaled)
 
-} // namespace game::gfx
+}  // namespace game::gfx

@@ -48,7 +48,7 @@ void paint_wrapped(s32 x, s32 y, s32 w, s32 h, s32 W, s32 H, s32 e, Rect&& rect)
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 // The place an offset from the scroll position comes to, wrapped as the game
@@ -63,7 +63,7 @@ std::pair<s32, s32> wrapped_position(Guest& g, GuestAddr record, s32 x_offset, s
     g.call(fn::wrap_scroll_pair, record, at_x, at_y);
     return {g.read_s32(at_x), g.read_s32(at_y)};
 }
-} // namespace
+}  // namespace
 
 // Leaving the image to the right moves one row down, as in memory. The
 // console's loops never ended for a limit of 0, and took a round per image
@@ -197,7 +197,7 @@ void add_tiles8(ListWriter& list, u32 fmt, s32 w, s32 h) {
     list.add(0xF5080000u | fmt | ((static_cast<u32>(w + 7) >> 3) & 0x1FFu) << 9, 0);
     list.add(0xF2000000u, ((static_cast<u32>(w - 1) << 14) & 0xFFC000u) | ((static_cast<u32>(h - 1) << 2) & 0xFFCu));
 }
-} // namespace
+}  // namespace
 
 static void gfx_bitmap_set_tiles8(Guest& g, GuestAddr record, GuestAddr cursor, u32, u32, u32, s32 w, s32 h) {
     const u32 fmt = format_bits(g.view<BitmapRecord>(record).format());
@@ -244,18 +244,16 @@ static void gfx_draw_bitmap_tiled(Guest& g, GuestAddr record, GuestAddr cursor, 
     const auto [x, y] = wrapped_position(g, record, x_offset, y_offset);
     const u32 step = eight ? 0x0400u : 0x1000u;
     ListWriter list(g, cursor);
-    paint_wrapped(x, y, w, h, r.width(), r.height(), eight ? 0 : -1,
-                  [&](s32 ulx, s32 uly, s32 lrx, s32 lry, s32 s, s32 t) {
-                      list.add(0xE4000000u | px(lrx) << 12 | px(lry), px(ulx) << 12 | px(uly));
-                      list.add(0xB4000000u, (static_cast<u32>(s * 32) & 0xFFFFu) << 16 | (static_cast<u32>(t * 32) & 0xFFFFu));
-                      list.add(0xB3000000u, step << 16 | 0x0400u);
-                  });
+    paint_wrapped(x, y, w, h, r.width(), r.height(), eight ? 0 : -1, [&](s32 ulx, s32 uly, s32 lrx, s32 lry, s32 s, s32 t) {
+        list.add(0xE4000000u | px(lrx) << 12 | px(lry), px(ulx) << 12 | px(uly));
+        list.add(0xB4000000u, (static_cast<u32>(s * 32) & 0xFFFFu) << 16 | (static_cast<u32>(t * 32) & 0xFFFFu));
+        list.add(0xB3000000u, step << 16 | 0x0400u);
+    });
     list.close();
 }
 GAME_ENTRY(80073D58, gfx_draw_bitmap_tiled)
 
-static void gfx_fill_bitmap_tiled(Guest& g, GuestAddr record, GuestAddr cursor, s32 x_offset, s32 y_offset, s32 w,
-                                  s32 h) {
+static void gfx_fill_bitmap_tiled(Guest& g, GuestAddr record, GuestAddr cursor, s32 x_offset, s32 y_offset, s32 w, s32 h) {
     const BitmapRecord r = g.view<BitmapRecord>(record);
     const auto [x, y] = wrapped_position(g, record, x_offset, y_offset);
     ListWriter list(g, cursor);
@@ -267,4 +265,4 @@ static void gfx_fill_bitmap_tiled(Guest& g, GuestAddr record, GuestAddr cursor, 
 }
 GAME_ENTRY(800742A8, gfx_fill_bitmap_tiled)
 
-} // namespace game::gfx
+}  // namespace game::gfx

@@ -15,4 +15,4 @@ GuestAddr alloc_list_data(const Guest& g, u32 bytes, GuestAddr list_reach) {
     return top - bytes;
 }
 
-} // namespace game::gfx
+}  // namespace game::gfx

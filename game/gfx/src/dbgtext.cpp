@@ -32,7 +32,7 @@ void append_cell(const Guest& g, const DbgTextState& s, s32 x, s32 y, u32 code) 
     append(g, s, 0xB3000000u, 0x04000400u);  // one texel per pixel
 }
 
-} // namespace
+}  // namespace
 
 static void dbgtext_setup_font(Guest& g, GuestAddr state) {
     const DbgTextState s = g.view<DbgTextState>(state);
@@ -261,4 +261,4 @@ GAME_ENTRY(8007FAAC, dbgtext_printf)
 static void dbgtext_clear(Guest& g, GuestAddr at) { g.call(fn::zero_bytes, at, 24); }
 GAME_ENTRY(8007FAE0, dbgtext_clear)
 
-} // namespace game::gfx
+}  // namespace game::gfx

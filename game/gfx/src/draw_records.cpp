@@ -77,10 +77,8 @@ void add_modelview(const Guest& g, GuestAddr cursor, GuestAddr matrix) {
 template <typename Record>
 void open_strip_sprite(Guest& g, const Record& r, const StripImage& strip, GuestAddr cursor, bool alt_mode) {
     add_colours(g, cursor, r.prim_color(), r.env_color());
-    if (alt_mode)
-        g.call(fn::gfx_call_mode_list_alt, cursor, u32{strip.lookup_bits()}, u32{r.mode_list()});
-    else
-        g.call(fn::gfx_call_mode_list, cursor, u32{strip.lookup_bits()}, u32{r.mode_list()});
+    if (alt_mode) g.call(fn::gfx_call_mode_list_alt, cursor, u32{strip.lookup_bits()}, u32{r.mode_list()});
+    else g.call(fn::gfx_call_mode_list, cursor, u32{strip.lookup_bits()}, u32{r.mode_list()});
     g.call(fn::strip_image_load_palette, strip.addr(), cursor);
     add_call(g, cursor, r.list());
 }
@@ -134,7 +132,7 @@ u16 base_scale(f32 scale) {
     return static_cast<u16>(trunc_to_s32(1024.0f / scale));
 }
 
-} // namespace
+}  // namespace
 
 // --- kind 9 ------------------------------------------------------------------------
 
@@ -150,12 +148,9 @@ static void draw_callback_item(Guest& g, GuestAddr record, GuestAddr cursor) {
             g.call(fn::gfx_run_cpu_callback, record, copy.addr());
         } else {
             if (!(flags & kCallbackKeepUcode)) {
-                if (flags & kCallbackUcode0)
-                    g.call(fn::gfx_select_microcode, copy.addr(), kMicrocodeSprites);
-                else if (flags & kCallbackUcode1)
-                    g.call(fn::gfx_select_microcode, copy.addr(), kMicrocodeVertices);
-                else
-                    return refuse_entry(g, "[GFX] a callback draw item names no microcode; it is skipped");
+                if (flags & kCallbackUcode0) g.call(fn::gfx_select_microcode, copy.addr(), kMicrocodeSprites);
+                else if (flags & kCallbackUcode1) g.call(fn::gfx_select_microcode, copy.addr(), kMicrocodeVertices);
+                else return refuse_entry(g, "[GFX] a callback draw item names no microcode; it is skipped");
             }
             const GfxBuffer buffer = g.view<GfxBuffer>(g.get(kBufferInUse));
             buffer.set_list_start(g.read_u32(copy.addr()));
@@ -164,12 +159,9 @@ static void draw_callback_item(Guest& g, GuestAddr record, GuestAddr cursor) {
         }
     } else if (const GuestAddr list = item.list(); list != 0) {
         if (!(flags & kCallbackKeepUcode)) {
-            if (flags & kCallbackUcode1)
-                g.call(fn::gfx_select_microcode, copy.addr(), kMicrocodeVertices);
-            else if (flags & kCallbackUcode0)
-                g.call(fn::gfx_select_microcode, copy.addr(), kMicrocodeSprites);
-            else
-                return refuse_entry(g, "[GFX] a callback draw item names no microcode; it is skipped");
+            if (flags & kCallbackUcode1) g.call(fn::gfx_select_microcode, copy.addr(), kMicrocodeVertices);
+            else if (flags & kCallbackUcode0) g.call(fn::gfx_select_microcode, copy.addr(), kMicrocodeSprites);
+            else return refuse_entry(g, "[GFX] a callback draw item names no microcode; it is skipped");
         }
         add_call(g, copy.addr(), list);
     }
@@ -297,7 +289,7 @@ static void draw_obj_sprites(Guest& g, GuestAddr record, GuestAddr cursor) {
         g.set(kTmemPalette, GuestAddr{0});
     }
     list.add(0xBC003006u, r.texture() != 0 ? r.texture() : set.texture());  // segment 12
-    list.add(0xB1000000u, 0x18);                                              // object render mode
+    list.add(0xB1000000u, 0x18);                                            // object render mode
     for (u32 i = 0; i < set.sprite_count(); ++i) {
         const GuestAddr sprite = set.sprites() + kObjSpriteSize * i;
         list.add(full ? 0xC200002Fu : 0xC400002Fu, sprite);
@@ -335,8 +327,8 @@ static void draw_frame_sprite_3d(Guest& g, GuestAddr record, GuestAddr cursor) {
 GAME_ENTRY(80077F30, draw_frame_sprite_3d)
 
 namespace {
-void init_sprite_3d(Guest& g, GuestAddr record, u8 kind, GuestAddr drawer, GuestAddr source, GuestAddr matrix,
-                    u32 frame, bool flag) {
+void init_sprite_3d(Guest& g, GuestAddr record, u8 kind, GuestAddr drawer, GuestAddr source, GuestAddr matrix, u32 frame,
+                    bool flag) {
     init_head(g, record, Sprite3dRecord::kSize, kind, drawer);
     const Sprite3dRecord r = g.view<Sprite3dRecord>(record);
     set_flag_bit2(r.head(), flag);
@@ -345,7 +337,7 @@ void init_sprite_3d(Guest& g, GuestAddr record, u8 kind, GuestAddr drawer, Guest
     r.set_matrix(matrix);
     init_drawing(r);
 }
-} // namespace
+}  // namespace
 
 static void draw_record_init_kind7(Guest& g, GuestAddr record, GuestAddr bank, GuestAddr matrix) {
     init_sprite_3d(g, record, kKindFrameSprite3d, decltype(fn::draw_frame_sprite_3d)::vram, bank, matrix, 0, true);
@@ -423,11 +415,9 @@ static void draw_strip_sprite_3d(Guest& g, GuestAddr record, GuestAddr cursor) {
 }
 GAME_ENTRY(80078C20, draw_strip_sprite_3d)
 
-static void draw_record_init_kind4(Guest& g, GuestAddr record, GuestAddr strip, GuestAddr matrix, u32 frame,
-                                   u32 flag) {
-    init_sprite_3d(g, record, kKindStripSprite3d, decltype(fn::draw_strip_sprite_3d)::vram, strip, matrix, frame,
-                   flag != 0);
+static void draw_record_init_kind4(Guest& g, GuestAddr record, GuestAddr strip, GuestAddr matrix, u32 frame, u32 flag) {
+    init_sprite_3d(g, record, kKindStripSprite3d, decltype(fn::draw_strip_sprite_3d)::vram, strip, matrix, frame, flag != 0);
 }
 GAME_ENTRY(80078D7C, draw_record_init_kind4)
 
-} // namespace game::gfx
+}  // namespace game::gfx

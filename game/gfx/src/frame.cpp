@@ -47,7 +47,7 @@ u32 quarter_pixels(u32 v) { return static_cast<u32>(trunc_to_s32(static_cast<f32
 
 FrameDesc frame_desc(const Guest& g) { return g.view<FrameDesc>(g.get(kFrameDesc)); }
 
-} // namespace
+}  // namespace
 
 static void gfx_fill_buffer_lists(Guest& g) {
     const FrameDesc d = frame_desc(g);
@@ -59,13 +59,12 @@ static void gfx_fill_buffer_lists(Guest& g) {
     guest_copy_ascending(g.rdram, b.scissor_addr(0), d.scissor_addr(0), 8);
     set_sub_list(g, b.scissor_list_addr(0), 0xED000000u | quarter_pixels(b.scissor(0)) << 12 | quarter_pixels(b.scissor(1)),
                  quarter_pixels(b.scissor(2)) << 12 | quarter_pixels(b.scissor(3)));
-    set_sub_list(g, b.full_scissor_list_addr(0), 0xED000000u,
-                 quarter_pixels(b.width()) << 12 | quarter_pixels(b.height()));
+    set_sub_list(g, b.full_scissor_list_addr(0), 0xED000000u, quarter_pixels(b.width()) << 12 | quarter_pixels(b.height()));
     set_sub_list(g, b.z_image_list_addr(0), 0xFE000000u, 0x0E000000u);
-    set_sub_list(g, b.color_image_list_addr(0),
-                 0xFF000000u | (u32{b.format()} & 7u) << 21 | (u32{b.texel_size()} & 3u) << 19 |
-                     ((u32{b.width()} - 1) & 0xFFFu),
-                 0x0F000000u);
+    set_sub_list(
+        g, b.color_image_list_addr(0),
+        0xFF000000u | (u32{b.format()} & 7u) << 21 | (u32{b.texel_size()} & 3u) << 19 | ((u32{b.width()} - 1) & 0xFFFu),
+        0x0F000000u);
     const CpuSegmentTable table = g.get(kCpuSegmentTable);
     table.set_base(kSegmentColorImage, d.color_image() - kPhysicalBase);
     table.set_base(kSegmentZImage, d.z_image() - kPhysicalBase);
@@ -271,7 +270,7 @@ void put_colour(const Guest& g, GuestAddr at, u8 r, u8 gr, u8 b, u8 a) {
     g.write_u8(at + 2, b);
     g.write_u8(at + 3, a);
 }
-} // namespace
+}  // namespace
 
 static void gfx_colour_b_init(Guest& g, GuestAddr at) { put_colour(g, at, 155, 255, 55, 255); }
 GAME_ENTRY(80076B20, gfx_colour_b_init)
@@ -295,4 +294,4 @@ static void gfx_draw_screen_message(Guest& g, GuestAddr message, GuestAddr curso
 }
 GAME_ENTRY(80079060, gfx_draw_screen_message)
 
-} // namespace game::gfx
+}  // namespace game::gfx

@@ -55,4 +55,4 @@ static void draw_record_kind8_draw(Guest& g, GuestAddr record, GuestAddr cursor)
 }
 GAME_ENTRY(8007BEE8, draw_record_kind8_draw)
 
-} // namespace game::gfx
+}  // namespace game::gfx

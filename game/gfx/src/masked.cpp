@@ -24,24 +24,24 @@ u32 rect_coord(s32 v) {
 // screen edge cuts off, in 10.5.
 s32 cut_off(s32 v, u32 step) { return v < 0 ? (v * 4 * static_cast<s16>(step)) >> 7 : 0; }
 
-} // namespace
+}  // namespace
 
 // Centred on (x, y) with the extent the steps give; nothing when the sprite
 // lies wholly outside the frame's scissor. A negative scale moves the texture's
 // start but keeps the step positive.
-static void texture_draw_masked(Guest& g, GuestAddr cursor, GuestAddr colour, u32 colour_format, u32 colour_size,
-                                s32 width, s32 height, s32 x, s32 y, f32 scale_x, f32 scale_y, GuestAddr mask,
-                                u32 mask_format, u32 mask_size) {
+static void texture_draw_masked(Guest& g, GuestAddr cursor, GuestAddr colour, u32 colour_format, u32 colour_size, s32 width,
+                                s32 height, s32 x, s32 y, f32 scale_x, f32 scale_y, GuestAddr mask, u32 mask_format,
+                                u32 mask_size) {
     const s32 s0 = scale_x < 0.0f ? ~width * 32 : 0;
     const s32 t0 = scale_y < 0.0f ? ~height * 32 : 0;
     const f32 abs_x = scale_x < 0.0f ? -scale_x : scale_x;
     const f32 abs_y = scale_y < 0.0f ? -scale_y : scale_y;
     const u32 dsdx = static_cast<u32>(trunc_to_s32(g.call(fn::floor_float_inner, 1024.0f / abs_x)));
     const u32 dtdy = static_cast<u32>(trunc_to_s32(g.call(fn::floor_float_inner, 1024.0f / abs_y)));
-    const s32 wspan = trunc_to_s32(
-        g.call(fn::floor_float_inner, static_cast<f32>(width - 1) / (static_cast<f32>(dsdx) / 1024.0f)));
-    const s32 hspan = trunc_to_s32(
-        g.call(fn::floor_float_inner, static_cast<f32>(height - 1) / (static_cast<f32>(dtdy) / 1024.0f)));
+    const s32 wspan =
+        trunc_to_s32(g.call(fn::floor_float_inner, static_cast<f32>(width - 1) / (static_cast<f32>(dsdx) / 1024.0f)));
+    const s32 hspan =
+        trunc_to_s32(g.call(fn::floor_float_inner, static_cast<f32>(height - 1) / (static_cast<f32>(dtdy) / 1024.0f)));
     const s32 x0 = x - (wspan >> 1);
     const s32 x1 = x0 + wspan;
     const s32 y0 = y - (hspan >> 1);
@@ -78,4 +78,4 @@ static void sprite_frame_draw_masked(Guest& g, GuestAddr cursor, GuestAddr colou
 }
 GAME_ENTRY(80079948, sprite_frame_draw_masked)
 
-} // namespace game::gfx
+}  // namespace game::gfx

@@ -56,7 +56,8 @@ private:
 
 // Runs a float pre operation on a float copy of the fixed matrix and converts
 // the result back into it.
-template <typename Op> void through_float(Guest& g, GuestAddr fixed, Op op) {
+template <typename Op>
+void through_float(Guest& g, GuestAddr fixed, Op op) {
     const FloatTemp temp(g);
     g.call(fn::mtx_to_float, temp.addr(), fixed);
     op(temp.addr());
@@ -113,7 +114,7 @@ f32 transform_component(const FloatMatrix& m, u32 k, f32 x, f32 y, f32 z) {
     return m.get(3, k) + ((m.get(0, k) * x + m.get(1, k) * y) + m.get(2, k) * z);
 }
 
-} // namespace
+}  // namespace
 
 static void mtx_identity(Guest& g, GuestAddr m) { copy_words(g, m, kFixedIdentity); }
 GAME_ENTRY(8007FCF0, mtx_identity)
@@ -397,4 +398,4 @@ static void mtxf_concat(Guest& g, GuestAddr a, GuestAddr b, GuestAddr r) {
 }
 GAME_ENTRY(8008B3E0, mtxf_concat)
 
-} // namespace game::gfx
+}  // namespace game::gfx

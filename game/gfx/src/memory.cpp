@@ -59,4 +59,4 @@ static GuestAddr find_char(Guest& g, GuestAddr s, u32 ch) {
 }
 GAME_ENTRY(8008ADD4, find_char)
 
-} // namespace game::gfx
+}  // namespace game::gfx

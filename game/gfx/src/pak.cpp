@@ -38,7 +38,7 @@ s32 pak_clear_page(const Guest& g, GuestAddr fs_addr, u32 page, GuestAddr block,
     return select_bank(g, fs);
 }
 
-} // namespace
+}  // namespace
 
 static s32 pak_alloc_pages(Guest& g, GuestAddr fs_addr, GuestAddr inode, s32 wanted, GuestAddr first_out, u8 bank,
                            GuestAddr taken_out, GuestAddr last_out) {
@@ -139,4 +139,4 @@ static s32 pak_page_sum(Guest& g, GuestAddr fs_addr, u8 page, GuestAddr sum, u8 
 }
 GAME_ENTRY(8008CA88, pak_page_sum)
 
-} // namespace game::gfx
+}  // namespace game::gfx

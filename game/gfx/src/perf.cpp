@@ -24,10 +24,9 @@ constexpr u32 kFeatureFlagsUnchanged = 0x3C0;
 struct Bar {
     u32 left, right, colour;  // RGBA5551, twice
 };
-constexpr Bar kBars[] = {
-    {32, 96, 0x003F003Fu}, {96, 160, 0x07C107C1u}, {160, 224, 0xF801F801u}, {224, 288, 0xF83FF83Fu}};
+constexpr Bar kBars[] = {{32, 96, 0x003F003Fu}, {96, 160, 0x07C107C1u}, {160, 224, 0xF801F801u}, {224, 288, 0xF83FF83Fu}};
 
-} // namespace
+}  // namespace
 
 // The counters come through the port's hooks, which give zeros, so the
 // values are zero whatever the scale. Without the port the conversion
@@ -107,4 +106,4 @@ static void perf_slots_roll_over(Guest& g) {
 }
 GAME_ENTRY(8007CBC0, perf_slots_roll_over)
 
-} // namespace game::gfx
+}  // namespace game::gfx

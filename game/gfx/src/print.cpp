@@ -89,9 +89,7 @@ void format_field(Guest& g, const PrintField& f, u32 conv, GuestAddr args_slot, 
     Args args(g, args_slot);
     const u8 length = f.length();
     switch (conv) {
-    case '%':
-        set_prefix_char(g, f, prefix, '%');
-        break;
+    case '%': set_prefix_char(g, f, prefix, '%'); break;
     case 'd':
     case 'i': {
         const s64 v = fetch_signed(args, length);
@@ -129,9 +127,7 @@ void format_field(Guest& g, const PrintField& f, u32 conv, GuestAddr args_slot, 
         g.call(fn::format_float_field, f.addr(), conv);
         break;
     }
-    case 'c':
-        set_prefix_char(g, f, prefix, static_cast<u8>(args.word()));
-        break;
+    case 'c': set_prefix_char(g, f, prefix, static_cast<u8>(args.word())); break;
     case 's': {
         // Guest address 0 is unmapped here: a null string prints nothing.
         const GuestAddr text = args.word();
@@ -161,9 +157,7 @@ void format_field(Guest& g, const PrintField& f, u32 conv, GuestAddr args_slot, 
         f.set_text(prefix + static_cast<u32>(f.prefix_len()));
         g.call(fn::format_integer_field, f.addr(), u32{'x'});
         break;
-    default:
-        set_prefix_char(g, f, prefix, static_cast<u8>(conv));
-        break;
+    default: set_prefix_char(g, f, prefix, static_cast<u8>(conv)); break;
     }
 }
 
@@ -263,7 +257,7 @@ void format_float_digits(Guest& g, const PrintField& f, GuestAddr p, s32 exponen
     }
 }
 
-} // namespace
+}  // namespace
 
 // The front ends keep frames of their own: `format_print` keeps its argument
 // pointer in its caller's home slots.
@@ -539,4 +533,4 @@ static void format_integer_field(Guest& g, GuestAddr field, u32 conv) {
 }
 GAME_ENTRY(80090400, format_integer_field)
 
-} // namespace game::gfx
+}  // namespace game::gfx

@@ -39,7 +39,7 @@ u16 persp_norm_of(f32 sum) {
     return norm == 0 ? u16{1} : norm;
 }
 
-} // namespace
+}  // namespace
 
 static void mtxf_scaling(Guest& g, GuestAddr m, f32 x, f32 y, f32 z) {
     g.call(fn::mtxf_identity_fill, m);
@@ -57,8 +57,7 @@ static void mtx_scaling(Guest& g, GuestAddr m, f32 x, f32 y, f32 z) {
 }
 GAME_ENTRY(800826E4, mtx_scaling)
 
-static void mtxf_perspective(Guest& g, GuestAddr m, GuestAddr norm, f32 fovy, f32 aspect, f32 near, f32 far,
-                             f32 scale) {
+static void mtxf_perspective(Guest& g, GuestAddr m, GuestAddr norm, f32 fovy, f32 aspect, f32 near, f32 far, f32 scale) {
     g.call(fn::mtxf_identity_fill, m);
     const f32 fov = static_cast<f32>(g.get(kDegreesToRadians) * static_cast<f64>(fovy));
     const f32 half = fov * 0.5f;
@@ -76,8 +75,7 @@ static void mtxf_perspective(Guest& g, GuestAddr m, GuestAddr norm, f32 fovy, f3
 }
 GAME_ENTRY(800863D0, mtxf_perspective)
 
-static void mtx_perspective(Guest& g, GuestAddr m, GuestAddr norm, f32 fovy, f32 aspect, f32 near, f32 far,
-                            f32 scale) {
+static void mtx_perspective(Guest& g, GuestAddr m, GuestAddr norm, f32 fovy, f32 aspect, f32 near, f32 far, f32 scale) {
     const BuilderTemp temp(g);
     g.call(fn::mtxf_perspective, temp.addr(), norm, fovy, aspect, near, far, scale);
     g.call(fn::mtxf_pack_fixed, temp.addr(), m);
@@ -98,8 +96,8 @@ static void mtx_identity_via_float(Guest& g, GuestAddr m) {
 }
 GAME_ENTRY(80086F28, mtx_identity_via_float)
 
-static void mtxf_look_at(Guest& g, GuestAddr m, f32 eye_x, f32 eye_y, f32 eye_z, f32 at_x, f32 at_y, f32 at_z,
-                         f32 up_x, f32 up_y, f32 up_z) {
+static void mtxf_look_at(Guest& g, GuestAddr m, f32 eye_x, f32 eye_y, f32 eye_z, f32 at_x, f32 at_y, f32 at_z, f32 up_x,
+                         f32 up_y, f32 up_z) {
     g.call(fn::mtxf_identity_fill, m);
     // The unit vector from the target toward the eye.
     f32 lx = at_x - eye_x;
@@ -138,16 +136,15 @@ static void mtxf_look_at(Guest& g, GuestAddr m, f32 eye_x, f32 eye_y, f32 eye_z,
 }
 GAME_ENTRY(80087080, mtxf_look_at)
 
-static void mtx_look_at(Guest& g, GuestAddr m, f32 eye_x, f32 eye_y, f32 eye_z, f32 at_x, f32 at_y, f32 at_z,
-                        f32 up_x, f32 up_y, f32 up_z) {
+static void mtx_look_at(Guest& g, GuestAddr m, f32 eye_x, f32 eye_y, f32 eye_z, f32 at_x, f32 at_y, f32 at_z, f32 up_x,
+                        f32 up_y, f32 up_z) {
     const BuilderTemp temp(g);
     g.call(fn::mtxf_look_at, temp.addr(), eye_x, eye_y, eye_z, at_x, at_y, at_z, up_x, up_y, up_z);
     g.call(fn::mtxf_pack_fixed, temp.addr(), m);
 }
 GAME_ENTRY(80087338, mtx_look_at)
 
-static void mtxf_ortho(Guest& g, GuestAddr m, f32 left, f32 right, f32 bottom, f32 top, f32 near, f32 far,
-                       f32 scale) {
+static void mtxf_ortho(Guest& g, GuestAddr m, f32 left, f32 right, f32 bottom, f32 top, f32 near, f32 far, f32 scale) {
     g.call(fn::mtxf_identity_fill, m);
     set(g, m, 0, 2.0f / (right - left));
     set(g, m, 10, -2.0f / (far - near));
@@ -160,8 +157,7 @@ static void mtxf_ortho(Guest& g, GuestAddr m, f32 left, f32 right, f32 bottom, f
 }
 GAME_ENTRY(8008CB80, mtxf_ortho)
 
-static void mtx_ortho(Guest& g, GuestAddr m, f32 left, f32 right, f32 bottom, f32 top, f32 near, f32 far,
-                      f32 scale) {
+static void mtx_ortho(Guest& g, GuestAddr m, f32 left, f32 right, f32 bottom, f32 top, f32 near, f32 far, f32 scale) {
     const BuilderTemp temp(g);
     g.call(fn::mtxf_ortho, temp.addr(), left, right, bottom, top, near, far, scale);
     g.call(fn::mtxf_pack_fixed, temp.addr(), m);
@@ -187,4 +183,4 @@ static void mtx_translation(Guest& g, GuestAddr m, f32 x, f32 y, f32 z) {
 }
 GAME_ENTRY(8008F188, mtx_translation)
 
-} // namespace game::gfx
+}  // namespace game::gfx

@@ -31,8 +31,7 @@ s32 offscreen_shift(s16 edge, s32 step) { return edge < 0 ? (edge * static_cast<
 // A texture rectangle through tile 0 at 10.2 coordinates, its upper-left
 // texture coordinate (s0, t0) and its steps.
 void append_rect(ListWriter& list, s16 x0, s16 y0, s16 x1, s16 y1, s32 s0, s32 t0, s32 dsdx, s32 dtdy) {
-    list.add(0xE4000000u | rect_coordinate(x1) << 12 | rect_coordinate(y1),
-             rect_coordinate(x0) << 12 | rect_coordinate(y0));
+    list.add(0xE4000000u | rect_coordinate(x1) << 12 | rect_coordinate(y1), rect_coordinate(x0) << 12 | rect_coordinate(y0));
     const u32 s = static_cast<u32>(s0 - offscreen_shift(x0, dsdx)) & 0xFFFFu;
     const u32 t = static_cast<u32>(t0 - offscreen_shift(y0, dtdy)) & 0xFFFFu;
     list.add(0xB4000000u, s << 16 | t);
@@ -41,8 +40,8 @@ void append_rect(ListWriter& list, s16 x0, s16 y0, s16 x1, s16 y1, s32 s0, s32 t
 
 // The two clipped-rectangle routines differ only in the step written: the
 // RDP's copy mode wants it times four.
-void texrect_clipped_common(const Guest& g, GuestAddr cursor, s32 x0, s32 y0, s32 x1, s32 y1, u32 tile, s32 s,
-                            s32 t, s32 dsdx, s32 dtdy, unsigned step_shift) {
+void texrect_clipped_common(const Guest& g, GuestAddr cursor, s32 x0, s32 y0, s32 x1, s32 y1, u32 tile, s32 s, s32 t,
+                            s32 dsdx, s32 dtdy, unsigned step_shift) {
     const Scissor sc = current_scissor(g);
     const s32 l = sc.left * 4, top = sc.top * 4, r = sc.right * 4, b = sc.bottom * 4;
     if (!(x0 < r && y0 < b && x1 >= l && y1 >= top)) return;
@@ -74,8 +73,8 @@ struct BandImage {
     s32 height;      // rows drawn
     s32 s0_forward;  // s at the left edge for a positive scale x
     s32 s0_mirrored;
-    s32 tile_lrs;    // lower-right s of the tile size
-    s32 row_bytes;   // of a stored row
+    s32 tile_lrs;   // lower-right s of the tile size
+    s32 row_bytes;  // of a stored row
     s32 budget;
 };
 
@@ -117,8 +116,7 @@ private:
 // and drawn as one rectangle, top to bottom for a positive scale y and from
 // the image's bottom row up for a negative one; bands wholly above or below
 // the scissor are skipped while the loop still runs to the last row.
-void draw_bands(const Guest& g, GuestAddr cursor, const BandImage& image, f32 cx, f32 cy, f32 sx, f32 sy,
-                u32 break_vram) {
+void draw_bands(const Guest& g, GuestAddr cursor, const BandImage& image, f32 cx, f32 cy, f32 sx, f32 sy, u32 break_vram) {
     const s32 dsdx = trunc_to_s32(g.call(fn::floor_float_inner, 1024.0f / sx));
     const s32 dtdy = trunc_to_s32(g.call(fn::floor_float_inner, 1024.0f / sy));
     const f32 hw = static_cast<f32>(image.width - 1) * magnitude(sx) * 0.5f;
@@ -204,24 +202,24 @@ Placement place(const Guest& g, s32 width, s32 height, f32 cx, f32 cy, f32 sx, f
 
 s32 budget_of(u32 format) { return format == kFormatColorIndexed ? kBudgetColorIndexed : kBudget; }
 
-} // namespace
+}  // namespace
 
-static void texrect_clipped(Guest& g, GuestAddr cursor, s32 x0, s32 y0, s32 x1, s32 y1, u32 tile, s32 s, s32 t,
-                            s32 dsdx, s32 dtdy) {
+static void texrect_clipped(Guest& g, GuestAddr cursor, s32 x0, s32 y0, s32 x1, s32 y1, u32 tile, s32 s, s32 t, s32 dsdx,
+                            s32 dtdy) {
     texrect_clipped_common(g, cursor, x0, y0, x1, y1, tile, s, t, dsdx, dtdy, 16);
 }
 GAME_ENTRY(80079160, texrect_clipped)
 
-static void texrect_clipped_copy(Guest& g, GuestAddr cursor, s32 x0, s32 y0, s32 x1, s32 y1, u32 tile, s32 s,
-                                 s32 t, s32 dsdx, s32 dtdy) {
+static void texrect_clipped_copy(Guest& g, GuestAddr cursor, s32 x0, s32 y0, s32 x1, s32 y1, u32 tile, s32 s, s32 t,
+                                 s32 dsdx, s32 dtdy) {
     texrect_clipped_common(g, cursor, x0, y0, x1, y1, tile, s, t, dsdx, dtdy, 18);
 }
 GAME_ENTRY(800792D4, texrect_clipped_copy)
 
 // One load (skipped when the image is the cached one) and one rectangle. Only
 // the left and top edges move the texture coordinates.
-static void texture_draw_rect(Guest& g, GuestAddr cursor, GuestAddr texels, u32 format, u32 size, s32 width,
-                              s32 height, f32 left, f32 top, f32 right, f32 bottom, u32 flip) {
+static void texture_draw_rect(Guest& g, GuestAddr cursor, GuestAddr texels, u32 format, u32 size, s32 width, s32 height,
+                              f32 left, f32 top, f32 right, f32 bottom, u32 flip) {
     s32 dsdx = trunc_to_s32(static_cast<f32>(width - 1) / (right - left) * 1024.0f);
     s32 dtdy = trunc_to_s32(static_cast<f32>(height - 1) / (bottom - top) * 1024.0f);
     s32 s0 = 0, t0 = 0;
@@ -236,25 +234,24 @@ static void texture_draw_rect(Guest& g, GuestAddr cursor, GuestAddr texels, u32 
     g.call(fn::gfx_load_texture_if_changed, cursor, texels, format, size, width, height, 0u);
     ListWriter list(g, cursor);
     append_rect(list, static_cast<s16>(trunc_to_s32(left * 4.0f)), static_cast<s16>(trunc_to_s32(top * 4.0f)),
-                static_cast<s16>(trunc_to_s32(right * 4.0f)), static_cast<s16>(trunc_to_s32(bottom * 4.0f)), s0, t0,
-                dsdx, dtdy);
+                static_cast<s16>(trunc_to_s32(right * 4.0f)), static_cast<s16>(trunc_to_s32(bottom * 4.0f)), s0, t0, dsdx,
+                dtdy);
     list.close();
 }
 GAME_ENTRY(80079A20, texture_draw_rect)
 
-static void texture_draw_scaled_bands(Guest& g, GuestAddr cursor, GuestAddr texels, u32 format, u32 size,
-                                      s32 width, s32 height, f32 cx, f32 cy, f32 sx, f32 sy, s32 row_bytes,
-                                      s32 budget) {
-    const BandImage image{texels, format, size, width, width, height, 0, (width - 1) * 32, (width - 1) * 4,
-                          row_bytes, budget};
+static void texture_draw_scaled_bands(Guest& g, GuestAddr cursor, GuestAddr texels, u32 format, u32 size, s32 width,
+                                      s32 height, f32 cx, f32 cy, f32 sx, f32 sy, s32 row_bytes, s32 budget) {
+    const BandImage image{texels,           format,          size,      width, width, height, 0,
+                          (width - 1) * 32, (width - 1) * 4, row_bytes, budget};
     draw_bands(g, cursor, image, cx, cy, sx, sy, fn::texture_draw_scaled_bands.vram);
 }
 GAME_ENTRY(80079D48, texture_draw_scaled_bands)
 
 // Texel s starts at `s_offset` texels plus `s_fine` 32nds (and half a texel).
-static void texture_draw_scaled_sub_bands(Guest& g, GuestAddr cursor, GuestAddr texels, u32 format, u32 size,
-                                          s32 stride, s32 s_offset, s32 s_fine, s32 width, s32 height, f32 cx, f32 cy,
-                                          f32 sx, f32 sy, s32 row_bytes, s32 budget) {
+static void texture_draw_scaled_sub_bands(Guest& g, GuestAddr cursor, GuestAddr texels, u32 format, u32 size, s32 stride,
+                                          s32 s_offset, s32 s_fine, s32 width, s32 height, f32 cx, f32 cy, f32 sx, f32 sy,
+                                          s32 row_bytes, s32 budget) {
     const BandImage image{texels,
                           format,
                           size,
@@ -270,8 +267,8 @@ static void texture_draw_scaled_sub_bands(Guest& g, GuestAddr cursor, GuestAddr 
 }
 GAME_ENTRY(8007A900, texture_draw_scaled_sub_bands)
 
-static void texture_draw_scaled(Guest& g, GuestAddr cursor, GuestAddr texels, u32 format, u32 size, s32 width,
-                                s32 height, f32 cx, f32 cy, f32 sx, f32 sy) {
+static void texture_draw_scaled(Guest& g, GuestAddr cursor, GuestAddr texels, u32 format, u32 size, s32 width, s32 height,
+                                f32 cx, f32 cy, f32 sx, f32 sy) {
     const Placement p = place(g, width, height, cx, cy, sx, sy);
     if (p.outside) return;
     const s32 row_bytes = row_bytes_of(width, size);
@@ -294,12 +291,12 @@ static void texture_draw_scaled_sub(Guest& g, GuestAddr cursor, GuestAddr texels
     const s32 row_bytes = row_bytes_of(stride, size);
     const s32 budget = budget_of(format);
     if (height * row_bytes > budget)
-        g.call(fn::texture_draw_scaled_sub_bands, cursor, texels, format, size, stride, s_offset, s_fine, width,
-               height, cx, cy, sx, sy, row_bytes, budget);
+        g.call(fn::texture_draw_scaled_sub_bands, cursor, texels, format, size, stride, s_offset, s_fine, width, height, cx,
+               cy, sx, sy, row_bytes, budget);
     else
         g.call(fn::texture_draw_rect, cursor, texels, format, size, width, height, cx - p.hw, cy - p.hh, cx + p.hw,
                cy + p.hh, p.flip);
 }
 GAME_ENTRY(8007B2DC, texture_draw_scaled_sub)
 
-} // namespace game::gfx
+}  // namespace game::gfx

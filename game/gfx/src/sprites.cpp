@@ -50,7 +50,7 @@ void draw_quad(const Guest& g, GuestAddr cursor, s32 x, s32 y, s32 w, s32 h, s32
     list.close();
 }
 
-} // namespace
+}  // namespace
 
 // The background object goes into the list itself, skipped by a branch.
 static void sprite_bg_build(Guest& g, GuestAddr record, GuestAddr cursor) {
@@ -117,9 +117,7 @@ static void sprite_bg_build(Guest& g, GuestAddr record, GuestAddr cursor) {
 }
 GAME_ENTRY(8007D5E0, sprite_bg_build)
 
-static void sprite_draw_call(Guest& g, GuestAddr record, GuestAddr cursor) {
-    g.call(fn::sprite_bg_build, record, cursor);
-}
+static void sprite_draw_call(Guest& g, GuestAddr record, GuestAddr cursor) { g.call(fn::sprite_bg_build, record, cursor); }
 GAME_ENTRY(8007DB34, sprite_draw_call)
 
 static void tex_quad_draw_offset(Guest& g, GuestAddr cursor, s32 x, s32 y, s32 w, s32 h, s32 s0, s32 t0) {
@@ -127,9 +125,7 @@ static void tex_quad_draw_offset(Guest& g, GuestAddr cursor, s32 x, s32 y, s32 w
 }
 GAME_ENTRY(8007E030, tex_quad_draw_offset)
 
-static void tex_quad_draw(Guest& g, GuestAddr cursor, s32 x, s32 y, s32 w, s32 h) {
-    draw_quad(g, cursor, x, y, w, h, 0, 0);
-}
+static void tex_quad_draw(Guest& g, GuestAddr cursor, s32 x, s32 y, s32 w, s32 h) { draw_quad(g, cursor, x, y, w, h, 0, 0); }
 GAME_ENTRY(8007E134, tex_quad_draw)
 
-} // namespace game::gfx
+}  // namespace game::gfx

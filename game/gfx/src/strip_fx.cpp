@@ -24,7 +24,7 @@ void add_row(ListWriter& list, s32 x0, s32 x_end, s32 row, u32 s) {
     list.add(0xB3000000u, kOneTexelPerPixel);
 }
 
-} // namespace
+}  // namespace
 
 static void strip_fx_init(Guest& g, GuestAddr record) {
     const StripFx r = g.view<StripFx>(record);
@@ -165,4 +165,4 @@ static void strip_fx_draw(Guest& g, GuestAddr record, GuestAddr cursor) {
 }
 GAME_ENTRY(8007BA6C, strip_fx_draw)
 
-} // namespace game::gfx
+}  // namespace game::gfx

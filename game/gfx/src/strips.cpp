@@ -46,7 +46,8 @@ StripRule strip_rule(const StripImage& r, u32 vram) {
 
 // Calls `emit(index, first row, rows)` for each strip, at most `limit` times,
 // and returns the number of strips emitted.
-template <typename Emit> s32 for_each_strip(const StripImage& r, const StripRule& rule, s32 limit, Emit emit) {
+template <typename Emit>
+s32 for_each_strip(const StripImage& r, const StripRule& rule, s32 limit, Emit emit) {
     if (!rule.any()) return 0;
     const s32 height = r.height();
     s32 start = 0;
@@ -66,7 +67,7 @@ template <typename Emit> s32 for_each_strip(const StripImage& r, const StripRule
     return index;
 }
 
-} // namespace
+}  // namespace
 
 static void sync_frame_message(Guest& g) { g.call(os::fn::recv_message, kFrameSyncQueue, GuestAddr{0}, os::kBlock); }
 GAME_ENTRY(80072FF0, sync_frame_message)
@@ -192,4 +193,4 @@ static void strip_image_set_window(Guest& g, GuestAddr record, s32 x, s32 y) {
 }
 GAME_ENTRY(8007348C, strip_image_set_window)
 
-} // namespace game::gfx
+}  // namespace game::gfx

@@ -26,7 +26,7 @@ u32 check_stack(const Guest& g, const StackRecord r) {
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 // With 0, every registered stack: 1 when any of them reports anything.
 static u32 stack_check(Guest& g, GuestAddr record) {
@@ -142,4 +142,4 @@ static void bg_tmem_init(Guest& g, GuestAddr block_addr) {
 }
 GAME_ENTRY(8008DAB0, bg_tmem_init)
 
-} // namespace game::gfx
+}  // namespace game::gfx

@@ -10,7 +10,7 @@ namespace {
 // The microcode and its data, the stacks and buffers, the data pointer and
 // the yield buffer.
 constexpr u32 kAddressWords[] = {16, 24, 32, 40, 44, 48, 56};
-} // namespace
+}  // namespace
 
 static GuestAddr task_copy_to_physical(Guest& g, GuestAddr task) {
     g.call(fn::move_bytes, task, kTaskCopy, kTaskRecordSize);  // (source, destination, count)
@@ -22,4 +22,4 @@ static GuestAddr task_copy_to_physical(Guest& g, GuestAddr task) {
 }
 GAME_ENTRY(80082960, task_copy_to_physical)
 
-} // namespace game::gfx
+}  // namespace game::gfx

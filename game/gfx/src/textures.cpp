@@ -30,20 +30,19 @@ void append_mode_list_call(const Guest& g, GuestAddr cursor, u32 tlut_mode, Gues
     list.close();
 }
 
-} // namespace
+}  // namespace
 
 // Tile 0 at TMEM word 0, clamped in s and t, and its size.
-static void gfx_set_render_tile(Guest& g, GuestAddr cursor, u32 format, u32 size, s32 width, s32 height,
-                                u32 palette) {
+static void gfx_set_render_tile(Guest& g, GuestAddr cursor, u32 format, u32 size, s32 width, s32 height, u32 palette) {
     ListWriter list(g, cursor);
     list.add(set_tile_word0(format, size, tile_line_of(width, size)), (palette & 0xFu) << 20 | 0x80200u);
-    list.add(0xF2000000u, ((static_cast<u32>(width - 1) << 2) & 0xFFCu) << 12 | ((static_cast<u32>(height - 1) << 2) & 0xFFCu));
+    list.add(0xF2000000u,
+             ((static_cast<u32>(width - 1) << 2) & 0xFFCu) << 12 | ((static_cast<u32>(height - 1) << 2) & 0xFFCu));
     list.close();
 }
 GAME_ENTRY(80076D0C, gfx_set_render_tile)
 
-static void gfx_load_block_at(Guest& g, GuestAddr cursor, GuestAddr image, u32 size, s32 width, s32 height,
-                              u32 tmem) {
+static void gfx_load_block_at(Guest& g, GuestAddr cursor, GuestAddr image, u32 size, s32 width, s32 height, u32 tmem) {
     const u32 bits = static_cast<u32>(width) << ((size + 2) & 31u);  // per row
     const u32 rounded = (bits + 63) & ~63u;
     const u32 words = (bits + 63) >> 6;
@@ -61,15 +60,16 @@ static void gfx_load_block_at(Guest& g, GuestAddr cursor, GuestAddr image, u32 s
 }
 GAME_ENTRY(80076DB8, gfx_load_block_at)
 
-static void gfx_set_render_tile_pair(Guest& g, GuestAddr cursor, u32 format, u32 size, s32 width, s32 height,
-                                     u32 palette, u32 format1, u32 size1, u32 tmem1) {
+static void gfx_set_render_tile_pair(Guest& g, GuestAddr cursor, u32 format, u32 size, s32 width, s32 height, u32 palette,
+                                     u32 format1, u32 size1, u32 tmem1) {
     ListWriter list(g, cursor);
     list.add(set_tile_word0(format, size, tile_line_of(width, size)), (palette & 0xFu) << 20 | 0x80200u);
-    list.add(0xF2000000u, ((static_cast<u32>(width - 1) << 2) & 0xFFCu) << 12 | ((static_cast<u32>(height - 1) << 2) & 0xFFCu));
+    list.add(0xF2000000u,
+             ((static_cast<u32>(width - 1) << 2) & 0xFFCu) << 12 | ((static_cast<u32>(height - 1) << 2) & 0xFFCu));
     list.add(set_tile_word0(format1, size1, tile_line_of(width, size1)) | (tmem1 & 0x1FFu),
              (palette & 0xFu) << 20 | 0x01080200u);
-    list.add(0xF2000000u, 0x01000000u | ((static_cast<u32>(width - 1) << 14) & 0xFFFFFFu) |
-                              (static_cast<u32>(height * 4 - 4) & 0xFFFu));
+    list.add(0xF2000000u,
+             0x01000000u | ((static_cast<u32>(width - 1) << 14) & 0xFFFFFFu) | (static_cast<u32>(height * 4 - 4) & 0xFFFu));
     list.close();
 }
 GAME_ENTRY(80076EDC, gfx_set_render_tile_pair)
@@ -88,8 +88,8 @@ GAME_ENTRY(80077038, gfx_load_texture_block)
 
 // A cached image appends nothing, not even its render tile. The callees append
 // through a copy of the cursor on this function's frame.
-static void gfx_load_texture_if_changed(Guest& g, GuestAddr cursor, GuestAddr image, u32 format, u32 size,
-                                        s32 width, s32 height, u32 palette) {
+static void gfx_load_texture_if_changed(Guest& g, GuestAddr cursor, GuestAddr image, u32 format, u32 size, s32 width,
+                                        s32 height, u32 palette) {
     const CursorCopy copy(g, cursor);
     if (image != g.get(kTmemImage)) {
         g.call(fn::gfx_load_texture_block, copy.addr(), image, format, size, width, height);
@@ -131,4 +131,4 @@ static void gfx_call_mode_list(Guest& g, GuestAddr cursor, u32 tlut_mode, u32 li
 }
 GAME_ENTRY(800773A4, gfx_call_mode_list)
 
-} // namespace game::gfx
+}  // namespace game::gfx

@@ -39,7 +39,7 @@ s32 ceil_int(f64 x) { return rounded_to_s32_or_min(std::ceil(x)); }
 s32 trunc_int(f64 x) { return rounded_to_s32_or_min(std::trunc(x)); }
 s32 round_int(f64 x) { return rounded_to_s32_or_min(std::round(x)); }  // halves away from zero
 
-} // namespace
+}  // namespace
 
 // --- sine, cosine, tangent --------------------------------------------------------
 
@@ -193,4 +193,4 @@ GAME_ENTRY(80081D28, trunc_float_outer)
 static f32 round_float(Guest& g, f32 x) { return g.call(fn::round_float_inner, x); }
 GAME_ENTRY(80081D48, round_float)
 
-} // namespace game::gfx
+}  // namespace game::gfx

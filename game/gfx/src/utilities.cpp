@@ -28,7 +28,7 @@ void append_fill_rect(ListWriter& list, s32 ulx, s32 uly, s32 lrx, s32 lry) {
 
 u32 scissor_field(s32 v) { return static_cast<u32>(trunc_to_s32(static_cast<f32>(v) * 4.0f)) & 0xFFFu; }
 
-} // namespace
+}  // namespace
 
 static void gfx_stub_a(Guest&, u32) {}
 GAME_ENTRY(80076B44, gfx_stub_a)
@@ -58,9 +58,8 @@ static void gfx_fill_rect(Guest& g, GuestAddr cursor, s32 ulx, s32 uly, s32 lrx,
 GAME_ENTRY(80076BF0, gfx_fill_rect)
 
 static void gfx_draw_screen_borders(Guest& g, GuestAddr cursor, s32 preset, s32 mode) {
-    const BorderPreset p = g.view<BorderPreset>(kBorderPresets, preset > 0 && preset < kBorderPresetCount
-                                                                    ? static_cast<u32>(preset)
-                                                                    : 0u);
+    const BorderPreset p =
+        g.view<BorderPreset>(kBorderPresets, preset > 0 && preset < kBorderPresetCount ? static_cast<u32>(preset) : 0u);
     const FrameDesc desc = g.view<FrameDesc>(g.get(kFrameDesc));
     const s32 w = desc.width();
     const s32 h = desc.height();
@@ -152,4 +151,4 @@ GAME_ENTRY(8007910C, store_word)
 static u32 load_word(Guest& g, GuestAddr at) { return g.read_u32(at); }
 GAME_ENTRY(80079118, load_word)
 
-} // namespace game::gfx
+}  // namespace game::gfx

@@ -25,16 +25,15 @@ bool divisors_nonzero(s32 left, s32 right, s32 top, s32 bottom) {
     return 640 + right - left != 0 && 480 + even(bottom) - even(top) != 0;
 }
 
-} // namespace
+}  // namespace
 
 static void vi_noop_a(Guest&, u32) {}
 GAME_ENTRY(8007E470, vi_noop_a)
 
 // Adjustments that make a divisor 0 would end the program on the console; the
 // record is left as it was instead.
-static void vi_mode_build(Guest& g, GuestAddr record, u32 type, s32 tv, s32 low_res, s32 point_sampled,
-                          s32 no_field_offset, s32 bits16, s32 width, s32 height, s32 left, s32 right, s32 top,
-                          s32 bottom) {
+static void vi_mode_build(Guest& g, GuestAddr record, u32 type, s32 tv, s32 low_res, s32 point_sampled, s32 no_field_offset,
+                          s32 bits16, s32 width, s32 height, s32 left, s32 right, s32 top, s32 bottom) {
     top = even(top);
     bottom = even(bottom);
     if (!divisors_nonzero(left, right, top, bottom)) return;
@@ -160,8 +159,8 @@ static void vi_mode_set_lines(Guest& g, GuestAddr record, s32 first, s32 end) {
     r.set_bottom_adjust(bottom);
     r.set_fb_height(end - first);
     g.call(fn::vi_mode_build, record, kViModeTypeGame, static_cast<s32>(g.get(kTvType)), r.mode_low_res(),
-           r.mode_point_sampled(), r.mode_no_field_offset(), r.mode_16bit(), r.fb_width(), end - first,
-           r.left_adjust(), r.right_adjust(), top, bottom);
+           r.mode_point_sampled(), r.mode_no_field_offset(), r.mode_16bit(), r.fb_width(), end - first, r.left_adjust(),
+           r.right_adjust(), top, bottom);
     g.call(fn::vi_mode_apply_features, record, r.special_features());
     g.call(os::fn::vi_set_mode, record);
     g.call(os::fn::vi_set_special_features, r.special_features());
@@ -180,4 +179,4 @@ static u32 pad_pressed_all(Guest& g, GuestAddr pad, u32 mask) {
 }
 GAME_ENTRY(8007FB50, pad_pressed_all)
 
-} // namespace game::gfx
+}  // namespace game::gfx

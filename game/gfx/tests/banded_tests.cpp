@@ -14,7 +14,6 @@ using namespace game;
 using namespace game::gfx;
 using namespace game::gfx::testing;
 
-
 using Load = std::tuple<GuestAddr, u32, u32, s32, s32, u32>;  // image, format, size, width, rows, palette
 using Quad = std::tuple<s32, s32, s32, s32>;                  // x, y, width, height
 
@@ -55,9 +54,9 @@ TEST_F(BandedTest, TallImagesAreDrawnInBandsThatShareARow) {
 TEST_F(BandedTest, BandsOfA16BitImageStartAtTheRowsThatTheBudgetGives) {
     // 64 x 64 16-bit: 128 row bytes, 32 rows per band.
     fx.call(fn::texture_draw_banded, kCursor, kImage, 0u, 2u, 64, 64, 0, 0);
-    EXPECT_EQ(loads(), (std::vector<Load>{{kImage, 0, 2, 64, 32, 0},
-                                          {kImage + 31 * 128, 0, 2, 64, 32, 0},
-                                          {kImage + 62 * 128, 0, 2, 64, 2, 0}}));
+    EXPECT_EQ(loads(),
+              (std::vector<Load>{
+                  {kImage, 0, 2, 64, 32, 0}, {kImage + 31 * 128, 0, 2, 64, 32, 0}, {kImage + 62 * 128, 0, 2, 64, 2, 0}}));
     EXPECT_EQ(quads(), (std::vector<Quad>{{0, 0, 63, 31}, {0, 31, 63, 31}, {0, 62, 63, 1}}));
 }
 
@@ -100,4 +99,4 @@ TEST_F(BandedTest, TheQueueRegistryHoldsAHundredNames) {
     EXPECT_EQ(fx.call(fn::debug_queue_name, 0x80100000u), kUnnamedQueue);
 }
 
-} // namespace
+}  // namespace

@@ -106,9 +106,7 @@ TEST_F(BankTest, AFramesOwnListRunsFirstAndAsksForTheSetUpAgain) {
 TEST_F(BankTest, PartsAtAPositionAreScaledAboutTheirOffsets) {
     using Scaled = std::tuple<GuestAddr, GuestAddr, u32, u32, s32, s32, f32, f32, f32, f32>;
     auto& scaled = fx.fake(fn::texture_draw_scaled);
-    plant_bank({{{kImage, 4, 4, 0, 0, {}}},
-                {{kImage + 0x100, 16, 24, -8, 4, {}}, {kImage + 0x200, 8, 2, 3, -5, {}}}},
-               0, 2);
+    plant_bank({{{kImage, 4, 4, 0, 0, {}}}, {{kImage + 0x100, 16, 24, -8, 4, {}}, {kImage + 0x200, 8, 2, 3, -5, {}}}}, 0, 2);
     relocate();
     fx.call(fn::draw_frame_at, kBank, kCursor, 100, 50, 2.0f, 2.0f, 1u, 0u);
     ASSERT_EQ(scaled.calls().size(), 2u);
@@ -175,8 +173,7 @@ TEST_F(QuadPartTest, APartBecomesFourVerticesAndTwoTriangles) {
         const Vertex v = g.view<Vertex>(top - 64, k);
         vertices.insert(vertices.end(), {v.x(), v.y(), v.z(), v.s(), v.t()});
     }
-    EXPECT_EQ(vertices, (std::vector<s16>{-4, -2, 0, 0, 0,      16, -2, 0, 640, 0,
-                                          16, 8, 0, 640, 320,   -4, 8, 0, 0, 320}));
+    EXPECT_EQ(vertices, (std::vector<s16>{-4, -2, 0, 0, 0, 16, -2, 0, 640, 0, 16, 8, 0, 640, 320, -4, 8, 0, 0, 320}));
     EXPECT_EQ(g.view<Vertex>(top - 64).flag(), 0x1234) << "flag and colours are not written";
 }
 
@@ -189,4 +186,4 @@ TEST_F(QuadPartTest, WithoutRoomForItsVerticesAPartAppendsOnlyItsLoad) {
     EXPECT_EQ(g.view<GfxBuffer>(buffer).data_top(), top);
 }
 
-} // namespace
+}  // namespace

@@ -73,8 +73,9 @@ TEST_F(BgScaledTest, SlicesOfAScreenImageAndTheSyncsSecondWords) {
     // cut to the image's scaled width, 1276 in 10.2.
     const u32 settile = 0xF5100000 | 81 << 9;
     ASSERT_GE(l.size(), 10u);
-    EXPECT_EQ(std::vector<Command>(l.begin(), l.begin() + 3),
-              (std::vector<Command>{{settile, 0x07000000}, {(settile & 0xFF00FFFF) | 0x10 << 16, 0x0007C1F0}, {0xF2000000, 0}}));
+    EXPECT_EQ(
+        std::vector<Command>(l.begin(), l.begin() + 3),
+        (std::vector<Command>{{settile, 0x07000000}, {(settile & 0xFF00FFFF) | 0x10 << 16, 0x0007C1F0}, {0xF2000000, 0}}));
     // The first slice: its rows before the image's end, then its rectangle.
     EXPECT_EQ(std::vector<Command>(l.begin() + 3, l.begin() + 10),
               (std::vector<Command>{{0xFD100000 + 320 - 1, 0x80400000},
@@ -131,9 +132,8 @@ TEST_F(BgScaledTest, RecordsThatWouldNeverEndAppendNothing) {
         u16 sx, sy;
     };
     const Case cases[] = {
-        {320, 240, 0, 0, 1024},    {320, 240, 0, 1024, 0},    {320, 240, 0, 1024, 0xFFFF}, {320, 240, 0, 0xFFFF, 1024},
-        {0, 240, 0, 1024, 1024},   {320, 0, 0, 1024, 1024},
-        {2048, 240, 0, 1024, 1024},  // 65536 units: past the s16 range
+        {320, 240, 0, 0, 1024},     {320, 240, 0, 1024, 0},  {320, 240, 0, 1024, 0xFFFF}, {320, 240, 0, 0xFFFF, 1024},
+        {0, 240, 0, 1024, 1024},    {320, 0, 0, 1024, 1024}, {2048, 240, 0, 1024, 1024},  // 65536 units: past the s16 range
         {1023, 240, 2, 4096, 1024},  // 257 words a row: no row fits a slice
     };
     for (const Case& c : cases) {
@@ -195,4 +195,4 @@ TEST_F(BgScaledTest, RectanglesCoverTheClippedFrameAndLoadsFitTextureMemory) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -38,7 +38,9 @@ struct BitmapTest : DrawingTest {
     std::vector<Command> list() const { return commands_between(g, kList, cursor()); }
     // A texture rectangle in whole pixels, with s and t in texels.
     static std::vector<Command> rect(u32 ulx, u32 uly, u32 lrx, u32 lry, u32 s, u32 t, u32 step) {
-        return {{0xE4000000 | lrx << 14 | lry << 2, ulx << 14 | uly << 2}, {0xB4000000, s * 32 << 16 | t * 32}, {0xB3000000, step}};
+        return {{0xE4000000 | lrx << 14 | lry << 2, ulx << 14 | uly << 2},
+                {0xB4000000, s * 32 << 16 | t * 32},
+                {0xB3000000, step}};
     }
 };
 
@@ -153,15 +155,17 @@ TEST_F(BitmapTest, EightBitBlocksLoadAtMostFourKilobytes) {
         ASSERT_EQ(l.size(), 6u);
         EXPECT_EQ(l[0], (Command{0xFD500000, kTexture}));
         EXPECT_EQ(l[2], (Command{0xF3000000, c.load})) << c.w << " x " << c.h;
-        EXPECT_EQ(std::vector<Command>(l.begin() + 3, l.end()), rect(10, 20, static_cast<u32>(10 + c.w), static_cast<u32>(20 + c.h), 0, 0, 0x04000400));
+        EXPECT_EQ(std::vector<Command>(l.begin() + 3, l.end()),
+                  rect(10, 20, static_cast<u32>(10 + c.w), static_cast<u32>(20 + c.h), 0, 0, 0x04000400));
     }
     g.write_u32(kCursor, kList);
     fx.call(fn::gfx_bitmap_set_tiles8, kRecord, kCursor, 0u, 0u, 0u, 64, 32);
-    EXPECT_EQ(list(), (std::vector<Command>{{0xF5500000, 0x07000000}, {0xE7000000, 0}, {0xF5480000 | 8u << 9, 0}, {0xF2000000, 0x000FC07C}}));
+    EXPECT_EQ(list(), (std::vector<Command>{
+                          {0xF5500000, 0x07000000}, {0xE7000000, 0}, {0xF5480000 | 8u << 9, 0}, {0xF2000000, 0x000FC07C}}));
 }
 
 TEST_F(BitmapTest, PaintingWrapsAroundTheTarget) {
-    const std::vector<Command> load8 = {{0xFD500000, kTexture}, {0xF5500000, 0x07000000}, {0xE6000000, 0},
+    const std::vector<Command> load8 = {{0xFD500000, kTexture},   {0xF5500000, 0x07000000}, {0xE6000000, 0},
                                         {0xF3000000, 0x073FF100}, {0xE7000000, 0},          {0xF5480000 | 8u << 9, 0},
                                         {0xF2000000, 0x000FC07C}};
     struct Case {
@@ -170,7 +174,9 @@ TEST_F(BitmapTest, PaintingWrapsAroundTheTarget) {
     };
     const u32 one = 0x04000400;
     const Case cases[] = {
-        {300, 230, rect(300, 230, 364, 262, 0, 0, one) + rect(300, 0, 364, 22, 0, 10, one) + rect(300, 239, 320, 240, 0, 9, one) + rect(0, 0, 44, 1, 20, 9, one)},
+        {300, 230,
+         rect(300, 230, 364, 262, 0, 0, one) + rect(300, 0, 364, 22, 0, 10, one) + rect(300, 239, 320, 240, 0, 9, one) +
+             rect(0, 0, 44, 1, 20, 9, one)},
         {10, 20, rect(10, 20, 74, 52, 0, 0, one)},
         {300, 20, rect(300, 20, 364, 52, 0, 0, one)},
     };
@@ -193,13 +199,17 @@ TEST_F(BitmapTest, PaintingWrapsAroundTheTarget) {
     EXPECT_TRUE(commands_are(g, kList, cursor(),
                              rect(300, 230, 363, 261, 0, 0, copy) + rect(300, 0, 363, 21, 0, 10, copy) +
                                  rect(300, 239, 319, 239, 0, 9, copy) + rect(0, 0, 43, 0, 20, 9, copy)));
-    EXPECT_EQ(load.calls(), (std::vector<std::tuple<GuestAddr, GuestAddr, u32, u32, s32, s32, u32>>{
-                                {kCursor, kTexture, 2, 2, 64, 32, 0}}));
+    EXPECT_EQ(
+        load.calls(),
+        (std::vector<std::tuple<GuestAddr, GuestAddr, u32, u32, s32, s32, u32>>{{kCursor, kTexture, 2, 2, 64, 32, 0}}));
     // Fills take the same rectangles.
     g.write_u32(kCursor, kList);
     fx.call(fn::gfx_fill_bitmap_tiled, kRecord, kCursor, 0, 0, 64, 32);
-    auto fill = [](u32 ulx, u32 uly, u32 lrx, u32 lry) { return Command{0xF6000000 | lrx << 14 | lry << 2, ulx << 14 | uly << 2}; };
-    EXPECT_EQ(list(), (std::vector<Command>{fill(300, 230, 363, 261), fill(300, 0, 363, 21), fill(300, 239, 319, 239), fill(0, 0, 43, 0)}));
+    auto fill = [](u32 ulx, u32 uly, u32 lrx, u32 lry) {
+        return Command{0xF6000000 | lrx << 14 | lry << 2, ulx << 14 | uly << 2};
+    };
+    EXPECT_EQ(list(), (std::vector<Command>{fill(300, 230, 363, 261), fill(300, 0, 363, 21), fill(300, 239, 319, 239),
+                                            fill(0, 0, 43, 0)}));
 }
 
-} // namespace
+}  // namespace

@@ -5,8 +5,8 @@
 
 #include "display_list.h"
 #include "game/core/graphics.h"
-#include "game/core/scheduler.h"
 #include "game/core/input.h"
+#include "game/core/scheduler.h"
 #include "game/gfx/buffers.h"
 #include "game/testing/fixture.h"
 
@@ -171,4 +171,4 @@ TEST_F(GfxBufferTest, TheListCheckNamesEachMismatchWithItsOpcode) {
     EXPECT_FALSE(commands_are(g, list, list + 12, {}));
 }
 
-} // namespace
+}  // namespace

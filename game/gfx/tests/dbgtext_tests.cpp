@@ -67,15 +67,11 @@ TEST_F(DbgTextTest, AGlyphWithItsShadowAtACell) {
     EXPECT_EQ(s().color(), 0xFF803401u);
     const GuestAddr from = s().cursor();
     putc(0x41);
-    const std::vector<Command> expected = std::vector<Command>{{0xE7000000, 0}} + kStyle0 +
-                                          std::vector<Command>{{0xFA000000, 0},
-                                                    {0xE4064364, 0x02044344},
-                                                    {0xB4000000, 0x00000800},
-                                                    {0xB3000000, 0x04000400},
-                                                    {0xFA000000, 0xFF803401},
-                                                    {0xE4060360, 0x02040340},
-                                                    {0xB4000000, 0x00000800},
-                                                    {0xB3000000, 0x04000400}};
+    const std::vector<Command> expected =
+        std::vector<Command>{{0xE7000000, 0}} + kStyle0 +
+        std::vector<Command>{{0xFA000000, 0},          {0xE4064364, 0x02044344}, {0xB4000000, 0x00000800},
+                             {0xB3000000, 0x04000400}, {0xFA000000, 0xFF803401}, {0xE4060360, 0x02040340},
+                             {0xB4000000, 0x00000800}, {0xB3000000, 0x04000400}};
     EXPECT_EQ(since(from), expected);
     EXPECT_EQ(s().pen_x(), 64 + 32);
     // Without the shadow, the next glyph is its own rectangle only; code 0x46
@@ -83,10 +79,9 @@ TEST_F(DbgTextTest, AGlyphWithItsShadowAtACell) {
     s().set_shadow(0);
     const GuestAddr next = s().cursor();
     putc(0x46);
-    EXPECT_EQ(since(next), (std::vector<Command>{{0xE7000000, 0},
-                                                 {0xE4080360, 0x04060340},
-                                                 {0xB4000000, 0x01000800},
-                                                 {0xB3000000, 0x04000400}}));
+    EXPECT_EQ(since(next),
+              (std::vector<Command>{
+                  {0xE7000000, 0}, {0xE4080360, 0x04060340}, {0xB4000000, 0x01000800}, {0xB3000000, 0x04000400}}));
 }
 
 TEST_F(DbgTextTest, StyleCodesReEmitTheStyleOnce) {
@@ -185,4 +180,4 @@ TEST_F(DbgTextTest, ClearingZeroesTwentyFourBytes) {
     fx.call(fn::dbgtext_noop, kState);
 }
 
-} // namespace
+}  // namespace

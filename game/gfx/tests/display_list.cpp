@@ -73,15 +73,14 @@ namespace {
 
 std::string describe(const Command& c) {
     std::ostringstream s;
-    s << std::hex << std::uppercase << std::setfill('0') << "(0x" << std::setw(8) << c.w0 << ", 0x" << std::setw(8)
-      << c.w1 << ") " << opcode_name(static_cast<u8>(c.w0 >> 24));
+    s << std::hex << std::uppercase << std::setfill('0') << "(0x" << std::setw(8) << c.w0 << ", 0x" << std::setw(8) << c.w1
+      << ") " << opcode_name(static_cast<u8>(c.w0 >> 24));
     return s.str();
 }
 
-} // namespace
+}  // namespace
 
-::testing::AssertionResult commands_are(const Guest& g, GuestAddr from, GuestAddr to,
-                                        const std::vector<Command>& expected) {
+::testing::AssertionResult commands_are(const Guest& g, GuestAddr from, GuestAddr to, const std::vector<Command>& expected) {
     std::ostringstream s;
     if (to < from || (to - from) % 8 != 0) {
         s << std::hex << "the cursor went from 0x" << from << " to 0x" << to << ", not a whole number of commands up";
@@ -123,4 +122,4 @@ DrawingTest::DrawingTest() {
     g.write_u32(kCursor, kList);
 }
 
-} // namespace game::gfx::testing
+}  // namespace game::gfx::testing

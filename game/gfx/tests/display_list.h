@@ -31,8 +31,7 @@ std::vector<Command> commands_between(const Guest& g, GuestAddr from, GuestAddr 
 
 // Success when the commands from `from` to `to` are exactly `expected`; else a
 // message naming each mismatch with its index and opcode names.
-::testing::AssertionResult commands_are(const Guest& g, GuestAddr from, GuestAddr to,
-                                        const std::vector<Command>& expected);
+::testing::AssertionResult commands_are(const Guest& g, GuestAddr from, GuestAddr to, const std::vector<Command>& expected);
 
 // What `gfx_rsp_setup` appends for the buffer in use, with or without the 3D
 // part, and what `gfx_select_microcode` appends before it for a switch to an
@@ -57,4 +56,4 @@ struct DrawingTest : ::testing::Test {
     GuestAddr cursor() const { return g.read_u32(kCursor); }
 };
 
-} // namespace game::gfx::testing
+}  // namespace game::gfx::testing

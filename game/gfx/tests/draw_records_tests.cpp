@@ -42,8 +42,12 @@ GuestAddr record_at(u32 n) { return kRecords + 0x100 * n; }
 
 // The load of a 16- or 256-colour palette, as the palette loaders append it.
 std::vector<Command> palette_load(GuestAddr palette, bool colours_256) {
-    return {{0xFD100000, palette}, {0xE8000000, 0},       {0xF5000100, 0x07000000},
-            {0xE6000000, 0},       {0xF0000000, colours_256 ? 0x073FC000u : 0x0703C000u}, {0xE7000000, 0}};
+    return {{0xFD100000, palette},
+            {0xE8000000, 0},
+            {0xF5000100, 0x07000000},
+            {0xE6000000, 0},
+            {0xF0000000, colours_256 ? 0x073FC000u : 0x0703C000u},
+            {0xE7000000, 0}};
 }
 const std::vector<Command> kColours = {{0xE7000000, 0}, {0xFA000000, kWhite}, {0xFB000000, kNearBlack}};
 
@@ -107,10 +111,12 @@ struct WalkTest : DrawingTest {
         g.write_u16(kSineTable, 0);
         g.write_u16(kSineTable + 2 * 0x3FF, 32767);
 
-        fx.fake(fn::texture_draw_scaled).will([this](Guest& c, GuestAddr cur, GuestAddr image, u32, u32, s32, s32, f32,
-                                                     f32, f32, f32) { marker(c, cur, image); });
-        fx.fake(fn::texture_draw_banded).will(
-            [this](Guest& c, GuestAddr cur, GuestAddr image, u32, u32, s32, s32, s32, s32) { marker(c, cur, image); });
+        fx.fake(fn::texture_draw_scaled)
+            .will([this](Guest& c, GuestAddr cur, GuestAddr image, u32, u32, s32, s32, f32, f32, f32, f32) {
+                marker(c, cur, image);
+            });
+        fx.fake(fn::texture_draw_banded)
+            .will([this](Guest& c, GuestAddr cur, GuestAddr image, u32, u32, s32, s32, s32, s32) { marker(c, cur, image); });
     }
 
     static void marker(const Guest& c, GuestAddr cur, GuestAddr image) {
@@ -174,24 +180,68 @@ TEST_F(WalkTest, TheInitialisersWriteTheirRecords) {
     const u32 kOne = 0x3F800000;  // 1.0
     const GuestAddr r = record_at(0);
     const std::vector<Case> cases = {
-        {"kind 3", [&] { fx.call(fn::draw_record_init_kind3, r, kStrip, 7u); }, 48,
-         {{0x00, 0x03000000}, {0x04, 0x800787F8}, {0x08, 0x00070000}, {0x14, kOne}, {0x18, kOne}, {0x1C, kStrip},
-          {0x28, kWhite}, {0x2C, kNearBlack}}},
-        {"kind 4 with the flag", [&] { fx.call(fn::draw_record_init_kind4, r, kStrip, kMatrix, 5u, 1u); }, 36,
-         {{0x00, 0x04000000}, {0x04, 0x80078C20}, {0x08, 0x04050000}, {0x0C, kStrip}, {0x10, kMatrix},
-          {0x1C, kWhite}, {0x20, kNearBlack}}},
-        {"kind 4 without", [&] { fx.call(fn::draw_record_init_kind4, r, kStrip, kMatrix, 5u, 0u); }, 36,
-         {{0x00, 0x04000000}, {0x04, 0x80078C20}, {0x08, 0x00050000}, {0x0C, kStrip}, {0x10, kMatrix},
-          {0x1C, kWhite}, {0x20, kNearBlack}}},
-        {"kind 5", [&] { fx.call(fn::draw_record_init_kind5, r, kSet); }, 56,
-         {{0x00, 0x05000000}, {0x04, 0x80077930}, {0x08, kSet}, {0x1C, kOne}, {0x20, kOne}, {0x30, kWhite},
+        {"kind 3",
+         [&] { fx.call(fn::draw_record_init_kind3, r, kStrip, 7u); },
+         48,
+         {{0x00, 0x03000000},
+          {0x04, 0x800787F8},
+          {0x08, 0x00070000},
+          {0x14, kOne},
+          {0x18, kOne},
+          {0x1C, kStrip},
+          {0x28, kWhite},
+          {0x2C, kNearBlack}}},
+        {"kind 4 with the flag",
+         [&] { fx.call(fn::draw_record_init_kind4, r, kStrip, kMatrix, 5u, 1u); },
+         36,
+         {{0x00, 0x04000000},
+          {0x04, 0x80078C20},
+          {0x08, 0x04050000},
+          {0x0C, kStrip},
+          {0x10, kMatrix},
+          {0x1C, kWhite},
+          {0x20, kNearBlack}}},
+        {"kind 4 without",
+         [&] { fx.call(fn::draw_record_init_kind4, r, kStrip, kMatrix, 5u, 0u); },
+         36,
+         {{0x00, 0x04000000},
+          {0x04, 0x80078C20},
+          {0x08, 0x00050000},
+          {0x0C, kStrip},
+          {0x10, kMatrix},
+          {0x1C, kWhite},
+          {0x20, kNearBlack}}},
+        {"kind 5",
+         [&] { fx.call(fn::draw_record_init_kind5, r, kSet); },
+         56,
+         {{0x00, 0x05000000},
+          {0x04, 0x80077930},
+          {0x08, kSet},
+          {0x1C, kOne},
+          {0x20, kOne},
+          {0x30, kWhite},
           {0x34, kNearBlack}}},
-        {"kind 6", [&] { fx.call(fn::draw_record_init_kind6, r, kBank); }, 48,
-         {{0x00, 0x06000000}, {0x04, 0x80078A40}, {0x08, 0x04000000}, {0x0C, kBank}, {0x1C, kOne}, {0x20, kOne},
-          {0x28, kWhite}, {0x2C, kNearBlack}}},
-        {"kind 7", [&] { fx.call(fn::draw_record_init_kind7, r, kBank, kMatrix); }, 36,
-         {{0x00, 0x07000000}, {0x04, 0x80077F30}, {0x08, 0x04000000}, {0x0C, kBank}, {0x10, kMatrix},
-          {0x1C, kWhite}, {0x20, kNearBlack}}},
+        {"kind 6",
+         [&] { fx.call(fn::draw_record_init_kind6, r, kBank); },
+         48,
+         {{0x00, 0x06000000},
+          {0x04, 0x80078A40},
+          {0x08, 0x04000000},
+          {0x0C, kBank},
+          {0x1C, kOne},
+          {0x20, kOne},
+          {0x28, kWhite},
+          {0x2C, kNearBlack}}},
+        {"kind 7",
+         [&] { fx.call(fn::draw_record_init_kind7, r, kBank, kMatrix); },
+         36,
+         {{0x00, 0x07000000},
+          {0x04, 0x80077F30},
+          {0x08, 0x04000000},
+          {0x0C, kBank},
+          {0x10, kMatrix},
+          {0x1C, kWhite},
+          {0x20, kNearBlack}}},
     };
     for (const Case& c : cases) {
         fx.plant_bytes(r, std::vector<u8>(0x40, 0xAB));
@@ -222,23 +272,23 @@ TEST_F(WalkTest, ObjectSpritesSwitchMicrocodeOnceAndAStripUnderAMatrixSwitchesBa
     obj_sprites(0);
     obj_sprites(1).set_list(kOwnList);
     fx.call(fn::draw_record_init_kind4, record_at(2), kStrip, kMatrix, 1u, 0u);
-    set_entries({{kKindObjSprites, record_at(0)}, {kKindObjSprites, record_at(1)}, {0, 0}, {kKindStripSprite3d, record_at(2)}});
+    set_entries(
+        {{kKindObjSprites, record_at(0)}, {kKindObjSprites, record_at(1)}, {0, 0}, {kKindStripSprite3d, record_at(2)}});
     walk();
 
     auto sprites = [&](std::vector<Command> extra, GuestAddr matrix) {
-        return std::vector<Command>{{0xE7000000, 0}, {0xFA000000, kWhite}, {0xFB000000, kNearBlack},
-                                    {0x06000000, kRenderModeLists}} +
-               extra +
-               std::vector<Command>{{0x05070002, matrix},     {0xBC003006, 0x80420000}, {0xB1000000, 0x18},
-                                    {0xC400002F, kSprites},   {0xC400002F, kSprites + 48}, {0xE7000000, 0}};
+        return std::vector<Command>{
+                   {0xE7000000, 0}, {0xFA000000, kWhite}, {0xFB000000, kNearBlack}, {0x06000000, kRenderModeLists}} +
+               extra + std::vector<Command>{{0x05070002, matrix},   {0xBC003006, 0x80420000},    {0xB1000000, 0x18},
+                                            {0xC400002F, kSprites}, {0xC400002F, kSprites + 48}, {0xE7000000, 0}};
     };
     // The strip's 16-colour palette; frame 1 of 32 x 16 bytes.
     const std::vector<Command> strip_3d = kColours + std::vector<Command>{{0x06000000, kRenderModeLists + 64}} +
                                           palette_load(kPalette, false) +
                                           std::vector<Command>{{0x01020040, kMatrix}, {0, 0x80400000 + 512}};
-    EXPECT_TRUE(list_is(microcode_load_commands(g, 0) + rsp_setup_commands(kBuffer, false, kNorm) +
-                        sprites({}, kEnd - 8) + sprites({{0x06000000, kOwnList}}, kEnd - 16) +
-                        microcode_load_commands(g, 1) + rsp_setup_commands(kBuffer, true, kNorm) + strip_3d));
+    EXPECT_TRUE(list_is(microcode_load_commands(g, 0) + rsp_setup_commands(kBuffer, false, kNorm) + sprites({}, kEnd - 8) +
+                        sprites({{0x06000000, kOwnList}}, kEnd - 16) + microcode_load_commands(g, 1) +
+                        rsp_setup_commands(kBuffer, true, kNorm) + strip_3d));
     EXPECT_EQ(g.get(kCursorMicrocode), 1u);
 }
 
@@ -255,8 +305,18 @@ TEST_F(WalkTest, ObjectMatricesFollowAngleAndScale) {
         {0.0f, 0.03125f, 0.01f, 0x05070002, 0xC400002F, {40 << 16 | 81, 0x7FFFu << 16 | 0x7FFF}},
         {0.0f, 0.04f, 1.0f, 0x05070002, 0xC400002F, {40 << 16 | 81, 25600u << 16 | 1024}},
         // full matrices: a, b, c, d, then x, y and the scales of one texel per pixel
-        {0.0f, -1.0f, 1.0f, 0x05170000, 0xC200002F, {static_cast<u32>(-65534), 0, 0, 65534, 40 << 16 | 81, 1024u << 16 | 1024}},
-        {64.0f, 2.0f, 0.5f, 0x05170000, 0xC200002F, {0, 32767, static_cast<u32>(-131068), 0, 40 << 16 | 81, 1024u << 16 | 1024}},
+        {0.0f,
+         -1.0f,
+         1.0f,
+         0x05170000,
+         0xC200002F,
+         {static_cast<u32>(-65534), 0, 0, 65534, 40 << 16 | 81, 1024u << 16 | 1024}},
+        {64.0f,
+         2.0f,
+         0.5f,
+         0x05170000,
+         0xC200002F,
+         {0, 32767, static_cast<u32>(-131068), 0, 40 << 16 | 81, 1024u << 16 | 1024}},
     };
     for (const Case& c : cases) {
         const ObjSpritesRecord r = obj_sprites(0);
@@ -328,7 +388,7 @@ TEST_F(WalkTest, CallbackItemsChooseTheirMicrocodeByFlags) {
         bool function;
         s32 switched_to;  // -1: no switch
     };
-    const Case cases[] = {{0x24, true, -1}, {0x28, true, 0}, {0x28, false, 1},  {0x08, true, 1},
+    const Case cases[] = {{0x24, true, -1}, {0x28, true, 0},  {0x28, false, 1}, {0x08, true, 1},
                           {0x80, false, 1}, {0x20, false, 0}, {0x04, false, -1}};
     auto& select = fx.fake(fn::gfx_select_microcode);
     for (const Case& c : cases) {
@@ -375,18 +435,22 @@ TEST_F(WalkTest, ACpuCallbackItemSplitsTheList) {
 
 TEST_F(WalkTest, RefusedEntriesAreSkippedAndTheWalkGoesOn) {
     g.set(kCursorMicrocode, 0u);
-    callback(1, 0, kOwnList, 0x01);  // a list with no microcode flag
+    callback(1, 0, kOwnList, 0x01);   // a list with no microcode flag
     callback(2, kCallback, 0, 0x10);  // a function with none
     strip_sprite(3);
-    set_entries({{2, record_at(0)}, {kKindCallback, record_at(1)}, {10, record_at(0)}, {kKindCallback, record_at(2)},
+    set_entries({{2, record_at(0)},
+                 {kKindCallback, record_at(1)},
+                 {10, record_at(0)},
+                 {kKindCallback, record_at(2)},
                  {kKindStripSprite, record_at(3)}});
     g.set(kTmemImage, 0x80400000u);
     g.set(kTmemPalette, kPalette);
     walk();
     // Each refusal leaves the set-up due and nothing cached, so the set-up comes
     // back before every later entry and the strip loads its palette again.
-    const std::vector<Command> setup = rsp_setup_commands(kBuffer, false, kNorm) +
-                                       std::vector<Command>{{0x06000000, 0x0D000180}, {0xF9000000, 3}, {0x06000000, 0x0D000150}};
+    const std::vector<Command> setup =
+        rsp_setup_commands(kBuffer, false, kNorm) +
+        std::vector<Command>{{0x06000000, 0x0D000180}, {0xF9000000, 3}, {0x06000000, 0x0D000150}};
     const std::vector<Command> strip = kColours + std::vector<Command>{{0x06000000, kRenderModeLists}} +
                                        palette_load(kPalette, false) + std::vector<Command>{{0, 0x80400000 + 512}};
     EXPECT_TRUE(list_is(setup + setup + setup + setup + strip));
@@ -420,8 +484,8 @@ TEST_F(WalkTest, FrameSpritesUnderAMatrixDrawCentred) {
     set_entries({{kKindFrameSprite3d, record_at(0)}});
     g.set(kCursorMicrocode, 1u);
     walk();
-    EXPECT_TRUE(list_is(kColours + std::vector<Command>{{0x06000000, kRenderModeLists + 64}} +
-                        palette_load(kPalette, true) + std::vector<Command>{{0x01020040, kMatrix}, {0, 0x80410000}}));
+    EXPECT_TRUE(list_is(kColours + std::vector<Command>{{0x06000000, kRenderModeLists + 64}} + palette_load(kPalette, true) +
+                        std::vector<Command>{{0x01020040, kMatrix}, {0, 0x80410000}}));
 }
 
 // --- whole frames --------------------------------------------------------------
@@ -478,7 +542,9 @@ struct FrameBuildTest : WalkTest {
         fx.fake(core::fn::cpu_task_submit).will([this](Guest&, GuestAddr task, GuestAddr function, u32 argument) {
             log.push_back("cpu " + hex(task) + " " + hex(function) + "(" + hex(argument) + ")");
         });
-        fx.fake(core::fn::task_submit_type5).will([this](Guest&, GuestAddr task) { log.push_back("frame end " + hex(task)); });
+        fx.fake(core::fn::task_submit_type5).will([this](Guest&, GuestAddr task) {
+            log.push_back("frame end " + hex(task));
+        });
         fx.fake_raw(fn::gfx_fill_buffer_lists.vram, [this](Guest& c) {
             log.push_back("fill");
             func_80075830(c.rdram, c.ctx);
@@ -510,8 +576,13 @@ TEST_F(FrameBuildTest, AFrameWithOneEntryOfEachKind) {
     fx.call(fn::draw_record_init_kind7, record_at(4), kBank, kMatrix);
     fx.call(fn::draw_record_init_kind8, record_at(5), 0u, kOwnList);
     callback(6, 0, kOwnList + 0x100, 0x04);
-    set_entries({{3, record_at(0)}, {4, record_at(1)}, {5, record_at(2)}, {6, record_at(3)}, {7, record_at(4)},
-                 {8, record_at(5)}, {9, record_at(6)}});
+    set_entries({{3, record_at(0)},
+                 {4, record_at(1)},
+                 {5, record_at(2)},
+                 {6, record_at(3)},
+                 {7, record_at(4)},
+                 {8, record_at(5)},
+                 {9, record_at(6)}});
     build();
 
     const std::vector<Command>& colours = kColours;
@@ -532,20 +603,16 @@ TEST_F(FrameBuildTest, AFrameWithOneEntryOfEachKind) {
         strip_frame0 +
         // 5: object sprites
         microcode_load_commands(g, 0) + rsp_setup_commands(kBuffer, false, kNorm) + colours + mode +
-        std::vector<Command>{{0x05070002, kEnd - 8},   {0xBC003006, 0x80420000},   {0xB1000000, 0x18},
+        std::vector<Command>{{0x05070002, kEnd - 8}, {0xBC003006, 0x80420000},    {0xB1000000, 0x18},
                              {0xC400002F, kSprites}, {0xC400002F, kSprites + 48}, {0xE7000000, 0}} +
         // 6 and 7: a frame of the bank, then under a matrix
-        colours + mode_alt + part + microcode_load_commands(g, 1) + rsp_setup_commands(kBuffer, true, kNorm) +
-        colours + mode_alt + modelview + part +
+        colours + mode_alt + part + microcode_load_commands(g, 1) + rsp_setup_commands(kBuffer, true, kNorm) + colours +
+        mode_alt + modelview + part +
         // 8: a prepared list; 9: a list of the object code
-        std::vector<Command>{{0xE7000000, 0},
-                             {0xFA000000, 0},
-                             {0xFB000000, 0},
-                             {0x06000000, kRenderModeLists + 64},
-                             {0x06000000, kOwnList},
-                             {0x06000000, kOwnList + 0x100},
-                             {0xE9000000, 0},
-                             {0xB8000000, 0}};
+        std::vector<Command>{{0xE7000000, 0},        {0xFA000000, 0},
+                             {0xFB000000, 0},        {0x06000000, kRenderModeLists + 64},
+                             {0x06000000, kOwnList}, {0x06000000, kOwnList + 0x100},
+                             {0xE9000000, 0},        {0xB8000000, 0}};
     ASSERT_EQ(closes.size(), 1u);
     EXPECT_TRUE(commands_are(g, kStart, closes[0].from + 16, expected));
     expect_closed(closes[0]);
@@ -570,17 +637,19 @@ TEST_F(FrameBuildTest, AZImageIsClearedAfterTheSetUpAndTheScreenMessageEndsTheLi
     g.view<FrameDesc>(kDesc).set_z_image(0x80700000);
     g.set(kDrawListCount, 0);
     fx.call(fn::screen_message_show, kScreenMessage.addr);
-    auto& message = fx.fake(fn::gfx_draw_screen_message).will([](Guest& c, GuestAddr, GuestAddr cur) { marker(c, cur, 0xABCD); });
+    auto& message =
+        fx.fake(fn::gfx_draw_screen_message).will([](Guest& c, GuestAddr, GuestAddr cur) { marker(c, cur, 0xABCD); });
     build();
     ASSERT_EQ(closes.size(), 1u);
     const std::vector<Command> list = commands_between(g, kStart, closes[0].from + 16);
-    const std::vector<Command> head = rsp_setup_commands(kBuffer, false, kNorm) +
-                                      std::vector<Command>{{0x06000000, 0x0D000180}, {0xF9000000, 3},
-                                                           {0x06000000, 0x0D000168}, {0x06000000, 0x0D000150},
-                                                           {0xE7000000, 0},          {0xFF10013F, 0x80700000}};
+    const std::vector<Command> head =
+        rsp_setup_commands(kBuffer, false, kNorm) + std::vector<Command>{{0x06000000, 0x0D000180}, {0xF9000000, 3},
+                                                                         {0x06000000, 0x0D000168}, {0x06000000, 0x0D000150},
+                                                                         {0xE7000000, 0},          {0xFF10013F, 0x80700000}};
     ASSERT_GE(list.size(), head.size() + 11);
     EXPECT_EQ(std::vector<Command>(list.begin(), list.begin() + static_cast<long>(head.size())), head);
-    EXPECT_TRUE(commands_are(g, kStart + 8 * static_cast<u32>(head.size() + 7), kStart + 8 * static_cast<u32>(head.size() + 11),
+    EXPECT_TRUE(commands_are(g, kStart + 8 * static_cast<u32>(head.size() + 7),
+                             kStart + 8 * static_cast<u32>(head.size() + 11),
                              {{0x06000000, 0x0D000150}, {0, 0xABCD}, {0xE9000000, 0}, {0xB8000000, 0}}));
     ASSERT_EQ(message.calls().size(), 1u);
     EXPECT_EQ(std::get<0>(message.calls()[0]), kScreenMessage.addr);
@@ -609,13 +678,12 @@ TEST_F(FrameBuildTest, ACpuCallbackSplitsTheFrameIntoTasks) {
     });
     build();
     const GuestAddr second = g.get(kTaskListStart);
-    EXPECT_EQ(log, (std::vector<std::string>{"split", "frame record", "fill",
-                                             "prepare " + hex(kTasks) + " microcode 0",
-                                             "graphics " + hex(kTasks) + " list " + hex(kStart),
-                                             "cpu " + hex(kTasks + 0x100) + " " + hex(kCallback) + "(" + hex(record_at(1)) + ")",
-                                             "prepare " + hex(kTasks + 0x200) + " microcode 1",
-                                             "graphics " + hex(kTasks + 0x200) + " list " + hex(second),
-                                             "frame end " + hex(kTasks + 0x300)}));
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "split", "frame record", "fill", "prepare " + hex(kTasks) + " microcode 0",
+                       "graphics " + hex(kTasks) + " list " + hex(kStart),
+                       "cpu " + hex(kTasks + 0x100) + " " + hex(kCallback) + "(" + hex(record_at(1)) + ")",
+                       "prepare " + hex(kTasks + 0x200) + " microcode 1",
+                       "graphics " + hex(kTasks + 0x200) + " list " + hex(second), "frame end " + hex(kTasks + 0x300)}));
     // The second section starts where the first one's close left the cursor,
     // with the set-up of the microcode in force, then the set-up the walk
     // restores after a callback item.
@@ -624,9 +692,9 @@ TEST_F(FrameBuildTest, ACpuCallbackSplitsTheFrameIntoTasks) {
     expect_closed(closes[1]);
     EXPECT_EQ(second, closes[0].to);
     const std::vector<Command> setup = rsp_setup_commands(kBuffer, true, kNorm);
-    EXPECT_TRUE(commands_are(g, second, second + 16 * static_cast<u32>(setup.size()) + 24,
-                             setup + setup +
-                                 std::vector<Command>{{0x06000000, 0x0D000180}, {0xF9000000, 3}, {0x06000000, 0x0D000150}}));
+    EXPECT_TRUE(commands_are(
+        g, second, second + 16 * static_cast<u32>(setup.size()) + 24,
+        setup + setup + std::vector<Command>{{0x06000000, 0x0D000180}, {0xF9000000, 3}, {0x06000000, 0x0D000150}}));
     EXPECT_EQ(g.get(kTaskMicrocode), 1u);
     EXPECT_EQ(g.view<FrameDesc>(kDesc).frame_record(), kFrameRecord);
 }
@@ -661,4 +729,4 @@ TEST_F(FrameBuildTest, AnOverlongDrawListClosesInsideItsBuffer) {
     EXPECT_EQ(log.back(), "frame end " + hex(kTasks + 0x100));
 }
 
-} // namespace
+}  // namespace

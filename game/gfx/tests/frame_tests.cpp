@@ -110,8 +110,7 @@ TEST_F(FrameTest, RspSetUpWithAndWithoutThe3DPart) {
     g.set(kCursorMicrocode, 0u);
     fx.call(fn::gfx_rsp_setup, kCursor);
     const std::vector<Command> head = {{0xE7000000, 0}, {0xBC003406, kBuffer}, {0x06000000, 0x0D0000C0}};
-    const std::vector<Command> tail = {
-        {0x06000000, 0x0D000180}, {0xBA000018, 0x0035C1A0}, {0xB9000003, 7}, {0xB900031D, 7}};
+    const std::vector<Command> tail = {{0x06000000, 0x0D000180}, {0xBA000018, 0x0035C1A0}, {0xB9000003, 7}, {0xB900031D, 7}};
     EXPECT_TRUE(commands_are(g, kList, cursor(), head + tail));
     EXPECT_EQ(g.get(kCpuSegmentTable).base(13), kBuffer - 0x80000000u);
 
@@ -139,8 +138,7 @@ TEST_F(FrameTest, RdpSetUpAndTheZClearFollowTheZImage) {
     g.set(kTmemPalette, 0x80208000u);
     fx.call(fn::gfx_rdp_setup, kCursor);
     fx.call(fn::gfx_clear_zbuffer, kCursor);
-    EXPECT_TRUE(commands_are(g, kList, cursor(),
-                             {{0x06000000, 0x0D000180}, {0xF9000000, 3}, {0x06000000, 0x0D000150}}))
+    EXPECT_TRUE(commands_are(g, kList, cursor(), {{0x06000000, 0x0D000180}, {0xF9000000, 3}, {0x06000000, 0x0D000150}}))
         << "no z image: no z-image call and no clear";
     EXPECT_EQ(std::make_pair(g.get(kTmemImage), g.get(kTmemPalette)), std::make_pair(0u, 0u));
 
@@ -193,4 +191,4 @@ TEST_F(FrameTest, TheScreenMessageIsPrintedAtItsCellInWhite) {
     EXPECT_EQ(g.view<DbgTextState>(state).pen_y(), 26 * 8 * 4) << "row 26";
 }
 
-} // namespace
+}  // namespace

@@ -36,9 +36,8 @@ TEST_F(Kind8Test, InitialisingFillsTheRecordAndClearsTheRest) {
 TEST_F(Kind8Test, AFreshRecordAppendsExactlyFiveCommands) {
     fx.call(fn::draw_record_init_kind8, kRecord, 0u, kPrepared);
     fx.call(fn::draw_record_kind8_draw, kRecord, kCursor);
-    EXPECT_TRUE(commands_are(g, kList, cursor(),
-                             {{0xE7000000, 0}, {0xFA000000, 0}, {0xFB000000, 0}, kModeList0Branch,
-                              {0x06000000, kPrepared}}));
+    EXPECT_TRUE(commands_are(
+        g, kList, cursor(), {{0xE7000000, 0}, {0xFA000000, 0}, {0xFB000000, 0}, kModeList0Branch, {0x06000000, kPrepared}}));
 }
 
 TEST_F(Kind8Test, SegmentMatrixColoursAndModeListAreAppendedWhenSet) {
@@ -65,8 +64,8 @@ TEST_F(Kind8Test, TheRenderModeBranchGoesThroughTheLookup) {
     g.view<Kind8Record>(kRecord).set_mode_list(5);
     fx.call(fn::draw_record_kind8_draw, kRecord, kCursor);
     EXPECT_EQ(mode.calls(), (std::vector<std::tuple<GuestAddr, u32, u32>>{{kCursor, 0x8000, 5}}));
-    EXPECT_TRUE(commands_are(g, kList, cursor(),
-                             {{0xE7000000, 0}, {0xFA000000, 0}, {0xFB000000, 0}, {0x06000000, kPrepared}}));
+    EXPECT_TRUE(
+        commands_are(g, kList, cursor(), {{0xE7000000, 0}, {0xFA000000, 0}, {0xFB000000, 0}, {0x06000000, kPrepared}}));
 }
 
 TEST_F(Kind8Test, TheScreenMessageIsShownOnlyBetweenShowAndHide) {
@@ -84,4 +83,4 @@ TEST_F(Kind8Test, TheScreenMessageIsShownOnlyBetweenShowAndHide) {
     EXPECT_EQ(g.read_u32(message), 0x800B0000u);
 }
 
-} // namespace
+}  // namespace

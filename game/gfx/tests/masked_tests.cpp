@@ -59,7 +59,11 @@ TEST_F(MaskedTest, ScaleSetsTheStepsAndTheExtent) {
     };
     const Case cases[] = {
         // 62 pixels for 32 texels at 512 a step
-        {2.0f, 2.0f, {0xE4000000 | 131u * 4 << 12 | 111u * 4, 69u * 4 << 12 | 49u * 4}, {0xB4000000, 0}, {0xB3000000, 0x02000200}},
+        {2.0f,
+         2.0f,
+         {0xE4000000 | 131u * 4 << 12 | 111u * 4, 69u * 4 << 12 | 49u * 4},
+         {0xB4000000, 0},
+         {0xB3000000, 0x02000200}},
         // negative x: s starts at -(32 + 1) x 32, the step stays positive
         {-1.0f, 1.0f, {0xE41D0180, 0x00154104}, {0xB4000000, 0xFBE00000}, {0xB3000000, 0x04000400}},
     };
@@ -104,8 +108,8 @@ TEST_F(MaskedTest, FramesArePickedEachByItsOwnImage) {
     fx.call(fn::sprite_frame_draw_masked, kCursor, kColourImage, 2u, kMaskImage, 3u, 60, 70, 1.5f, -2.0f);
     using Call = std::tuple<GuestAddr, GuestAddr, u32, u32, s32, s32, s32, s32, f32, f32, GuestAddr, u32, u32>;
     // Colour frames of 1024 bytes; mask frames of 64 bytes; drawn at the colour's size.
-    EXPECT_EQ(masked.calls(), (std::vector<Call>{{kCursor, kColour + 2 * 1024, 0, 2, 32, 16, 60, 70, 1.5f, -2.0f,
-                                                  kMask + 3 * 64, 3, 0}}));
+    EXPECT_EQ(masked.calls(),
+              (std::vector<Call>{{kCursor, kColour + 2 * 1024, 0, 2, 32, 16, 60, 70, 1.5f, -2.0f, kMask + 3 * 64, 3, 0}}));
 }
 
-} // namespace
+}  // namespace

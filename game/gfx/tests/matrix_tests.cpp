@@ -126,14 +126,14 @@ struct MatrixTest : ::testing::Test {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
             if (!(std::fabs(actual[i][j] - expected[i][j]) <= tolerance))
-                return ::testing::AssertionFailure() << "element (" << i << ", " << j << "): " << actual[i][j]
-                                                     << ", expected " << expected[i][j];
+                return ::testing::AssertionFailure()
+                       << "element (" << i << ", " << j << "): " << actual[i][j] << ", expected " << expected[i][j];
     return ::testing::AssertionSuccess();
 }
 
 TEST_F(MatrixTest, FloatToFixedTruncatesTheScaledValueAndBothConversionsAgree) {
-    const f32 values[] = {-0.5f, 1.99999f, 0.0f, -0.0f, 1.0f, -1.0f, 1.0f / 65536, -1.0f / 65536, 255.99998f,
-                          32767.99f, -32768.0f, -32767.5f, 0.3f, -0.3f, 123.456f, -1.5e-5f};
+    const f32 values[] = {-0.5f,      1.99999f,  0.0f,      -0.0f,     1.0f, -1.0f, 1.0f / 65536, -1.0f / 65536,
+                          255.99998f, 32767.99f, -32768.0f, -32767.5f, 0.3f, -0.3f, 123.456f,     -1.5e-5f};
     for (u32 i = 0; i < 16; ++i) g.write_f32(kA + 4 * i, values[i]);
     fx.call(fn::mtxf_to_fixed, kFixed, kA);
     fx.call(fn::mtxf_pack_fixed, kA, kFixedB);
@@ -149,9 +149,8 @@ TEST_F(MatrixTest, FloatToFixedTruncatesTheScaledValueAndBothConversionsAgree) {
 }
 
 TEST_F(MatrixTest, FixedToFloatRoundsTheSignedValueOnce) {
-    const s32 values[] = {0,          1,          -1,          65536,      -65536,     0x7FFFFFFF,
-                          INT32_MIN,  0x01000001, -0x01000001, 0x00FFFFFF, 0x12345678, -0x12345678,
-                          0x00018000, -0x00008000, 0x7FFF0001, 2};
+    const s32 values[] = {0,           1,          -1,         65536,       -65536,     0x7FFFFFFF,  INT32_MIN,  0x01000001,
+                          -0x01000001, 0x00FFFFFF, 0x12345678, -0x12345678, 0x00018000, -0x00008000, 0x7FFF0001, 2};
     const GuestFixedMatrix m = g.view<GuestFixedMatrix>(kFixed);
     for (u32 i = 0; i < 16; ++i) {
         m.set_integer(i, static_cast<s16>(values[i] >> 16));
@@ -221,9 +220,10 @@ TEST_F(MatrixTest, PreAndPostRotationsAboutEachAxis) {
     const struct {
         Rotate pre, post;
         int axis;
-    } cases[] = {{[&](f32 a) { fx.call(fn::mtxf_rotate_x, kA, a); }, [&](f32 a) { fx.call(fn::mtxf_post_rotate_x, kA, a); }, 0},
-                 {[&](f32 a) { fx.call(fn::mtxf_rotate_y, kA, a); }, [&](f32 a) { fx.call(fn::mtxf_post_rotate_y, kA, a); }, 1},
-                 {[&](f32 a) { fx.call(fn::mtxf_rotate_z, kA, a); }, [&](f32 a) { fx.call(fn::mtxf_post_rotate_z, kA, a); }, 2}};
+    } cases[] = {
+        {[&](f32 a) { fx.call(fn::mtxf_rotate_x, kA, a); }, [&](f32 a) { fx.call(fn::mtxf_post_rotate_x, kA, a); }, 0},
+        {[&](f32 a) { fx.call(fn::mtxf_rotate_y, kA, a); }, [&](f32 a) { fx.call(fn::mtxf_post_rotate_y, kA, a); }, 1},
+        {[&](f32 a) { fx.call(fn::mtxf_rotate_z, kA, a); }, [&](f32 a) { fx.call(fn::mtxf_post_rotate_z, kA, a); }, 2}};
     for (const auto& c : cases) {
         for (const double angle : {0.3, -1.2, kPi / 2, 2.5}) {
             SCOPED_TRACE(::testing::Message() << "axis " << c.axis << " angle " << angle);
@@ -254,9 +254,7 @@ TEST_F(MatrixTest, AQuarterTurnAboutZMapsXWhereYWent) {
 
 TEST_F(MatrixTest, RotationAboutAnArbitraryAxis) {
     g.set(kAxisAngleToRadians, static_cast<f32>(kPi / 180));
-    const struct {
-        double degrees, x, y, z;
-    } cases[] = {{30, 1, 2, 3}, {-75, 0, 0, 5}, {120, -1, 1, 0.5}, {90, 0, 1, 0}};
+    const struct { double degrees, x, y, z; } cases[] = {{30, 1, 2, 3}, {-75, 0, 0, 5}, {120, -1, 1, 0.5}, {90, 0, 1, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.degrees);
         const M4 m = random_matrix();
@@ -265,8 +263,8 @@ TEST_F(MatrixTest, RotationAboutAnArbitraryAxis) {
                 static_cast<f32>(c.z));
         EXPECT_TRUE(near(get(kA), product(axis_rotation(c.degrees * kPi / 180, c.x, c.y, c.z), m), 1e-4));
         put_fixed(kFixed, m);
-        fx.call(fn::mtx_rotate_axis, kFixed, static_cast<f32>(c.degrees), static_cast<f32>(c.x),
-                static_cast<f32>(c.y), static_cast<f32>(c.z));
+        fx.call(fn::mtx_rotate_axis, kFixed, static_cast<f32>(c.degrees), static_cast<f32>(c.x), static_cast<f32>(c.y),
+                static_cast<f32>(c.z));
         EXPECT_TRUE(near(get_fixed(kFixed), product(axis_rotation(c.degrees * kPi / 180, c.x, c.y, c.z), m), 1e-4));
     }
 }
@@ -283,8 +281,7 @@ TEST_F(MatrixTest, FixedPointOperationsWorkThroughTheFloatForm) {
         {"rotate z", [&] { fx.call(fn::mtx_rotate_z, kFixed, 0.7f); }, product(rotation(2, 0.7), m)},
         {"translate", [&] { fx.call(fn::mtx_translate, kFixed, 1.5f, -2.0f, 3.25f); },
          product(translation(1.5, -2, 3.25), m)},
-        {"translate xy", [&] { fx.call(fn::mtx_translate_xy, kFixed, 1.5f, -2.0f); },
-         product(translation(1.5, -2, 0), m)},
+        {"translate xy", [&] { fx.call(fn::mtx_translate_xy, kFixed, 1.5f, -2.0f); }, product(translation(1.5, -2, 0), m)},
         {"scale", [&] { fx.call(fn::mtx_scale, kFixed, 2.0f, 0.5f, -1.0f); },
          product(M4{{{2, 0, 0, 0}, {0, 0.5, 0, 0}, {0, 0, -1, 0}, {0, 0, 0, 1}}}, m)},
         {"scale xy", [&] { fx.call(fn::mtx_scale_xy, kFixed, 2.0f, 0.5f); },
@@ -385,4 +382,4 @@ TEST_F(MatrixTest, TheNoOpsTouchNothing) {
     EXPECT_EQ(fx.bytes(kA, 64), before);
 }
 
-} // namespace
+}  // namespace

@@ -131,10 +131,10 @@ TEST_F(GfxMemoryTest, StringsAreMeasuredAndSearchedUpToTheirTerminator) {
     EXPECT_EQ(fx.call(fn::find_char, s, u32{'m'}), s + 3);
     EXPECT_EQ(fx.call(fn::find_char, s, u32{'z'}), 0u);
     EXPECT_EQ(fx.call(fn::find_char, s, 0x100u + 'r'), s + 5);  // only the low byte counts
-    EXPECT_EQ(fx.call(fn::find_char, s, 0u), s + 8);  // NUL finds the terminator
+    EXPECT_EQ(fx.call(fn::find_char, s, 0u), s + 8);            // NUL finds the terminator
     fx.plant_string(s, "");
     EXPECT_EQ(fx.call(fn::string_length, s), 0u);
     EXPECT_EQ(fx.call(fn::find_char, s, 0u), s);
 }
 
-} // namespace
+}  // namespace

@@ -180,4 +180,4 @@ TEST_F(PakTest, TheIdChecksumSumsFourteenWordsAndTheirComplements) {
     EXPECT_EQ(std::make_pair(g.read_u16(kOut), g.read_u16(kOut + 2)), std::make_pair(u16{105}, u16{0xFFF2 - 105}));
 }
 
-} // namespace
+}  // namespace

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "display_list.h"
-#include "game/core/scheduler.h"
 #include "game/core/events.h"
+#include "game/core/scheduler.h"
 #include "game/gfx/functions.h"
 #include "game/native_hooks.h"
 #include "game/os_bridges.h"
@@ -36,7 +36,9 @@ struct PerfTest : DrawingTest {
         g.write_u32(kBuffer + GfxBuffer::list_start_offset, kList);
     }
     ~PerfTest() override { set_native_hooks({}); }
-    std::vector<Command> drawn() const { return commands_between(g, kList, g.read_u32(kBuffer + GfxBuffer::list_start_offset)); }
+    std::vector<Command> drawn() const {
+        return commands_between(g, kList, g.read_u32(kBuffer + GfxBuffer::list_start_offset));
+    }
 };
 
 TEST_F(PerfTest, TheMeterIsSwitchedOnTheSecondPad) {
@@ -50,7 +52,7 @@ TEST_F(PerfTest, TheMeterIsSwitchedOnTheSecondPad) {
         {0, kCUp | kDown, kStart, 1, 0},
         {0, 0, kStart, 0, 0},
         {0, kCUp, 0, 0, 0},
-        {1, kCUp, kStart, 0, 0},        // Start hides it whatever is held
+        {1, kCUp, kStart, 0, 0},          // Start hides it whatever is held
         {1, kDown | kCUp, kStart, 0, 1},  // and a held D-pad down still sets the row
         {1, kDown, 0, 1, 1},
         {1, 0, 0, 1, 0},
@@ -62,7 +64,8 @@ TEST_F(PerfTest, TheMeterIsSwitchedOnTheSecondPad) {
         g.write_u16(kPad + 0x0C, c.pressed);
         g.view<PerfSlot>(kPerfSlots, 3).set_current(7);
         fx.call(fn::perf_meter_update);
-        EXPECT_EQ(std::make_pair(g.get(var::perf_meter_shown), timing.meter_row()), std::make_pair(c.shown_after, c.row_after))
+        EXPECT_EQ(std::make_pair(g.get(var::perf_meter_shown), timing.meter_row()),
+                  std::make_pair(c.shown_after, c.row_after))
             << c.shown << " " << c.held << " " << c.pressed;
         EXPECT_EQ(g.view<PerfSlot>(kPerfSlots, 3).previous(), 7u) << "the slots roll over first";
     }
@@ -121,4 +124,4 @@ TEST_F(PerfTest, TheSlotsRollOverWithTheirSumCarried) {
     EXPECT_EQ(g.read_u32(0x8010E3C0), 2u) << "high word first";
 }
 
-} // namespace
+}  // namespace

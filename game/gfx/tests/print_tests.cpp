@@ -3,6 +3,7 @@
 // division helpers.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <bit>
 #include <cmath>
 #include <cstdarg>
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "game/gfx/functions.h"
@@ -136,8 +136,9 @@ TEST_F(PrintTest, IntegerCharacterAndStringConversionsMatchTheHost) {
                                                      : host(format.c_str(), static_cast<unsigned long long>(wide));
                             } else if (std::strcmp(length, "l") == 0) {
                                 args.word(static_cast<u32>(v));  // a 32-bit long, sign-extended
-                                expected = is_signed ? host(format.c_str(), static_cast<long>(v))
-                                                     : host(format.c_str(), static_cast<unsigned long>(static_cast<long>(v)));
+                                expected = is_signed
+                                               ? host(format.c_str(), static_cast<long>(v))
+                                               : host(format.c_str(), static_cast<unsigned long>(static_cast<long>(v)));
                             } else {
                                 args.word(static_cast<u32>(v));
                                 expected = is_signed ? host(format.c_str(), v) : host(format.c_str(), static_cast<u32>(v));
@@ -267,8 +268,10 @@ TEST_F(PrintTest, WorkedCases) {
         {"%g", {}, {1000000.0}, "1e+06"},
         {"%#g", {}, {1.5}, "1.50000"},
         {"%F|%q|", {}, {}, "F|q|"},
-        {"%010f|%-6f|%+6e", {}, {std::numeric_limits<f64>::quiet_NaN(), std::numeric_limits<f64>::infinity(),
-                                  -std::numeric_limits<f64>::infinity()},
+        {"%010f|%-6f|%+6e",
+         {},
+         {std::numeric_limits<f64>::quiet_NaN(), std::numeric_limits<f64>::infinity(),
+          -std::numeric_limits<f64>::infinity()},
          "       nan|inf   |  -inf"},
         {"[%*d]", {static_cast<u32>(-5), 42}, {}, "[42   ]"},
         {"[%*.*d]", {6, 3, 7}, {}, "[   007]"},
@@ -383,8 +386,8 @@ TEST_F(PrintTest, TheStreamFrontEndsPrintThroughTheObjectsFunction) {
     g.write_u32(kStream, kOutput);
     fx.plant_string(kFormat, "%d|%d|%d|%.1f");
     // Further arguments land in the caller's stack words: the double at its aligned pair.
-    const s32 n = fx.call_vram<s32(GuestAddr, GuestAddr, u32, u32, u32, u32, f64)>(
-        fn::stream_print.vram, kStream, kFormat, 1u, 2u, 3u, 0u, 4.5);
+    const s32 n = fx.call_vram<s32(GuestAddr, GuestAddr, u32, u32, u32, u32, f64)>(fn::stream_print.vram, kStream, kFormat,
+                                                                                   1u, 2u, 3u, 0u, 4.5);
     EXPECT_EQ(out, "1|2|3|4.5");
     EXPECT_EQ(n, 9);
     EXPECT_EQ(states.front(), kStream) << "the object is the first state";
@@ -413,8 +416,16 @@ TEST_F(PrintTest, TheDebugStubPrintsNothing) {
 TEST_F(PrintTest, DivisionsFloorANegativeQuotientWithAPositiveRemainder) {
     const struct {
         s32 n, d, q, r;
-    } cases[] = {{7, 2, 3, 1}, {-7, 2, -3, -1}, {7, -2, -2, 3}, {-7, -2, 3, -1}, {6, 3, 2, 0}, {0, 5, 0, 0},
-                 {-6, 4, -1, -2}, {1, -3, 0, 1}, {INT32_MIN, 1, INT32_MIN, 0}, {INT32_MAX, -1, -INT32_MAX, 0}};
+    } cases[] = {{7, 2, 3, 1},
+                 {-7, 2, -3, -1},
+                 {7, -2, -2, 3},
+                 {-7, -2, 3, -1},
+                 {6, 3, 2, 0},
+                 {0, 5, 0, 0},
+                 {-6, 4, -1, -2},
+                 {1, -3, 0, 1},
+                 {INT32_MIN, 1, INT32_MIN, 0},
+                 {INT32_MAX, -1, -INT32_MAX, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(fx.call(fn::div_rem_s32, kResult, c.n, c.d), kResult);
         EXPECT_EQ(std::make_pair(g.read_s32(kResult), g.read_s32(kResult + 4)), std::make_pair(c.q, c.r))
@@ -454,4 +465,4 @@ TEST_F(PrintDeathTest, DivisionTrapsReachTheBreakReport) {
         ::testing::ExitedWithCode(1), "Encountered break at original vram 0x8009039C");
 }
 
-} // namespace
+}  // namespace

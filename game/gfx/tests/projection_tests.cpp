@@ -68,9 +68,8 @@ TEST_F(ProjectionTest, ThePerspectiveNormalisationFactor) {
     const struct {
         f32 near, far;
         u16 expected;
-    } cases[] = {{1.0f, 1.0f, 0xFFFF},        {0.5f, 1.0f, 0xFFFF},  {10.0f, 1000.0f, 129},
-                 {100000.0f, 40000.0f, 1},     {1.0f, 131071.0f, 1},  {1.0f, 2.0f, 43690},
-                 {nan, 100.0f, 0xFFFF}};
+    } cases[] = {{1.0f, 1.0f, 0xFFFF}, {0.5f, 1.0f, 0xFFFF}, {10.0f, 1000.0f, 129}, {100000.0f, 40000.0f, 1},
+                 {1.0f, 131071.0f, 1}, {1.0f, 2.0f, 43690},  {nan, 100.0f, 0xFFFF}};
     for (const auto& c : cases) EXPECT_EQ(persp_norm(c.near, c.far), c.expected) << c.near << " + " << c.far;
 }
 
@@ -148,4 +147,4 @@ TEST_F(ProjectionTest, ScalingAndTranslationMatrices) {
     EXPECT_EQ(fx.bytes(kFixed, 64), fx.bytes(kFixed + 0x40, 64));
 }
 
-} // namespace
+}  // namespace

@@ -44,17 +44,15 @@ TEST_F(ScaledTest, ClippedRectanglesAreTrimmedToTheScissorWithTheirTextureCoordi
     set_scissor(10, 20, 100, 200);  // L 40, T 80, R 400, B 800
     // x0 two pixels left of the scissor moves s by two texels; x1 and y1 past it are cut.
     fx.call(fn::texrect_clipped, kCursor, 32, 80, 420, 900, 1u, 0x20, 0x40, 1024, 1024);
-    EXPECT_TRUE(commands_are(g, kList, cursor(),
-                             {{0xE4000000 | 400 << 12 | 800, 0x01000000 | 40 << 12 | 80},
-                              {0xB4000000, 0x00600040},
-                              {0xB3000000, 0x04000400}}));
+    EXPECT_TRUE(commands_are(
+        g, kList, cursor(),
+        {{0xE4000000 | 400 << 12 | 800, 0x01000000 | 40 << 12 | 80}, {0xB4000000, 0x00600040}, {0xB3000000, 0x04000400}}));
     // The copy form writes the step times four; trimming the top uses dtdy as given.
     g.write_u32(kCursor, kList);
     fx.call(fn::texrect_clipped_copy, kCursor, 40, 72, 60, 90, 0u, 0, 0, 1024, 512);
-    EXPECT_TRUE(commands_are(g, kList, cursor(),
-                             {{0xE4000000 | 60 << 12 | 90, 40 << 12 | 80},
-                              {0xB4000000, 0x00000020},
-                              {0xB3000000, 0x10000200}}));
+    EXPECT_TRUE(
+        commands_are(g, kList, cursor(),
+                     {{0xE4000000 | 60 << 12 | 90, 40 << 12 | 80}, {0xB4000000, 0x00000020}, {0xB3000000, 0x10000200}}));
 }
 
 TEST_F(ScaledTest, ClippedRectanglesOutsideTheScissorAppendNothing) {
@@ -63,13 +61,12 @@ TEST_F(ScaledTest, ClippedRectanglesOutsideTheScissorAppendNothing) {
         s32 x0, y0, x1, y1;
         bool drawn;
     } cases[] = {
-        {0, 100, 40, 120, true},     // x1 = L still touches
-        {0, 100, 39, 120, false},    // x1 = L - 1
-        {399, 100, 500, 120, true},  // x0 = R - 1
-        {400, 100, 500, 120, false}, // x0 = R
-        {50, 0, 60, 80, true},       // y1 = T
-        {50, 0, 60, 79, false},
-        {50, 800, 60, 900, false},   // y0 = B
+        {0, 100, 40, 120, true},                                 // x1 = L still touches
+        {0, 100, 39, 120, false},                                // x1 = L - 1
+        {399, 100, 500, 120, true},                              // x0 = R - 1
+        {400, 100, 500, 120, false},                             // x0 = R
+        {50, 0, 60, 80, true},                                   // y1 = T
+        {50, 0, 60, 79, false},      {50, 800, 60, 900, false},  // y0 = B
     };
     for (const auto& c : cases) {
         g.write_u32(kCursor, kList);
@@ -97,8 +94,7 @@ TEST_F(ScaledTest, ARectangleLeftOfTheScreenStartsItsTextureFurtherIn) {
     // directions the steps are negated and start at the last texel.
     const GuestAddr second = cursor();
     fx.call(fn::texture_draw_rect, kCursor, kImage, 0u, 2u, 8, 8, 0.0f, 0.0f, 14.0f, 14.0f, 3u);
-    EXPECT_TRUE(commands_are(g, second, cursor(),
-                             {{0xE4038038, 0}, {0xB4000000, 0x00E000E0}, {0xB3000000, 0xFE00FE00}}));
+    EXPECT_TRUE(commands_are(g, second, cursor(), {{0xE4038038, 0}, {0xB4000000, 0x00E000E0}, {0xB3000000, 0xFE00FE00}}));
 }
 
 TEST_F(ScaledTest, PlacementPicksOneLoadUpToTheBudgetAndBandsBeyond) {
@@ -110,8 +106,7 @@ TEST_F(ScaledTest, PlacementPicksOneLoadUpToTheBudgetAndBandsBeyond) {
     EXPECT_EQ(rect.calls()[0], std::make_tuple(kCursor, kImage, 2u, 1u, 32, 64, 69.0f, 68.5f, 131.0f, 131.5f, 0u));
     fx.call(fn::texture_draw_scaled, kCursor, kImage, 2u, 1u, 32, 65, 100.0f, 100.0f, -2.0f, 1.0f);
     ASSERT_EQ(bands.call_count(), 1u);
-    EXPECT_EQ(bands.calls()[0],
-              std::make_tuple(kCursor, kImage, 2u, 1u, 32, 65, 100.0f, 100.0f, -2.0f, 1.0f, 32, 2048));
+    EXPECT_EQ(bands.calls()[0], std::make_tuple(kCursor, kImage, 2u, 1u, 32, 65, 100.0f, 100.0f, -2.0f, 1.0f, 32, 2048));
     // Other formats have 4096 bytes: 16-bit 32 wide loads 64 rows at once.
     fx.call(fn::texture_draw_scaled, kCursor, kImage, 0u, 2u, 32, 64, 100.0f, 100.0f, 1.0f, 1.0f);
     EXPECT_EQ(rect.call_count(), 2u);
@@ -149,8 +144,8 @@ TEST_F(ScaledTest, SubImagesDrawTheirWindowOfTheStride) {
     // The row bytes of the 640-texel stride (1280) decide: four rows pass the budget.
     fx.call(fn::texture_draw_scaled_sub, kCursor, kImage, 0u, 2u, 640, 3, 5, 20, 4, 100.0f, 100.0f, 1.0f, 1.0f);
     ASSERT_EQ(sub_bands.call_count(), 1u);
-    EXPECT_EQ(sub_bands.calls()[0], std::make_tuple(kCursor, kImage, 0u, 2u, 640, 3, 5, 20, 4, 100.0f, 100.0f, 1.0f,
-                                                    1.0f, 1280, 4096));
+    EXPECT_EQ(sub_bands.calls()[0],
+              std::make_tuple(kCursor, kImage, 0u, 2u, 640, 3, 5, 20, 4, 100.0f, 100.0f, 1.0f, 1.0f, 1280, 4096));
 }
 
 TEST_F(ScaledTest, SubImageBandsLoadTheStrideAndStartAtTheOffsetTexel) {
@@ -162,11 +157,11 @@ TEST_F(ScaledTest, SubImageBandsLoadTheStrideAndStartAtTheOffsetTexel) {
     for (const auto& c : cases) {
         g.write_u32(kCursor, kList);
         // 16-bit, stride 64 (128 row bytes), 20 x 40 drawn, budget 4096: bands of 32 rows.
-        fx.call(fn::texture_draw_scaled_sub_bands, kCursor, kImage, 0u, 2u, 64, 3, 5, 20, 40, 100.0f, 100.0f, c.sx,
-                1.0f, 128, 4096);
+        fx.call(fn::texture_draw_scaled_sub_bands, kCursor, kImage, 0u, 2u, 64, 3, 5, 20, 40, 100.0f, 100.0f, c.sx, 1.0f,
+                128, 4096);
         const std::vector<Command> list = commands_between(g, kList, cursor());
-        ASSERT_EQ(list.size(), 10u) << c.sx;  // two bands
-        EXPECT_EQ(list[0], (Command{0xF5102000, 0x00080200}));  // the stride's line: 16 words
+        ASSERT_EQ(list.size(), 10u) << c.sx;                            // two bands
+        EXPECT_EQ(list[0], (Command{0xF5102000, 0x00080200}));          // the stride's line: 16 words
         EXPECT_EQ(list[1], (Command{0xF2000000, 80u << 12 | 31 * 4}));  // lrs = drawn width x 4
         EXPECT_EQ(list[3].w1 >> 16, c.s0) << c.sx;
         EXPECT_EQ(list[4].w1 >> 16, static_cast<u32>(c.sx > 0 ? 1024 : -1024) & 0xFFFF);
@@ -180,7 +175,7 @@ TEST_F(ScaledTest, SubImageBandsLoadTheStrideAndStartAtTheOffsetTexel) {
 // --- the band loops -------------------------------------------------------------------
 
 struct BandRun {
-    std::vector<std::pair<s32, s32>> loads;  // first image row, rows
+    std::vector<std::pair<s32, s32>> loads;   // first image row, rows
     std::vector<std::pair<s32, s32>> screen;  // y0, y1 in 10.2
     bool operator==(const BandRun&) const = default;
 };
@@ -197,11 +192,11 @@ struct BandLoopTest : ScaledTest {
         const std::size_t loads_before = load.call_count();
         g.write_u32(kCursor, kList);
         if (sub)
-            fx.call(fn::texture_draw_scaled_sub_bands, kCursor, kImage, im.format, im.size, im.width, 0, 0, im.width,
-                    height, 160.0f, cy, 1.0f, sy, im.row_bytes, im.budget);
+            fx.call(fn::texture_draw_scaled_sub_bands, kCursor, kImage, im.format, im.size, im.width, 0, 0, im.width, height,
+                    160.0f, cy, 1.0f, sy, im.row_bytes, im.budget);
         else
-            fx.call(fn::texture_draw_scaled_bands, kCursor, kImage, im.format, im.size, im.width, height, 160.0f, cy,
-                    1.0f, sy, im.row_bytes, im.budget);
+            fx.call(fn::texture_draw_scaled_bands, kCursor, kImage, im.format, im.size, im.width, height, 160.0f, cy, 1.0f,
+                    sy, im.row_bytes, im.budget);
         BandRun out;
         for (std::size_t i = loads_before; i < load.call_count(); ++i) {
             const GuestAddr texels = std::get<1>(load.calls()[i]);
@@ -226,8 +221,8 @@ TEST_F(BandLoopTest, BandsCoverEveryRowInOrderWithinTheBudgetAndWithoutScreenGap
                     const f32 cy = 30.0f + static_cast<f32>(height - 1) * (sy < 0 ? -sy : sy) * 0.5f;  // top at 30
                     set_scissor(0, 0, 320, 1000);
                     const BandRun full = run(sub, im, height, cy, sy);
-                    SCOPED_TRACE(::testing::Message() << (sub ? "sub " : "") << "width " << im.width << " height "
-                                                      << height << " scale " << sy);
+                    SCOPED_TRACE(::testing::Message()
+                                 << (sub ? "sub " : "") << "width " << im.width << " height " << height << " scale " << sy);
                     ASSERT_FALSE(full.loads.empty());
                     // Rows: the loads tile the image, each starting at or before the end
                     // of the one before, from the top down or from the bottom up.
@@ -303,4 +298,4 @@ TEST_F(BandLoopTest, TheWorkedBandBoundary) {
     EXPECT_EQ(r.screen, (std::vector<std::pair<s32, s32>>{{120, 372}, {372, 376}}));
 }
 
-} // namespace
+}  // namespace

@@ -176,16 +176,14 @@ TEST_F(QuadTest, QuadsTakeTheirVerticesFromTheTopOfTheBuffer) {
     fx.call(fn::tex_quad_draw, kCursor, 10, 20, 30, 40);
     fx.call(fn::tex_quad_draw_offset, kCursor, -5, 0, 8, 4, 2, 3);
     const GuestAddr list = buffer + kListOffset;
-    EXPECT_TRUE(commands_are(g, list, cursor(),
-                             {{0x0400103F, top - 64},
-                              {0xB1000204, 0x00000406},
-                              {0x0400103F, top - 128},
-                              {0xB1000204, 0x00000406}}));
+    EXPECT_TRUE(
+        commands_are(g, list, cursor(),
+                     {{0x0400103F, top - 64}, {0xB1000204, 0x00000406}, {0x0400103F, top - 128}, {0xB1000204, 0x00000406}}));
     EXPECT_EQ(g.view<GfxBuffer>(buffer).data_top(), top - 128);
-    EXPECT_EQ(vertices(top - 64), (std::vector<s16>{10, 20, 0, 0, 0,          40, 20, 0, 1920, 0,
-                                                    40, 60, 0, 1920, 2560,    10, 60, 0, 0, 2560}));
-    EXPECT_EQ(vertices(top - 128), (std::vector<s16>{-5, 0, 0, 128, 192,     3, 0, 0, 640, 192,
-                                                     3, 4, 0, 640, 448,      -5, 4, 0, 128, 448}));
+    EXPECT_EQ(vertices(top - 64),
+              (std::vector<s16>{10, 20, 0, 0, 0, 40, 20, 0, 1920, 0, 40, 60, 0, 1920, 2560, 10, 60, 0, 0, 2560}));
+    EXPECT_EQ(vertices(top - 128),
+              (std::vector<s16>{-5, 0, 0, 128, 192, 3, 0, 0, 640, 192, 3, 4, 0, 640, 448, -5, 4, 0, 128, 448}));
     EXPECT_EQ(g.view<Vertex>(top - 64).flag(), 0x1234);  // flag and colours keep what was there
 }
 
@@ -201,4 +199,4 @@ TEST_F(QuadTest, AFullBufferDrawsNoQuad) {
     EXPECT_EQ(g.view<GfxBuffer>(buffer).data_top(), top - 64);
 }
 
-} // namespace
+}  // namespace

@@ -16,16 +16,10 @@ using namespace game::gfx::testing;
 constexpr GuestAddr kRecord = 0x80330000;
 constexpr GuestAddr kDesc = 0x80340000;
 
-const std::vector<Command> kRectState = {{0xE7000000, 0},
-                                         {0xFCFFFFFF, 0xFFFCFC7E},
-                                         {0xBA000018, 0x00000C00},
-                                         {0xB9000003, 0x0F0A4000},
-                                         {0xB900031D, 0x0F0A4000}};
-const std::vector<Command> kRowsState = {{0xE7000000, 0},
-                                         {0xBA000018, 0x00000CF0},
-                                         {0xB9000003, 0x0F0A4000},
-                                         {0xB900031D, 0x0F0A4000},
-                                         {0xFCFFFFFF, 0xFFFCFC7E}};
+const std::vector<Command> kRectState = {
+    {0xE7000000, 0}, {0xFCFFFFFF, 0xFFFCFC7E}, {0xBA000018, 0x00000C00}, {0xB9000003, 0x0F0A4000}, {0xB900031D, 0x0F0A4000}};
+const std::vector<Command> kRowsState = {
+    {0xE7000000, 0}, {0xBA000018, 0x00000CF0}, {0xB9000003, 0x0F0A4000}, {0xB900031D, 0x0F0A4000}, {0xFCFFFFFF, 0xFFFCFC7E}};
 const Command kSync = {0xE7000000, 0};
 
 // The sine stands in as the identity, so a row's shift is the amplitude times
@@ -52,8 +46,8 @@ struct StripFxTest : DrawingTest {
 
 TEST_F(StripFxTest, InitialisationAndSetters) {
     const StripFx r = fx_record();
-    EXPECT_EQ(std::make_tuple(r.phase(), r.step(), r.amplitude(), r.first_row(), r.image(), r.format(), r.size(),
-                              r.width(), r.height()),
+    EXPECT_EQ(std::make_tuple(r.phase(), r.step(), r.amplitude(), r.first_row(), r.image(), r.format(), r.size(), r.width(),
+                              r.height()),
               std::make_tuple(0.0f, 0.25f, 6.0f, 0, 0x0F000000u, 0, 2, 320, 240));
     fx.call(fn::strip_fx_set_vec, kRecord, 1.5f, -0.5f, 3.0f);
     fx.call(fn::strip_fx_set_source, kRecord, 4, 5, 60, 70);
@@ -72,8 +66,9 @@ TEST_F(StripFxTest, ARectangleLoadsBandsOfRowsAndShiftsRowsRight) {
                                        {0xF4000028, 0x074FC03C}, {0xE7000000, 0},          {0xF510A000, 0x00080200},
                                        {0xF2000028, 0x004FC03C}};
     // Phases 0, 1, 2: shifts 0 (not drawn), 1 and 3 texels.
-    const std::vector<Command> rows = {{0xE4500030, 0x0000002C}, {0xB4000000, 32u << 16 | 11 * 32}, {0xB3000000, 0x04000400},
-                                       {0xE4500034, 0x00000030}, {0xB4000000, 96u << 16 | 12 * 32}, {0xB3000000, 0x04000400}};
+    const std::vector<Command> rows = {{0xE4500030, 0x0000002C},          {0xB4000000, 32u << 16 | 11 * 32},
+                                       {0xB3000000, 0x04000400},          {0xE4500034, 0x00000030},
+                                       {0xB4000000, 96u << 16 | 12 * 32}, {0xB3000000, 0x04000400}};
     EXPECT_TRUE(commands_are(g, kList, cursor(), kRectState + band + rows + std::vector<Command>{kSync}));
     EXPECT_EQ(phases(), (std::vector<f32>{0.0f, 1.0f, 2.0f}));
     EXPECT_EQ(fx_record().phase(), 0.0f) << "the record's phase stays";
@@ -117,20 +112,21 @@ TEST_F(StripFxTest, WholeRowsLoadByBlockAndShiftLeftInThirtySeconds) {
     fx.call(fn::strip_fx_draw_rows, kRecord, kCursor);
     // 320 texels a row: 6 rows a band, 1919 texels less one, dxt 26.
     const std::vector<Command> l = list();
-    const std::vector<Command> first_band = {{0xFD100000, 0x80400000 + 2 * 640}, {0xF5100000, 0x07080200},
-                                             {0xE6000000, 0},                  {0xF3000000, 0x0777F01A},
-                                             {0xE7000000, 0},                  {0xF510A000, 0x00080200},
-                                             {0xF2000000, 0x004FC014},         {0xF2000008, 0x004FC01C}};
+    const std::vector<Command> first_band = {
+        {0xFD100000, 0x80400000 + 2 * 640}, {0xF5100000, 0x07080200}, {0xE6000000, 0},
+        {0xF3000000, 0x0777F01A},           {0xE7000000, 0},          {0xF510A000, 0x00080200},
+        {0xF2000000, 0x004FC014},           {0xF2000008, 0x004FC01C}};
     ASSERT_GE(l.size(), 13u);
     EXPECT_EQ(std::vector<Command>(l.begin(), l.begin() + 13), kRowsState + first_band);
     // Row 3 at phase 0.125: 4/32 of a texel to the left.
-    EXPECT_EQ(std::vector<Command>(l.begin() + 13, l.begin() + 16),
-              (std::vector<Command>{{0xE450000C + 4, 0x0000000C}, {0xB4000000, 0xFFFC0000u | 3 * 32}, {0xB3000000, 0x04000400}}));
+    EXPECT_EQ(
+        std::vector<Command>(l.begin() + 13, l.begin() + 16),
+        (std::vector<Command>{{0xE450000C + 4, 0x0000000C}, {0xB4000000, 0xFFFC0000u | 3 * 32}, {0xB3000000, 0x04000400}}));
     // The second band: one row (8), from the seventh row of the image on.
-    const std::vector<Command> second_band = {{0xFD100000, 0x80400000 + 8 * 640}, {0xF5100000, 0x07080200},
-                                              {0xE6000000, 0},                  {0xF3000000, 0x0713F01A},
-                                              {0xE7000000, 0},                  {0xF510A000, 0x00080200},
-                                              {0xF2000000, 0x004FC000},         {0xF2000020, 0x004FC034}};
+    const std::vector<Command> second_band = {
+        {0xFD100000, 0x80400000 + 8 * 640}, {0xF5100000, 0x07080200}, {0xE6000000, 0},
+        {0xF3000000, 0x0713F01A},           {0xE7000000, 0},          {0xF510A000, 0x00080200},
+        {0xF2000000, 0x004FC000},           {0xF2000020, 0x004FC034}};
     const std::size_t at = 13 + 5 * 3;  // rows 3 to 7 shifted
     ASSERT_EQ(l.size(), at + 8 + 3 + 1);
     EXPECT_EQ(std::vector<Command>(l.begin() + static_cast<long>(at), l.begin() + static_cast<long>(at) + 8), second_band);
@@ -153,4 +149,4 @@ TEST_F(StripFxTest, WholeRowsThatFitNoBandDrawNothing) {
     EXPECT_EQ(sine.call_count(), 0u);
 }
 
-} // namespace
+}  // namespace

@@ -79,8 +79,8 @@ TEST_F(StripTest, AWideColourIndexedImageIsCutIntoStripsThatShareARow) {
     EXPECT_TRUE(untouched(kStrips + 192, 48)) << "nothing past the fourth strip";
     // No palette set: a palette object of one colour.
     const PaletteObject p = g.view<PaletteObject>(kPaletteObject);
-    EXPECT_EQ(std::make_tuple(p.type(), p.image(), p.tmem(), p.colours_less_one(), p.pad(), p.status_id(),
-                              p.status_flag(), p.status_mask()),
+    EXPECT_EQ(std::make_tuple(p.type(), p.image(), p.tmem(), p.colours_less_one(), p.pad(), p.status_id(), p.status_flag(),
+                              p.status_mask()),
               std::make_tuple(0x30u, 0x0B000000u, u16{0x100}, u16{0}, u16{0}, u16{0}, 0xFFFFFFFFu, 0u));
 }
 
@@ -94,7 +94,13 @@ TEST_F(StripTest, TheStripRuleOverImageShapes) {
         {"64 x 64 16-bit", 64, 64, 0, 2, {{0, 32, 0x1FF}, {31, 32, 0x1FF}, {62, 2, 0x1F}}, 0x80},
         {"32 x 16 16-bit", 32, 16, 0, 2, {{0, 16, 0x7F}}, 0x100},
         {"two rows", 32, 2, 0, 2, {{0, 2, 0xF}}, 0x100},
-        {"4-bit, 64 wide", 64, 300, 2, 0, {{0, 64, 0xFF}, {63, 64, 0xFF}, {126, 64, 0xFF}, {189, 64, 0xFF}, {252, 48, 0xBF}}, 0x200},
+        {"4-bit, 64 wide",
+         64,
+         300,
+         2,
+         0,
+         {{0, 64, 0xFF}, {63, 64, 0xFF}, {126, 64, 0xFF}, {189, 64, 0xFF}, {252, 48, 0xBF}},
+         0x200},
         {"height 1", 320, 1, 2, 1, {}, 0},
         {"height 0", 320, 0, 2, 1, {}, 0},
         // Out of range: narrower than one 64-bit word, or fewer than two rows per strip.
@@ -223,4 +229,4 @@ TEST_F(StripTest, TheFrameSyncQueueIsEmptyWithoutAValidMessage) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -33,8 +33,7 @@ struct SystemTest : ::testing::Test {
 constexpr GuestAddr kStack = 0x80230000;
 constexpr u32 kFill = 0xDEADBEEF;
 
-GuestAddr plant_stack(Guest& g, GuestAddr record, GuestAddr start, GuestAddr end, u32 untouched_words,
-                      s32 warning) {
+GuestAddr plant_stack(Guest& g, GuestAddr record, GuestAddr start, GuestAddr end, u32 untouched_words, s32 warning) {
     for (GuestAddr p = start; p < end; p += 4) g.write_u32(p, p < start + 4 * untouched_words ? kFill : 0x12345678);
     const StackRecord r = g.view<StackRecord>(record);
     r.set_start(start);
@@ -169,8 +168,8 @@ TEST_F(SystemTest, ThePiHandleIsSetUpAndLinkedOnce) {
     fx.plant_bytes(kPiHandleA6000000, std::vector<u8>(PiHandle::kSize, 0xAB));
     g.set(kPiHandleList, 0x80110000);
     EXPECT_EQ(fx.call(fn::pi_handle_init_a6000000), 0x801101D0u);
-    const std::vector<u8> expected_head = {0x80, 0x11, 0x00, 0x00, 1, 0x40, 7, 2, 7, 0, 0xAB, 0xAB,
-                                           0xA6, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<u8> expected_head = {0x80, 0x11, 0x00, 0x00, 1, 0x40, 7, 2, 7, 0,
+                                           0xAB, 0xAB, 0xA6, 0,    0, 0,    0, 0, 0, 0};
     EXPECT_EQ(fx.bytes(kPiHandleA6000000, 20), expected_head);
     EXPECT_EQ(fx.bytes(kPiHandleA6000000 + 0x14, 96), std::vector<u8>(96, 0));
     EXPECT_EQ(g.get(kPiHandleList), 0x801101D0u);
@@ -240,11 +239,11 @@ TEST_F(SystemTest, ABackgroundNarrowerThanATmemWordStopsAtTheFirstValue) {
     fx.plant_bytes(block + 0x1C, std::vector<u8>(12, 0xAA));
     const BgBlock b = g.view<BgBlock>(block);
     b.set_load_method(0x0033);
-    b.set_size(0);        // 4-bit: 64 texels per TMEM word
+    b.set_size(0);  // 4-bit: 64 texels per TMEM word
     b.set_image_width(63);
     fx.call(fn::bg_tmem_init, block);  // the console ended the program here
     EXPECT_EQ(g.read_u16(block + 0x1C), 0u);
     EXPECT_EQ(fx.bytes(block + 0x1E, 10), std::vector<u8>(10, 0xAA));
 }
 
-} // namespace
+}  // namespace

@@ -15,7 +15,8 @@ TEST(TaskCopyTest, AddressWordsBecomePhysicalInTheOneStaticCopy) {
     game::testing::GuestFixture fx;
     Guest& g = fx.guest();
     fx.enter(section0_functions());
-    fx.fake_raw(os::fn::virtual_to_physical.vram, [](Guest& c) { tidewright::os_virtual_to_physical_bridge(c.rdram, c.ctx); });
+    fx.fake_raw(os::fn::virtual_to_physical.vram,
+                [](Guest& c) { tidewright::os_virtual_to_physical_bridge(c.rdram, c.ctx); });
     constexpr GuestAddr kTask = 0x80300000, kOther = 0x80300100;
     for (u32 i = 0; i < 16; ++i) g.write_u32(kTask + 4 * i, 0x80100000 + 0x1000 * i);
     g.write_u32(kTask + 0, 1);        // type
@@ -27,8 +28,8 @@ TEST(TaskCopyTest, AddressWordsBecomePhysicalInTheOneStaticCopy) {
     EXPECT_EQ(fx.call(fn::task_copy_to_physical, kTask), kTaskCopy);
     for (u32 offset = 0; offset < 64; offset += 4) {
         const u32 in = g.read_u32(kTask + offset);
-        const bool address = offset == 16 || offset == 24 || offset == 32 || offset == 40 || offset == 44 ||
-                             offset == 48 || offset == 56;
+        const bool address =
+            offset == 16 || offset == 24 || offset == 32 || offset == 40 || offset == 44 || offset == 48 || offset == 56;
         EXPECT_EQ(g.read_u32(kTaskCopy + offset), address ? in & 0x1FFFFFFFu : in) << offset;
     }
     EXPECT_EQ(g.read_u32(kTaskCopy + 48), 0x00200000u);
@@ -40,4 +41,4 @@ TEST(TaskCopyTest, AddressWordsBecomePhysicalInTheOneStaticCopy) {
     EXPECT_EQ(g.read_u32(kTaskCopy + 0), 0u) << "the second copy replaces the first";
 }
 
-} // namespace
+}  // namespace

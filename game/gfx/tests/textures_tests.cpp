@@ -14,7 +14,6 @@ using namespace game::gfx;
 using game::gfx::testing::commands_are;
 using namespace game::gfx::testing;
 
-
 struct TexturesTest : DrawingTest {
     GuestAddr mark = kList;  // where the commands under test start
 
@@ -48,8 +47,8 @@ TEST_F(TexturesTest, BlockLoadsGoThroughTile7In16BitUnits) {
 TEST_F(TexturesTest, LoadsPassThroughTheLookup) {
     auto& at = fx.fake(fn::gfx_load_block_at);
     fx.call(fn::gfx_load_texture_block, kCursor, kImage, 2u, 1u, 32, 8);
-    EXPECT_EQ(at.calls(), (std::vector<std::tuple<GuestAddr, GuestAddr, u32, s32, s32, u32>>{
-                              {kCursor, kImage, 1, 32, 8, 0}}));
+    EXPECT_EQ(at.calls(),
+              (std::vector<std::tuple<GuestAddr, GuestAddr, u32, s32, s32, u32>>{{kCursor, kImage, 1, 32, 8, 0}}));
 }
 
 TEST_F(TexturesTest, RenderTilesDescribeTheLoadedImage) {
@@ -58,15 +57,13 @@ TEST_F(TexturesTest, RenderTilesDescribeTheLoadedImage) {
     EXPECT_TRUE(appended({{0xF5480800, 0x00380200}, {0xF2000000, 0x0007C0FC}}));
     // Tile 1 as 4-bit intensity at TMEM word 0x80, same width.
     fx.call(fn::gfx_set_render_tile_pair, kCursor, 2u, 1u, 32, 64, 3u, 4u, 0u, 0x80u);
-    EXPECT_TRUE(appended({{0xF5480800, 0x00380200},
-                          {0xF2000000, 0x0007C0FC},
-                          {0xF5800480, 0x01380200},
-                          {0xF2000000, 0x0107C0FC}}));
+    EXPECT_TRUE(
+        appended({{0xF5480800, 0x00380200}, {0xF2000000, 0x0007C0FC}, {0xF5800480, 0x01380200}, {0xF2000000, 0x0107C0FC}}));
 }
 
 TEST_F(TexturesTest, ACachedImageAppendsNothingUntilAPaletteLoadForgetsIt) {
     const std::vector<game::gfx::testing::Command> load = {
-        {0xFD100000, kImage}, {0xF5100000, 0x07000000}, {0xE6000000, 0}, {0xF3000000, 0x0703F400},
+        {0xFD100000, kImage},     {0xF5100000, 0x07000000}, {0xE6000000, 0}, {0xF3000000, 0x0703F400},
         {0xF5500400, 0x00280200}, {0xF2000000, 0x0001C01C}};  // 8 x 8 colour-indexed 16-bit, palette 2
     fx.call(fn::gfx_load_texture_if_changed, kCursor, kImage, 2u, 2u, 8, 8, 2u);
     EXPECT_TRUE(appended(load));
@@ -138,4 +135,4 @@ TEST_F(TexturesTest, ModeListsAreCalledWithTheirTlutMode) {
     }
 }
 
-} // namespace
+}  // namespace

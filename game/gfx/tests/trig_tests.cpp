@@ -64,8 +64,7 @@ TEST_F(TrigTest, SineAndCosineFollowLibmOverASweep) {
         ASSERT_NEAR(fx.call(fn::cos_float, x), std::cos(static_cast<double>(x)), 4e-6) << x;
     }
     for (f32 x = -1.4f; x <= 1.4f; x += 0.01f)
-        ASSERT_NEAR(fx.call(fn::tan_float, x), std::tan(static_cast<double>(x)), 1e-4 * (1 + std::fabs(std::tan(x))))
-            << x;
+        ASSERT_NEAR(fx.call(fn::tan_float, x), std::tan(static_cast<double>(x)), 1e-4 * (1 + std::fabs(std::tan(x)))) << x;
 }
 
 TEST_F(TrigTest, SineAndCosineHandleTinyHugeAndNaNArguments) {
@@ -135,9 +134,9 @@ TEST_F(TrigTest, BinaryAnglesReadTheQuarterTurnTable) {
         u32 angle;
         s32 value;
     } cases[] = {
-        {0x0000, sine_entry(0)},      {0x0010, sine_entry(1)},         {0x3FF0, sine_entry(0x3FF)},
-        {0x4000, sine_entry(0x3FF)},  {0x4010, sine_entry(0x3FE)},     {0x8000, -sine_entry(0)},
-        {0xC000, -sine_entry(0x3FF)}, {0x14000, sine_entry(0x3FF)},    {0xFFFFFFFF, -sine_entry(0)},
+        {0x0000, sine_entry(0)},      {0x0010, sine_entry(1)},      {0x3FF0, sine_entry(0x3FF)},
+        {0x4000, sine_entry(0x3FF)},  {0x4010, sine_entry(0x3FE)},  {0x8000, -sine_entry(0)},
+        {0xC000, -sine_entry(0x3FF)}, {0x14000, sine_entry(0x3FF)}, {0xFFFFFFFF, -sine_entry(0)},
         {0x2000, sine_entry(0x200)},  {0xA00F, -sine_entry(0x200)},
     };
     for (const auto& c : cases) {
@@ -163,9 +162,8 @@ TEST_F(TrigTest, SquareRootAndAbsoluteValues) {
 
 // --- the rounding family -------------------------------------------------------------
 
-const f32 kSweep[] = {0.0f,  -0.0f, 0.4f,   0.5f,    0.49999997f, 1.5f,      -1.5f,     2.5f,      -2.5f,
-                      7.99f, -7.99f, 1e-30f, -1e-30f, 123456.5f,   8388607.5f, -8388608.0f, 2147483520.0f,
-                      -2147483648.0f};
+const f32 kSweep[] = {0.0f,  -0.0f,  0.4f,   0.5f,    0.49999997f, 1.5f,       -1.5f,       2.5f,          -2.5f,
+                      7.99f, -7.99f, 1e-30f, -1e-30f, 123456.5f,   8388607.5f, -8388608.0f, 2147483520.0f, -2147483648.0f};
 
 TEST_F(TrigTest, RoundingMatchesTheHostWithinTheIntegerRange) {
     for (f32 x : kSweep) {
@@ -237,4 +235,4 @@ TEST_F(TrigTest, NaNAndValuesOutsideTheIntegerRangeGiveTheMinimum) {
     EXPECT_EQ(fx.call(fn::nearest_float_to_int, 2147483520.0f), 2147483520);
 }
 
-} // namespace
+}  // namespace

@@ -16,12 +16,9 @@ using namespace game::gfx;
 using namespace game::gfx::testing;
 
 constexpr GuestAddr kDesc = 0x80340000;
-const std::vector<Command> kFillMode = {
-    {0xE7000000, 0}, {0xBA000018, 0x00300000}, {0xB9000003, 0}, {0xB900031D, 0}};
+const std::vector<Command> kFillMode = {{0xE7000000, 0}, {0xBA000018, 0x00300000}, {0xB9000003, 0}, {0xB900031D, 0}};
 
-Command fill(u32 ulx, u32 uly, u32 lrx, u32 lry) {
-    return {0xF6000000u | lrx << 14 | lry << 2, ulx << 14 | uly << 2};
-}
+Command fill(u32 ulx, u32 uly, u32 lrx, u32 lry) { return {0xF6000000u | lrx << 14 | lry << 2, ulx << 14 | uly << 2}; }
 
 struct UtilitiesTest : DrawingTest {
     UtilitiesTest() {
@@ -37,8 +34,8 @@ TEST_F(UtilitiesTest, FillRectanglesClampTheirUpperLeftAndSkipNegativeLowerRight
         bool drawn;
         u32 ul_x, ul_y;
     } cases[] = {
-        {10, 20, 100, 50, true, 10, 20},  {-5, 20, 100, 50, true, 0, 20}, {10, -7, 100, 50, true, 10, 0},
-        {10, 20, -1, 50, false, 0, 0},    {10, 20, 100, -1, false, 0, 0}, {0, 0, 0, 0, true, 0, 0},
+        {10, 20, 100, 50, true, 10, 20}, {-5, 20, 100, 50, true, 0, 20}, {10, -7, 100, 50, true, 10, 0},
+        {10, 20, -1, 50, false, 0, 0},   {10, 20, 100, -1, false, 0, 0}, {0, 0, 0, 0, true, 0, 0},
     };
     for (const auto& c : cases) {
         g.write_u32(kCursor, kList);
@@ -47,11 +44,11 @@ TEST_F(UtilitiesTest, FillRectanglesClampTheirUpperLeftAndSkipNegativeLowerRight
             EXPECT_EQ(cursor(), kList) << c.lrx << " " << c.lry;
             continue;
         }
-        EXPECT_TRUE(commands_are(g, kList, cursor(),
-                                 kFillMode + std::vector<Command>{{0xF7000000, 0x12341234},
-                                                                  fill(c.ul_x, c.ul_y, static_cast<u32>(c.lrx),
-                                                                       static_cast<u32>(c.lry)),
-                                                                  {0xE7000000, 0}}))
+        EXPECT_TRUE(commands_are(
+            g, kList, cursor(),
+            kFillMode + std::vector<Command>{{0xF7000000, 0x12341234},
+                                             fill(c.ul_x, c.ul_y, static_cast<u32>(c.lrx), static_cast<u32>(c.lry)),
+                                             {0xE7000000, 0}}))
             << c.ulx << " " << c.uly;
     }
 }
@@ -86,38 +83,26 @@ struct BordersTest : UtilitiesTest {
 
 TEST_F(BordersTest, BandsOutlineAndInnerScissorOfAPreset) {
     const std::vector<Command> expected =
-        kFillMode + std::vector<Command>{{0xE7000000, 0},
-                                         {0x06000000, 0x0D000198},
-                                         {0xF7000000, 0x00010001},
-                                         fill(0, 0, 319, 15),      // top
-                                         fill(0, 16, 7, 219),      // left
-                                         fill(308, 16, 319, 219),  // right
-                                         fill(0, 220, 319, 239),   // bottom
-                                         {0xE7000000, 0},
-                                         {0xF7000000, 0xFFFFFFFF},
-                                         fill(4, 5, 314, 5),
-                                         fill(4, 5, 4, 233),
-                                         fill(314, 5, 314, 233),
-                                         fill(4, 233, 314, 233),
-                                         {0xE7000000, 0},
-                                         {0xED000000 | 32 << 12 | 64, 1232 << 12 | 880}};
+        kFillMode + std::vector<Command>{{0xE7000000, 0},          {0x06000000, 0x0D000198},
+                                         {0xF7000000, 0x00010001}, fill(0, 0, 319, 15),  // top
+                                         fill(0, 16, 7, 219),                            // left
+                                         fill(308, 16, 319, 219),                        // right
+                                         fill(0, 220, 319, 239),                         // bottom
+                                         {0xE7000000, 0},          {0xF7000000, 0xFFFFFFFF},
+                                         fill(4, 5, 314, 5),       fill(4, 5, 4, 233),
+                                         fill(314, 5, 314, 233),   fill(4, 233, 314, 233),
+                                         {0xE7000000, 0},          {0xED000000 | 32 << 12 | 64, 1232 << 12 | 880}};
     EXPECT_EQ(borders(0, 1), expected);
     EXPECT_EQ(borders(10, 1), expected) << "preset 10 is out of range";
     EXPECT_EQ(borders(-1, 1), expected) << "preset -1 is out of range";
 }
 
 TEST_F(BordersTest, PresetsWithoutBandsDrawOnlyTheOutline) {
-    const std::vector<Command> expected = kFillMode + std::vector<Command>{{0xE7000000, 0},
-                                                               {0x06000000, 0x0D000198},
-                                                               {0xF7000000, 0x00010001},
-                                                               {0xE7000000, 0},
-                                                               {0xF7000000, 0xFFFFFFFF},
-                                                               fill(0, 0, 319, 0),
-                                                               fill(0, 0, 0, 239),
-                                                               fill(319, 0, 319, 239),
-                                                               fill(0, 239, 319, 239),
-                                                               {0xE7000000, 0},
-                                                               {0xED000000, 1280 << 12 | 960}};
+    const std::vector<Command> expected =
+        kFillMode + std::vector<Command>{{0xE7000000, 0},    {0x06000000, 0x0D000198},      {0xF7000000, 0x00010001},
+                                         {0xE7000000, 0},    {0xF7000000, 0xFFFFFFFF},      fill(0, 0, 319, 0),
+                                         fill(0, 0, 0, 239), fill(319, 0, 319, 239),        fill(0, 239, 319, 239),
+                                         {0xE7000000, 0},    {0xED000000, 1280 << 12 | 960}};
     EXPECT_EQ(borders(3, 1), expected);
 }
 
@@ -187,4 +172,4 @@ TEST_F(UtilitiesTest, TheTrivialRoutines) {
     EXPECT_EQ(cursor(), kList);
 }
 
-} // namespace
+}  // namespace

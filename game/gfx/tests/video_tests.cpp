@@ -40,8 +40,8 @@ struct VideoTest : ::testing::Test {
 TEST_F(VideoTest, TheDefaultModeAndItsVariants) {
     build({1, 1, 0, 1, 1});
     EXPECT_EQ(r().type(), 28);
-    EXPECT_EQ(std::make_tuple(r().control(), r().width(), r().burst(), r().v_sync(), r().h_sync(), r().leap(),
-                              r().h_start(), r().x_scale(), r().v_current()),
+    EXPECT_EQ(std::make_tuple(r().control(), r().width(), r().burst(), r().v_sync(), r().h_sync(), r().leap(), r().h_start(),
+                              r().x_scale(), r().v_current()),
               std::make_tuple(0x311Eu, 320u, 0x03E52239u, 0x20Du, 0xC15u, 0x0C150C15u, 0x006C02ECu, 0x200u, 0u));
     for (const auto& [origin, y_scale, v_start, v_burst, v_intr] :
          {std::make_tuple(r().f1_origin(), r().f1_y_scale(), r().f1_v_start(), r().f1_v_burst(), r().f1_v_intr()),
@@ -123,9 +123,8 @@ TEST_F(VideoTest, ZeroDivisorsLeaveTheRecordAsItWas) {
 TEST_F(VideoTest, FeaturesEditTheControlWordAndClearingWins) {
     const struct {
         u32 before, features, after;
-    } cases[] = {{0x3000, 0x03, 0x3000}, {0x3000, 0x01, 0x3008}, {0x300C, 0x0C, 0x3008},
-                 {0x3000, 0x04, 0x3004}, {0x3010, 0x20, 0x3000}, {0x3000, 0x30, 0x3000},
-                 {0x3008, 0x02, 0x3000}, {0x3000, 0xFFC0, 0x3000}};
+    } cases[] = {{0x3000, 0x03, 0x3000}, {0x3000, 0x01, 0x3008}, {0x300C, 0x0C, 0x3008}, {0x3000, 0x04, 0x3004},
+                 {0x3010, 0x20, 0x3000}, {0x3000, 0x30, 0x3000}, {0x3008, 0x02, 0x3000}, {0x3000, 0xFFC0, 0x3000}};
     for (const auto& c : cases) {
         r().set_control(c.before);
         fx.call(fn::vi_mode_apply_features, kRecord, c.features);
@@ -148,8 +147,7 @@ TEST_F(VideoTest, ParametersStartAtTheirDefaultsAndClear) {
     m.set_left_adjust(8);
     m.set_adjust_state(-2);
     fx.call(fn::vi_params_pad_adjust, kRecord, 0x80330000u);
-    EXPECT_EQ(std::make_tuple(m.fb_height(), m.fb_width(), m.left_adjust(), m.adjust_state()),
-              std::make_tuple(0, 0, 0, 0));
+    EXPECT_EQ(std::make_tuple(m.fb_height(), m.fb_width(), m.left_adjust(), m.adjust_state()), std::make_tuple(0, 0, 0, 0));
     EXPECT_EQ(m.mode_low_res(), 1) << "the flags stay";
 }
 
@@ -184,7 +182,7 @@ TEST_F(VideoTest, PadTestsNeedEveryBitOfTheMask) {
     pad.set_pressed(0x0400);
     const struct {
         u32 mask, held, pressed;
-    } cases[] = {{0x1009, 1, 0}, {0x1008, 1, 0}, {0x100B, 0, 0}, {0x0400, 0, 1},
+    } cases[] = {{0x1009, 1, 0}, {0x1008, 1, 0},  {0x100B, 0, 0}, {0x0400, 0, 1},
                  {0x0000, 1, 1}, {0x11009, 1, 0}, {0xFFFF, 0, 0}, {0x10400, 0, 1}};
     for (const auto& c : cases) {
         EXPECT_EQ(fx.call(fn::pad_held_all, kPad, c.mask), c.held) << std::hex << c.mask;
@@ -192,4 +190,4 @@ TEST_F(VideoTest, PadTestsNeedEveryBitOfTheMask) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
+#include "game/memory_map.h"
 #include "game/objects/functions.h"
 #include "game/objects/object.h"
-#include "game/memory_map.h"
 #include "kestro/guest_memory.h"
 #include "velmoran_bench/goal.h"
 
@@ -76,4 +76,4 @@ void BM_DepthSort(benchmark::State& state) {
 }
 VELMORAN_GOAL_BENCHMARK(BM_DepthSort);
 
-} // namespace
+}  // namespace

@@ -16,9 +16,9 @@
 #include "game/core/functions.h"
 #include "game/core/main_loop.h"
 #include "game/core/view.h"
-#include "game/engine/terrain_probes.h"
 #include "game/engine/functions.h"
 #include "game/engine/perspective.h"
+#include "game/engine/terrain_probes.h"
 #include "game/engine/view.h"
 #include "game/gfx/buffers.h"
 #include "game/gfx/functions.h"
@@ -59,7 +59,8 @@ struct GuestWorld {
         kestro::set_reg_u32(ctx, kestro::kSp, 0x807FFF00);
         for (const auto rows : {gfx::section0_functions(), core::section0_functions(), objects::section0_functions(),
                                 engine::section0_functions()})
-            for (const kestro::SectionFunc& row : rows) kestro::set_function_at_vram(kMainSegmentVram + row.offset, row.func);
+            for (const kestro::SectionFunc& row : rows)
+                kestro::set_function_at_vram(kMainSegmentVram + row.offset, row.func);
         // What the collision code will do; the collision lists stay empty.
         for (const u32 vram : {fn::object_collision_pass.vram, fn::carrier_pass.vram, fn::object_collision_enable.vram,
                                fn::object_collision_disable.vram, engine::fn::object_collision_callback.vram, kUpdateVram})
@@ -210,8 +211,9 @@ void BM_ObjectFrame(benchmark::State& state) {
         state.SkipWithError("the frame did not draw every object");
         return;
     }
-    velmoran_bench::measure_against(state, 20.0, [&] { guest.frame(); }, [&] { host.frame(); }, 16);
+    velmoran_bench::measure_against(
+        state, 20.0, [&] { guest.frame(); }, [&] { host.frame(); }, 16);
 }
 VELMORAN_GOAL_BENCHMARK(BM_ObjectFrame);
 
-} // namespace
+}  // namespace

@@ -42,7 +42,7 @@ GuestAddr record_if_any(Guest& g, GuestAddr obj) {
     return body == 0 ? 0 : g.view<engine::CollisionBody>(body).record();
 }
 
-} // namespace
+}  // namespace
 
 // A full list has no empty entry: the object is not entered and the count
 // stays, where the game stored it at address 0. A later removal finds
@@ -137,4 +137,4 @@ static void object_collision_disable(Guest& g, GuestAddr obj) {
 }
 GAME_ENTRY(8005FE48, object_collision_disable)
 
-} // namespace game::objects
+}  // namespace game::objects

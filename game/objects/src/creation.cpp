@@ -15,10 +15,10 @@
 #include "game/objects/membership.h"
 #include "game/objects/object.h"
 #include "game/objects/pools.h"
+#include "game/objects/projection.h"
 #include "game/objects/render_records.h"
 #include "game/objects/slot_list.h"
 #include "game/objects/tracking.h"
-#include "game/objects/projection.h"
 #include "game/objects/transforms.h"
 #include "game/objects/update.h"
 #include "game/objects/walks.h"
@@ -46,7 +46,7 @@ bool sound_object(Guest& g, GuestAddr obj, s32 null_line, s32 address_line, s32 
     return true;
 }
 
-} // namespace
+}  // namespace
 
 static void object_block_mark_free(Guest& g, GuestAddr block) {
     g.view<GameObject>(block).set_block_state(kBlockFree);
@@ -165,8 +165,7 @@ static u32 object_init_core(Guest& g, GuestAddr obj, u32 id, u32 x_bits, u32 y_b
     const engine::TypeDescriptor d = g.view<engine::TypeDescriptor>(o.descriptor());
     const bool ordinary = id_kind(id) == kIdKindOrdinary;
     const GuestAddr group_byte = o.id_addr() + 2;
-    g.write_u8(group_byte, ordinary ? static_cast<u8>(d.group_bits() << 2 | (g.read_u8(group_byte) & 3))
-                                    : d.group_bits());
+    g.write_u8(group_byte, ordinary ? static_cast<u8>(d.group_bits() << 2 | (g.read_u8(group_byte) & 3)) : d.group_bits());
 
     o.set_render_kind(d.render_kind());
     o.set_status(0);
@@ -262,4 +261,4 @@ static GuestAddr object_create(Guest& g, u32 id, u32 x_bits, u32 y_bits, u32 z_b
 }
 GAME_ENTRY(8004613C, object_create)
 
-} // namespace game::objects
+}  // namespace game::objects

@@ -28,7 +28,7 @@ void reset_bank(Guest& g, u32 bank) {
     g.call(fn::draw_pool_init_map, pool(5));
 }
 
-} // namespace
+}  // namespace
 
 // Only objects of the ordinary types are culled here.
 static GuestAddr object_build_display_list(Guest& g, GuestAddr obj) {
@@ -88,4 +88,4 @@ static void draw_pools_init(Guest& g, GuestAddr game_state) {
 }
 GAME_ENTRY(8005F930, draw_pools_init)
 
-} // namespace game::objects
+}  // namespace game::objects

@@ -21,7 +21,7 @@ bool drawn_earlier(Guest& g, GuestAddr a, GuestAddr b) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // A Shell sort with Knuth's gaps, in place on the guest array.
 static void objects_depth_sort(Guest& g, GuestAddr entries, s32 n) {
@@ -73,4 +73,4 @@ static void draw_order_rebuild(Guest& g, GuestAddr manager) {
 }
 GAME_ENTRY(800451F0, draw_order_rebuild)
 
-} // namespace game::objects
+}  // namespace game::objects

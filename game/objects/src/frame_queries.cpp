@@ -32,7 +32,7 @@ engine::ViewRecord current_view(const Guest& g) { return g.view<engine::ViewReco
 // h x s - h, with h half the unscaled extent (rounded toward zero).
 f32 anchor_offset(Guest& g, GuestAddr extent, GuestAddr scale) { return g.call(fn::scale_anchor_offset, extent, scale); }
 
-} // namespace
+}  // namespace
 
 // Draws the object at (sx, sy) from the screen centre whatever the camera
 // depth: the view depth's perspective is undone.
@@ -57,8 +57,8 @@ static u32 object_overlaps_view(Guest& g, GuestAddr obj) {
     const engine::ViewRecord v = current_view(g);
     const GameObject o = g.view<GameObject>(obj);
     return g.call(core::fn::boxes_overlap, trunc_to_s32(v.centre(0)), trunc_to_s32(v.centre(1)), v.half_height_i(),
-                  v.half_width_i(), trunc_to_s32(o.world_pos(0)), trunc_to_s32(o.world_pos(1)),
-                  s32{o.base_height()} >> 1, s32{o.base_width()} >> 1);
+                  v.half_width_i(), trunc_to_s32(o.world_pos(0)), trunc_to_s32(o.world_pos(1)), s32{o.base_height()} >> 1,
+                  s32{o.base_width()} >> 1);
 }
 GAME_ENTRY(80048EFC, object_overlaps_view)
 
@@ -134,4 +134,4 @@ static u8 object_facing_code(Guest& g, GuestAddr obj) {
 }
 GAME_ENTRY(80049830, object_facing_code)
 
-} // namespace game::objects
+}  // namespace game::objects

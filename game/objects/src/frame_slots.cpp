@@ -16,7 +16,7 @@ namespace game::objects {
 namespace {
 void fail(Guest& g, s32 line) { g.call(core::fn::game_assert_fail, kObjectsAssertFile, line); }
 RenderKindPool pool_entry(Guest& g, u32 kind) { return g.view<RenderKindPool>(kRenderKindPools, kind); }
-} // namespace
+}  // namespace
 
 static void object_drop_render_record(Guest& g, GuestAddr obj) {
     const GameObject o = g.view<GameObject>(obj);
@@ -125,4 +125,4 @@ GAME_ENTRY(8005E820, draw_pool_init_matrix8_record)
 static void draw_pool_init_map(Guest& g, GuestAddr pool) { g.write_u32(pool + kMapPoolWordOffset, 0); }
 GAME_ENTRY(8005EFE0, draw_pool_init_map)
 
-} // namespace game::objects
+}  // namespace game::objects

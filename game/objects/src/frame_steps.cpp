@@ -11,7 +11,7 @@ namespace game::objects {
 namespace {
 FrameTable table_of(const Guest& g, const GameObject& o) { return g.view<FrameTable>(o.anim_table()); }
 u32 frame_counter(const Guest& g) { return g.get(core::kGameState).frame_counter(); }
-} // namespace
+}  // namespace
 
 static u32 frame_stepper_stop(Guest& g, GuestAddr obj) {
     const GameObject o = g.view<GameObject>(obj);
@@ -138,4 +138,4 @@ static s16 frame_table_get_halfword(Guest& g, GuestAddr obj) {
 }
 GAME_ENTRY(8004894C, frame_table_get_halfword)
 
-} // namespace game::objects
+}  // namespace game::objects

@@ -6,8 +6,8 @@ namespace game::objects {
 
 namespace {
 const kestro::SectionFunc kSection0Rows[] = {GAME_OBJECTS_FUNCTIONS(GAME_SECTION0_ROW)};
-} // namespace
+}  // namespace
 
 std::span<const kestro::SectionFunc> section0_functions() { return kSection0Rows; }
 
-} // namespace game::objects
+}  // namespace game::objects

@@ -37,7 +37,7 @@ void call_hook(Guest& g, u32 offset, u32 arg) {
     if (hook != 0) g.call_address<void(u32)>(hook, arg);
 }
 
-} // namespace
+}  // namespace
 
 static void manager_promote_pending(Guest& g, GuestAddr manager) {
     const ObjectManager m = g.view<ObjectManager>(manager);
@@ -195,4 +195,4 @@ static u32 manager_step_phased(Guest& g, GuestAddr manager) {
 }
 GAME_ENTRY(80044B80, manager_step_phased)
 
-} // namespace game::objects
+}  // namespace game::objects

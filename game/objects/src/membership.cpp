@@ -15,7 +15,7 @@ void fail(Guest& g, s32 line) { g.call(core::fn::game_assert_fail, kObjectsAsser
 
 SlotList active_list(Guest& g) { return g.view<SlotList>(g.get(kObjectManager).active()); }
 
-} // namespace
+}  // namespace
 
 static u32 object_is_unlisted(Guest& g, GuestAddr obj) {
     if (!is_valid_object_address(obj)) return 0;
@@ -238,8 +238,7 @@ GAME_ENTRY(8004625C, object_freeze)
 static void object_freeze_tree(Guest& g, GuestAddr obj) {
     g.call(fn::object_freeze, obj);
     const GameObject o = g.view<GameObject>(obj);
-    g.call(fn::slot_list_apply, o.children_addr(0), o.child_count(), fn::object_walk_pre_order.vram,
-           fn::object_freeze.vram);
+    g.call(fn::slot_list_apply, o.children_addr(0), o.child_count(), fn::object_walk_pre_order.vram, fn::object_freeze.vram);
 }
 GAME_ENTRY(8004627C, object_freeze_tree)
 
@@ -254,4 +253,4 @@ static void object_unfreeze_tree(Guest& g, GuestAddr obj) {
 }
 GAME_ENTRY(800462E0, object_unfreeze_tree)
 
-} // namespace game::objects
+}  // namespace game::objects

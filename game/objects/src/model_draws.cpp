@@ -9,9 +9,9 @@
 #include "game/gfx/buffers.h"
 #include "game/gfx/draw_records.h"
 #include "game/gfx/matrix.h"
+#include "game/memory_map.h"
 #include "game/objects/object.h"
 #include "game/objects/render_records.h"
-#include "game/memory_map.h"
 
 namespace game::objects {
 
@@ -47,7 +47,7 @@ GuestAddr fill_call_record(Guest& g, const GameObject& o, u8 kind, u16 mode) {
     return r;
 }
 
-} // namespace
+}  // namespace
 
 // Loads the model's matrix, then lets the model's routine (render record
 // +0x34) append its own commands.
@@ -108,4 +108,4 @@ static GuestAddr draw_call(Guest& g, GuestAddr obj) {
 }
 GAME_ENTRY(8005EB38, draw_call)
 
-} // namespace game::objects
+}  // namespace game::objects

@@ -13,7 +13,7 @@ namespace game::objects {
 
 namespace {
 MotionBlock motion_of(const Guest& g, GuestAddr obj) { return g.view<MotionBlock>(obj + kMotionBlockOffset); }
-} // namespace
+}  // namespace
 
 // Direction bits of a moving object; 0 at rest. Bits 0x10 and 0x20 test the
 // y velocity a second time, as the game does.
@@ -133,4 +133,4 @@ static u32 approach_value(Guest& g, GuestAddr block, u32 axis) {
 }
 GAME_ENTRY(80048F84, approach_value)
 
-} // namespace game::objects
+}  // namespace game::objects

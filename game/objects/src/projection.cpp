@@ -55,7 +55,7 @@ s32 projected_edge(Guest& g, f32 coordinate, GuestAddr obj, u32 axis) {
 }
 f32 half_of(s16 size) { return static_cast<f32>(size >> 1); }
 
-} // namespace
+}  // namespace
 
 // The offset of the local position (not the world one) from the view.
 static f32 object_view_offset(Guest& g, GuestAddr out, GuestAddr obj) {
@@ -161,4 +161,4 @@ static u32 object_screen_bottom_at_least(Guest& g, GuestAddr obj, GuestAddr offs
 }
 GAME_ENTRY(800475EC, object_screen_bottom_at_least)
 
-} // namespace game::objects
+}  // namespace game::objects

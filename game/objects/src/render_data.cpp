@@ -76,8 +76,8 @@ static s16 render_kind_extent(Guest& g, GuestAddr rd_addr, u8 kind, u32 axis) {
 GAME_ENTRY(8005B238, render_kind_extent)
 
 // A type without a frame texture needs no set-up.
-static u32 texture_setup_by_format(Guest& g, GuestAddr texture, u8 format, s16 stride, GuestAddr image,
-                                   GuestAddr palette, s16 width, s16 height, GuestAddr placements) {
+static u32 texture_setup_by_format(Guest& g, GuestAddr texture, u8 format, s16 stride, GuestAddr image, GuestAddr palette,
+                                   s16 width, s16 height, GuestAddr placements) {
     if (texture == 0) return 1;
     return g.call_address<u32(GuestAddr, s32, s32, s32, GuestAddr, GuestAddr, GuestAddr)>(
         g.read_u32(kTextureSetups + 4 * u32{format}), texture, s32{width}, s32{height}, s32{stride}, image, palette,
@@ -85,4 +85,4 @@ static u32 texture_setup_by_format(Guest& g, GuestAddr texture, u8 format, s16 s
 }
 GAME_ENTRY(8005B8D4, texture_setup_by_format)
 
-} // namespace game::objects
+}  // namespace game::objects

@@ -44,7 +44,7 @@ StripSizes strip_sizes(Guest& g, GuestAddr texture) {
 
 bool changeable_kind(u8 kind) { return kind == 0 || kind == 1 || kind == 2 || kind == 4 || kind == 6; }
 
-} // namespace
+}  // namespace
 
 static void render_record_reset(Guest& g, GuestAddr record) {
     const RenderRecord r = g.view<RenderRecord>(record);
@@ -218,4 +218,4 @@ static void object_set_animation(Guest& g, GuestAddr obj, u32 anim) {
 }
 GAME_ENTRY(8004590C, object_set_animation)
 
-} // namespace game::objects
+}  // namespace game::objects

@@ -10,7 +10,7 @@ namespace {
 GuestAddr entry_addr(const SlotList& list, s32 index) { return list.entries() + 4u * static_cast<u32>(index); }
 u32 entry(Guest& g, const SlotList& list, s32 index) { return g.read_u32(entry_addr(list, index)); }
 
-} // namespace
+}  // namespace
 
 static GuestAddr slot_list_first_empty_entry(Guest& g, GuestAddr header) {
     const SlotList list = g.view<SlotList>(header);
@@ -231,4 +231,4 @@ static void slot_list_zero_entries(Guest& g, GuestAddr holder) {
 }
 GAME_ENTRY(800581AC, slot_list_zero_entries)
 
-} // namespace game::objects
+}  // namespace game::objects

@@ -39,9 +39,7 @@ void rotate_rows(Guest& g, GuestAddr m, f32 x, f32 y, f32 z) {
     g.call(core::fn::mtxf_rotate_rows_deg, m, z, 0u, 1u);
 }
 
-u8 texture_mode(Guest& g, u8 format) {
-    return static_cast<u8>(g.read_u32(kTextureModes + 4u * format) & 0xFFu);
-}
+u8 texture_mode(Guest& g, u8 format) { return static_cast<u8>(g.read_u32(kTextureModes + 4u * format) & 0xFFu); }
 
 // The primitive colour, then the environment colour for textured formats.
 void copy_colours(Guest& g, const RenderRecord& rec, GuestAddr prim, GuestAddr env) {
@@ -54,8 +52,7 @@ void copy_colours(Guest& g, const RenderRecord& rec, GuestAddr prim, GuestAddr e
 // The shared body of kinds 1 and 3: the matrix of the sprite at the object's
 // view position, written into `matrix_block`. Answers nothing; the kinds'
 // own fields are the caller's.
-void build_sprite_matrix(Guest& g, const GameObject& o, const RenderRecord& rec, GuestAddr offsets,
-                         GuestAddr matrix_block) {
+void build_sprite_matrix(Guest& g, const GameObject& o, const RenderRecord& rec, GuestAddr offsets, GuestAddr matrix_block) {
     f32 sx = o.world_scale(0), sy = o.world_scale(1);
     GuestFrame frame(g, 0x78);
     const GuestAddr view = frame.at(0x20), offset = frame.at(0x2C), m = frame.at(0x38);
@@ -104,7 +101,7 @@ bool in_front_of_eye(Guest& g, const GameObject& o) {
     return (d - camera.eye(2)) + f > kNearestDrawnDepth;
 }
 
-} // namespace
+}  // namespace
 
 static void polygon_record_set_mode(Guest& g, GuestAddr record, u8 format) {
     const gfx::ObjSpritesRecord r = g.view<gfx::ObjSpritesRecord>(record);
@@ -139,8 +136,7 @@ GAME_ENTRY(8005DC34, draw_record_set_texture)
 static void object_apply_texture_window(Guest& g, GuestAddr obj) {
     const GameObject o = g.view<GameObject>(obj);
     const RenderRecord rec = g.view<RenderRecord>(o.render());
-    g.call(gfx::fn::strip_image_set_window, rec.texture(), static_cast<s32>(o.pivot_x()),
-           static_cast<s32>(o.pivot_y()));
+    g.call(gfx::fn::strip_image_set_window, rec.texture(), static_cast<s32>(o.pivot_x()), static_cast<s32>(o.pivot_y()));
 }
 GAME_ENTRY(8005DC70, object_apply_texture_window)
 
@@ -186,8 +182,7 @@ GAME_ENTRY(8005DCB4, draw_sprite_polygon)
 
 // Mirrors by the frame's bits, then turns by R; with a pivot P the turn by
 // R - V happens about the origin and the turn by V about the pivot.
-static void object_orient_matrix(Guest& g, GuestAddr m, u32 mirror_x, u32 mirror_y, GuestAddr r, GuestAddr v,
-                                 GuestAddr p) {
+static void object_orient_matrix(Guest& g, GuestAddr m, u32 mirror_x, u32 mirror_y, GuestAddr r, GuestAddr v, GuestAddr p) {
     const bool r_zero = is_zero_vector(g, r), p_zero = is_zero_vector(g, p);
     if (mirror_x != 0) {
         g.call(gfx::fn::mtxf_scale_xy, m, -1.0f, mirror_y != 0 ? -1.0f : 1.0f);
@@ -219,8 +214,8 @@ static GuestAddr draw_sprite_matrix4(Guest& g, GuestAddr obj) {
     const GameObject o = g.view<GameObject>(obj);
     const RenderRecord rec = g.view<RenderRecord>(o.render());
     if (rec.frame_slot() == -1 || o.init_mark() == 1) return 0;
-    const GuestAddr addr = g.get(core::kGameState).kind_draw_pools(kMatrixSpriteKind) +
-                           kMatrixRecordSize * static_cast<u32>(rec.frame_slot());
+    const GuestAddr addr =
+        g.get(core::kGameState).kind_draw_pools(kMatrixSpriteKind) + kMatrixRecordSize * static_cast<u32>(rec.frame_slot());
     const gfx::Sprite3dRecord r = g.view<gfx::Sprite3dRecord>(addr);
     r.head().set_frame(static_cast<u8>(o.anim_value()));
     r.set_source(rec.texture());
@@ -252,4 +247,4 @@ static GuestAddr draw_sprite_matrix8(Guest& g, GuestAddr obj) {
 }
 GAME_ENTRY(8005E884, draw_sprite_matrix8)
 
-} // namespace game::objects
+}  // namespace game::objects

@@ -96,9 +96,9 @@ GAME_ENTRY(8005B508, frame_texture_release_buffers)
 
 // With a placement list the strips are the list's; without, the graphics
 // library divides the image into strips that fit the texture memory.
-static u32 frame_texture_setup(Guest& g, GuestAddr texture, u32 width, u32 height, s32 wx, s32 wy, u32 format,
-                               u32 size, s16 stride, GuestAddr image, u32 palette_mode, u32 palette_entries,
-                               GuestAddr palette, GuestAddr placements) {
+static u32 frame_texture_setup(Guest& g, GuestAddr texture, u32 width, u32 height, s32 wx, s32 wy, u32 format, u32 size,
+                               s16 stride, GuestAddr image, u32 palette_mode, u32 palette_entries, GuestAddr palette,
+                               GuestAddr placements) {
     g.call(gfx::fn::strip_image_init, texture, width, height, wx, wy, format, size, image);
     g.call(gfx::fn::strip_image_set_palette, texture, palette, palette_mode, palette_entries);
     GuestFrame frame(g, 0x60);
@@ -126,10 +126,10 @@ GAME_ENTRY(8005B54C, frame_texture_setup)
 namespace {
 u32 set_up(Guest& g, GuestAddr texture, u32 width, u32 height, s16 stride, GuestAddr image, u32 format, u32 size,
            u32 palette_mode, u32 palette_entries, GuestAddr palette, GuestAddr placements) {
-    return g.call(fn::frame_texture_setup, texture, width, height, s32{0}, s32{0}, format, size, stride, image,
-                  palette_mode, palette_entries, palette, placements);
+    return g.call(fn::frame_texture_setup, texture, width, height, s32{0}, s32{0}, format, size, stride, image, palette_mode,
+                  palette_entries, palette, placements);
 }
-} // namespace
+}  // namespace
 
 static u32 frame_texture_setup_ci8(Guest& g, GuestAddr t, u32 w, u32 h, s16 stride, GuestAddr image, GuestAddr palette,
                                    GuestAddr placements) {
@@ -167,4 +167,4 @@ static u32 frame_texture_setup_ci4(Guest& g, GuestAddr t, u32 w, u32 h, s16 stri
 }
 GAME_ENTRY(8005B870, frame_texture_setup_ci4)
 
-} // namespace game::objects
+}  // namespace game::objects

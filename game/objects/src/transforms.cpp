@@ -71,7 +71,7 @@ void turned_by_parent(Guest& g, const GameObject& o, u8 mode, GuestAddr parent, 
     g.write_f32(out + 8, qz + o.pos(2));
 }
 
-} // namespace
+}  // namespace
 
 static void object_get_pivot_world_position(Guest& g, GuestAddr out, GuestAddr obj) {
     const GameObject o = g.view<GameObject>(obj);
@@ -270,4 +270,4 @@ static void object_detach_all_children(Guest& g, GuestAddr children, s16 count) 
 }
 GAME_ENTRY(800481E0, object_detach_all_children)
 
-} // namespace game::objects
+}  // namespace game::objects

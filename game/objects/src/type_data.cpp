@@ -43,7 +43,7 @@ void release_pair(Guest& g, GuestAddr count_word, GuestAddr block_word) {
     g.write_u32(block_word, 0);
 }
 
-} // namespace
+}  // namespace
 
 static void type_data_table_clear(Guest& g) {
     g.call(core::fn::fill_bytes, kTypeDataTable, kTypeDataRecordCount * TypeDataRecord::kSize, 0u);
@@ -112,4 +112,4 @@ GAME_ENTRY(8005BDA8, type_data_get_third_count)
 static GuestAddr type_data_get_third(Guest& g, u32 type) { return get_word(g, type, TypeDataRecord::third_offset); }
 GAME_ENTRY(8005BDF8, type_data_get_third)
 
-} // namespace game::objects
+}  // namespace game::objects

@@ -19,7 +19,7 @@ namespace {
 void fail(Guest& g, s32 line) { g.call(core::fn::game_assert_fail, kObjectsAssertFile, line); }
 bool below_pause_level(const Guest& g, const GameObject& o) { return o.update_level() < g.get(kPauseLevel); }
 u32 pause_check(Guest& g, const GameObject& o) { return g.call_address<u32(GuestAddr)>(o.pause_check(), o.addr()); }
-} // namespace
+}  // namespace
 
 // A newly listed object is updated and placed before it is first drawn.
 static void object_first_update(Guest& g, GuestAddr obj) {
@@ -100,4 +100,4 @@ static void object_release_tree(Guest& g, GuestAddr obj) {
 }
 GAME_ENTRY(80048BA0, object_release_tree)
 
-} // namespace game::objects
+}  // namespace game::objects

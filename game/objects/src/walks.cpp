@@ -28,7 +28,7 @@ GuestAddr search_by_key(Guest& g, bool whole_forest, GuestAddr root, u32 key, Ke
     return g.call(fn::object_find_descendant, root, predicate, at);
 }
 
-} // namespace
+}  // namespace
 
 static void object_walk_pre_order(Guest& g, GuestAddr obj, GuestAddr function) {
     if (!is_valid_object_address(obj)) {
@@ -178,4 +178,4 @@ static u32 object_find_free_instance_number(Guest& g, u16 type) {
 }
 GAME_ENTRY(80047090, object_find_free_instance_number)
 
-} // namespace game::objects
+}  // namespace game::objects

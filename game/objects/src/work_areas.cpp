@@ -10,7 +10,7 @@ namespace game::objects {
 
 namespace {
 void fail(Guest& g, s32 line) { g.call(core::fn::game_assert_fail, kObjectsAssertFile, line); }
-} // namespace
+}  // namespace
 
 static void object_free_work_area(Guest& g, GuestAddr obj) {
     if (!is_valid_object_address(obj)) return fail(g, kFreeWorkAddressLine);
@@ -47,4 +47,4 @@ static GuestAddr object_alloc_work_area(Guest& g, GuestAddr obj, u32 size) {
 }
 GAME_ENTRY(80045A34, object_alloc_work_area)
 
-} // namespace game::objects
+}  // namespace game::objects

@@ -119,11 +119,8 @@ TEST_F(AnimationTest, TheClockStepperFollowsTheFrameCounter) {
         u32 result;
         s32 frame;  // -1: left as it was
     } cases[] = {
-        {20, 5, 4, 1, 0},
-        {21, 5, 4, 0, -1},
-        {24, 5, 4, 0, 1},
-        {0xFFFFFFFC, 5, 4, 0, 3},  // unsigned: 0x3FFFFFFF mod 5
-        {20, 0, 4, 0, -1},         // tables without frames or ticks are left alone
+        {20, 5, 4, 1, 0},  {21, 5, 4, 0, -1}, {24, 5, 4, 0, 1}, {0xFFFFFFFC, 5, 4, 0, 3},  // unsigned: 0x3FFFFFFF mod 5
+        {20, 0, 4, 0, -1},  // tables without frames or ticks are left alone
         {20, 5, 0, 0, -1},
     };
     for (const auto& c : cases) {
@@ -156,12 +153,9 @@ TEST_F(AnimationTest, TheDefaultMoveHonoursWallsAndResetsItsFactors) {
         f32 vx;
         f32 moved;
     } cases[] = {
-        {0xFFFF, 2.0f, 2.0f},
-        {0x0003, 2.0f, 0.0f},   // pushed toward -x: no step to +x
-        {0x0003, -2.0f, -2.0f},
-        {0x0030, -2.0f, 0.0f},
-        {0x0030, 2.0f, 2.0f},
-        {0x0F00, 2.0f, 2.0f},   // a floor blocks nothing here
+        {0xFFFF, 2.0f, 2.0f},   {0x0003, 2.0f, 0.0f},  // pushed toward -x: no step to +x
+        {0x0003, -2.0f, -2.0f}, {0x0030, -2.0f, 0.0f},
+        {0x0030, 2.0f, 2.0f},   {0x0F00, 2.0f, 2.0f},  // a floor blocks nothing here
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hex << c.flags << " " << c.vx);
@@ -259,7 +253,7 @@ TEST_F(AnimationTest, MotionBlockServices) {
     fx.call(fn::motion_block_copy, GuestAddr{0}, kOut);
     fx.call(fn::motion_block_copy, kOut, GuestAddr{0});
     EXPECT_EQ(fx.take_asserts(), (std::vector<game::testing::AssertCall>{{kObjectsAssertFile, kMotionCopyDestinationLine},
-                                                                          {kObjectsAssertFile, kMotionCopySourceLine}}));
+                                                                         {kObjectsAssertFile, kMotionCopySourceLine}}));
 }
 
 TEST_F(AnimationTest, DirectionBitsIgnoreTheThirdAxis) {
@@ -271,13 +265,11 @@ TEST_F(AnimationTest, DirectionBitsIgnoreTheThirdAxis) {
         f32 x, y, z;
         u32 bits;
     } cases[] = {
-        {0.0f, 0.0f, 5.0f, 0},    // moving along z only: no bit
-        {0.2f, -0.2f, 0.0f, 0},   // at rest
-        {1.0f, 0.0f, 0.0f, 0x02},
-        {-2.0f, 0.0f, 0.0f, 0x01},
-        {-0.7f, 0.0f, 0.0f, 0},   // moving, but above the lower bound of the bits
-        {0.0f, 1.0f, 0.0f, 0x18},
-        {0.0f, -2.0f, 0.0f, 0x24},
+        {0.0f, 0.0f, 5.0f, 0},   // moving along z only: no bit
+        {0.2f, -0.2f, 0.0f, 0},  // at rest
+        {1.0f, 0.0f, 0.0f, 0x02}, {-2.0f, 0.0f, 0.0f, 0x01},
+        {-0.7f, 0.0f, 0.0f, 0},  // moving, but above the lower bound of the bits
+        {0.0f, 1.0f, 0.0f, 0x18}, {0.0f, -2.0f, 0.0f, 0x24},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << "," << c.z);
@@ -319,7 +311,8 @@ TEST_F(AnimationTest, ExtentsAndScaleAnchors) {
     constexpr GuestAddr kDescriptor = 0x80221700u;
     o.set_descriptor(kDescriptor);
     o.set_render_kind(3);
-    auto& extent = fx.fake(fn::render_kind_extent).will([](Guest&, GuestAddr, u8, u32 axis) -> s16 { return axis ? 30 : 40; });
+    auto& extent =
+        fx.fake(fn::render_kind_extent).will([](Guest&, GuestAddr, u8, u32 axis) -> s16 { return axis ? 30 : 40; });
     const struct {
         f32 sx, sy;
         s16 w, h;
@@ -395,7 +388,8 @@ TEST_F(AnimationTest, PlacingInViewAndOverlappingIt) {
         f32 x, y;
         s16 w, h;
         u32 overlaps;
-    } cases[] = {{470.9f, 200.0f, 20, 0, 1}, {471.0f, 200.0f, 20, 0, 0}, {300.0f, 331.0f, 0, 23, 1}, {300.0f, 332.0f, 0, 23, 0}};
+    } cases[] = {
+        {470.9f, 200.0f, 20, 0, 1}, {471.0f, 200.0f, 20, 0, 0}, {300.0f, 331.0f, 0, 23, 1}, {300.0f, 332.0f, 0, 23, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
         o.set_world_pos(0, c.x);
@@ -406,4 +400,4 @@ TEST_F(AnimationTest, PlacingInViewAndOverlappingIt) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -12,7 +12,7 @@ namespace fn = game::objects::fn;
 using engine::CollisionBody;
 using engine::CollisionRecord;
 
-inline constexpr GuestAddr kBodies = 0x80300000;   // one body and record per object
+inline constexpr GuestAddr kBodies = 0x80300000;  // one body and record per object
 inline constexpr GuestAddr kRecords = 0x80310000;
 
 struct CollisionListsTest : ::testing::Test, ManagerFixture {
@@ -46,9 +46,7 @@ struct CollisionListsTest : ::testing::Test, ManagerFixture {
         r.set_is_carrier(q.is_carrier);
         return o;
     }
-    CollisionRecord record(const GameObject& o) {
-        return g.view<CollisionRecord>(g.view<CollisionBody>(o.body()).record());
-    }
+    CollisionRecord record(const GameObject& o) { return g.view<CollisionRecord>(g.view<CollisionBody>(o.body()).record()); }
 };
 
 TEST_F(CollisionListsTest, EnablingTwiceEntersOncePerRequest) {
@@ -110,8 +108,7 @@ TEST_F(CollisionListsTest, RequestsAreReadOnlyOnEntering) {
 }
 
 TEST_F(CollisionListsTest, ARemovedEntryIsReusedFirst) {
-    const GameObject a = collider(0, {1, 0, 0, 1, 0}), b = collider(1, {1, 0, 0, 1, 0}),
-                     c = collider(2, {1, 0, 0, 1, 0});
+    const GameObject a = collider(0, {1, 0, 0, 1, 0}), b = collider(1, {1, 0, 0, 1, 0}), c = collider(2, {1, 0, 0, 1, 0});
     for (const GameObject& o : {a, b}) fx.call(fn::object_collision_list0_add, o.addr());
     fx.call(fn::object_collision_list0_remove, a.addr());
     EXPECT_EQ(entry(0, 0), 0u);
@@ -171,4 +168,4 @@ TEST_F(CollisionListsTest, ObjectsWithoutABodyOrRecordAreLeftAlone) {
     for (u32 n = 0; n < 4; ++n) EXPECT_EQ(list(n).count(), 0);
 }
 
-} // namespace
+}  // namespace

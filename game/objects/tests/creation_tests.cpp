@@ -29,7 +29,7 @@ constexpr GuestAddr kStage = 0x80190000u;
 constexpr GuestAddr kEntryRecord = 0x80191000u;  // every type's entry: in the main segment
 constexpr GuestAddr kMainEntry = 0x80400100u;
 constexpr GuestAddr kHandler = 0x80400200u;
-constexpr GuestAddr kShared = 0x80192000u;        // the types' shared frame texture
+constexpr GuestAddr kShared = 0x80192000u;  // the types' shared frame texture
 constexpr GuestAddr kSharedStrips = 0x80192100u;
 constexpr u32 kStripBytes = 96, kStripHeader = 24;
 constexpr GuestAddr kSlotBytes = 0x80193000u;
@@ -137,8 +137,9 @@ struct CreationTest : ::testing::Test, ManagerFixture {
             calls.push_back("texture_free");
             guest.call(core::fn::heap_free, t);
         });
-        fx.fake(engine::fn::frame_texels_alloc).will(
-            [](Guest& guest, u32 a, u32 b) -> GuestAddr { return guest.call(core::fn::heap_alloc_high, a + b); });
+        fx.fake(engine::fn::frame_texels_alloc).will([](Guest& guest, u32 a, u32 b) -> GuestAddr {
+            return guest.call(core::fn::heap_alloc_high, a + b);
+        });
         fx.fake(engine::fn::frame_texels_free).will([](Guest& guest, GuestAddr b) { guest.call(core::fn::heap_free, b); });
         fx.fake(gfx::fn::strip_image_sizes).will([](Guest& guest, GuestAddr, GuestAddr s, GuestAddr h) {
             guest.write_u32(s, kStripBytes);
@@ -254,8 +255,12 @@ TEST_F(CreationTest, AnObjectGetsItsCreationValues) {
 }
 
 TEST_F(CreationTest, ReachesScalesAndDefaultsFollowTheType) {
-    register_types({{.id = 0x4006, .reach_x = 10}, {.id = 0x4007, .reach_x = 0x7FFF, .reach_y = 3},
-                    {.id = 0x40C3}, {.id = 0x4008, .kind = 5}, {.id = 0x4001}, {.id = 0x8009, .group = 9}});
+    register_types({{.id = 0x4006, .reach_x = 10},
+                    {.id = 0x4007, .reach_x = 0x7FFF, .reach_y = 3},
+                    {.id = 0x40C3},
+                    {.id = 0x4008, .kind = 5},
+                    {.id = 0x4001},
+                    {.id = 0x8009, .group = 9}});
     const GameObject a = g.view<GameObject>(create(0x40060000u));
     EXPECT_EQ(std::make_tuple(a.reach_x(), a.reach_y()), std::make_tuple(s16{15}, s16{0}));
     const GameObject b = g.view<GameObject>(create(0x40070000u));
@@ -439,4 +444,4 @@ TEST_F(CreationTest, ATypeWithAnExtraBlockGetsAPrivateTextureWithTwoStripBuffers
     EXPECT_EQ(calls, (std::vector<std::string>{"texture_free"}));
 }
 
-} // namespace
+}  // namespace

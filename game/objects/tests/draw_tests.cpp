@@ -171,10 +171,10 @@ TEST_F(DrawListTest, AnEmptyOrderGivesNoEntries) {
 }
 
 TEST_F(DrawListTest, EntriesKeepTheDrawOrderAndOnlyOrdinaryTypesAreCulled) {
-    const GameObject a = drawable(0, 0x40050000u, 2);   // on screen
-    const GameObject b = drawable(1, 0x40060000u, 0);   // off screen: culled
-    const GameObject c = drawable(2, 0x80070000u, 4);   // fixed place: never culled
-    const GameObject d = drawable(3, 0x40080000u, 7);   // no render record: draw function 7
+    const GameObject a = drawable(0, 0x40050000u, 2);  // on screen
+    const GameObject b = drawable(1, 0x40060000u, 0);  // off screen: culled
+    const GameObject c = drawable(2, 0x80070000u, 4);  // fixed place: never culled
+    const GameObject d = drawable(3, 0x40080000u, 7);  // no render record: draw function 7
     a.set_screen_x(10);
     a.set_screen_y(20);
     g.view<RenderRecord>(a.render()).set_reach_x(30);
@@ -258,10 +258,13 @@ TEST_F(FrameSlotTest, TwoFlipsBringThePoolsBack) {
 
 TEST_F(FrameSlotTest, ThePoolSetUpTakesTheWholeMatrixPoolAndNoMore) {
     auto& kind5 = fx.fake(gfx::fn::draw_record_init_kind5);
-    auto& kind4 = fx.fake(gfx::fn::draw_record_init_kind4).will(
-        [](Guest& guest, GuestAddr record, GuestAddr, GuestAddr m, u32, u32) { guest.write_u32(record + 0x10, m); });
-    auto& kind8 = fx.fake(gfx::fn::draw_record_init_kind8).will(
-        [](Guest& guest, GuestAddr record, GuestAddr m, GuestAddr) { guest.write_u32(record + 0x18, m); });
+    auto& kind4 =
+        fx.fake(gfx::fn::draw_record_init_kind4).will([](Guest& guest, GuestAddr record, GuestAddr, GuestAddr m, u32, u32) {
+            guest.write_u32(record + 0x10, m);
+        });
+    auto& kind8 = fx.fake(gfx::fn::draw_record_init_kind8).will([](Guest& guest, GuestAddr record, GuestAddr m, GuestAddr) {
+        guest.write_u32(record + 0x18, m);
+    });
     auto& identity = fx.fake(gfx::fn::mtx_identity);
     g.write_u32(pool(5).bank0_pool() + kMapPoolWordOffset, 7);
     fx.call(fn::draw_pools_init, core::kGameState.addr);
@@ -321,4 +324,4 @@ TEST_F(WorkAreaTest, SmallAreasAreInlineAndLargeOnesComeFromTheHeap) {
     EXPECT_EQ(fx.call(core::fn::heap_used_bytes), used_after);
 }
 
-} // namespace
+}  // namespace

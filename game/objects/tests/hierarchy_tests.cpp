@@ -140,10 +140,8 @@ TEST_F(HierarchyTest, TheCachedAngleCombinesWithTheParents) {
         bool parent_mirrored, child_mirrored;
         f32 angle;
     } cases[] = {
-        {kLinkTranslate, false, false, 10.0f},
-        {kLinkRotate, false, false, 100.0f},
-        {kLinkRotate, true, false, -80.0f},
-        {kLinkRotate, true, true, 100.0f},
+        {kLinkTranslate, false, false, 10.0f},        {kLinkRotate, false, false, 100.0f},
+        {kLinkRotate, true, false, -80.0f},           {kLinkRotate, true, true, 100.0f},
         {kLinkRotateUnmirrored, true, false, 100.0f},
     };
     for (const auto& c : cases) {
@@ -261,32 +259,40 @@ TEST_F(HierarchyTest, BrokenPreconditionsAssert) {
         std::function<void(HierarchyTest&)> run;
         s32 line;
     } cases[] = {
-        {"a twenty-first child", [](HierarchyTest& t) {
+        {"a twenty-first child",
+         [](HierarchyTest& t) {
              const GameObject p = t.reset(0, 0, 0, 0);
              for (u32 i = 1; i <= 21; ++i) t.fx.call(fn::object_attach_child, p.addr(), t.reset(i, 0, 0, 0).addr());
              EXPECT_EQ(p.child_count(), 20);
-         }, kAttachFullLine},
-        {"a child with a parent", [](HierarchyTest& t) {
+         },
+         kAttachFullLine},
+        {"a child with a parent",
+         [](HierarchyTest& t) {
              const GameObject p = t.reset(0, 0, 0, 0), q = t.reset(1, 0, 0, 0), c = t.reset(2, 0, 0, 0);
              t.fx.call(fn::object_attach_child, p.addr(), c.addr());
              t.fx.call(fn::object_attach_child, q.addr(), c.addr());
              EXPECT_EQ(q.child_count(), 0);
-         }, kAttachParentedLine},
-        {"no free slot below twenty", [](HierarchyTest& t) {
+         },
+         kAttachParentedLine},
+        {"no free slot below twenty",
+         [](HierarchyTest& t) {
              const GameObject p = t.reset(0, 0, 0, 0);
              for (u32 i = 0; i < kChildCapacity; ++i) p.set_children(i, kStaticBlocks + 0x4000 * (i + 1));
              t.fx.call(fn::object_attach_child, p.addr(), t.reset(1, 0, 0, 0).addr());
-         }, kAttachNoSlotLine},
+         },
+         kAttachNoSlotLine},
         {"detaching an orphan", [](HierarchyTest& t) { t.fx.call(fn::object_detach_child, t.reset(0, 0, 0, 0).addr()); },
          kDetachUnparentedLine},
-        {"moving a child", [](HierarchyTest& t) {
+        {"moving a child",
+         [](HierarchyTest& t) {
              const GameObject p = t.reset(0, 0, 0, 0), c = t.reset(1, 0, 0, 0);
              t.fx.call(fn::object_attach_child, p.addr(), c.addr());
              t.fx.call(fn::object_move_to_parent, p.addr(), c.addr());
-         }, kMoveParentedLine},
-        {"detaching an orphan to the list", [](HierarchyTest& t) {
-             t.fx.call(fn::object_detach_to_list, t.reset(0, 0, 0, 0).addr());
-         }, kDetachToListUnparentedLine},
+         },
+         kMoveParentedLine},
+        {"detaching an orphan to the list",
+         [](HierarchyTest& t) { t.fx.call(fn::object_detach_to_list, t.reset(0, 0, 0, 0).addr()); },
+         kDetachToListUnparentedLine},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,4 +330,4 @@ TEST_F(HierarchyTest, ChildrenByIdAndTheDetachedList) {
     EXPECT_NE(d.list_state(), kActive);
 }
 
-} // namespace
+}  // namespace

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "game/core/functions.h"
-#include "game/engine/terrain_probes.h"
 #include "game/engine/functions.h"
+#include "game/engine/terrain_probes.h"
 #include "game/gfx/functions.h"
 #include "game/objects/collision.h"
 #include "game/objects/draw_order.h"
@@ -25,8 +25,8 @@ using namespace game;
 using namespace game::objects;
 
 inline constexpr GuestAddr kManager = 0x800F87F8;
-inline constexpr GuestAddr kHooks = 0x80230000;        // the hook record
-inline constexpr GuestAddr kStandIns = 0x80400000;     // stand-ins the ROM tables name
+inline constexpr GuestAddr kHooks = 0x80230000;     // the hook record
+inline constexpr GuestAddr kStandIns = 0x80400000;  // stand-ins the ROM tables name
 inline constexpr GuestAddr kUpdateRun = kStandIns + 0x00, kUpdatePaused = kStandIns + 0x10;
 inline constexpr GuestAddr kCloseRun = kStandIns + 0x20, kClosePaused = kStandIns + 0x30;
 inline constexpr GuestAddr kHook58 = kStandIns + 0x40, kHook04 = kStandIns + 0x50, kHook38 = kStandIns + 0x60;
@@ -125,4 +125,4 @@ struct ManagerFixture {
     void activate(const GameObject& o) { fx.call(fn::object_list_enter_active, o.addr()); }
 };
 
-} // namespace objects_test
+}  // namespace objects_test

@@ -182,30 +182,40 @@ TEST(ManagerSteps, BrokenInvariantsAssertWithTheirLines) {
         std::function<void(ManagerFixture&)> run;
         std::vector<s32> lines;
     } cases[] = {
-        {"pending count without an object", [](ManagerFixture& f) {
+        {"pending count without an object",
+         [](ManagerFixture& f) {
              f.manager().pending().set_count(1);
              f.fx.call(fn::manager_promote_pending, kManager);
-         }, {1009, 1020}},
-        {"detached count without an object", [](ManagerFixture& f) {
+         },
+         {1009, 1020}},
+        {"detached count without an object",
+         [](ManagerFixture& f) {
              f.manager().detached().set_count(1);
              f.fx.call(fn::manager_promote_detached, kManager);
-         }, {1151}},
-        {"countdown of an address beyond 16 MB", [](ManagerFixture& f) {
-             f.fx.call(fn::delete_countdown_step, 0x81000000u);
-         }, {1421}},
-        {"countdown ends but the ring is empty", [](ManagerFixture& f) {
+         },
+         {1151}},
+        {"countdown of an address beyond 16 MB",
+         [](ManagerFixture& f) { f.fx.call(fn::delete_countdown_step, 0x81000000u); },
+         {1421}},
+        {"countdown ends but the ring is empty",
+         [](ManagerFixture& f) {
              const GameObject o = f.object(0, 0x40050000);
              o.set_delete_countdown(1);
              f.fx.call(fn::delete_countdown_step, o.addr());
-         }, {1433}},
-        {"frame update without an active list", [](ManagerFixture& f) {
+         },
+         {1433}},
+        {"frame update without an active list",
+         [](ManagerFixture& f) {
              f.manager().set_active(0);
              f.fx.call(fn::manager_frame_update, kManager);
-         }, {1565}},
-        {"phased step without an active list", [](ManagerFixture& f) {
+         },
+         {1565}},
+        {"phased step without an active list",
+         [](ManagerFixture& f) {
              f.manager().set_active(0);
              EXPECT_EQ(f.fx.call(fn::manager_step_phased, kManager), 0u);
-         }, {1623}},
+         },
+         {1623}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -217,4 +227,4 @@ TEST(ManagerSteps, BrokenInvariantsAssertWithTheirLines) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -82,25 +82,31 @@ TEST_F(MembershipTest, ListMisuseAsserts) {
         std::function<void(MembershipTest&, const GameObject&)> run;
         std::vector<s32> lines;
     } cases[] = {
-        {"pending twice", [](MembershipTest& t, const GameObject& o) {
+        {"pending twice",
+         [](MembershipTest& t, const GameObject& o) {
              t.fx.call(fn::object_list_enter_pending, o.addr());
              t.fx.call(fn::object_list_enter_pending, o.addr());
-         }, {957}},
-        {"detached while pending", [](MembershipTest& t, const GameObject& o) {
+         },
+         {957}},
+        {"detached while pending",
+         [](MembershipTest& t, const GameObject& o) {
              t.fx.call(fn::object_list_enter_pending, o.addr());
              t.fx.call(fn::object_list_enter_detached, o.addr());
-         }, {1104}},
-        {"leaving the active list unlisted", [](MembershipTest& t, const GameObject& o) {
-             t.fx.call(fn::object_list_leave_active, o.addr());
-         }, {1186}},
-        {"a block without the magic", [](MembershipTest& t, const GameObject& o) {
+         },
+         {1104}},
+        {"leaving the active list unlisted",
+         [](MembershipTest& t, const GameObject& o) { t.fx.call(fn::object_list_leave_active, o.addr()); },
+         {1186}},
+        {"a block without the magic",
+         [](MembershipTest& t, const GameObject& o) {
              o.set_magic(0);
              EXPECT_EQ(t.fx.call(fn::object_is_unlisted, o.addr()), 0u);
              t.activate(o);
-         }, {274, 922}},
-        {"suspending address 1", [](MembershipTest& t, const GameObject&) {
-             EXPECT_EQ(t.fx.call(fn::object_suspend, 1u), 150);
-         }, {1726}},
+         },
+         {274, 922}},
+        {"suspending address 1",
+         [](MembershipTest& t, const GameObject&) { EXPECT_EQ(t.fx.call(fn::object_suspend, 1u), 150); },
+         {1726}},
     };
     u32 block_index = 10;
     for (const auto& c : cases) {
@@ -202,4 +208,4 @@ TEST_F(MembershipTest, PlayerIsEntryFiveOrFoundByType) {
     EXPECT_EQ(fx.call(fn::object_get_player_cached), holder.addr());
 }
 
-} // namespace
+}  // namespace

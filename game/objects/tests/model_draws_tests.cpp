@@ -30,9 +30,9 @@ inline constexpr GuestAddr kObject = 0x80200000;
 inline constexpr GuestAddr kRender = 0x80200400;
 inline constexpr GuestAddr kFrames = 0x80200500;
 inline constexpr GuestAddr kView = 0x80200600;
-inline constexpr GuestAddr kPools = 0x80210000;   // one pool per kind, 0x1000 apart
+inline constexpr GuestAddr kPools = 0x80210000;      // one pool per kind, 0x1000 apart
 inline constexpr GuestAddr kReference = 0x80220000;  // the test's own matrices
-inline constexpr GuestAddr kState = 0x80230000;   // a display-list state
+inline constexpr GuestAddr kState = 0x80230000;      // a display-list state
 inline constexpr GuestAddr kList = 0x80231000;
 inline constexpr GuestAddr kModelRoutine = 0x80400000;
 
@@ -212,4 +212,4 @@ TEST_F(ModelDrawTest, AKindFourRecordOutsideMemoryAsserts) {
     EXPECT_EQ(fx.call(fn::draw_call_checked, kObject), 0u);
 }
 
-} // namespace
+}  // namespace

@@ -125,8 +125,8 @@ TEST(ObjectsPlacement, EveryArgumentSitsWhereTheGameAbiPutsIt) {
         }
         const auto source = dir.path() / "call.c", assembly = dir.path() / "call.s";
         std::ofstream(source) << globals << "void f(" << proto << ");\nvoid caller(void) { f(" << args << "); }\n";
-        const std::string command = compiler + " -mabi=32 -O2 -fno-pic -mno-abicalls -S " + source.string() + " -o " +
-                                    assembly.string();
+        const std::string command =
+            compiler + " -mabi=32 -O2 -fno-pic -mno-abicalls -S " + source.string() + " -o " + assembly.string();
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         const Placed placed = parse(velmoran_test::read_file(assembly));
         for (std::size_t i = 0; i < s.types.size(); ++i) {
@@ -147,4 +147,4 @@ TEST(ObjectsPlacement, EveryArgumentSitsWhereTheGameAbiPutsIt) {
     }
 }
 
-} // namespace
+}  // namespace

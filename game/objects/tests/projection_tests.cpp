@@ -92,10 +92,12 @@ TEST_F(ProjectionTest, EachStaleConditionRefreshesAndACachedDepthDoesNot) {
         {"fixed place", [](ProjectionTest& t) { t.obj.set_id(0x80070000u); }, true},
         {"top bits 11", [](ProjectionTest& t) { t.obj.set_id(0xC0070000u); }, false},
         {"depth changed", [](ProjectionTest& t) { t.obj.set_prev_world_pos(2, 480.5f); }, true},
-        {"NaN depth", [](ProjectionTest& t) {
+        {"NaN depth",
+         [](ProjectionTest& t) {
              t.obj.set_world_pos(2, std::numeric_limits<f32>::quiet_NaN());
              t.obj.set_prev_world_pos(2, std::numeric_limits<f32>::quiet_NaN());
-         }, true},
+         },
+         true},
         {"camera moved", [](ProjectionTest& t) { t.camera.set_moved(1); }, true},
         {"scene switching", [](ProjectionTest& t) { t.g.get(core::kGameState).set_scene_switching(1); }, true},
         {"scene byte 2", [](ProjectionTest& t) { t.g.get(core::kGameState).set_scene_switching(2); }, false},
@@ -280,4 +282,4 @@ TEST_F(ProjectionTest, TheWideScreenHookFindsTheResultsInTheFrame) {
     EXPECT_EQ(obj.screen_x(), 60);  // no port: nothing moves
 }
 
-} // namespace
+}  // namespace

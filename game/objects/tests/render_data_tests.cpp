@@ -58,10 +58,10 @@ TEST_F(RenderDataTest, LoadingClearsTheRecordAndRunsTheKindsLoader) {
     find.returns(0);  // a type missing from the table: no header either
     EXPECT_EQ(fx.call(fn::render_data_load, kRd, u16{0x4124}), 0u);
     EXPECT_EQ(loader_calls.size(), 2u);
-    EXPECT_EQ(fx.take_asserts(), (std::vector<game::testing::AssertCall>{
-                                     {kRenderDataNotLoadedText, kRenderDataNotLoadedLine},
-                                     {kRenderDataNoHeaderText, kRenderDataNoHeaderLine},
-                                     {kRenderDataNoHeaderText, kRenderDataNoHeaderLine}}));
+    EXPECT_EQ(fx.take_asserts(),
+              (std::vector<game::testing::AssertCall>{{kRenderDataNotLoadedText, kRenderDataNotLoadedLine},
+                                                      {kRenderDataNoHeaderText, kRenderDataNoHeaderLine},
+                                                      {kRenderDataNoHeaderText, kRenderDataNoHeaderLine}}));
 }
 
 // The texture-block kind takes its base size from the texture header.
@@ -132,14 +132,14 @@ TEST_F(RenderDataTest, TextureSetUpsAreCalledByFormat) {
         kestro::set_reg_u32(*gg.ctx, kestro::kV0, 5);
     });
     g.write_u32(kTextureSetups + 4 * 6, kSetup);
-    EXPECT_EQ(fx.call(fn::texture_setup_by_format, GuestAddr{0}, u8{6}, s16{8}, 0x80300000u, 0x80301000u, s16{64},
-                      s16{16}, 0x80302000u),
+    EXPECT_EQ(fx.call(fn::texture_setup_by_format, GuestAddr{0}, u8{6}, s16{8}, 0x80300000u, 0x80301000u, s16{64}, s16{16},
+                      0x80302000u),
               1u);
     EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(fx.call(fn::texture_setup_by_format, 0x80220300u, u8{6}, s16{-8}, 0x80300000u, 0x80301000u, s16{64},
-                      s16{16}, 0x80302000u),
+    EXPECT_EQ(fx.call(fn::texture_setup_by_format, 0x80220300u, u8{6}, s16{-8}, 0x80300000u, 0x80301000u, s16{64}, s16{16},
+                      0x80302000u),
               5u);
     EXPECT_EQ(calls, (std::vector<Args>{{0x80220300u, 64, 16, -8, 0x80300000u, 0x80301000u, 0x80302000u}}));
 }
 
-} // namespace
+}  // namespace

@@ -37,9 +37,9 @@ inline constexpr GuestAddr kObject = 0x80200000;
 inline constexpr GuestAddr kRender = 0x80200400;
 inline constexpr GuestAddr kFrames = 0x80200500;
 inline constexpr GuestAddr kView = 0x80200600;
-inline constexpr GuestAddr kPools = 0x80210000;      // one pool per kind, 0x1000 apart
+inline constexpr GuestAddr kPools = 0x80210000;         // one pool per kind, 0x1000 apart
 inline constexpr GuestAddr kMatrixBlocks = 0x80218000;  // the records' fixed-point matrices
-inline constexpr GuestAddr kReference = 0x80220000;  // the test's own matrices
+inline constexpr GuestAddr kReference = 0x80220000;     // the test's own matrices
 inline constexpr GuestAddr kVectors = 0x80228000;
 inline constexpr GuestAddr kOffsetCallback = 0x80400000;
 inline constexpr GuestAddr kCamera = 0x80200700;
@@ -105,8 +105,7 @@ struct SpriteDrawTest : ::testing::Test {
         const f32 vz = (o.world_pos(2) - 20.0f) + 500.0f;
         fx.call(core::fn::mtxf_translation, m, vx, vy, -vz);
         const u32 e = g.read_u32(kFrames + 4);
-        fx.call(fn::object_orient_matrix, m, e & 1u, (e >> 1) & 1u, o.world_rot_addr(0), o.rot_addr(0),
-                o.pivot_x_addr());
+        fx.call(fn::object_orient_matrix, m, e & 1u, (e >> 1) & 1u, o.world_rot_addr(0), o.rot_addr(0), o.pivot_x_addr());
         f32 sx = o.world_scale(0), sy = o.world_scale(1);
         if (offset != nullptr) {
             fx.call(gfx::fn::mtxf_translate_xy, m, offset[0], offset[1]);
@@ -136,8 +135,8 @@ TEST_F(SpriteDrawTest, OrientationCallsFollowTheMirrorsAndVectors) {
         log.push_back(step("move", x, y, z));
     });
     const std::vector<std::string> turn_r = {"turn 10 1 2", "turn 20 2 0", "turn 30 0 1"};
-    const std::vector<std::string> about_pivot = {"turn 9 1 2",  "turn 18 2 0", "turn 27 0 1", "move -4 -5 6",
-                                                  "turn 1 1 2",  "turn 2 2 0",  "turn 3 0 1",  "move 4 5 -6"};
+    const std::vector<std::string> about_pivot = {"turn 9 1 2", "turn 18 2 0", "turn 27 0 1", "move -4 -5 6",
+                                                  "turn 1 1 2", "turn 2 2 0",  "turn 3 0 1",  "move 4 5 -6"};
     const auto with = [](std::string first, std::vector<std::string> rest) {
         rest.insert(rest.begin(), std::move(first));
         return rest;
@@ -168,8 +167,7 @@ TEST_F(SpriteDrawTest, OrientationCallsFollowTheMirrorsAndVectors) {
             g.write_f32(kVectors + 0x10 + 4 * i, c.v[i]);
             g.write_f32(kVectors + 0x20 + 4 * i, c.p[i]);
         }
-        fx.call(fn::object_orient_matrix, kReference, c.mirror_x, c.mirror_y, kVectors, kVectors + 0x10,
-                kVectors + 0x20);
+        fx.call(fn::object_orient_matrix, kReference, c.mirror_x, c.mirror_y, kVectors, kVectors + 0x10, kVectors + 0x20);
         EXPECT_EQ(log, c.calls);
     }
 }
@@ -372,7 +370,7 @@ TEST_F(PolygonDrawTest, TheRecordTakesTheScreenPlaceScaleAndTexels) {
         EXPECT_EQ(r.y(), 22.0f);
         EXPECT_EQ(r.scale_x(), c.sx);
         EXPECT_EQ(r.scale_y(), c.sy);
-        EXPECT_EQ(r.angle(), 1.0f);  // 60 x 3 / 180
+        EXPECT_EQ(r.angle(), 1.0f);                                  // 60 x 3 / 180
         EXPECT_EQ(r.texture(), 0x80300000u + 3 * 512 + 2 * 0x2000);  // frame column 3, row 2
         EXPECT_EQ(r.set(), kFrameTexture);
         EXPECT_EQ(r.palette(), 0x80320000u);
@@ -437,4 +435,4 @@ TEST_F(PolygonDrawTest, APivotChangeQueuesOneTextureWindowUpdate) {
     EXPECT_EQ(window.calls(), (std::vector<std::tuple<GuestAddr, s32, s32>>{{kFrameTexture, 5, -3}}));
 }
 
-} // namespace
+}  // namespace

@@ -81,8 +81,7 @@ TEST_F(StripTest, RecordsOfFourAndEightBitImages) {
 
 TEST_F(StripTest, PlacementListsMakeTheirOwnStrips) {
     g.write_u8(kPlacements, 0);  // no strips: a block of the header alone
-    EXPECT_EQ(fx.call(fn::frame_texture_setup_ci8, kTexture, 64u, 16u, s16{64}, 0x80300000u, 0x80301000u, kPlacements),
-              1u);
+    EXPECT_EQ(fx.call(fn::frame_texture_setup_ci8, kTexture, 64u, 16u, s16{64}, 0x80300000u, 0x80301000u, kPlacements), 1u);
     EXPECT_EQ(texture().strip_count(), 0);
     const GuestAddr header = texture().palette_object();
     ASSERT_TRUE(in_use(header));
@@ -126,4 +125,4 @@ TEST_F(StripTest, WithoutAListTheLibraryDividesTheImage) {
               0u);
 }
 
-} // namespace
+}  // namespace

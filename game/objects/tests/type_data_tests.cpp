@@ -115,4 +115,4 @@ TEST_F(TypeDataTest, WithTheHeapExhaustedALoaderLeavesItsPairEmpty) {
     EXPECT_TRUE(rom.reads.empty());
 }
 
-} // namespace
+}  // namespace

@@ -107,9 +107,9 @@ TEST_F(UpdateTest, MissingHandlersAssert) {
     fx.call(fn::object_call_release, o.addr());
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(fx.take_asserts(), (std::vector<game::testing::AssertCall>{{kObjectsAssertFile, kFirstUpdateLine},
-                                                                          {kObjectsAssertFile, kRunUpdateLine},
-                                                                          {kObjectsAssertFile, kUpdateIfRunningLine},
-                                                                          {kObjectsAssertFile, kCallReleaseLine}}));
+                                                                         {kObjectsAssertFile, kRunUpdateLine},
+                                                                         {kObjectsAssertFile, kUpdateIfRunningLine},
+                                                                         {kObjectsAssertFile, kCallReleaseLine}}));
 }
 
 // One frame: velocities saved, updates (parents first, the paused object
@@ -167,13 +167,13 @@ TEST_F(UpdateTest, AWholeFrameRunsTheStepsInOrder) {
     EXPECT_EQ(child.world_pos(2), 500.0f);
     EXPECT_EQ(parent.screen_x(), 60);
     EXPECT_EQ(child.screen_x(), 70);
-    EXPECT_EQ(paused.pos(0), 50.0f);        // neither updated nor moved
-    EXPECT_EQ(paused.screen_x(), 10);       // but placed
+    EXPECT_EQ(paused.pos(0), 50.0f);   // neither updated nor moved
+    EXPECT_EQ(paused.screen_x(), 10);  // but placed
     EXPECT_EQ(fresh.list_state(), kActive);
-    EXPECT_EQ(fresh.world_pos(0), 7.0f);    // its first update placed it
+    EXPECT_EQ(fresh.world_pos(0), 7.0f);  // its first update placed it
     EXPECT_EQ(fresh.screen_x(), -33);
-    EXPECT_EQ(fresh.pos(0), 7.0f);          // and it has not moved yet
+    EXPECT_EQ(fresh.pos(0), 7.0f);  // and it has not moved yet
     EXPECT_EQ(fx.take_asserts(), std::vector<game::testing::AssertCall>{});
 }
 
-} // namespace
+}  // namespace

@@ -18,11 +18,8 @@ namespace {
 
 // Each subsystem's rows of section 0, as their function lists give them.
 std::span<const kestro::SectionFunc> (*const kSection0Parts[])() = {
-    core::section0_functions,
-    gfx::section0_functions,
-    audio::section0_functions,
-    objects::section0_functions,
-    engine::section0_functions,
+    core::section0_functions,    gfx::section0_functions,    audio::section0_functions,
+    objects::section0_functions, engine::section0_functions,
 };
 
 // The runtime's native replacements of console OS routines, at the vrams
@@ -49,11 +46,11 @@ struct Table {
     }
 };
 
-} // namespace
+}  // namespace
 
 kestro::SectionTableSpan section_table() {
     static Table table;
     return {table.sections.data(), table.sections.size(), kSectionCount};
 }
 
-} // namespace game
+}  // namespace game

@@ -62,4 +62,4 @@ TEST(GuestNames, EveryGuestAddressIsDefinedByOneHeader) {
     EXPECT_EQ(twice, "") << "addresses named more than once; include the owner's header instead";
 }
 
-} // namespace
+}  // namespace

@@ -29,8 +29,7 @@ TEST(SectionTable, RowsAreOrderedInsideTheSegmentAndSized) {
     const kestro::SectionInfo& main = game::section_table().table[0];
     ASSERT_GT(main.num_funcs, 0u);
     std::set<std::uint32_t> bridge_offsets;
-    for (const kestro::OsBridge& bridge : kestro::os_bridges())
-        bridge_offsets.insert(bridge.vram - game::kMainSegmentVram);
+    for (const kestro::OsBridge& bridge : kestro::os_bridges()) bridge_offsets.insert(bridge.vram - game::kMainSegmentVram);
     std::set<kestro::TranslatedFunc*> seen;
     std::size_t native_rows = 0;
     for (std::uint64_t i = 0; i < main.num_funcs; ++i) {
@@ -57,8 +56,7 @@ TEST(SectionTable, LoadingTheMainSegmentEntersEveryFunctionAtItsVram) {
     kestro::load_overlays(game::kMainSegmentRom, game::kMainSegmentVram, game::kMainSegmentCodeSize);
     EXPECT_EQ(kestro::find_function(0x80064BAC), &game::core::func_80064BAC);  // heap_init
     EXPECT_EQ(kestro::find_function(0x800653D8), &game::core::func_800653D8);  // game_rand
-    for (auto part : {game::core::section0_functions, game::gfx::section0_functions,
-                      game::audio::section0_functions})
+    for (auto part : {game::core::section0_functions, game::gfx::section0_functions, game::audio::section0_functions})
         for (const kestro::SectionFunc& row : part())
             EXPECT_EQ(kestro::find_function(game::kMainSegmentVram + row.offset), row.func);
 }
@@ -80,4 +78,4 @@ TEST(SectionTable, EveryOsBridgeResolvesThroughTheLoadedMainSegment) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -5,9 +5,9 @@
 #include <ostream>
 
 #include "game/core/fault.h"
+#include "kestro/os_bridges.h"
 #include "platform/access_guard.h"
 #include "platform/virtual_memory.h"
-#include "kestro/os_bridges.h"
 #include "tidewright/threads.h"
 
 namespace game::testing {
@@ -62,7 +62,7 @@ void run_body(void* context) {
     (*run->body)(run->fn);
 }
 
-} // namespace
+}  // namespace
 
 void PrintTo(const AssertCall& call, std::ostream* os) {
     char text[64];
@@ -212,4 +212,4 @@ std::vector<AssertCall> GuestFixture::take_asserts() {
     return out;
 }
 
-} // namespace game::testing
+}  // namespace game::testing

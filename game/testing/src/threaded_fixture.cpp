@@ -17,7 +17,7 @@ constexpr std::int64_t kParkTimeoutMicros = 120'000'000;
 constexpr std::uint64_t kEndTimeoutNs = 120'000'000'000ull;
 constexpr u32 kBoundEvents[] = {tidewright::kEventSp, tidewright::kEventSi, tidewright::kEventAi, tidewright::kEventDp};
 
-} // namespace
+}  // namespace
 
 ThreadedFixture::ThreadedFixture() {
     enter_os_bridges();
@@ -85,4 +85,4 @@ bool ThreadedFixture::end() {
     return tidewright::thread_queue_empty(rdram(), tidewright::kRunQueue) && tidewright::native_game_thread_count() == 0;
 }
 
-} // namespace game::testing
+}  // namespace game::testing

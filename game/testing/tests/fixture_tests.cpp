@@ -11,10 +11,10 @@ namespace fixture_test {
 
 using namespace game;
 
-#define FIXTURE_TEST_FUNCTIONS(X)                         \
-    X(80003000, 0x10, read_word, u32(GuestAddr))          \
-    X(80003010, 0x10, write_word, void(GuestAddr, u32))   \
-    X(80003020, 0x10, assert_twice, void(GuestAddr))      \
+#define FIXTURE_TEST_FUNCTIONS(X)                       \
+    X(80003000, 0x10, read_word, u32(GuestAddr))        \
+    X(80003010, 0x10, write_word, void(GuestAddr, u32)) \
+    X(80003020, 0x10, assert_twice, void(GuestAddr))    \
     X(80003030, 0x10, pass_on, u32(u32, f32))
 FIXTURE_TEST_FUNCTIONS(GAME_DECLARE_FUNCTION)
 GAME_CALLEE(80003040, not_written, u32(u32, f32))
@@ -41,7 +41,7 @@ static void enter(game::testing::GuestFixture&) {
     kestro::set_function_at_vram(0x80003030, func_80003030);
 }
 
-} // namespace fixture_test
+}  // namespace fixture_test
 
 namespace {
 
@@ -65,11 +65,11 @@ TEST_F(FixtureTest, NullAndOutOfWindowAccessesAreCaught) {
     const struct {
         GuestAddr addr;
         bool write;
-    } cases[] = {{0x00000000, false}, {0x00000010, true}, {0x80800000, false}, {0x81000010, true},
-                 {0x7FFFFFFC, false}, {0xA0000000, true}};
+    } cases[] = {{0x00000000, false}, {0x00000010, true},  {0x80800000, false},
+                 {0x81000010, true},  {0x7FFFFFFC, false}, {0xA0000000, true}};
     for (const auto& c : cases) {
-        std::optional<GuestFault> fault = c.write ? fx.call_expecting_fault(fn::write_word, c.addr, 1u)
-                                                  : fx.call_expecting_fault(fn::read_word, c.addr);
+        std::optional<GuestFault> fault =
+            c.write ? fx.call_expecting_fault(fn::write_word, c.addr, 1u) : fx.call_expecting_fault(fn::read_word, c.addr);
         ASSERT_TRUE(fault) << std::hex << c.addr;
         EXPECT_EQ(fault->addr, c.addr);
         EXPECT_EQ(fault->write, c.write);
@@ -97,8 +97,7 @@ TEST_F(FixtureTest, CallingAVramWithoutAFunctionFails) {
 
 TEST_F(FixtureTest, TheAssertionStandInKeepsFileAndLine) {
     fx.call(fn::assert_twice, 0x800B0DA0u);
-    EXPECT_EQ(fx.take_asserts(),
-              (std::vector<game::testing::AssertCall>{{0x800B0DA0u, 10}, {0x800B0DA0u, 20}}));
+    EXPECT_EQ(fx.take_asserts(), (std::vector<game::testing::AssertCall>{{0x800B0DA0u, 10}, {0x800B0DA0u, 20}}));
     EXPECT_TRUE(fx.take_asserts().empty());
 }
 
@@ -120,4 +119,4 @@ TEST_F(FixtureTest, PlantedBytesAreInTheConsolesOrder) {
     EXPECT_EQ(fx.bytes(0x80001000, 4), (std::vector<u8>{0x00, 0xAA, 0xBB, 0xCC}));
 }
 
-} // namespace
+}  // namespace

@@ -61,4 +61,4 @@ void note_controller_added(const ControllerIdentity& identity);
 std::vector<RememberedController> remembered_controllers();
 std::vector<ControllerIdentity> deferred_controllers();
 
-} // namespace kestroinput
+}  // namespace kestroinput

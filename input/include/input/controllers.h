@@ -56,4 +56,4 @@ bool is_ui_capturing_input();
 // The console button of each game input (0 for the stick and menu inputs).
 std::uint16_t console_button_bit(GameInput input);
 
-} // namespace kestroinput
+}  // namespace kestroinput

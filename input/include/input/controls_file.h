@@ -15,4 +15,4 @@ bool load_controls(const std::filesystem::path& path);
 // was replaced.
 bool write_controller_profiles(const std::filesystem::path& path);
 
-} // namespace kestroinput
+}  // namespace kestroinput

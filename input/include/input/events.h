@@ -33,4 +33,4 @@ GameInput get_binding_scan_input();
 bool binding_scan_just_ended();
 void clear_binding_scan_ended();
 
-} // namespace kestroinput
+}  // namespace kestroinput

@@ -81,4 +81,4 @@ const std::vector<InputBinding>& get_default_bindings(std::int32_t kind, GameInp
 // The display text of a binding, UTF-8; "UNKNOWN" for what has no text.
 std::string input_field_to_text(const InputBinding& binding);
 
-} // namespace kestroinput
+}  // namespace kestroinput

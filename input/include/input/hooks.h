@@ -36,4 +36,4 @@ struct InputHooks {
 void set_input_hooks(const InputHooks& hooks);
 const InputHooks& input_hooks();
 
-} // namespace kestroinput
+}  // namespace kestroinput

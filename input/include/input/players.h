@@ -55,4 +55,4 @@ void claim_keyboard_slot();
 // The main thread's step of assignment for each SDL event.
 void handle_assignment_event(const SDL_Event& event);
 
-} // namespace kestroinput
+}  // namespace kestroinput

@@ -70,4 +70,4 @@ int get_keyboard_profile_for_player(int player);
 std::string keyboard_player_profile_key(int player);
 std::string keyboard_player_profile_name(int player);
 
-} // namespace kestroinput
+}  // namespace kestroinput

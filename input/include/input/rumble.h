@@ -16,4 +16,4 @@ void update_rumble();
 // The smoothed level of a player (0 outside 0..127), for tests and the UI.
 float rumble_level(std::int32_t player);
 
-} // namespace kestroinput
+}  // namespace kestroinput

@@ -1,9 +1,9 @@
 #include "platform/access_guard.h"
 
+#include <ucontext.h>
 #include <csetjmp>
 #include <csignal>
 #include <cstring>
-#include <ucontext.h>
 
 namespace platform {
 
@@ -54,7 +54,7 @@ void install(struct sigaction* previous_segv, struct sigaction* previous_bus) {
     sigaction(SIGBUS, &action, previous_bus);
 }
 
-} // namespace
+}  // namespace
 
 bool run_catching_access_faults(void (*fn)(void*), void* context, const void* guarded, std::size_t size,
                                 AccessFault* fault) {
@@ -89,4 +89,4 @@ bool run_catching_access_faults(void (*fn)(void*), void* context, const void* gu
     return completed;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -16,8 +16,8 @@ bool start_window_services(std::string& error) {
 
 NativeWindow create_app_window(const char* title, int width, int height, std::string& note, std::string& error) {
     constexpr Uint32 kFlags = SDL_WINDOW_RESIZABLE;
-    SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                          kFlags | SDL_WINDOW_VULKAN);
+    SDL_Window* window =
+        SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, kFlags | SDL_WINDOW_VULKAN);
     if (window == nullptr) {
         note = SDL_GetError();
         window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, kFlags);
@@ -45,4 +45,4 @@ std::filesystem::path executable_folder() {
     return folder;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -24,4 +24,4 @@ std::uint32_t queued_bytes(std::uint32_t device) { return SDL_GetQueuedAudioSize
 void clear(std::uint32_t device) { SDL_ClearQueuedAudio(device); }
 void queue(std::uint32_t device, const void* data, std::uint32_t bytes) { SDL_QueueAudio(device, data, bytes); }
 
-} // namespace platform::audio
+}  // namespace platform::audio

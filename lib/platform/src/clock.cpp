@@ -23,8 +23,6 @@ void sleep_us(std::uint64_t us) {
     while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
 }
 
-void sleep_ms(std::uint32_t ms) {
-    sleep_us(static_cast<std::uint64_t>(ms) * 1000);
-}
+void sleep_ms(std::uint32_t ms) { sleep_us(static_cast<std::uint64_t>(ms) * 1000); }
 
-} // namespace platform
+}  // namespace platform

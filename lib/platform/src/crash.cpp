@@ -90,7 +90,8 @@ void on_fault(int sig, siginfo_t* si, void* context) {
     switch (sig) {
     case SIGSEGV:
         info.kind = FaultKind::AccessViolation;
-        if (from_kernel && low != 0 && addr + kStackGuardReach >= low && addr < low + 2 * static_cast<std::uintptr_t>(getpagesize())) {
+        if (from_kernel && low != 0 && addr + kStackGuardReach >= low &&
+            addr < low + 2 * static_cast<std::uintptr_t>(getpagesize())) {
             info.kind = FaultKind::StackOverflow;
         } else if (from_kernel) {
             info.data_address_known = true;
@@ -107,29 +108,23 @@ void on_fault(int sig, siginfo_t* si, void* context) {
             info.data_write = (uc->uc_mcontext.gregs[REG_ERR] & 2) != 0;
         }
         break;
-    case SIGILL:
-        info.kind = FaultKind::IllegalInstruction;
-        break;
-    case SIGFPE:
-        info.kind = si->si_code == FPE_INTDIV ? FaultKind::IntegerDivideByZero : FaultKind::Other;
-        break;
-    default:
-        info.kind = FaultKind::Other;
-        break;
+    case SIGILL: info.kind = FaultKind::IllegalInstruction; break;
+    case SIGFPE: info.kind = si->si_code == FPE_INTDIV ? FaultKind::IntegerDivideByZero : FaultKind::Other; break;
+    default: info.kind = FaultKind::Other; break;
     }
 
     if (FaultHandler handler = g_handler.load()) handler(info);
 
     // Let the system's default action end the process: the signal is blocked
     // while this handler runs, so it is delivered as soon as we return.
-    struct sigaction dfl{};
+    struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     sigaction(sig, &dfl, nullptr);
     raise(sig);
 }
 
-} // namespace
+}  // namespace
 
 void prepare_thread_for_faults() {
     ensure_alt_stack();
@@ -142,7 +137,7 @@ bool install_fault_handler(FaultHandler handler) {
     stack_t current{};
     const bool have_alt_stack = sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE);
 
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_sigaction = on_fault;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&sa.sa_mask);
@@ -164,7 +159,7 @@ bool write_all(int fd, const char* text, std::size_t size) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool write_fault_report(const char* text, std::size_t size, const char* path) {
     write_all(STDERR_FILENO, text, size);
@@ -182,4 +177,4 @@ bool find_module(std::uintptr_t address, ModuleInfo* out) {
     return true;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -23,11 +23,9 @@ bool flush_path(const std::filesystem::path& path, int flags) {
     return ok;
 }
 
-} // namespace
+}  // namespace
 
-bool flush_file_to_disk(const std::filesystem::path& file) {
-    return flush_path(file, O_RDONLY);
-}
+bool flush_file_to_disk(const std::filesystem::path& file) { return flush_path(file, O_RDONLY); }
 
 bool flush_folder_to_disk(const std::filesystem::path& folder) {
     return flush_path(folder.empty() ? std::filesystem::path(".") : folder, O_RDONLY | O_DIRECTORY);
@@ -42,4 +40,4 @@ std::filesystem::path utf8_to_path(std::string_view text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-} // namespace platform
+}  // namespace platform

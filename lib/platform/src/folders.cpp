@@ -26,7 +26,7 @@ std::filesystem::path home_folder() {
     return {};
 }
 
-} // namespace
+}  // namespace
 
 std::filesystem::path local_app_data_folder() {
     // A relative value is not usable: it would depend on the current folder.
@@ -36,4 +36,4 @@ std::filesystem::path local_app_data_folder() {
     return home / ".local" / "share";
 }
 
-} // namespace platform
+}  // namespace platform

@@ -14,14 +14,10 @@ void sdl_message_box(const char* title, const char* text) {
 
 std::atomic<MessageBoxFunc> g_message_box{sdl_message_box};
 
-} // namespace
+}  // namespace
 
-void show_error_box(const char* title, const char* text) {
-    g_message_box.load()(title, text);
-}
+void show_error_box(const char* title, const char* text) { g_message_box.load()(title, text); }
 
-void set_message_box_func(MessageBoxFunc func) {
-    g_message_box.store(func ? func : sdl_message_box);
-}
+void set_message_box_func(MessageBoxFunc func) { g_message_box.store(func ? func : sdl_message_box); }
 
-} // namespace platform
+}  // namespace platform

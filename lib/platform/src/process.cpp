@@ -43,7 +43,7 @@ std::vector<std::string> read_proc_command_line() {
     return args;
 }
 
-} // namespace
+}  // namespace
 
 void save_command_line(int argc, const char* const* argv) {
     std::lock_guard lock(g_command_line_mutex);
@@ -150,8 +150,6 @@ CommandResult run_and_capture(const std::vector<std::string>& args) {
     return result;
 }
 
-void exit_immediately(int status) {
-    _exit(status);
-}
+void exit_immediately(int status) { _exit(status); }
 
-} // namespace platform
+}  // namespace platform

@@ -16,7 +16,7 @@ using Impl = moodycamel::LightweightSemaphore;
 Impl& impl(unsigned char* storage) { return *std::launder(reinterpret_cast<Impl*>(storage)); }
 const Impl& impl(const unsigned char* storage) { return *std::launder(reinterpret_cast<const Impl*>(storage)); }
 
-} // namespace
+}  // namespace
 
 LightweightSemaphore::LightweightSemaphore(ssize_t initial_count, int max_spins) {
     static_assert(sizeof(Impl) <= sizeof(storage_) && alignof(Impl) <= 8, "the semaphore's storage is too small");
@@ -34,4 +34,4 @@ LightweightSemaphore::ssize_t LightweightSemaphore::availableApprox() const {
     return static_cast<ssize_t>(impl(storage_).availableApprox());
 }
 
-} // namespace platform
+}  // namespace platform

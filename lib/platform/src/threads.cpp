@@ -16,7 +16,7 @@ thread_local std::string t_full_name;
 // A plain word, so reading it never constructs anything (fault reports).
 thread_local const char* t_full_name_text = nullptr;
 constexpr std::size_t kNativeNameMax = 15;
-} // namespace
+}  // namespace
 
 void set_current_thread_name(const std::string& name) {
     t_full_name = name;
@@ -28,13 +28,9 @@ void set_current_thread_name(const std::string& name) {
     prepare_thread_for_faults();
 }
 
-const std::string& current_thread_name() {
-    return t_full_name;
-}
+const std::string& current_thread_name() { return t_full_name; }
 
-const char* current_thread_name_text() {
-    return t_full_name_text;
-}
+const char* current_thread_name_text() { return t_full_name_text; }
 
 std::string native_thread_name() {
     char buf[kNativeNameMax + 1] = {};
@@ -70,4 +66,4 @@ ThreadPriority set_current_thread_priority(ThreadPriority priority) {
     return ThreadPriority::Normal;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -10,9 +10,7 @@ void* reserve_address_space(std::size_t size) {
     return p == MAP_FAILED ? nullptr : p;
 }
 
-bool commit_read_write(void* addr, std::size_t size) {
-    return mprotect(addr, size, PROT_READ | PROT_WRITE) == 0;
-}
+bool commit_read_write(void* addr, std::size_t size) { return mprotect(addr, size, PROT_READ | PROT_WRITE) == 0; }
 
 bool protect(void* addr, std::size_t size, bool writable, bool executable) {
     int prot = PROT_READ;
@@ -21,13 +19,9 @@ bool protect(void* addr, std::size_t size, bool writable, bool executable) {
     return mprotect(addr, size, prot) == 0;
 }
 
-bool protect_no_access(void* addr, std::size_t size) {
-    return mprotect(addr, size, PROT_NONE) == 0;
-}
+bool protect_no_access(void* addr, std::size_t size) { return mprotect(addr, size, PROT_NONE) == 0; }
 
-bool discard_contents(void* addr, std::size_t size) {
-    return madvise(addr, size, MADV_DONTNEED) == 0;
-}
+bool discard_contents(void* addr, std::size_t size) { return madvise(addr, size, MADV_DONTNEED) == 0; }
 
 bool release_address_space(void* addr, std::size_t size) {
     if (!addr) return true;
@@ -39,4 +33,4 @@ std::size_t page_size() {
     return size;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -13,7 +13,7 @@ namespace {
 
 std::atomic<WindowSizeQuery> g_sizeQuery{nullptr};
 
-} // namespace
+}  // namespace
 
 void set_window_size_query(WindowSizeQuery query) { g_sizeQuery.store(query); }
 
@@ -61,4 +61,4 @@ bool create_vulkan_surface(NativeWindow window, VkInstance instance, VkSurfaceKH
     return true;
 }
 
-} // namespace platform
+}  // namespace platform

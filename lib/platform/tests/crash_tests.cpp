@@ -49,9 +49,7 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) void write_at(std
     *reinterpret_cast<volatile int*>(g_address) = 1;
 }
 
-__attribute__((noinline, no_sanitize("undefined"))) int divide(int a, int b) {
-    return a / b;
-}
+__attribute__((noinline, no_sanitize("undefined"))) int divide(int a, int b) { return a / b; }
 
 volatile int g_sink = 0;
 volatile bool g_keep_going = true;
@@ -63,7 +61,7 @@ __attribute__((noinline, no_sanitize("address"))) void recurse_forever(int depth
     g_sink = pad[0];  // keeps the recursion from becoming a loop
 }
 
-} // namespace
+}  // namespace
 
 TEST(FaultHandler, ReadAndWriteFaultsCarryTheDataAddressAndDirection) {
     EXPECT_EXIT(

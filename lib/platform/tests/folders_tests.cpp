@@ -38,7 +38,7 @@ struct LocalDataCase {
 
 class LocalAppData : public testing::TestWithParam<LocalDataCase> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(LocalAppData, FollowsXdgDataHomeThenHome) {
     const LocalDataCase& c = GetParam();
@@ -47,13 +47,12 @@ TEST_P(LocalAppData, FollowsXdgDataHomeThenHome) {
     EXPECT_EQ(platform::local_app_data_folder(), fs::path(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LocalAppData,
-    testing::Values(LocalDataCase{"/data/xdg", "/home/player", "/data/xdg"},
-                    LocalDataCase{nullptr, "/home/player", "/home/player/.local/share"},
-                    LocalDataCase{"", "/home/player", "/home/player/.local/share"},
-                    // A relative XDG_DATA_HOME is ignored rather than taken against the current folder.
-                    LocalDataCase{"relative/data", "/home/player", "/home/player/.local/share"}));
+INSTANTIATE_TEST_SUITE_P(Cases, LocalAppData,
+                         testing::Values(LocalDataCase{"/data/xdg", "/home/player", "/data/xdg"},
+                                         LocalDataCase{nullptr, "/home/player", "/home/player/.local/share"},
+                                         LocalDataCase{"", "/home/player", "/home/player/.local/share"},
+                                         // A relative XDG_DATA_HOME is ignored rather than taken against the current folder.
+                                         LocalDataCase{"relative/data", "/home/player", "/home/player/.local/share"}));
 
 TEST(LocalAppDataWithoutHome, FallsBackToTheAccountsHomeFolder) {
     ScopedEnv xdg("XDG_DATA_HOME", nullptr);

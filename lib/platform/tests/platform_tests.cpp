@@ -53,7 +53,7 @@ void touch(void* context) {
     t->reached = 2;
 }
 
-} // namespace
+}  // namespace
 
 TEST(AccessGuard, FaultsInsideTheGuardedRangeEndTheRunAndAreReported) {
     const std::size_t page = platform::page_size();
@@ -134,7 +134,9 @@ TEST(Files, FlushSucceedsOnExistingEntriesOnly) {
 }
 
 TEST(PathText, NonAsciiNamesRoundTripAsUtf8) {
-    const std::string text = "/roms/Marrowind \xc3\xa9" "dition.z64";
+    const std::string text =
+        "/roms/Marrowind \xc3\xa9"
+        "dition.z64";
     EXPECT_EQ(platform::path_to_utf8(std::filesystem::path(u8"/roms/Marrowind \u00e9dition.z64")), text);
     EXPECT_EQ(platform::utf8_to_path(text), std::filesystem::path(u8"/roms/Marrowind \u00e9dition.z64"));
     EXPECT_EQ(platform::path_to_utf8(platform::utf8_to_path(text)), text);

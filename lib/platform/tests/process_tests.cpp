@@ -11,8 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "velmoran_test/files.h"
 #include "platform/process.h"
+#include "velmoran_test/files.h"
 
 namespace fs = std::filesystem;
 
@@ -20,7 +20,7 @@ namespace {
 
 using velmoran_test::read_file;
 
-} // namespace
+}  // namespace
 
 TEST(Process, ExecutablePathNamesThisProgram) {
     const std::string path = platform::executable_path();
@@ -53,7 +53,9 @@ TEST(Process, SpawnedProcessGetsArgumentsFolderAndEnvironmentOnly) {
 
     const std::string script =
         "{ echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; pwd; echo \"$VELMORAN_SPAWN_PROBE\";"
-        "  if [ -e /proc/self/fd/" + std::to_string(leaked) + " ]; then echo leaked; else echo closed; fi;"
+        "  if [ -e /proc/self/fd/" +
+        std::to_string(leaked) +
+        " ]; then echo leaked; else echo closed; fi;"
         "  grep '^SigBlk' /proc/self/status; } > out.txt";
     const int err = platform::spawn_detached("/bin/sh", {"sh", "-c", script, "sh", "one two", ""});
 

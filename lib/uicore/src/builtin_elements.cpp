@@ -33,18 +33,18 @@ ElementInstancerGeneric<ElementFormControlSelect> select_instancer;
 }  // namespace
 
 const StyleSheet& DefaultStyleSheet() {
-  static const StyleSheet sheet = [] {
-    StyleSheet s;
-    s.Parse(kDefaultStyleSheet, "built-in styles");
-    return s;
-  }();
-  return sheet;
+    static const StyleSheet sheet = [] {
+        StyleSheet s;
+        s.Parse(kDefaultStyleSheet, "built-in styles");
+        return s;
+    }();
+    return sheet;
 }
 
 ElementInstancer* BuiltInInstancer(const String& tag) {
-  if (tag == "input") return &input_instancer;
-  if (tag == "select") return &select_instancer;
-  return nullptr;
+    if (tag == "input") return &input_instancer;
+    if (tag == "select") return &select_instancer;
+    return nullptr;
 }
 
 }  // namespace Rml::detail

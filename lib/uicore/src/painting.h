@@ -16,9 +16,9 @@ namespace detail {
 // a range far beyond any screen, in which sums and differences of two pixel
 // values still fit an int.
 inline int ToPixel(float v) {
-  constexpr float kLimit = float(1 << 28);
-  if (!(v == v)) return 0;  // NaN
-  return static_cast<int>(std::clamp(v, -kLimit, kLimit));
+    constexpr float kLimit = float(1 << 28);
+    if (!(v == v)) return 0;  // NaN
+    return static_cast<int>(std::clamp(v, -kLimit, kLimit));
 }
 
 // The texture for an image source, loaded through the render interface on first
@@ -48,10 +48,10 @@ String ResolveSource(const Element* element, const String& source);
 
 // Elements that show a picture over their content box (img, svg).
 class ReplacedElement : public Element {
- public:
-  using Element::Element;
-  // The texture to draw over a content box of `size` pixels; 0 draws nothing.
-  virtual TextureHandle GetPaintTexture(RenderInterface* ri, Vector2i size) = 0;
+public:
+    using Element::Element;
+    // The texture to draw over a content box of `size` pixels; 0 draws nothing.
+    virtual TextureHandle GetPaintTexture(RenderInterface* ri, Vector2i size) = 0;
 };
 
 }  // namespace Rml

@@ -24,17 +24,17 @@ std::string TestDataPath(const std::string& name);
 // A core whose render interface rasterises into a small image; context "main" of
 // the same size with one shown document and the given style sheet.
 class PaintTest : public ::testing::Test {
- protected:
-  void SetUpPainting(Rml::Vector2i size, const std::string& rcss);
-  void TearDown() override;
-  // Lays out and paints onto a cleared image.
-  const Rml::Image& Paint(Rml::Colourb clear = Rml::Colourb(0, 0, 0, 0));
-  Rml::Element* ById(const std::string& id) { return document->GetElementById(id); }
+protected:
+    void SetUpPainting(Rml::Vector2i size, const std::string& rcss);
+    void TearDown() override;
+    // Lays out and paints onto a cleared image.
+    const Rml::Image& Paint(Rml::Colourb clear = Rml::Colourb(0, 0, 0, 0));
+    Rml::Element* ById(const std::string& id) { return document->GetElementById(id); }
 
-  RecordingSystemInterface system;
-  std::unique_ptr<Rml::SoftwareRenderInterface> renderer;
-  Rml::Context* context = nullptr;
-  Rml::ElementDocument* document = nullptr;
+    RecordingSystemInterface system;
+    std::unique_ptr<Rml::SoftwareRenderInterface> renderer;
+    Rml::Context* context = nullptr;
+    Rml::ElementDocument* document = nullptr;
 };
 
 }  // namespace uicore_test

@@ -57,4 +57,4 @@ public:
     bool open = false;
 };
 
-} // namespace vorne
+}  // namespace vorne

@@ -321,4 +321,4 @@ struct RenderBufferStructuredView {
     uint32_t firstElement = 0;
 };
 
-} // namespace vorne
+}  // namespace vorne

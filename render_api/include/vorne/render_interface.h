@@ -153,9 +153,8 @@ public:
                             const RenderShaderBindingGroupsInfo& groups) = 0;
     virtual void draw_instanced(uint32_t vertexCountPerInstance, uint32_t instanceCount, uint32_t startVertexLocation,
                                 uint32_t startInstanceLocation) = 0;
-    virtual void draw_indexed_instanced(uint32_t indexCountPerInstance, uint32_t instanceCount,
-                                        uint32_t startIndexLocation, int32_t baseVertexLocation,
-                                        uint32_t startInstanceLocation) = 0;
+    virtual void draw_indexed_instanced(uint32_t indexCountPerInstance, uint32_t instanceCount, uint32_t startIndexLocation,
+                                        int32_t baseVertexLocation, uint32_t startInstanceLocation) = 0;
     virtual void set_pipeline(const RenderPipeline* pipeline) = 0;
     virtual void set_compute_pipeline_layout(const RenderPipelineLayout* pipelineLayout) = 0;
     virtual void set_compute_push_constants(uint32_t rangeIndex, const void* data, uint32_t offset = 0,
@@ -181,11 +180,10 @@ public:
                              uint32_t clearRectsCount = 0) = 0;
     virtual void clear_depth(bool clearDepth, bool clearStencil, float depthValue, uint32_t stencilValue,
                              const RenderRect* clearRects = nullptr, uint32_t clearRectsCount = 0) = 0;
-    virtual void copy_buffer_region(RenderBufferReference dstBuffer, RenderBufferReference srcBuffer,
-                                    uint64_t size) = 0;
+    virtual void copy_buffer_region(RenderBufferReference dstBuffer, RenderBufferReference srcBuffer, uint64_t size) = 0;
     virtual void copy_texture_region(const RenderTextureCopyLocation& dstLocation,
-                                     const RenderTextureCopyLocation& srcLocation, uint32_t dstX = 0,
-                                     uint32_t dstY = 0, uint32_t dstZ = 0, const RenderBox* srcBox = nullptr) = 0;
+                                     const RenderTextureCopyLocation& srcLocation, uint32_t dstX = 0, uint32_t dstY = 0,
+                                     uint32_t dstZ = 0, const RenderBox* srcBox = nullptr) = 0;
     virtual void copy_buffer(const RenderBuffer* dstBuffer, const RenderBuffer* srcBuffer) = 0;
     virtual void copy_texture(const RenderTexture* dstTexture, const RenderTexture* srcTexture) = 0;
     virtual void resolve_texture(const RenderTexture* dstTexture, const RenderTexture* srcTexture) = 0;
@@ -207,8 +205,7 @@ class RenderSwapChain {
 public:
     virtual ~RenderSwapChain() = default;
     // True when the texture was queued for display.
-    virtual bool present(uint32_t textureIndex, RenderCommandSemaphore** waitSemaphores,
-                         uint32_t waitSemaphoreCount) = 0;
+    virtual bool present(uint32_t textureIndex, RenderCommandSemaphore** waitSemaphores, uint32_t waitSemaphoreCount) = 0;
     // Blocks until the display has caught up to within the frame latency.
     virtual void wait_for_present() = 0;
     // Recreates the textures at the window's current size; false when the window
@@ -240,8 +237,7 @@ public:
                                        RenderCommandSemaphore* const* waitSemaphores = nullptr,
                                        uint32_t waitSemaphoreCount = 0,
                                        RenderCommandSemaphore* const* signalSemaphores = nullptr,
-                                       uint32_t signalSemaphoreCount = 0,
-                                       RenderCommandFence* signalFence = nullptr) = 0;
+                                       uint32_t signalSemaphoreCount = 0, RenderCommandFence* signalFence = nullptr) = 0;
     // Blocks until the fence is signalled and leaves it ready for the next submission.
     virtual void wait_for_command_fence(RenderCommandFence* fence) = 0;
 };
@@ -274,9 +270,8 @@ public:
     virtual void set_bottom_level_as_build_info(RenderBottomLevelASBuildInfo& buildInfo,
                                                 const RenderBottomLevelASMesh* meshes, uint32_t meshCount,
                                                 bool preferFastBuild, bool preferFastTrace) = 0;
-    virtual void set_top_level_as_build_info(RenderTopLevelASBuildInfo& buildInfo,
-                                             const RenderTopLevelASInstance* instances, uint32_t instanceCount,
-                                             bool preferFastBuild, bool preferFastTrace) = 0;
+    virtual void set_top_level_as_build_info(RenderTopLevelASBuildInfo& buildInfo, const RenderTopLevelASInstance* instances,
+                                             uint32_t instanceCount, bool preferFastBuild, bool preferFastTrace) = 0;
     // `descriptorSets` holds one set (or null) per descriptor set of the pipeline's layout.
     virtual void set_shader_binding_table_info(RenderShaderBindingTableInfo& tableInfo,
                                                const RenderShaderBindingGroups& groups, const RenderPipeline* pipeline,
@@ -305,4 +300,4 @@ std::unique_ptr<RenderInterface> create_vulkan_interface();
 // D3D12 does not exist on this platform: always null, so callers fall back to Vulkan.
 std::unique_ptr<RenderInterface> create_d3d12_interface();
 
-} // namespace vorne
+}  // namespace vorne

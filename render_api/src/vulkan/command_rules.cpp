@@ -4,26 +4,17 @@ namespace vorne {
 
 VkImageLayout to_vk_image_layout(RenderTextureLayout layout) {
     switch (layout) {
-    case RenderTextureLayout::GENERAL:
-        return VK_IMAGE_LAYOUT_GENERAL;
-    case RenderTextureLayout::SHADER_READ:
-        return VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-    case RenderTextureLayout::COLOR_WRITE:
-        return VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    case RenderTextureLayout::DEPTH_WRITE:
-        return VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-    case RenderTextureLayout::DEPTH_READ:
-        return VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL;
+    case RenderTextureLayout::GENERAL: return VK_IMAGE_LAYOUT_GENERAL;
+    case RenderTextureLayout::SHADER_READ: return VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+    case RenderTextureLayout::COLOR_WRITE: return VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    case RenderTextureLayout::DEPTH_WRITE: return VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+    case RenderTextureLayout::DEPTH_READ: return VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL;
     case RenderTextureLayout::COPY_SOURCE:
-    case RenderTextureLayout::RESOLVE_SOURCE:
-        return VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+    case RenderTextureLayout::RESOLVE_SOURCE: return VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
     case RenderTextureLayout::COPY_DEST:
-    case RenderTextureLayout::RESOLVE_DEST:
-        return VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
-    case RenderTextureLayout::PRESENT:
-        return VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
-    default:
-        return VK_IMAGE_LAYOUT_UNDEFINED;
+    case RenderTextureLayout::RESOLVE_DEST: return VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+    case RenderTextureLayout::PRESENT: return VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+    default: return VK_IMAGE_LAYOUT_UNDEFINED;
     }
 }
 
@@ -51,8 +42,7 @@ VkPipelineStageFlags barrier_stage_flags(RenderBarrierStages stages, bool geomet
     if (any(stages & RenderBarrierStages::COMPUTE)) {
         flags |= VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT;
         if (raytracing) {
-            flags |= VK_PIPELINE_STAGE_RAY_TRACING_SHADER_BIT_KHR |
-                     VK_PIPELINE_STAGE_ACCELERATION_STRUCTURE_BUILD_BIT_KHR;
+            flags |= VK_PIPELINE_STAGE_RAY_TRACING_SHADER_BIT_KHR | VK_PIPELINE_STAGE_ACCELERATION_STRUCTURE_BUILD_BIT_KHR;
         }
     }
     if (any(stages & RenderBarrierStages::COPY)) {
@@ -63,16 +53,13 @@ VkPipelineStageFlags barrier_stage_flags(RenderBarrierStages stages, bool geomet
 
 VkShaderStageFlags push_constant_stages(VkShaderStageFlags rangeStages, VkPipelineBindPoint bindPoint) {
     switch (bindPoint) {
-    case VK_PIPELINE_BIND_POINT_COMPUTE:
-        return rangeStages & VK_SHADER_STAGE_COMPUTE_BIT;
-    case VK_PIPELINE_BIND_POINT_GRAPHICS:
-        return rangeStages & VK_SHADER_STAGE_ALL_GRAPHICS;
+    case VK_PIPELINE_BIND_POINT_COMPUTE: return rangeStages & VK_SHADER_STAGE_COMPUTE_BIT;
+    case VK_PIPELINE_BIND_POINT_GRAPHICS: return rangeStages & VK_SHADER_STAGE_ALL_GRAPHICS;
     case VK_PIPELINE_BIND_POINT_RAY_TRACING_KHR:
-        return rangeStages & (VK_SHADER_STAGE_RAYGEN_BIT_KHR | VK_SHADER_STAGE_ANY_HIT_BIT_KHR |
-                              VK_SHADER_STAGE_CLOSEST_HIT_BIT_KHR | VK_SHADER_STAGE_MISS_BIT_KHR |
-                              VK_SHADER_STAGE_INTERSECTION_BIT_KHR | VK_SHADER_STAGE_CALLABLE_BIT_KHR);
-    default:
-        return 0;
+        return rangeStages &
+               (VK_SHADER_STAGE_RAYGEN_BIT_KHR | VK_SHADER_STAGE_ANY_HIT_BIT_KHR | VK_SHADER_STAGE_CLOSEST_HIT_BIT_KHR |
+                VK_SHADER_STAGE_MISS_BIT_KHR | VK_SHADER_STAGE_INTERSECTION_BIT_KHR | VK_SHADER_STAGE_CALLABLE_BIT_KHR);
+    default: return 0;
     }
 }
 
@@ -102,11 +89,10 @@ VkBufferImageCopy upload_region(const RenderTextureDesc& dstDesc, const RenderTe
     return region;
 }
 
-VkStridedDeviceAddressRegionKHR binding_table_region(VkDeviceAddress tableAddress,
-                                                     const RenderShaderBindingGroupInfo& group, bool rayGeneration) {
+VkStridedDeviceAddressRegionKHR binding_table_region(VkDeviceAddress tableAddress, const RenderShaderBindingGroupInfo& group,
+                                                     bool rayGeneration) {
     VkStridedDeviceAddressRegionKHR region = {};
-    region.deviceAddress =
-        group.size != 0 ? tableAddress + group.offset + uint64_t(group.startIndex) * group.stride : 0;
+    region.deviceAddress = group.size != 0 ? tableAddress + group.offset + uint64_t(group.startIndex) * group.stride : 0;
     region.stride = group.stride;
     region.size = rayGeneration ? group.stride : group.size;
     return region;
@@ -131,4 +117,4 @@ uint64_t present_wait_target(uint64_t presentCount, uint32_t maxFrameLatency) {
     return presentCount - (maxFrameLatency - 1);
 }
 
-} // namespace vorne
+}  // namespace vorne

@@ -37,8 +37,8 @@ VkBufferImageCopy upload_region(const RenderTextureDesc& dstDesc, const RenderTe
 
 // A region of a shader binding table at `tableAddress`; the ray-generation region
 // is one record long.
-VkStridedDeviceAddressRegionKHR binding_table_region(VkDeviceAddress tableAddress,
-                                                     const RenderShaderBindingGroupInfo& group, bool rayGeneration);
+VkStridedDeviceAddressRegionKHR binding_table_region(VkDeviceAddress tableAddress, const RenderShaderBindingGroupInfo& group,
+                                                     bool rayGeneration);
 
 // Swap-chain textures: the request, capped at the surface's maximum (0 = none),
 // then raised to its minimum.
@@ -48,4 +48,4 @@ uint32_t swap_chain_texture_count(uint32_t requested, uint32_t minImageCount, ui
 // flight, or 0 when there is nothing to wait for yet.
 uint64_t present_wait_target(uint64_t presentCount, uint32_t maxFrameLatency);
 
-} // namespace vorne
+}  // namespace vorne

@@ -19,8 +19,7 @@ void add_pool_size(DescriptorPoolSizeTable& table, VkDescriptorType type, uint32
 // The descriptor counts a set's pool needs. A boundless last range contributes
 // only its variable count (boundlessRangeSize, at least 1), which is returned in
 // `variableCount` (0 when the set is not boundless).
-void descriptor_pool_sizes(const RenderDescriptorSetDesc& desc, DescriptorPoolSizeTable& table,
-                           uint32_t* variableCount);
+void descriptor_pool_sizes(const RenderDescriptorSetDesc& desc, DescriptorPoolSizeTable& table, uint32_t* variableCount);
 
 // For every descriptor of the set, the flat index of its range's first descriptor
 // and the range's position.
@@ -33,4 +32,4 @@ uint64_t timestamp_multiplier(float timestampPeriod);
 // ticks x multiplier >> 16, on the full 128-bit product.
 uint64_t timestamp_to_nanoseconds(uint64_t ticks, uint64_t multiplier);
 
-} // namespace vorne
+}  // namespace vorne

@@ -6,23 +6,16 @@ namespace vorne {
 
 int device_type_score(VkPhysicalDeviceType type) {
     switch (type) {
-    case VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU:
-        return 4;
-    case VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU:
-        return 3;
-    case VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU:
-        return 2;
-    case VK_PHYSICAL_DEVICE_TYPE_CPU:
-        return 1;
-    case VK_PHYSICAL_DEVICE_TYPE_OTHER:
-        return 0;
-    default:
-        return -1;
+    case VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU: return 4;
+    case VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU: return 3;
+    case VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU: return 2;
+    case VK_PHYSICAL_DEVICE_TYPE_CPU: return 1;
+    case VK_PHYSICAL_DEVICE_TYPE_OTHER: return 0;
+    default: return -1;
     }
 }
 
-int choose_physical_device(const PhysicalDeviceCandidate* candidates, uint32_t count,
-                           std::string_view preferredName) {
+int choose_physical_device(const PhysicalDeviceCandidate* candidates, uint32_t count, std::string_view preferredName) {
     int chosen = -1;
     int bestScore = 0;
     for (uint32_t i = 0; i < count; i++) {
@@ -86,9 +79,7 @@ QueueFamilyChoice choose_queue_families(const VkQueueFamilyProperties* families,
     return choice;
 }
 
-uint32_t queue_create_count(const VkQueueFamilyProperties& family) {
-    return family.queueCount < 4 ? family.queueCount : 4;
-}
+uint32_t queue_create_count(const VkQueueFamilyProperties& family) { return family.queueCount < 4 ? family.queueCount : 4; }
 
 std::vector<std::string> missing_extensions(const char* const* required, uint32_t requiredCount,
                                             const std::vector<std::string>& available) {
@@ -111,8 +102,8 @@ std::vector<std::string> missing_extensions(const char* const* required, uint32_
 EnabledDeviceFeatures decide_enabled_features(const DeviceFeatureReport& report) {
     EnabledDeviceFeatures enabled;
     enabled.raytracing = report.accelerationStructure && report.rayTracingPipeline;
-    enabled.descriptorIndexing = report.descriptorBindingPartiallyBound &&
-                                 report.descriptorBindingVariableDescriptorCount && report.runtimeDescriptorArray;
+    enabled.descriptorIndexing = report.descriptorBindingPartiallyBound && report.descriptorBindingVariableDescriptorCount &&
+                                 report.runtimeDescriptorArray;
     enabled.scalarBlockLayout = report.scalarBlockLayout;
     enabled.presentWait = report.presentId && report.presentWait;
     enabled.robustness2 = report.nullDescriptor;
@@ -122,4 +113,4 @@ EnabledDeviceFeatures decide_enabled_features(const DeviceFeatureReport& report)
     return enabled;
 }
 
-} // namespace vorne
+}  // namespace vorne

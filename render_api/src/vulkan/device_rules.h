@@ -23,8 +23,7 @@ struct PhysicalDeviceCandidate {
 // In enumeration order, a device is taken when it ranks above the best so far or
 // when its name equals the preferred name exactly; a name match ends the search.
 // Returns the index taken last, or -1 when none was taken.
-int choose_physical_device(const PhysicalDeviceCandidate* candidates, uint32_t count,
-                           std::string_view preferredName);
+int choose_physical_device(const PhysicalDeviceCandidate* candidates, uint32_t count, std::string_view preferredName);
 
 enum QueueFamilySlot : uint32_t { QUEUE_FAMILY_DIRECT = 0, QUEUE_FAMILY_COMPUTE = 1, QUEUE_FAMILY_COPY = 2 };
 
@@ -74,4 +73,4 @@ struct EnabledDeviceFeatures {
 
 EnabledDeviceFeatures decide_enabled_features(const DeviceFeatureReport& report);
 
-} // namespace vorne
+}  // namespace vorne

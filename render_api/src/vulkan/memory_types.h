@@ -22,4 +22,4 @@ MemoryTypePreferences memory_type_preferences(const VmaAllocationCreateInfo& inf
 int find_memory_type(const VkPhysicalDeviceMemoryProperties& properties, uint32_t memoryTypeBits,
                      const VmaAllocationCreateInfo& info);
 
-} // namespace vorne
+}  // namespace vorne

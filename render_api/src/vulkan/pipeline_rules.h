@@ -51,4 +51,4 @@ struct RaytracingLayout {
 
 void build_raytracing_layout(const RenderRaytracingPipelineDesc& desc, RaytracingLayout& layout);
 
-} // namespace vorne
+}  // namespace vorne

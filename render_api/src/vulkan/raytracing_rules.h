@@ -25,4 +25,4 @@ struct ShaderBindingTableLayout {
 ShaderBindingTableLayout shader_binding_table_layout(const RenderShaderBindingGroups& groups, uint32_t handleSize,
                                                      uint32_t handleAlignment, uint32_t baseAlignment);
 
-} // namespace vorne
+}  // namespace vorne

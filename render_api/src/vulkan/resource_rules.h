@@ -31,4 +31,4 @@ VkCompareOp to_vk_compare_op(RenderComparisonFunction function);
 
 VmaAllocationCreateInfo pool_allocation_info(RenderHeapType heapType);
 
-} // namespace vorne
+}  // namespace vorne

@@ -35,20 +35,16 @@ RecordingScratch& scratch() {
 const VulkanBuffer* buffer_of(const RenderBuffer* buffer) { return static_cast<const VulkanBuffer*>(buffer); }
 const VulkanTexture* texture_of(const RenderTexture* texture) { return static_cast<const VulkanTexture*>(texture); }
 
-bool has_buffer(const RenderBuffer* buffer) {
-    return buffer != nullptr && buffer_of(buffer)->handle != VK_NULL_HANDLE;
-}
+bool has_buffer(const RenderBuffer* buffer) { return buffer != nullptr && buffer_of(buffer)->handle != VK_NULL_HANDLE; }
 
-bool has_image(const RenderTexture* texture) {
-    return texture != nullptr && texture_of(texture)->handle != VK_NULL_HANDLE;
-}
+bool has_image(const RenderTexture* texture) { return texture != nullptr && texture_of(texture)->handle != VK_NULL_HANDLE; }
 
 uint32_t mip_extent(uint32_t size, uint32_t level) {
     const uint32_t extent = size >> level;
     return extent > 0 ? extent : 1;
 }
 
-} // namespace
+}  // namespace
 
 VulkanCommandList::VulkanCommandList(VulkanCommandQueue* commandQueue)
     : commandQueue(commandQueue), device_(commandQueue->device) {
@@ -193,8 +189,7 @@ void VulkanCommandList::barriers(RenderBarrierStages stages, const RenderBufferB
         return;
     }
     device_->table.vkCmdPipelineBarrier(vk, srcStages, dstStages, 0, 0, nullptr,
-                                        static_cast<uint32_t>(lists.bufferBarriers.size()),
-                                        lists.bufferBarriers.data(),
+                                        static_cast<uint32_t>(lists.bufferBarriers.size()), lists.bufferBarriers.data(),
                                         static_cast<uint32_t>(lists.imageBarriers.size()), lists.imageBarriers.data());
 }
 
@@ -209,8 +204,7 @@ void VulkanCommandList::dispatch(uint32_t threadGroupCountX, uint32_t threadGrou
     device_->table.vkCmdDispatch(vk, threadGroupCountX, threadGroupCountY, threadGroupCountZ);
 }
 
-void VulkanCommandList::trace_rays(uint32_t width, uint32_t height, uint32_t depth,
-                                   RenderBufferReference shaderBindingTable,
+void VulkanCommandList::trace_rays(uint32_t width, uint32_t height, uint32_t depth, RenderBufferReference shaderBindingTable,
                                    const RenderShaderBindingGroupsInfo& groups) {
     if (vk == VK_NULL_HANDLE || device_->table.vkCmdTraceRaysKHR == nullptr || !has_buffer(shaderBindingTable.ref)) {
         return;
@@ -224,8 +218,8 @@ void VulkanCommandList::trace_rays(uint32_t width, uint32_t height, uint32_t dep
     device_->table.vkCmdTraceRaysKHR(vk, &rayGen, &miss, &hitGroup, &callable, width, height, depth);
 }
 
-void VulkanCommandList::draw_instanced(uint32_t vertexCountPerInstance, uint32_t instanceCount,
-                                       uint32_t startVertexLocation, uint32_t startInstanceLocation) {
+void VulkanCommandList::draw_instanced(uint32_t vertexCountPerInstance, uint32_t instanceCount, uint32_t startVertexLocation,
+                                       uint32_t startInstanceLocation) {
     if (vk == VK_NULL_HANDLE || !open_render_pass()) {
         return;
     }
@@ -249,17 +243,10 @@ void VulkanCommandList::set_pipeline(const RenderPipeline* pipeline) {
     }
     VkPipelineBindPoint bindPoint;
     switch (vkPipeline->type) {
-    case VulkanPipeline::COMPUTE:
-        bindPoint = VK_PIPELINE_BIND_POINT_COMPUTE;
-        break;
-    case VulkanPipeline::GRAPHICS:
-        bindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
-        break;
-    case VulkanPipeline::RAYTRACING:
-        bindPoint = VK_PIPELINE_BIND_POINT_RAY_TRACING_KHR;
-        break;
-    default:
-        return;
+    case VulkanPipeline::COMPUTE: bindPoint = VK_PIPELINE_BIND_POINT_COMPUTE; break;
+    case VulkanPipeline::GRAPHICS: bindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS; break;
+    case VulkanPipeline::RAYTRACING: bindPoint = VK_PIPELINE_BIND_POINT_RAY_TRACING_KHR; break;
+    default: return;
     }
     device_->table.vkCmdBindPipeline(vk, bindPoint, vkPipeline->handle);
 }
@@ -288,20 +275,17 @@ void VulkanCommandList::push_constants(const VulkanPipelineLayout* layout, VkPip
                                       range.offset + offset, bytes, data);
 }
 
-void VulkanCommandList::set_compute_push_constants(uint32_t rangeIndex, const void* data, uint32_t offset,
-                                                   uint32_t size) {
+void VulkanCommandList::set_compute_push_constants(uint32_t rangeIndex, const void* data, uint32_t offset, uint32_t size) {
     push_constants(activeComputePipelineLayout, VK_PIPELINE_BIND_POINT_COMPUTE, rangeIndex, data, offset, size);
 }
 
-void VulkanCommandList::set_graphics_push_constants(uint32_t rangeIndex, const void* data, uint32_t offset,
-                                                    uint32_t size) {
+void VulkanCommandList::set_graphics_push_constants(uint32_t rangeIndex, const void* data, uint32_t offset, uint32_t size) {
     push_constants(activeGraphicsPipelineLayout, VK_PIPELINE_BIND_POINT_GRAPHICS, rangeIndex, data, offset, size);
 }
 
 void VulkanCommandList::set_raytracing_push_constants(uint32_t rangeIndex, const void* data, uint32_t offset,
                                                       uint32_t size) {
-    push_constants(activeRaytracingPipelineLayout, VK_PIPELINE_BIND_POINT_RAY_TRACING_KHR, rangeIndex, data, offset,
-                   size);
+    push_constants(activeRaytracingPipelineLayout, VK_PIPELINE_BIND_POINT_RAY_TRACING_KHR, rangeIndex, data, offset, size);
 }
 
 void VulkanCommandList::bind_descriptor_set(const VulkanPipelineLayout* layout, VkPipelineBindPoint bindPoint,
@@ -323,8 +307,7 @@ void VulkanCommandList::set_graphics_descriptor_set(RenderDescriptorSet* descrip
 }
 
 void VulkanCommandList::set_raytracing_descriptor_set(RenderDescriptorSet* descriptorSet, uint32_t setIndex) {
-    bind_descriptor_set(activeRaytracingPipelineLayout, VK_PIPELINE_BIND_POINT_RAY_TRACING_KHR, descriptorSet,
-                        setIndex);
+    bind_descriptor_set(activeRaytracingPipelineLayout, VK_PIPELINE_BIND_POINT_RAY_TRACING_KHR, descriptorSet, setIndex);
 }
 
 void VulkanCommandList::set_graphics_root_descriptor(RenderBufferReference, uint32_t) {}
@@ -335,24 +318,16 @@ void VulkanCommandList::set_index_buffer(const RenderIndexBufferView* view) {
     }
     VkIndexType type;
     switch (view->format) {
-    case RenderFormat::R32_UINT:
-        type = VK_INDEX_TYPE_UINT32;
-        break;
-    case RenderFormat::R16_UINT:
-        type = VK_INDEX_TYPE_UINT16;
-        break;
-    case RenderFormat::R8_UINT:
-        type = VK_INDEX_TYPE_UINT8_EXT;
-        break;
-    default:
-        type = VK_INDEX_TYPE_MAX_ENUM;
-        break;
+    case RenderFormat::R32_UINT: type = VK_INDEX_TYPE_UINT32; break;
+    case RenderFormat::R16_UINT: type = VK_INDEX_TYPE_UINT16; break;
+    case RenderFormat::R8_UINT: type = VK_INDEX_TYPE_UINT8_EXT; break;
+    default: type = VK_INDEX_TYPE_MAX_ENUM; break;
     }
     device_->table.vkCmdBindIndexBuffer(vk, buffer_of(view->buffer.ref)->handle, view->buffer.offset, type);
 }
 
-void VulkanCommandList::set_vertex_buffers(uint32_t startSlot, const RenderVertexBufferView* views,
-                                           uint32_t viewCount, const RenderInputSlot*) {
+void VulkanCommandList::set_vertex_buffers(uint32_t startSlot, const RenderVertexBufferView* views, uint32_t viewCount,
+                                           const RenderInputSlot*) {
     if (vk == VK_NULL_HANDLE || views == nullptr || viewCount == 0) {
         return;
     }
@@ -369,8 +344,7 @@ void VulkanCommandList::set_vertex_buffers(uint32_t startSlot, const RenderVerte
         lists.vertexBuffers.push_back(handle != VK_NULL_HANDLE ? handle : placeholder);
         lists.vertexOffsets.push_back(handle != VK_NULL_HANDLE ? views[i].buffer.offset : 0);
     }
-    device_->table.vkCmdBindVertexBuffers(vk, startSlot, viewCount, lists.vertexBuffers.data(),
-                                          lists.vertexOffsets.data());
+    device_->table.vkCmdBindVertexBuffers(vk, startSlot, viewCount, lists.vertexBuffers.data(), lists.vertexOffsets.data());
 }
 
 void VulkanCommandList::set_viewports(const RenderViewport* viewports, uint32_t count) {
@@ -478,8 +452,7 @@ void VulkanCommandList::clear_depth(bool clearDepth, bool clearStencil, float de
                                          lists.clearRects.data());
 }
 
-void VulkanCommandList::copy_buffer_region(RenderBufferReference dstBuffer, RenderBufferReference srcBuffer,
-                                           uint64_t size) {
+void VulkanCommandList::copy_buffer_region(RenderBufferReference dstBuffer, RenderBufferReference srcBuffer, uint64_t size) {
     if (vk == VK_NULL_HANDLE || !has_buffer(dstBuffer.ref) || !has_buffer(srcBuffer.ref)) {
         return;
     }
@@ -498,15 +471,15 @@ void VulkanCommandList::copy_buffer(const RenderBuffer* dstBuffer, const RenderB
 }
 
 void VulkanCommandList::copy_texture_region(const RenderTextureCopyLocation& dstLocation,
-                                            const RenderTextureCopyLocation& srcLocation, uint32_t dstX,
-                                            uint32_t dstY, uint32_t dstZ, const RenderBox* srcBox) {
+                                            const RenderTextureCopyLocation& srcLocation, uint32_t dstX, uint32_t dstY,
+                                            uint32_t dstZ, const RenderBox* srcBox) {
     if (vk == VK_NULL_HANDLE) {
         return;
     }
     const bool upload = dstLocation.type == RenderTextureCopyType::SUBRESOURCE &&
                         srcLocation.type == RenderTextureCopyType::PLACED_FOOTPRINT;
-    const bool textureToTexture = dstLocation.type == RenderTextureCopyType::SUBRESOURCE &&
-                                  srcLocation.type == RenderTextureCopyType::SUBRESOURCE;
+    const bool textureToTexture =
+        dstLocation.type == RenderTextureCopyType::SUBRESOURCE && srcLocation.type == RenderTextureCopyType::SUBRESOURCE;
     if (!upload && !textureToTexture) {
         report_message("Copies from a texture into a buffer are not supported on Vulkan.\n");
         return;
@@ -557,8 +530,8 @@ void VulkanCommandList::copy_texture(const RenderTexture* dstTexture, const Rend
         lists.copyRegions.push_back(region);
     }
     device_->table.vkCmdCopyImage(vk, src->handle, to_vk_image_layout(src->textureLayout), dst->handle,
-                                  to_vk_image_layout(dst->textureLayout),
-                                  static_cast<uint32_t>(lists.copyRegions.size()), lists.copyRegions.data());
+                                  to_vk_image_layout(dst->textureLayout), static_cast<uint32_t>(lists.copyRegions.size()),
+                                  lists.copyRegions.data());
 }
 
 void VulkanCommandList::resolve_texture(const RenderTexture* dstTexture, const RenderTexture* srcTexture) {
@@ -592,8 +565,7 @@ void VulkanCommandList::resolve_texture_region(const RenderTexture* dstTexture, 
     }
     device_->table.vkCmdResolveImage(vk, src->handle, to_vk_image_layout(src->textureLayout), dst->handle,
                                      to_vk_image_layout(dst->textureLayout),
-                                     static_cast<uint32_t>(lists.resolveRegions.size()),
-                                     lists.resolveRegions.data());
+                                     static_cast<uint32_t>(lists.resolveRegions.size()), lists.resolveRegions.data());
 }
 
 void VulkanCommandList::build_bottom_level_as(const RenderAccelerationStructure* dstAccelerationStructure,
@@ -605,8 +577,7 @@ void VulkanCommandList::build_bottom_level_as(const RenderAccelerationStructure*
         return;
     }
     close_render_pass();
-    VkAccelerationStructureBuildGeometryInfoKHR info = {
-        VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_GEOMETRY_INFO_KHR};
+    VkAccelerationStructureBuildGeometryInfoKHR info = {VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_GEOMETRY_INFO_KHR};
     info.type = VK_ACCELERATION_STRUCTURE_TYPE_BOTTOM_LEVEL_KHR;
     if (buildInfo.preferFastTrace) {
         info.flags |= VK_BUILD_ACCELERATION_STRUCTURE_PREFER_FAST_TRACE_BIT_KHR;
@@ -638,10 +609,8 @@ void VulkanCommandList::build_top_level_as(const RenderAccelerationStructure* ds
     geometry.geometryType = VK_GEOMETRY_TYPE_INSTANCES_KHR;
     geometry.geometry.instances.sType = VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_INSTANCES_DATA_KHR;
     geometry.geometry.instances.arrayOfPointers = VK_FALSE;
-    geometry.geometry.instances.data.deviceAddress =
-        instancesBuffer.ref->get_device_address() + instancesBuffer.offset;
-    VkAccelerationStructureBuildGeometryInfoKHR info = {
-        VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_GEOMETRY_INFO_KHR};
+    geometry.geometry.instances.data.deviceAddress = instancesBuffer.ref->get_device_address() + instancesBuffer.offset;
+    VkAccelerationStructureBuildGeometryInfoKHR info = {VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_GEOMETRY_INFO_KHR};
     info.type = VK_ACCELERATION_STRUCTURE_TYPE_TOP_LEVEL_KHR;
     info.mode = VK_BUILD_ACCELERATION_STRUCTURE_MODE_BUILD_KHR;
     info.dstAccelerationStructure = dst->handle;
@@ -656,8 +625,7 @@ void VulkanCommandList::build_top_level_as(const RenderAccelerationStructure* ds
 
 void VulkanCommandList::discard_texture(const RenderTexture*) {}
 
-void VulkanCommandList::reset_query_pool(const RenderQueryPool* queryPool, uint32_t queryFirstIndex,
-                                         uint32_t queryCount) {
+void VulkanCommandList::reset_query_pool(const RenderQueryPool* queryPool, uint32_t queryFirstIndex, uint32_t queryCount) {
     const auto* pool = static_cast<const VulkanQueryPool*>(queryPool);
     if (vk == VK_NULL_HANDLE || pool == nullptr || pool->vk == VK_NULL_HANDLE) {
         return;
@@ -674,4 +642,4 @@ void VulkanCommandList::write_timestamp(const RenderQueryPool* queryPool, uint32
     device_->table.vkCmdWriteTimestamp(vk, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, pool->vk, queryIndex);
 }
 
-} // namespace vorne
+}  // namespace vorne

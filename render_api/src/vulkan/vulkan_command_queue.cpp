@@ -44,10 +44,8 @@ std::unique_ptr<RenderSwapChain> VulkanCommandQueue::create_swap_chain(const Ren
     return swapChain;
 }
 
-void VulkanCommandQueue::execute_command_lists(const RenderCommandList* const* commandLists,
-                                               uint32_t commandListCount,
-                                               RenderCommandSemaphore* const* waitSemaphores,
-                                               uint32_t waitSemaphoreCount,
+void VulkanCommandQueue::execute_command_lists(const RenderCommandList* const* commandLists, uint32_t commandListCount,
+                                               RenderCommandSemaphore* const* waitSemaphores, uint32_t waitSemaphoreCount,
                                                RenderCommandSemaphore* const* signalSemaphores,
                                                uint32_t signalSemaphoreCount, RenderCommandFence* signalFence) {
     thread_local std::vector<VkSemaphore> waits;
@@ -79,8 +77,7 @@ void VulkanCommandQueue::execute_command_lists(const RenderCommandList* const* c
     submit.pCommandBuffers = buffers.empty() ? nullptr : buffers.data();
     submit.signalSemaphoreCount = static_cast<uint32_t>(signals.size());
     submit.pSignalSemaphores = signals.empty() ? nullptr : signals.data();
-    const VkFence fence =
-        signalFence != nullptr ? static_cast<const VulkanCommandFence*>(signalFence)->vk : VK_NULL_HANDLE;
+    const VkFence fence = signalFence != nullptr ? static_cast<const VulkanCommandFence*>(signalFence)->vk : VK_NULL_HANDLE;
     VkResult result;
     {
         std::lock_guard<std::mutex> lock(*queue->mutex);
@@ -104,4 +101,4 @@ void VulkanCommandQueue::wait_for_command_fence(RenderCommandFence* fence) {
     device->table.vkResetFences(device->vk, 1, &vkFence->vk);
 }
 
-} // namespace vorne
+}  // namespace vorne

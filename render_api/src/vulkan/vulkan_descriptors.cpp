@@ -14,27 +14,18 @@ namespace vorne {
 
 VkDescriptorType to_vk_descriptor_type(RenderDescriptorRangeType type) {
     switch (type) {
-    case RenderDescriptorRangeType::CONSTANT_BUFFER:
-        return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
-    case RenderDescriptorRangeType::FORMATTED_BUFFER:
-        return VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER;
-    case RenderDescriptorRangeType::READ_WRITE_FORMATTED_BUFFER:
-        return VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER;
-    case RenderDescriptorRangeType::TEXTURE:
-        return VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
-    case RenderDescriptorRangeType::READ_WRITE_TEXTURE:
-        return VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
-    case RenderDescriptorRangeType::SAMPLER:
-        return VK_DESCRIPTOR_TYPE_SAMPLER;
+    case RenderDescriptorRangeType::CONSTANT_BUFFER: return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+    case RenderDescriptorRangeType::FORMATTED_BUFFER: return VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER;
+    case RenderDescriptorRangeType::READ_WRITE_FORMATTED_BUFFER: return VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER;
+    case RenderDescriptorRangeType::TEXTURE: return VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+    case RenderDescriptorRangeType::READ_WRITE_TEXTURE: return VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
+    case RenderDescriptorRangeType::SAMPLER: return VK_DESCRIPTOR_TYPE_SAMPLER;
     case RenderDescriptorRangeType::STRUCTURED_BUFFER:
     case RenderDescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER:
     case RenderDescriptorRangeType::BYTE_ADDRESS_BUFFER:
-    case RenderDescriptorRangeType::READ_WRITE_BYTE_ADDRESS_BUFFER:
-        return VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
-    case RenderDescriptorRangeType::ACCELERATION_STRUCTURE:
-        return VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR;
-    default:
-        return VK_DESCRIPTOR_TYPE_MAX_ENUM;
+    case RenderDescriptorRangeType::READ_WRITE_BYTE_ADDRESS_BUFFER: return VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+    case RenderDescriptorRangeType::ACCELERATION_STRUCTURE: return VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR;
+    default: return VK_DESCRIPTOR_TYPE_MAX_ENUM;
     }
 }
 
@@ -48,8 +39,7 @@ void add_pool_size(DescriptorPoolSizeTable& table, VkDescriptorType type, uint32
     table.push_back({type, count});
 }
 
-void descriptor_pool_sizes(const RenderDescriptorSetDesc& desc, DescriptorPoolSizeTable& table,
-                           uint32_t* variableCount) {
+void descriptor_pool_sizes(const RenderDescriptorSetDesc& desc, DescriptorPoolSizeTable& table, uint32_t* variableCount) {
     table.clear();
     uint32_t rangeCount = desc.descriptorRangesCount;
     *variableCount = 0;
@@ -111,7 +101,7 @@ const RenderDescriptorSetDesc& supported_description(const VulkanDevice* device,
     return adjusted;
 }
 
-} // namespace
+}  // namespace
 
 VulkanDescriptorSetLayout::VulkanDescriptorSetLayout(VulkanDevice* device, const RenderDescriptorSetDesc& requested)
     : device(device) {
@@ -182,8 +172,8 @@ VulkanDescriptorSetLayout::~VulkanDescriptorSetLayout() {
 
 // Sets.
 
-VkDescriptorPool VulkanDescriptorSet::create_descriptor_pool(VulkanDevice* device,
-                                                             const DescriptorPoolSizeTable& sizes, bool boundless) {
+VkDescriptorPool VulkanDescriptorSet::create_descriptor_pool(VulkanDevice* device, const DescriptorPoolSizeTable& sizes,
+                                                             bool boundless) {
     VkDescriptorPoolCreateInfo info = {VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
     info.flags = boundless ? VK_DESCRIPTOR_POOL_CREATE_UPDATE_AFTER_BIND_BIT : 0;
     info.maxSets = 1;
@@ -198,8 +188,7 @@ VkDescriptorPool VulkanDescriptorSet::create_descriptor_pool(VulkanDevice* devic
     return pool;
 }
 
-VulkanDescriptorSet::VulkanDescriptorSet(VulkanDevice* device, const RenderDescriptorSetDesc& requested)
-    : device(device) {
+VulkanDescriptorSet::VulkanDescriptorSet(VulkanDevice* device, const RenderDescriptorSetDesc& requested) : device(device) {
     std::vector<DescriptorRangeDesc> ranges;
     RenderDescriptorSetDesc adjusted;
     const RenderDescriptorSetDesc& desc = supported_description(device, requested, ranges, adjusted);
@@ -288,8 +277,8 @@ void VulkanDescriptorSet::set_texture(uint32_t descriptorIndex, const RenderText
         return;
     }
     VkDescriptorImageInfo info = {};
-    info.imageView = textureView != nullptr ? static_cast<const VulkanTextureView*>(textureView)->handle
-                                            : vkTexture->defaultView;
+    info.imageView =
+        textureView != nullptr ? static_cast<const VulkanTextureView*>(textureView)->handle : vkTexture->defaultView;
     info.imageLayout = to_vk_image_layout(textureLayout);
     write.pImageInfo = &info;
     device->table.vkUpdateDescriptorSets(device->vk, 1, &write, 0, nullptr);
@@ -330,23 +319,15 @@ RenderTextureViewDesc whole_texture_view(const VulkanTexture& texture) {
     RenderTextureViewDesc desc;
     desc.format = texture.desc.format;
     switch (texture.desc.dimension) {
-    case RenderTextureDimension::TEXTURE_1D:
-        desc.dimension = RenderTextureViewDimension::TEXTURE_1D;
-        break;
-    case RenderTextureDimension::TEXTURE_2D:
-        desc.dimension = RenderTextureViewDimension::TEXTURE_2D;
-        break;
-    case RenderTextureDimension::TEXTURE_3D:
-        desc.dimension = RenderTextureViewDimension::TEXTURE_3D;
-        break;
-    default:
-        desc.dimension = RenderTextureViewDimension::UNKNOWN;
-        break;
+    case RenderTextureDimension::TEXTURE_1D: desc.dimension = RenderTextureViewDimension::TEXTURE_1D; break;
+    case RenderTextureDimension::TEXTURE_2D: desc.dimension = RenderTextureViewDimension::TEXTURE_2D; break;
+    case RenderTextureDimension::TEXTURE_3D: desc.dimension = RenderTextureViewDimension::TEXTURE_3D; break;
+    default: desc.dimension = RenderTextureViewDimension::UNKNOWN; break;
     }
     return desc;
 }
 
-} // namespace
+}  // namespace
 
 VulkanFramebuffer::VulkanFramebuffer(VulkanDevice* device, const RenderFramebufferDesc& desc)
     : device(device), depthAttachmentReadOnly(desc.depthAttachmentReadOnly) {
@@ -523,8 +504,7 @@ void VulkanQueryPool::query_results() {
     }
     const uint32_t count = static_cast<uint32_t>(results.size());
     const VkResult result = device->table.vkGetQueryPoolResults(device->vk, vk, 0, count, sizeof(uint64_t) * count,
-                                                                results.data(), sizeof(uint64_t),
-                                                                VK_QUERY_RESULT_64_BIT);
+                                                                results.data(), sizeof(uint64_t), VK_QUERY_RESULT_64_BIT);
     if (result != VK_SUCCESS) {
         report_failure("vkGetQueryPoolResults", result);
         return;
@@ -539,4 +519,4 @@ const uint64_t* VulkanQueryPool::get_results() const { return results.data(); }
 
 uint32_t VulkanQueryPool::get_count() const { return static_cast<uint32_t>(results.size()); }
 
-} // namespace vorne
+}  // namespace vorne

@@ -58,7 +58,7 @@ private:
     void** tail_;
 };
 
-} // namespace
+}  // namespace
 
 VulkanDevice::VulkanDevice(VulkanInterface* renderInterface, const std::string& preferredDeviceName)
     : renderInterface(renderInterface) {
@@ -393,12 +393,9 @@ VulkanDevice::~VulkanDevice() {
 
 uint32_t VulkanDevice::family_for_type(RenderCommandListType type) const {
     switch (type) {
-    case RenderCommandListType::COPY:
-        return queueFamilyIndices[2];
-    case RenderCommandListType::COMPUTE:
-        return queueFamilyIndices[1];
-    default:
-        return queueFamilyIndices[0];
+    case RenderCommandListType::COPY: return queueFamilyIndices[2];
+    case RenderCommandListType::COMPUTE: return queueFamilyIndices[1];
+    default: return queueFamilyIndices[0];
     }
 }
 
@@ -407,7 +404,7 @@ std::unique_ptr<RenderDescriptorSet> VulkanDevice::create_descriptor_set(const R
 }
 
 std::unique_ptr<RenderShader> VulkanDevice::create_shader(const void* data, uint64_t size, const char* entryPointName,
-                                                         RenderShaderFormat format) {
+                                                          RenderShaderFormat format) {
     return std::make_unique<VulkanShader>(this, data, size, entryPointName, format);
 }
 
@@ -477,10 +474,8 @@ uint32_t VulkanDevice::get_format_query(RenderFormat format) const {
     switch (format) {
     case RenderFormat::D32_FLOAT:
     case RenderFormat::D32_FLOAT_S8_UINT:
-    case RenderFormat::D16_UNORM:
-        return physicalDeviceProperties.limits.framebufferDepthSampleCounts;
-    default:
-        return physicalDeviceProperties.limits.framebufferColorSampleCounts;
+    case RenderFormat::D16_UNORM: return physicalDeviceProperties.limits.framebufferDepthSampleCounts;
+    default: return physicalDeviceProperties.limits.framebufferColorSampleCounts;
     }
 }
 
@@ -520,4 +515,4 @@ VulkanCommandSemaphore::~VulkanCommandSemaphore() {
     }
 }
 
-} // namespace vorne
+}  // namespace vorne

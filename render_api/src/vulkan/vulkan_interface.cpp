@@ -38,7 +38,7 @@ std::vector<std::string> instance_extension_names() {
     return names;
 }
 
-} // namespace
+}  // namespace
 
 VulkanInterface::VulkanInterface() {
     std::lock_guard<std::mutex> lock(volk_mutex());
@@ -101,8 +101,7 @@ VulkanInterface::VulkanInterface() {
     for (VkPhysicalDevice device : devices) {
         VkPhysicalDeviceProperties properties;
         vkGetPhysicalDeviceProperties(device, &properties);
-        if (properties.deviceType >= VK_PHYSICAL_DEVICE_TYPE_OTHER &&
-            properties.deviceType <= VK_PHYSICAL_DEVICE_TYPE_CPU) {
+        if (properties.deviceType >= VK_PHYSICAL_DEVICE_TYPE_OTHER && properties.deviceType <= VK_PHYSICAL_DEVICE_TYPE_CPU) {
             deviceNames.emplace_back(properties.deviceName);
         }
     }
@@ -134,4 +133,4 @@ std::unique_ptr<RenderInterface> create_vulkan_interface() {
     return renderInterface;
 }
 
-} // namespace vorne
+}  // namespace vorne

@@ -64,7 +64,7 @@ int find_memory_type(const VkPhysicalDeviceMemoryProperties& properties, uint32_
     return best;
 }
 
-} // namespace vorne
+}  // namespace vorne
 
 namespace {
 
@@ -88,7 +88,7 @@ struct MemoryBlock {
     void* mapped = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 struct VmaAllocation_T {
     MemoryBlock* block = nullptr;
@@ -337,7 +337,7 @@ void fill_info(const VmaAllocation allocation, VmaAllocationInfo* info) {
     info->size = allocation->size;
 }
 
-} // namespace
+}  // namespace
 
 VkResult vmaCreateAllocator(const VmaAllocatorCreateInfo* pCreateInfo, VmaAllocator* pAllocator) {
     auto* a = new VmaAllocator_T();
@@ -353,7 +353,7 @@ VkResult vmaCreateAllocator(const VmaAllocatorCreateInfo* pCreateInfo, VmaAlloca
         a->blockSize = pCreateInfo->preferredLargeHeapBlockSize;
     }
     a->maxDedicated = pCreateInfo->maxDedicatedAllocations != 0 ? pCreateInfo->maxDedicatedAllocations
-                                                                 : properties.limits.maxMemoryAllocationCount / 2;
+                                                                : properties.limits.maxMemoryAllocationCount / 2;
     *pAllocator = a;
     return VK_SUCCESS;
 }
@@ -395,8 +395,8 @@ VkResult vmaCreatePool(VmaAllocator allocator, const VmaPoolCreateInfo* pCreateI
     }
     auto* pool = new VmaPool_T();
     pool->info = *pCreateInfo;
-    pool->blockSize = pCreateInfo->blockSize != 0 ? pCreateInfo->blockSize
-                                                  : block_size_for_type(*allocator, pCreateInfo->memoryTypeIndex);
+    pool->blockSize =
+        pCreateInfo->blockSize != 0 ? pCreateInfo->blockSize : block_size_for_type(*allocator, pCreateInfo->memoryTypeIndex);
     std::lock_guard<std::mutex> lock(allocator->mutex);
     for (size_t i = 0; i < pCreateInfo->minBlockCount; i++) {
         MemoryBlock* block = nullptr;
@@ -428,8 +428,7 @@ void vmaDestroyPool(VmaAllocator allocator, VmaPool pool) {
 
 VkResult vmaCreateBufferWithAlignment(VmaAllocator allocator, const VkBufferCreateInfo* pBufferCreateInfo,
                                       const VmaAllocationCreateInfo* pAllocationCreateInfo, VkDeviceSize minAlignment,
-                                      VkBuffer* pBuffer, VmaAllocation* pAllocation,
-                                      VmaAllocationInfo* pAllocationInfo) {
+                                      VkBuffer* pBuffer, VmaAllocation* pAllocation, VmaAllocationInfo* pAllocationInfo) {
     *pBuffer = VK_NULL_HANDLE;
     *pAllocation = nullptr;
     fill_info(nullptr, pAllocationInfo);
@@ -459,8 +458,8 @@ VkResult vmaCreateBufferWithAlignment(VmaAllocator allocator, const VkBufferCrea
 }
 
 VkResult vmaCreateBuffer(VmaAllocator allocator, const VkBufferCreateInfo* pBufferCreateInfo,
-                         const VmaAllocationCreateInfo* pAllocationCreateInfo, VkBuffer* pBuffer,
-                         VmaAllocation* pAllocation, VmaAllocationInfo* pAllocationInfo) {
+                         const VmaAllocationCreateInfo* pAllocationCreateInfo, VkBuffer* pBuffer, VmaAllocation* pAllocation,
+                         VmaAllocationInfo* pAllocationInfo) {
     return vmaCreateBufferWithAlignment(allocator, pBufferCreateInfo, pAllocationCreateInfo, 1, pBuffer, pAllocation,
                                         pAllocationInfo);
 }
@@ -475,8 +474,8 @@ void vmaDestroyBuffer(VmaAllocator allocator, VkBuffer buffer, VmaAllocation all
 }
 
 VkResult vmaCreateImage(VmaAllocator allocator, const VkImageCreateInfo* pImageCreateInfo,
-                        const VmaAllocationCreateInfo* pAllocationCreateInfo, VkImage* pImage,
-                        VmaAllocation* pAllocation, VmaAllocationInfo* pAllocationInfo) {
+                        const VmaAllocationCreateInfo* pAllocationCreateInfo, VkImage* pImage, VmaAllocation* pAllocation,
+                        VmaAllocationInfo* pAllocationInfo) {
     *pImage = VK_NULL_HANDLE;
     *pAllocation = nullptr;
     fill_info(nullptr, pAllocationInfo);
@@ -523,8 +522,8 @@ VkResult vmaMapMemory(VmaAllocator allocator, VmaAllocation allocation, void** p
         return VK_ERROR_MEMORY_MAP_FAILED;
     }
     if (block->mapped == nullptr) {
-        const VkResult result = allocator->fn.vkMapMemory(allocator->device, block->memory, 0, VK_WHOLE_SIZE, 0,
-                                                          &block->mapped);
+        const VkResult result =
+            allocator->fn.vkMapMemory(allocator->device, block->memory, 0, VK_WHOLE_SIZE, 0, &block->mapped);
         if (result != VK_SUCCESS) {
             block->mapped = nullptr;
             return result;
@@ -560,6 +559,4 @@ uint32_t vmaGetDeviceMemoryCount(VmaAllocator allocator) {
     return static_cast<uint32_t>(allocator->blocks.size());
 }
 
-VmaPool vmaGetAllocationPool(VmaAllocation allocation) {
-    return allocation != nullptr ? allocation->block->pool : nullptr;
-}
+VmaPool vmaGetAllocationPool(VmaAllocation allocation) { return allocation != nullptr ? allocation->block->pool : nullptr; }

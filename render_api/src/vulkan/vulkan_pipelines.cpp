@@ -39,20 +39,13 @@ VkShaderStageFlags to_vk_shader_stages(RenderShaderStageFlags stages) {
 
 VkPrimitiveTopology to_vk_topology(RenderPrimitiveTopology topology) {
     switch (topology) {
-    case RenderPrimitiveTopology::POINT_LIST:
-        return VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
-    case RenderPrimitiveTopology::LINE_LIST:
-        return VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
-    case RenderPrimitiveTopology::LINE_STRIP:
-        return VK_PRIMITIVE_TOPOLOGY_LINE_STRIP;
-    case RenderPrimitiveTopology::TRIANGLE_LIST:
-        return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-    case RenderPrimitiveTopology::TRIANGLE_STRIP:
-        return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
-    case RenderPrimitiveTopology::TRIANGLE_FAN:
-        return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_FAN;
-    default:
-        return VK_PRIMITIVE_TOPOLOGY_MAX_ENUM;
+    case RenderPrimitiveTopology::POINT_LIST: return VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
+    case RenderPrimitiveTopology::LINE_LIST: return VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
+    case RenderPrimitiveTopology::LINE_STRIP: return VK_PRIMITIVE_TOPOLOGY_LINE_STRIP;
+    case RenderPrimitiveTopology::TRIANGLE_LIST: return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    case RenderPrimitiveTopology::TRIANGLE_STRIP: return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
+    case RenderPrimitiveTopology::TRIANGLE_FAN: return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_FAN;
+    default: return VK_PRIMITIVE_TOPOLOGY_MAX_ENUM;
     }
 }
 
@@ -62,68 +55,44 @@ bool topology_restarts(RenderPrimitiveTopology topology) {
 
 VkBlendFactor to_vk_blend_factor(RenderBlend blend) {
     switch (blend) {
-    case RenderBlend::ZERO:
-        return VK_BLEND_FACTOR_ZERO;
-    case RenderBlend::ONE:
-        return VK_BLEND_FACTOR_ONE;
-    case RenderBlend::SRC_COLOR:
-        return VK_BLEND_FACTOR_SRC_COLOR;
-    case RenderBlend::INV_SRC_COLOR:
-        return VK_BLEND_FACTOR_ONE_MINUS_SRC_COLOR;
-    case RenderBlend::SRC_ALPHA:
-        return VK_BLEND_FACTOR_SRC_ALPHA;
-    case RenderBlend::INV_SRC_ALPHA:
-        return VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
-    case RenderBlend::DEST_ALPHA:
-        return VK_BLEND_FACTOR_DST_ALPHA;
-    case RenderBlend::INV_DEST_ALPHA:
-        return VK_BLEND_FACTOR_ONE_MINUS_DST_ALPHA;
-    case RenderBlend::DEST_COLOR:
-        return VK_BLEND_FACTOR_DST_COLOR;
-    case RenderBlend::INV_DEST_COLOR:
-        return VK_BLEND_FACTOR_ONE_MINUS_DST_COLOR;
-    case RenderBlend::SRC_ALPHA_SAT:
-        return VK_BLEND_FACTOR_SRC_ALPHA_SATURATE;
-    case RenderBlend::BLEND_FACTOR:
-        return VK_BLEND_FACTOR_CONSTANT_COLOR;
-    case RenderBlend::INV_BLEND_FACTOR:
-        return VK_BLEND_FACTOR_ONE_MINUS_CONSTANT_COLOR;
-    case RenderBlend::SRC1_COLOR:
-        return VK_BLEND_FACTOR_SRC1_COLOR;
-    case RenderBlend::INV_SRC1_COLOR:
-        return VK_BLEND_FACTOR_ONE_MINUS_SRC1_COLOR;
-    case RenderBlend::SRC1_ALPHA:
-        return VK_BLEND_FACTOR_SRC1_ALPHA;
-    case RenderBlend::INV_SRC1_ALPHA:
-        return VK_BLEND_FACTOR_ONE_MINUS_SRC1_ALPHA;
-    default:
-        return VK_BLEND_FACTOR_MAX_ENUM;
+    case RenderBlend::ZERO: return VK_BLEND_FACTOR_ZERO;
+    case RenderBlend::ONE: return VK_BLEND_FACTOR_ONE;
+    case RenderBlend::SRC_COLOR: return VK_BLEND_FACTOR_SRC_COLOR;
+    case RenderBlend::INV_SRC_COLOR: return VK_BLEND_FACTOR_ONE_MINUS_SRC_COLOR;
+    case RenderBlend::SRC_ALPHA: return VK_BLEND_FACTOR_SRC_ALPHA;
+    case RenderBlend::INV_SRC_ALPHA: return VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+    case RenderBlend::DEST_ALPHA: return VK_BLEND_FACTOR_DST_ALPHA;
+    case RenderBlend::INV_DEST_ALPHA: return VK_BLEND_FACTOR_ONE_MINUS_DST_ALPHA;
+    case RenderBlend::DEST_COLOR: return VK_BLEND_FACTOR_DST_COLOR;
+    case RenderBlend::INV_DEST_COLOR: return VK_BLEND_FACTOR_ONE_MINUS_DST_COLOR;
+    case RenderBlend::SRC_ALPHA_SAT: return VK_BLEND_FACTOR_SRC_ALPHA_SATURATE;
+    case RenderBlend::BLEND_FACTOR: return VK_BLEND_FACTOR_CONSTANT_COLOR;
+    case RenderBlend::INV_BLEND_FACTOR: return VK_BLEND_FACTOR_ONE_MINUS_CONSTANT_COLOR;
+    case RenderBlend::SRC1_COLOR: return VK_BLEND_FACTOR_SRC1_COLOR;
+    case RenderBlend::INV_SRC1_COLOR: return VK_BLEND_FACTOR_ONE_MINUS_SRC1_COLOR;
+    case RenderBlend::SRC1_ALPHA: return VK_BLEND_FACTOR_SRC1_ALPHA;
+    case RenderBlend::INV_SRC1_ALPHA: return VK_BLEND_FACTOR_ONE_MINUS_SRC1_ALPHA;
+    default: return VK_BLEND_FACTOR_MAX_ENUM;
     }
 }
 
 VkBlendOp to_vk_blend_op(RenderBlendOperation operation) {
     switch (operation) {
-    case RenderBlendOperation::ADD:
-        return VK_BLEND_OP_ADD;
-    case RenderBlendOperation::SUBTRACT:
-        return VK_BLEND_OP_SUBTRACT;
-    case RenderBlendOperation::REV_SUBTRACT:
-        return VK_BLEND_OP_REVERSE_SUBTRACT;
-    case RenderBlendOperation::MIN:
-        return VK_BLEND_OP_MIN;
-    case RenderBlendOperation::MAX:
-        return VK_BLEND_OP_MAX;
-    default:
-        return VK_BLEND_OP_MAX_ENUM;
+    case RenderBlendOperation::ADD: return VK_BLEND_OP_ADD;
+    case RenderBlendOperation::SUBTRACT: return VK_BLEND_OP_SUBTRACT;
+    case RenderBlendOperation::REV_SUBTRACT: return VK_BLEND_OP_REVERSE_SUBTRACT;
+    case RenderBlendOperation::MIN: return VK_BLEND_OP_MIN;
+    case RenderBlendOperation::MAX: return VK_BLEND_OP_MAX;
+    default: return VK_BLEND_OP_MAX_ENUM;
     }
 }
 
 VkLogicOp to_vk_logic_op(RenderLogicOperation operation) {
     static const VkLogicOp kOps[] = {
-        VK_LOGIC_OP_CLEAR,         VK_LOGIC_OP_SET,         VK_LOGIC_OP_COPY,         VK_LOGIC_OP_COPY_INVERTED,
-        VK_LOGIC_OP_NO_OP,         VK_LOGIC_OP_INVERT,      VK_LOGIC_OP_AND,          VK_LOGIC_OP_NAND,
-        VK_LOGIC_OP_OR,            VK_LOGIC_OP_NOR,         VK_LOGIC_OP_XOR,          VK_LOGIC_OP_EQUIVALENT,
-        VK_LOGIC_OP_AND_REVERSE,   VK_LOGIC_OP_AND_INVERTED, VK_LOGIC_OP_OR_REVERSE,  VK_LOGIC_OP_OR_INVERTED,
+        VK_LOGIC_OP_CLEAR,       VK_LOGIC_OP_SET,          VK_LOGIC_OP_COPY,       VK_LOGIC_OP_COPY_INVERTED,
+        VK_LOGIC_OP_NO_OP,       VK_LOGIC_OP_INVERT,       VK_LOGIC_OP_AND,        VK_LOGIC_OP_NAND,
+        VK_LOGIC_OP_OR,          VK_LOGIC_OP_NOR,          VK_LOGIC_OP_XOR,        VK_LOGIC_OP_EQUIVALENT,
+        VK_LOGIC_OP_AND_REVERSE, VK_LOGIC_OP_AND_INVERTED, VK_LOGIC_OP_OR_REVERSE, VK_LOGIC_OP_OR_INVERTED,
     };
     const uint32_t value = static_cast<uint32_t>(operation);
     return (value >= 1 && value <= 16) ? kOps[value - 1] : VK_LOGIC_OP_MAX_ENUM;
@@ -147,21 +116,13 @@ VkPipelineRasterizationStateCreateInfo graphics_rasterization_state(const Render
     info.rasterizerDiscardEnable = VK_FALSE;
     info.polygonMode = VK_POLYGON_MODE_FILL;
     switch (desc.cullMode) {
-    case RenderCullMode::NONE:
-        info.cullMode = VK_CULL_MODE_NONE;
-        break;
-    case RenderCullMode::FRONT:
-        info.cullMode = VK_CULL_MODE_FRONT_BIT;
-        break;
-    case RenderCullMode::BACK:
-        info.cullMode = VK_CULL_MODE_BACK_BIT;
-        break;
-    default:
-        info.cullMode = VK_CULL_MODE_FLAG_BITS_MAX_ENUM;
-        break;
+    case RenderCullMode::NONE: info.cullMode = VK_CULL_MODE_NONE; break;
+    case RenderCullMode::FRONT: info.cullMode = VK_CULL_MODE_FRONT_BIT; break;
+    case RenderCullMode::BACK: info.cullMode = VK_CULL_MODE_BACK_BIT; break;
+    default: info.cullMode = VK_CULL_MODE_FLAG_BITS_MAX_ENUM; break;
     }
-    info.frontFace = desc.frontFace == RenderFrontFace::COUNTER_CLOCKWISE ? VK_FRONT_FACE_COUNTER_CLOCKWISE
-                                                                           : VK_FRONT_FACE_CLOCKWISE;
+    info.frontFace =
+        desc.frontFace == RenderFrontFace::COUNTER_CLOCKWISE ? VK_FRONT_FACE_COUNTER_CLOCKWISE : VK_FRONT_FACE_CLOCKWISE;
     info.lineWidth = 1.0f;
     if (desc.dynamicDepthBiasEnabled) {
         info.depthBiasEnable = VK_TRUE;
@@ -252,8 +213,7 @@ void build_raytracing_layout(const RenderRaytracingPipelineDesc& desc, Raytracin
             if (symbol.type == RenderRaytracingPipelineLibrarySymbolType::RAYGEN ||
                 symbol.type == RenderRaytracingPipelineLibrarySymbolType::MISS) {
                 layout.programIndices[key] = static_cast<uint32_t>(layout.groups.size());
-                VkRayTracingShaderGroupCreateInfoKHR group = {
-                    VK_STRUCTURE_TYPE_RAY_TRACING_SHADER_GROUP_CREATE_INFO_KHR};
+                VkRayTracingShaderGroupCreateInfoKHR group = {VK_STRUCTURE_TYPE_RAY_TRACING_SHADER_GROUP_CREATE_INFO_KHR};
                 group.type = VK_RAY_TRACING_SHADER_GROUP_TYPE_GENERAL_KHR;
                 group.generalShader = stageIndex;
                 group.closestHitShader = VK_SHADER_UNUSED_KHR;
@@ -263,27 +223,15 @@ void build_raytracing_layout(const RenderRaytracingPipelineDesc& desc, Raytracin
             }
             VkShaderStageFlagBits stage;
             switch (symbol.type) {
-            case RenderRaytracingPipelineLibrarySymbolType::RAYGEN:
-                stage = VK_SHADER_STAGE_RAYGEN_BIT_KHR;
-                break;
-            case RenderRaytracingPipelineLibrarySymbolType::MISS:
-                stage = VK_SHADER_STAGE_MISS_BIT_KHR;
-                break;
-            case RenderRaytracingPipelineLibrarySymbolType::CLOSEST_HIT:
-                stage = VK_SHADER_STAGE_CLOSEST_HIT_BIT_KHR;
-                break;
-            case RenderRaytracingPipelineLibrarySymbolType::ANY_HIT:
-                stage = VK_SHADER_STAGE_ANY_HIT_BIT_KHR;
-                break;
+            case RenderRaytracingPipelineLibrarySymbolType::RAYGEN: stage = VK_SHADER_STAGE_RAYGEN_BIT_KHR; break;
+            case RenderRaytracingPipelineLibrarySymbolType::MISS: stage = VK_SHADER_STAGE_MISS_BIT_KHR; break;
+            case RenderRaytracingPipelineLibrarySymbolType::CLOSEST_HIT: stage = VK_SHADER_STAGE_CLOSEST_HIT_BIT_KHR; break;
+            case RenderRaytracingPipelineLibrarySymbolType::ANY_HIT: stage = VK_SHADER_STAGE_ANY_HIT_BIT_KHR; break;
             case RenderRaytracingPipelineLibrarySymbolType::INTERSECTION:
                 stage = VK_SHADER_STAGE_INTERSECTION_BIT_KHR;
                 break;
-            case RenderRaytracingPipelineLibrarySymbolType::CALLABLE:
-                stage = VK_SHADER_STAGE_CALLABLE_BIT_KHR;
-                break;
-            default:
-                stage = static_cast<VkShaderStageFlagBits>(0);
-                break;
+            case RenderRaytracingPipelineLibrarySymbolType::CALLABLE: stage = VK_SHADER_STAGE_CALLABLE_BIT_KHR; break;
+            default: stage = static_cast<VkShaderStageFlagBits>(0); break;
             }
             layout.stages.push_back({stage, library.shader, symbol.importName, &symbol});
             layout.stageIndices[key] = stageIndex;
@@ -322,11 +270,9 @@ void build_specialization(const RenderSpecConstant* constants, uint32_t count,
 
 const VulkanShader* shader_of(const RenderShader* shader) { return static_cast<const VulkanShader*>(shader); }
 
-bool usable(const RenderShader* shader) {
-    return shader != nullptr && shader_of(shader)->handle != VK_NULL_HANDLE;
-}
+bool usable(const RenderShader* shader) { return shader != nullptr && shader_of(shader)->handle != VK_NULL_HANDLE; }
 
-} // namespace
+}  // namespace
 
 // Shaders.
 
@@ -363,8 +309,7 @@ const char* VulkanShader::entry_point() const { return entryPoint.empty() ? "mai
 
 // Pipeline layouts.
 
-VulkanPipelineLayout::VulkanPipelineLayout(VulkanDevice* device, const RenderPipelineLayoutDesc& desc)
-    : device(device) {
+VulkanPipelineLayout::VulkanPipelineLayout(VulkanDevice* device, const RenderPipelineLayoutDesc& desc) : device(device) {
     thread_local std::vector<VkDescriptorSetLayout> setLayoutHandles;
     setLayoutHandles.clear();
     pushRanges.reserve(desc.pushConstantRangesCount);
@@ -440,8 +385,7 @@ VulkanComputePipeline::VulkanComputePipeline(VulkanDevice* device, const RenderC
     info.stage.pSpecializationInfo = desc.specConstantsCount > 0 ? &specialization : nullptr;
     info.layout = layout->handle;
     info.basePipelineIndex = -1;
-    const VkResult result =
-        device->table.vkCreateComputePipelines(device->vk, VK_NULL_HANDLE, 1, &info, nullptr, &handle);
+    const VkResult result = device->table.vkCreateComputePipelines(device->vk, VK_NULL_HANDLE, 1, &info, nullptr, &handle);
     if (result != VK_SUCCESS) {
         report_failure("vkCreateComputePipelines", result);
         handle = VK_NULL_HANDLE;
@@ -552,22 +496,15 @@ VulkanGraphicsPipeline::VulkanGraphicsPipeline(VulkanDevice* device, const Rende
         const RenderInputSlot& slot = desc.inputSlots[i];
         VkVertexInputRate rate;
         switch (slot.classification) {
-        case RenderInputSlotClassification::PER_VERTEX_DATA:
-            rate = VK_VERTEX_INPUT_RATE_VERTEX;
-            break;
-        case RenderInputSlotClassification::PER_INSTANCE_DATA:
-            rate = VK_VERTEX_INPUT_RATE_INSTANCE;
-            break;
-        default:
-            rate = VK_VERTEX_INPUT_RATE_MAX_ENUM;
-            break;
+        case RenderInputSlotClassification::PER_VERTEX_DATA: rate = VK_VERTEX_INPUT_RATE_VERTEX; break;
+        case RenderInputSlotClassification::PER_INSTANCE_DATA: rate = VK_VERTEX_INPUT_RATE_INSTANCE; break;
+        default: rate = VK_VERTEX_INPUT_RATE_MAX_ENUM; break;
         }
         bindings.push_back({slot.index, slot.stride, rate});
     }
     for (uint32_t i = 0; i < desc.inputElementsCount; i++) {
         const RenderInputElement& element = desc.inputElements[i];
-        attributes.push_back(
-            {element.location, element.slotIndex, to_vk_format(element.format), element.alignedByteOffset});
+        attributes.push_back({element.location, element.slotIndex, to_vk_format(element.format), element.alignedByteOffset});
     }
     VkPipelineVertexInputStateCreateInfo vertexInput = {VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
     vertexInput.vertexBindingDescriptionCount = static_cast<uint32_t>(bindings.size());
@@ -575,8 +512,7 @@ VulkanGraphicsPipeline::VulkanGraphicsPipeline(VulkanDevice* device, const Rende
     vertexInput.vertexAttributeDescriptionCount = static_cast<uint32_t>(attributes.size());
     vertexInput.pVertexAttributeDescriptions = attributes.empty() ? nullptr : attributes.data();
 
-    VkPipelineInputAssemblyStateCreateInfo inputAssembly = {
-        VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
+    VkPipelineInputAssemblyStateCreateInfo inputAssembly = {VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
     inputAssembly.topology = to_vk_topology(desc.primitiveTopology);
     inputAssembly.primitiveRestartEnable = topology_restarts(desc.primitiveTopology);
 
@@ -645,8 +581,7 @@ VulkanGraphicsPipeline::VulkanGraphicsPipeline(VulkanDevice* device, const Rende
     info.renderPass = compatiblePass;
     info.subpass = 0;
     info.basePipelineIndex = -1;
-    const VkResult result =
-        device->table.vkCreateGraphicsPipelines(device->vk, VK_NULL_HANDLE, 1, &info, nullptr, &handle);
+    const VkResult result = device->table.vkCreateGraphicsPipelines(device->vk, VK_NULL_HANDLE, 1, &info, nullptr, &handle);
     if (result != VK_SUCCESS) {
         report_failure("vkCreateGraphicsPipelines", result);
         handle = VK_NULL_HANDLE;
@@ -720,8 +655,8 @@ VulkanRaytracingPipeline::VulkanRaytracingPipeline(VulkanDevice* device, const R
     info.maxPipelineRayRecursionDepth = desc.maxRecursionDepth;
     info.layout = pipelineLayout->handle;
     info.basePipelineIndex = -1;
-    const VkResult result = device->table.vkCreateRayTracingPipelinesKHR(device->vk, VK_NULL_HANDLE, VK_NULL_HANDLE,
-                                                                         1, &info, nullptr, &handle);
+    const VkResult result =
+        device->table.vkCreateRayTracingPipelinesKHR(device->vk, VK_NULL_HANDLE, VK_NULL_HANDLE, 1, &info, nullptr, &handle);
     if (result != VK_SUCCESS) {
         report_failure("vkCreateRayTracingPipelinesKHR", result);
         handle = VK_NULL_HANDLE;
@@ -735,4 +670,4 @@ RenderPipelineProgram VulkanRaytracingPipeline::get_program(const std::string& n
     return RenderPipelineProgram{it != programIndices.end() ? it->second : UINT32_MAX};
 }
 
-} // namespace vorne
+}  // namespace vorne

@@ -45,7 +45,7 @@ bool build_sizes_available(const VulkanDevice& device) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 ShaderBindingTableLayout shader_binding_table_layout(const RenderShaderBindingGroups& groups, uint32_t handleSize,
                                                      uint32_t handleAlignment, uint32_t baseAlignment) {
@@ -97,18 +97,10 @@ void VulkanDevice::set_bottom_level_as_build_info(RenderBottomLevelASBuildInfo& 
         triangles.maxVertex = mesh.vertexCount > 0 ? mesh.vertexCount - 1 : 0;
         if (mesh.indexBuffer.ref != nullptr) {
             switch (mesh.indexFormat) {
-            case RenderFormat::R32_UINT:
-                triangles.indexType = VK_INDEX_TYPE_UINT32;
-                break;
-            case RenderFormat::R16_UINT:
-                triangles.indexType = VK_INDEX_TYPE_UINT16;
-                break;
-            case RenderFormat::R8_UINT:
-                triangles.indexType = VK_INDEX_TYPE_UINT8_EXT;
-                break;
-            default:
-                triangles.indexType = VK_INDEX_TYPE_MAX_ENUM;
-                break;
+            case RenderFormat::R32_UINT: triangles.indexType = VK_INDEX_TYPE_UINT32; break;
+            case RenderFormat::R16_UINT: triangles.indexType = VK_INDEX_TYPE_UINT16; break;
+            case RenderFormat::R8_UINT: triangles.indexType = VK_INDEX_TYPE_UINT8_EXT; break;
+            default: triangles.indexType = VK_INDEX_TYPE_MAX_ENUM; break;
             }
             triangles.indexData.deviceAddress = reference_address(mesh.indexBuffer);
         } else {
@@ -128,8 +120,7 @@ void VulkanDevice::set_bottom_level_as_build_info(RenderBottomLevelASBuildInfo& 
         return;
     }
 
-    VkAccelerationStructureBuildGeometryInfoKHR info = {
-        VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_GEOMETRY_INFO_KHR};
+    VkAccelerationStructureBuildGeometryInfoKHR info = {VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_GEOMETRY_INFO_KHR};
     info.type = VK_ACCELERATION_STRUCTURE_TYPE_BOTTOM_LEVEL_KHR;
     info.flags = build_flags(preferFastBuild, preferFastTrace);
     info.mode = VK_BUILD_ACCELERATION_STRUCTURE_MODE_BUILD_KHR;
@@ -172,23 +163,22 @@ void VulkanDevice::set_top_level_as_build_info(RenderTopLevelASBuildInfo& buildI
     geometry.geometryType = VK_GEOMETRY_TYPE_INSTANCES_KHR;
     geometry.geometry.instances.sType = VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_INSTANCES_DATA_KHR;
     geometry.geometry.instances.arrayOfPointers = VK_FALSE;
-    VkAccelerationStructureBuildGeometryInfoKHR info = {
-        VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_GEOMETRY_INFO_KHR};
+    VkAccelerationStructureBuildGeometryInfoKHR info = {VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_GEOMETRY_INFO_KHR};
     info.type = VK_ACCELERATION_STRUCTURE_TYPE_TOP_LEVEL_KHR;
     info.flags = build_flags(preferFastBuild, preferFastTrace);
     info.mode = VK_BUILD_ACCELERATION_STRUCTURE_MODE_BUILD_KHR;
     info.geometryCount = 1;
     info.pGeometries = &geometry;
     VkAccelerationStructureBuildSizesInfoKHR sizes = {VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_SIZES_INFO_KHR};
-    table.vkGetAccelerationStructureBuildSizesKHR(vk, VK_ACCELERATION_STRUCTURE_BUILD_TYPE_DEVICE_KHR, &info,
-                                                  &instanceCount, &sizes);
+    table.vkGetAccelerationStructureBuildSizesKHR(vk, VK_ACCELERATION_STRUCTURE_BUILD_TYPE_DEVICE_KHR, &info, &instanceCount,
+                                                  &sizes);
     buildInfo.scratchSize = round_up_256(sizes.buildScratchSize);
     buildInfo.accelerationStructureSize = round_up_256(sizes.accelerationStructureSize);
 }
 
 void VulkanDevice::set_shader_binding_table_info(RenderShaderBindingTableInfo& tableInfo,
-                                                 const RenderShaderBindingGroups& groups,
-                                                 const RenderPipeline* pipeline, RenderDescriptorSet**) {
+                                                 const RenderShaderBindingGroups& groups, const RenderPipeline* pipeline,
+                                                 RenderDescriptorSet**) {
     const auto* rtPipeline = dynamic_cast<const VulkanRaytracingPipeline*>(pipeline);
     if (rtPipeline == nullptr || rtPipeline->handle == VK_NULL_HANDLE ||
         table.vkGetRayTracingShaderGroupHandlesKHR == nullptr) {
@@ -198,21 +188,19 @@ void VulkanDevice::set_shader_binding_table_info(RenderShaderBindingTableInfo& t
     const uint32_t handleSize = rtPipelineProperties.shaderGroupHandleSize;
     thread_local std::vector<uint8_t> handles;
     handles.resize(size_t(rtPipeline->groupCount) * handleSize);
-    const VkResult result = table.vkGetRayTracingShaderGroupHandlesKHR(vk, rtPipeline->handle, 0,
-                                                                       rtPipeline->groupCount, handles.size(),
-                                                                       handles.data());
+    const VkResult result = table.vkGetRayTracingShaderGroupHandlesKHR(vk, rtPipeline->handle, 0, rtPipeline->groupCount,
+                                                                       handles.size(), handles.data());
     if (result != VK_SUCCESS) {
         report_failure("vkGetRayTracingShaderGroupHandlesKHR", result);
         return;
     }
-    const ShaderBindingTableLayout layout =
-        shader_binding_table_layout(groups, handleSize, rtPipelineProperties.shaderGroupHandleAlignment,
-                                    rtPipelineProperties.shaderGroupBaseAlignment);
+    const ShaderBindingTableLayout layout = shader_binding_table_layout(
+        groups, handleSize, rtPipelineProperties.shaderGroupHandleAlignment, rtPipelineProperties.shaderGroupBaseAlignment);
     tableInfo.groups = layout.groups;
     tableInfo.tableBufferData.assign(layout.tableSize, 0);
     const RenderShaderBindingGroup* inputs[4] = {&groups.rayGen, &groups.miss, &groups.hitGroup, &groups.callable};
-    const RenderShaderBindingGroupInfo* regions[4] = {&layout.groups.rayGen, &layout.groups.miss,
-                                                      &layout.groups.hitGroup, &layout.groups.callable};
+    const RenderShaderBindingGroupInfo* regions[4] = {&layout.groups.rayGen, &layout.groups.miss, &layout.groups.hitGroup,
+                                                      &layout.groups.callable};
     for (int g = 0; g < 4; g++) {
         for (uint32_t j = 0; j < inputs[g]->pipelineProgramsCount; j++) {
             const uint32_t program = inputs[g]->pipelinePrograms[j];
@@ -225,4 +213,4 @@ void VulkanDevice::set_shader_binding_table_info(RenderShaderBindingTableInfo& t
     }
 }
 
-} // namespace vorne
+}  // namespace vorne

@@ -13,4 +13,4 @@ inline void report_failure(const char* call, VkResult result) {
 // Writes a diagnostic line to stderr as given.
 inline void report_message(const char* message) { std::fputs(message, stderr); }
 
-} // namespace vorne
+}  // namespace vorne

@@ -50,17 +50,10 @@ VkBufferUsageFlags buffer_usage_flags(const RenderBufferDesc& desc, bool bufferD
     }
     switch (desc.heapType) {
     case RenderHeapType::DEFAULT:
-    case RenderHeapType::GPU_UPLOAD:
-        usage |= VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
-        break;
-    case RenderHeapType::UPLOAD:
-        usage |= VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
-        break;
-    case RenderHeapType::READBACK:
-        usage |= VK_BUFFER_USAGE_TRANSFER_DST_BIT;
-        break;
-    default:
-        break;
+    case RenderHeapType::GPU_UPLOAD: usage |= VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT; break;
+    case RenderHeapType::UPLOAD: usage |= VK_BUFFER_USAGE_TRANSFER_SRC_BIT; break;
+    case RenderHeapType::READBACK: usage |= VK_BUFFER_USAGE_TRANSFER_DST_BIT; break;
+    default: break;
     }
     return usage;
 }
@@ -69,21 +62,14 @@ VmaAllocationCreateInfo buffer_allocation_info(const RenderBufferDesc& desc) {
     VmaAllocationCreateInfo info = {};
     info.usage = VMA_MEMORY_USAGE_AUTO;
     switch (desc.heapType) {
-    case RenderHeapType::DEFAULT:
-        info.preferredFlags = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
-        break;
-    case RenderHeapType::UPLOAD:
-        info.flags = VMA_ALLOCATION_CREATE_HOST_ACCESS_SEQUENTIAL_WRITE_BIT;
-        break;
-    case RenderHeapType::READBACK:
-        info.flags = VMA_ALLOCATION_CREATE_HOST_ACCESS_RANDOM_BIT;
-        break;
+    case RenderHeapType::DEFAULT: info.preferredFlags = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT; break;
+    case RenderHeapType::UPLOAD: info.flags = VMA_ALLOCATION_CREATE_HOST_ACCESS_SEQUENTIAL_WRITE_BIT; break;
+    case RenderHeapType::READBACK: info.flags = VMA_ALLOCATION_CREATE_HOST_ACCESS_RANDOM_BIT; break;
     case RenderHeapType::GPU_UPLOAD:
         info.flags = VMA_ALLOCATION_CREATE_HOST_ACCESS_SEQUENTIAL_WRITE_BIT;
         info.requiredFlags = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT | VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
         break;
-    default:
-        break;
+    default: break;
     }
     if (desc.committed) {
         info.flags |= VMA_ALLOCATION_CREATE_DEDICATED_MEMORY_BIT;
@@ -108,18 +94,10 @@ VkImageAspectFlags texture_view_aspect(const RenderTextureDesc& desc) {
 VkImageCreateInfo texture_image_info(const RenderTextureDesc& desc, VkFormat format) {
     VkImageCreateInfo info = {VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
     switch (desc.dimension) {
-    case RenderTextureDimension::TEXTURE_1D:
-        info.imageType = VK_IMAGE_TYPE_1D;
-        break;
-    case RenderTextureDimension::TEXTURE_2D:
-        info.imageType = VK_IMAGE_TYPE_2D;
-        break;
-    case RenderTextureDimension::TEXTURE_3D:
-        info.imageType = VK_IMAGE_TYPE_3D;
-        break;
-    default:
-        info.imageType = VK_IMAGE_TYPE_MAX_ENUM;
-        break;
+    case RenderTextureDimension::TEXTURE_1D: info.imageType = VK_IMAGE_TYPE_1D; break;
+    case RenderTextureDimension::TEXTURE_2D: info.imageType = VK_IMAGE_TYPE_2D; break;
+    case RenderTextureDimension::TEXTURE_3D: info.imageType = VK_IMAGE_TYPE_3D; break;
+    default: info.imageType = VK_IMAGE_TYPE_MAX_ENUM; break;
     }
     info.format = format;
     info.extent = {desc.width, desc.height, desc.depth};
@@ -127,15 +105,9 @@ VkImageCreateInfo texture_image_info(const RenderTextureDesc& desc, VkFormat for
     info.arrayLayers = desc.arraySize;
     info.samples = static_cast<VkSampleCountFlagBits>(desc.multisampling.sampleCount);
     switch (desc.textureArrangement) {
-    case RenderTextureArrangement::UNKNOWN:
-        info.tiling = VK_IMAGE_TILING_OPTIMAL;
-        break;
-    case RenderTextureArrangement::ROW_MAJOR:
-        info.tiling = VK_IMAGE_TILING_LINEAR;
-        break;
-    default:
-        info.tiling = VK_IMAGE_TILING_MAX_ENUM;
-        break;
+    case RenderTextureArrangement::UNKNOWN: info.tiling = VK_IMAGE_TILING_OPTIMAL; break;
+    case RenderTextureArrangement::ROW_MAJOR: info.tiling = VK_IMAGE_TILING_LINEAR; break;
+    default: info.tiling = VK_IMAGE_TILING_MAX_ENUM; break;
     }
     info.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
     if (any(desc.flags & RenderTextureFlags::STORAGE)) {
@@ -171,14 +143,12 @@ VmaAllocationCreateInfo texture_allocation_info(const RenderTextureDesc& desc, V
 
 VkImageViewType texture_default_view_type(const RenderTextureDesc& desc) {
     switch (desc.dimension) {
-    case RenderTextureDimension::TEXTURE_3D:
-        return VK_IMAGE_VIEW_TYPE_3D;
+    case RenderTextureDimension::TEXTURE_3D: return VK_IMAGE_VIEW_TYPE_3D;
     case RenderTextureDimension::TEXTURE_2D:
         return desc.arraySize >= 2 ? VK_IMAGE_VIEW_TYPE_2D_ARRAY : VK_IMAGE_VIEW_TYPE_2D;
     case RenderTextureDimension::TEXTURE_1D:
         return desc.arraySize >= 2 ? VK_IMAGE_VIEW_TYPE_1D_ARRAY : VK_IMAGE_VIEW_TYPE_1D;
-    default:
-        return VK_IMAGE_VIEW_TYPE_MAX_ENUM;
+    default: return VK_IMAGE_VIEW_TYPE_MAX_ENUM;
     }
 }
 
@@ -197,23 +167,18 @@ TextureViewSetup texture_view_setup(const RenderTextureDesc& textureDesc, const 
     case RenderTextureViewDimension::TEXTURE_2D:
         setup.viewType = layerTest >= 2 ? VK_IMAGE_VIEW_TYPE_2D_ARRAY : VK_IMAGE_VIEW_TYPE_2D;
         break;
-    case RenderTextureViewDimension::TEXTURE_3D:
-        setup.viewType = VK_IMAGE_VIEW_TYPE_3D;
-        break;
+    case RenderTextureViewDimension::TEXTURE_3D: setup.viewType = VK_IMAGE_VIEW_TYPE_3D; break;
     case RenderTextureViewDimension::TEXTURE_CUBE:
         setup.viewType = layerTest >= 7 ? VK_IMAGE_VIEW_TYPE_CUBE_ARRAY : VK_IMAGE_VIEW_TYPE_CUBE;
         break;
-    default:
-        setup.viewType = VK_IMAGE_VIEW_TYPE_MAX_ENUM;
-        break;
+    default: setup.viewType = VK_IMAGE_VIEW_TYPE_MAX_ENUM; break;
     }
     setup.format = to_vk_format(viewDesc.format);
-    VkComponentSwizzle* components[4] = {&setup.components.r, &setup.components.g, &setup.components.b,
-                                         &setup.components.a};
+    VkComponentSwizzle* components[4] = {&setup.components.r, &setup.components.g, &setup.components.b, &setup.components.a};
     for (int i = 0; i < 4; i++) {
         const uint8_t swizzle = static_cast<uint8_t>(viewDesc.componentMapping[i]);
-        *components[i] = (swizzle >= 1 && swizzle <= 6) ? static_cast<VkComponentSwizzle>(swizzle)
-                                                        : VK_COMPONENT_SWIZZLE_IDENTITY;
+        *components[i] =
+            (swizzle >= 1 && swizzle <= 6) ? static_cast<VkComponentSwizzle>(swizzle) : VK_COMPONENT_SWIZZLE_IDENTITY;
     }
     setup.range.aspectMask = texture_view_aspect(textureDesc);
     setup.range.baseMipLevel = viewDesc.mipSlice;
@@ -227,46 +192,33 @@ namespace {
 
 VkFilter to_vk_filter(RenderFilter filter) {
     switch (filter) {
-    case RenderFilter::NEAREST:
-        return VK_FILTER_NEAREST;
-    case RenderFilter::LINEAR:
-        return VK_FILTER_LINEAR;
-    default:
-        return VK_FILTER_MAX_ENUM;
+    case RenderFilter::NEAREST: return VK_FILTER_NEAREST;
+    case RenderFilter::LINEAR: return VK_FILTER_LINEAR;
+    default: return VK_FILTER_MAX_ENUM;
     }
 }
 
 VkSamplerAddressMode to_vk_address_mode(RenderTextureAddressMode mode) {
     switch (mode) {
-    case RenderTextureAddressMode::WRAP:
-        return VK_SAMPLER_ADDRESS_MODE_REPEAT;
-    case RenderTextureAddressMode::MIRROR:
-        return VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT;
-    case RenderTextureAddressMode::CLAMP:
-        return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    case RenderTextureAddressMode::BORDER:
-        return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER;
-    case RenderTextureAddressMode::MIRROR_ONCE:
-        return VK_SAMPLER_ADDRESS_MODE_MIRROR_CLAMP_TO_EDGE;
-    default:
-        return VK_SAMPLER_ADDRESS_MODE_MAX_ENUM;
+    case RenderTextureAddressMode::WRAP: return VK_SAMPLER_ADDRESS_MODE_REPEAT;
+    case RenderTextureAddressMode::MIRROR: return VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT;
+    case RenderTextureAddressMode::CLAMP: return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    case RenderTextureAddressMode::BORDER: return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER;
+    case RenderTextureAddressMode::MIRROR_ONCE: return VK_SAMPLER_ADDRESS_MODE_MIRROR_CLAMP_TO_EDGE;
+    default: return VK_SAMPLER_ADDRESS_MODE_MAX_ENUM;
     }
 }
 
 VkBorderColor to_vk_border_color(RenderBorderColor color) {
     switch (color) {
-    case RenderBorderColor::TRANSPARENT_BLACK:
-        return VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
-    case RenderBorderColor::OPAQUE_BLACK:
-        return VK_BORDER_COLOR_FLOAT_OPAQUE_BLACK;
-    case RenderBorderColor::OPAQUE_WHITE:
-        return VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE;
-    default:
-        return VK_BORDER_COLOR_MAX_ENUM;
+    case RenderBorderColor::TRANSPARENT_BLACK: return VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
+    case RenderBorderColor::OPAQUE_BLACK: return VK_BORDER_COLOR_FLOAT_OPAQUE_BLACK;
+    case RenderBorderColor::OPAQUE_WHITE: return VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE;
+    default: return VK_BORDER_COLOR_MAX_ENUM;
     }
 }
 
-} // namespace
+}  // namespace
 
 VkCompareOp to_vk_compare_op(RenderComparisonFunction function) {
     const uint32_t value = static_cast<uint32_t>(function);
@@ -278,15 +230,9 @@ VkSamplerCreateInfo sampler_create_info(const RenderSamplerDesc& desc) {
     info.magFilter = to_vk_filter(desc.magFilter);
     info.minFilter = to_vk_filter(desc.minFilter);
     switch (desc.mipmapMode) {
-    case RenderMipmapMode::NEAREST:
-        info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
-        break;
-    case RenderMipmapMode::LINEAR:
-        info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
-        break;
-    default:
-        info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_MAX_ENUM;
-        break;
+    case RenderMipmapMode::NEAREST: info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST; break;
+    case RenderMipmapMode::LINEAR: info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR; break;
+    default: info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_MAX_ENUM; break;
     }
     info.addressModeU = to_vk_address_mode(desc.addressU);
     info.addressModeV = to_vk_address_mode(desc.addressV);
@@ -307,17 +253,10 @@ VmaAllocationCreateInfo pool_allocation_info(RenderHeapType heapType) {
     VmaAllocationCreateInfo info = {};
     info.usage = VMA_MEMORY_USAGE_UNKNOWN;
     switch (heapType) {
-    case RenderHeapType::DEFAULT:
-        info.preferredFlags = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
-        break;
-    case RenderHeapType::UPLOAD:
-        info.flags = VMA_ALLOCATION_CREATE_HOST_ACCESS_SEQUENTIAL_WRITE_BIT;
-        break;
-    case RenderHeapType::READBACK:
-        info.flags = VMA_ALLOCATION_CREATE_HOST_ACCESS_RANDOM_BIT;
-        break;
-    default:
-        break;
+    case RenderHeapType::DEFAULT: info.preferredFlags = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT; break;
+    case RenderHeapType::UPLOAD: info.flags = VMA_ALLOCATION_CREATE_HOST_ACCESS_SEQUENTIAL_WRITE_BIT; break;
+    case RenderHeapType::READBACK: info.flags = VMA_ALLOCATION_CREATE_HOST_ACCESS_RANDOM_BIT; break;
+    default: break;
     }
     return info;
 }
@@ -339,8 +278,7 @@ VulkanBuffer::VulkanBuffer(VulkanDevice* device, VulkanPool* pool, const RenderB
         result = vmaCreateBufferWithAlignment(device->allocator, &info, &allocationInfoRequest, tableAlignment, &handle,
                                               &allocation, &allocationInfo);
     } else {
-        result = vmaCreateBuffer(device->allocator, &info, &allocationInfoRequest, &handle, &allocation,
-                                 &allocationInfo);
+        result = vmaCreateBuffer(device->allocator, &info, &allocationInfoRequest, &handle, &allocation, &allocationInfo);
     }
     if (result != VK_SUCCESS) {
         report_failure("vmaCreateBuffer", result);
@@ -422,8 +360,7 @@ VulkanTexture::VulkanTexture(VulkanDevice* device, VulkanPool* pool, const Rende
     const VkImageCreateInfo info = texture_image_info(desc, imageFormat);
     const VmaAllocationCreateInfo allocationRequest =
         texture_allocation_info(desc, pool != nullptr ? pool->handle : nullptr);
-    VkResult result = vmaCreateImage(device->allocator, &info, &allocationRequest, &handle, &allocation,
-                                     &allocationInfo);
+    VkResult result = vmaCreateImage(device->allocator, &info, &allocationRequest, &handle, &allocation, &allocationInfo);
     if (result != VK_SUCCESS) {
         report_failure("vmaCreateImage", result);
         handle = VK_NULL_HANDLE;
@@ -556,12 +493,10 @@ std::unique_ptr<RenderTexture> VulkanPool::create_texture(const RenderTextureDes
 
 // Acceleration structures.
 
-VulkanAccelerationStructure::VulkanAccelerationStructure(VulkanDevice* device,
-                                                         const RenderAccelerationStructureDesc& desc)
+VulkanAccelerationStructure::VulkanAccelerationStructure(VulkanDevice* device, const RenderAccelerationStructureDesc& desc)
     : device(device), type(desc.type) {
     const auto* buffer = static_cast<const VulkanBuffer*>(desc.buffer.ref);
-    if (device->table.vkCreateAccelerationStructureKHR == nullptr || buffer == nullptr ||
-        buffer->handle == VK_NULL_HANDLE) {
+    if (device->table.vkCreateAccelerationStructureKHR == nullptr || buffer == nullptr || buffer->handle == VK_NULL_HANDLE) {
         // No ray tracing on this device, or no storage to place the structure in.
         report_failure("vkCreateAccelerationStructureKHR", VK_ERROR_FEATURE_NOT_PRESENT);
         return;
@@ -571,15 +506,9 @@ VulkanAccelerationStructure::VulkanAccelerationStructure(VulkanDevice* device,
     info.offset = desc.buffer.offset;
     info.size = desc.size;
     switch (desc.type) {
-    case RenderAccelerationStructureType::TOP_LEVEL:
-        info.type = VK_ACCELERATION_STRUCTURE_TYPE_TOP_LEVEL_KHR;
-        break;
-    case RenderAccelerationStructureType::BOTTOM_LEVEL:
-        info.type = VK_ACCELERATION_STRUCTURE_TYPE_BOTTOM_LEVEL_KHR;
-        break;
-    default:
-        info.type = VK_ACCELERATION_STRUCTURE_TYPE_MAX_ENUM_KHR;
-        break;
+    case RenderAccelerationStructureType::TOP_LEVEL: info.type = VK_ACCELERATION_STRUCTURE_TYPE_TOP_LEVEL_KHR; break;
+    case RenderAccelerationStructureType::BOTTOM_LEVEL: info.type = VK_ACCELERATION_STRUCTURE_TYPE_BOTTOM_LEVEL_KHR; break;
+    default: info.type = VK_ACCELERATION_STRUCTURE_TYPE_MAX_ENUM_KHR; break;
     }
     const VkResult result = device->table.vkCreateAccelerationStructureKHR(device->vk, &info, nullptr, &handle);
     if (result != VK_SUCCESS) {
@@ -594,4 +523,4 @@ VulkanAccelerationStructure::~VulkanAccelerationStructure() {
     }
 }
 
-} // namespace vorne
+}  // namespace vorne

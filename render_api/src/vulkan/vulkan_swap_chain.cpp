@@ -243,8 +243,7 @@ bool VulkanSwapChain::needs_resize() const {
 }
 
 void VulkanSwapChain::set_vsync_enabled(bool vsyncEnabled) {
-    requestedPresentMode =
-        (vsyncEnabled || !immediateSupported) ? VK_PRESENT_MODE_FIFO_KHR : VK_PRESENT_MODE_IMMEDIATE_KHR;
+    requestedPresentMode = (vsyncEnabled || !immediateSupported) ? VK_PRESENT_MODE_FIFO_KHR : VK_PRESENT_MODE_IMMEDIATE_KHR;
 }
 
 bool VulkanSwapChain::is_vsync_enabled() const {
@@ -271,14 +270,12 @@ bool VulkanSwapChain::acquire_texture(RenderCommandSemaphore* signalSemaphore, u
     }
     const auto* semaphore = static_cast<const VulkanCommandSemaphore*>(signalSemaphore);
     VulkanDevice* device = commandQueue->device;
-    const VkResult result =
-        device->table.vkAcquireNextImageKHR(device->vk, vk, UINT64_MAX, semaphore != nullptr ? semaphore->vk : VK_NULL_HANDLE,
-                                            VK_NULL_HANDLE, textureIndex);
+    const VkResult result = device->table.vkAcquireNextImageKHR(
+        device->vk, vk, UINT64_MAX, semaphore != nullptr ? semaphore->vk : VK_NULL_HANDLE, VK_NULL_HANDLE, textureIndex);
     return result == VK_SUCCESS || result == VK_SUBOPTIMAL_KHR;
 }
 
-bool VulkanSwapChain::present(uint32_t textureIndex, RenderCommandSemaphore** waitSemaphores,
-                              uint32_t waitSemaphoreCount) {
+bool VulkanSwapChain::present(uint32_t textureIndex, RenderCommandSemaphore** waitSemaphores, uint32_t waitSemaphoreCount) {
     if (vk == VK_NULL_HANDLE) {
         return false;
     }
@@ -341,4 +338,4 @@ uint32_t VulkanSwapChain::get_refresh_rate() const {
     return static_cast<uint32_t>(std::llround(1000000000.0 / static_cast<double>(duration.refreshDuration)));
 }
 
-} // namespace vorne
+}  // namespace vorne

@@ -61,5 +61,5 @@ TEST(ApplicationPaths, CreateDataFolder) {
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -95,13 +95,25 @@ TEST_F(ApplicationTest, SetupBuildsThePartsInOrderOnVulkan) {
     ASSERT_NE(app.swapChain, nullptr);
 
     const std::vector<std::string> lines = services_.log.lines();
-    const std::vector<std::string> order = {
-        "create Interpreter", "create InterpreterState", "Interpreter setState", "createRenderInterface 1",
-        "UI init", "create BufferUploader", "create ShaderLibrary", "ShaderLibrary create",
-        "ShaderLibrary setup 1", "create ShaderCache", "ShaderCache setup 1",
-        "create TextureCache", "create WorkloadQueue", "create PresentQueue", "create RenderTargetManager",
-        "RenderTargetManager setMultisampling 1", "WorkloadQueue setup", "PresentQueue setup",
-        "InterpreterState setup"};
+    const std::vector<std::string> order = {"create Interpreter",
+                                            "create InterpreterState",
+                                            "Interpreter setState",
+                                            "createRenderInterface 1",
+                                            "UI init",
+                                            "create BufferUploader",
+                                            "create ShaderLibrary",
+                                            "ShaderLibrary create",
+                                            "ShaderLibrary setup 1",
+                                            "create ShaderCache",
+                                            "ShaderCache setup 1",
+                                            "create TextureCache",
+                                            "create WorkloadQueue",
+                                            "create PresentQueue",
+                                            "create RenderTargetManager",
+                                            "RenderTargetManager setMultisampling 1",
+                                            "WorkloadQueue setup",
+                                            "PresentQueue setup",
+                                            "InterpreterState setup"};
     auto at = lines.begin();
     for (const std::string& line : order) {
         at = std::find(at, lines.end(), line);
@@ -121,13 +133,13 @@ TEST_F(ApplicationTest, SetupBuildsThePartsInOrderOnVulkan) {
 
     services_.log.clear();
     app.end();
-    EXPECT_EQ(services_.log.lines(),
-              (std::vector<std::string>{"destroy InterpreterState", "joined Vexa Workload", "joined Vexa Idle",
-                                        "destroy WorkloadQueue", "joined Vexa Present", "destroy PresentQueue",
-                                        "UI deinit", "destroy BufferUploader", "destroy BufferUploader",
-                                        "destroy BufferUploader", "destroy BufferUploader", "destroy BufferUploader",
-                                        "destroy BufferUploader", "destroy RenderTargetManager",
-                                        "destroy ShaderCache", "destroy TextureCache", "destroy ShaderLibrary"}));
+    EXPECT_EQ(
+        services_.log.lines(),
+        (std::vector<std::string>{
+            "destroy InterpreterState", "joined Vexa Workload", "joined Vexa Idle", "destroy WorkloadQueue",
+            "joined Vexa Present", "destroy PresentQueue", "UI deinit", "destroy BufferUploader", "destroy BufferUploader",
+            "destroy BufferUploader", "destroy BufferUploader", "destroy BufferUploader", "destroy BufferUploader",
+            "destroy RenderTargetManager", "destroy ShaderCache", "destroy TextureCache", "destroy ShaderLibrary"}));
     EXPECT_EQ(app.device, nullptr);
     EXPECT_EQ(app.swapChain, nullptr);
     EXPECT_EQ(app.renderInterface, nullptr);
@@ -302,8 +314,8 @@ protected:
         g_msaa_reports.clear();
         g_msaa_levels.clear();
         testing::internal::CaptureStdout();
-        context_ = std::make_unique<VexaContext>(nullptr, tidewright::renderer::WindowHandle{window(), 0}, 2, false,
-                                                 services_);
+        context_ =
+            std::make_unique<VexaContext>(nullptr, tidewright::renderer::WindowHandle{window(), 0}, 2, false, services_);
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(context_->valid());
         services_.log.clear();
@@ -383,9 +395,12 @@ TEST_F(ContextTest, ResolutionScale) {
         uint32_t height;
         float scale;
     } cases[] = {
-        {UC::Resolution::WindowIntegerScale, 2.0, 720, 3.0f},  {UC::Resolution::WindowIntegerScale, 2.0, 1080, 5.0f},
-        {UC::Resolution::WindowIntegerScale, 2.0, 100, 1.0f},  {UC::Resolution::WindowIntegerScale, 2.0, 0, 1.0f},
-        {UC::Resolution::Manual, 3.5, 720, 3.5f},              {UC::Resolution::Original, 4.0, 720, 1.0f},
+        {UC::Resolution::WindowIntegerScale, 2.0, 720, 3.0f},
+        {UC::Resolution::WindowIntegerScale, 2.0, 1080, 5.0f},
+        {UC::Resolution::WindowIntegerScale, 2.0, 100, 1.0f},
+        {UC::Resolution::WindowIntegerScale, 2.0, 0, 1.0f},
+        {UC::Resolution::Manual, 3.5, 720, 3.5f},
+        {UC::Resolution::Original, 4.0, 720, 1.0f},
     };
     for (const Case& c : cases) {
         app().userConfig.resolution = c.mode;
@@ -449,18 +464,17 @@ TEST_F(ContextTest, GraphicsTaskAndPlaceholderFrame) {
     task.words[tidewright::OSTask::kDataPtr] = 0xA0200000;
     context_->send_dl(&task);
     EXPECT_EQ(services_.log.lines(),
-              (std::vector<std::string>{"InterpreterState resetRSP",
-                                        "Interpreter selectMicrocode " + std::to_string(0x00123456) + " " +
-                                            std::to_string(0x00000100) + " start",
-                                        "Interpreter processDisplayList " + std::to_string(0x00200000),
-                                        "InterpreterState raiseSPInterrupt"}));
+              (std::vector<std::string>{
+                  "InterpreterState resetRSP",
+                  "Interpreter selectMicrocode " + std::to_string(0x00123456) + " " + std::to_string(0x00000100) + " start",
+                  "Interpreter processDisplayList " + std::to_string(0x00200000), "InterpreterState raiseSPInterrupt"}));
     services_.log.clear();
     context_->send_dummy_workload(0x80725800);
-    EXPECT_EQ(services_.log.lines(),
-              (std::vector<std::string>{"InterpreterState beginTiming", "InterpreterState setColorImage 0 2 320 0x80725800",
-                                        "InterpreterState setOtherMode 0x382C30 0x0",
-                                        "InterpreterState fillRect 0 0 1280 960", "InterpreterState fullSync",
-                                        "InterpreterState endTiming"}));
+    EXPECT_EQ(
+        services_.log.lines(),
+        (std::vector<std::string>{"InterpreterState beginTiming", "InterpreterState setColorImage 0 2 320 0x80725800",
+                                  "InterpreterState setOtherMode 0x382C30 0x0", "InterpreterState fillRect 0 0 1280 960",
+                                  "InterpreterState fullSync", "InterpreterState endTiming"}));
     // The placeholder frame: one 320-wide pair at the address with one fill rectangle.
     const WorkloadRing& ring = *app().state->workloads;
     const Workload& w = ring.workloads[ring.lastWorkloadIndex()];
@@ -471,5 +485,5 @@ TEST_F(ContextTest, GraphicsTaskAndPlaceholderFrame) {
     EXPECT_EQ(w.framebufferPairs[0].projections.at(0).drawCalls.at(0).cycleType(), 3u);
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

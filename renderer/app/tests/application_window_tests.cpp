@@ -162,5 +162,5 @@ TEST_F(WindowTest, AFilterInstalledAfterTheWindowsStaysWhenTheWindowGoes) {
     EXPECT_EQ(current, static_cast<SDL_EventFilter>(later));
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -176,5 +176,5 @@ TEST_F(BufferUploaderTest, DestroyingNeverHangs) {
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -43,5 +43,5 @@ TEST_F(CommandWorkerTest, CopyRecordedInAScopeIsVisibleAfterIt) {
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

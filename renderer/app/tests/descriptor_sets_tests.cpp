@@ -48,8 +48,8 @@ const T& as(const DescriptorSetHolder& holder) {
 }
 
 std::vector<uint32_t> rasterIndices(const RasterDrawDescriptorSet& s, bool rayTracing) {
-    std::vector<uint32_t> result = {s.FrParams, s.instanceRDPParams, s.RDPTiles, s.GPUTiles, s.instanceRenderIndices,
-                                    s.DynamicRenderParams};
+    std::vector<uint32_t> result = {s.FrParams, s.instanceRDPParams,     s.RDPTiles,
+                                    s.GPUTiles, s.instanceRenderIndices, s.DynamicRenderParams};
     result.insert(result.end(), std::begin(s.linearSamplers), std::end(s.linearSamplers));
     result.insert(result.end(), std::begin(s.nearestSamplers), std::end(s.nearestSamplers));
     result.push_back(s.RtParams);
@@ -63,11 +63,15 @@ std::vector<uint32_t> rasterIndices(const RasterDrawDescriptorSet& s, bool rayTr
 }
 
 std::vector<Range> rasterRanges(bool rayTracing) {
-    return join({{{Kind::CONSTANT_BUFFER, 1, 1}}, ranges(Kind::STRUCTURED_BUFFER, 2, 5), ranges(Kind::SAMPLER, 7, 18),
+    return join({{{Kind::CONSTANT_BUFFER, 1, 1}},
+                 ranges(Kind::STRUCTURED_BUFFER, 2, 5),
+                 ranges(Kind::SAMPLER, 7, 18),
                  {{Kind::CONSTANT_BUFFER, 1, 25}},
                  rayTracing ? std::vector<Range>{{Kind::ACCELERATION_STRUCTURE, 1, 26}} : std::vector<Range>{},
-                 ranges(Kind::BYTE_ADDRESS_BUFFER, 27, 9), ranges(Kind::STRUCTURED_BUFFER, 36, 5),
-                 ranges(Kind::READ_WRITE_FORMATTED_BUFFER, 41, 4), ranges(Kind::READ_WRITE_TEXTURE, 45, 22),
+                 ranges(Kind::BYTE_ADDRESS_BUFFER, 27, 9),
+                 ranges(Kind::STRUCTURED_BUFFER, 36, 5),
+                 ranges(Kind::READ_WRITE_FORMATTED_BUFFER, 41, 4),
+                 ranges(Kind::READ_WRITE_TEXTURE, 45, 22),
                  {{Kind::TEXTURE, 1, 67}}});
 }
 
@@ -75,12 +79,20 @@ std::vector<HolderCase> holderCases() {
     using L = const ShaderLibrary&;
     using H = const DescriptorSetHolder&;
     return {
-        {"Bicubic", [](L l) { return std::make_unique<BicubicDescriptorSet>(l, nullptr); },
+        {"Bicubic",
+         [](L l) { return std::make_unique<BicubicDescriptorSet>(l, nullptr); },
          {{Kind::TEXTURE, 1, 1}, {Kind::READ_WRITE_TEXTURE, 1, 2}, {Kind::SAMPLER, 1, 3}},
-         [](H h) { auto& s = as<BicubicDescriptorSet>(h); return std::vector<uint32_t>{s.gInput, s.gOutput, s.gSampler}; }},
-        {"Downsample", [](L) { return std::make_unique<DownsampleDescriptorSet>(nullptr); },
+         [](H h) {
+             auto& s = as<BicubicDescriptorSet>(h);
+             return std::vector<uint32_t>{s.gInput, s.gOutput, s.gSampler};
+         }},
+        {"Downsample",
+         [](L) { return std::make_unique<DownsampleDescriptorSet>(nullptr); },
          {{Kind::TEXTURE, 1, 1}, {Kind::READ_WRITE_TEXTURE, 1, 2}},
-         [](H h) { auto& s = as<DownsampleDescriptorSet>(h); return std::vector<uint32_t>{s.gInput, s.gOutput}; }},
+         [](H h) {
+             auto& s = as<DownsampleDescriptorSet>(h);
+             return std::vector<uint32_t>{s.gInput, s.gOutput};
+         }},
         {"LightingCompose", [](L l) { return std::make_unique<LightingComposeDescriptorSet>(l, nullptr); },
          join({{{Kind::SAMPLER, 1, 0}}, ranges(Kind::TEXTURE, 1, 7)}),
          [](H h) {
@@ -88,10 +100,12 @@ std::vector<HolderCase> holderCases() {
              return std::vector<uint32_t>{s.gSampler,    s.gDiffuse,    s.gDirectLight, s.gIndirectLight,
                                           s.gReflection, s.gRefraction, s.gTransparent, s.gDepth};
          }},
-        {"RDRAMUploadBuffer", [](L) { return std::make_unique<RDRAMUploadBufferDescriptorSet>(nullptr); },
+        {"RDRAMUploadBuffer",
+         [](L) { return std::make_unique<RDRAMUploadBufferDescriptorSet>(nullptr); },
          {{Kind::READ_WRITE_STRUCTURED_BUFFER, 1, 0}},
          [](H h) { return std::vector<uint32_t>{as<RDRAMUploadBufferDescriptorSet>(h).gOutputCount}; }},
-        {"RDRAMUploadDecode", [](L) { return std::make_unique<RDRAMUploadDecodeDescriptorSet>(nullptr); },
+        {"RDRAMUploadDecode",
+         [](L) { return std::make_unique<RDRAMUploadDecodeDescriptorSet>(nullptr); },
          {{Kind::FORMATTED_BUFFER, 1, 1}, {Kind::FORMATTED_BUFFER, 1, 2}, {Kind::READ_WRITE_STRUCTURED_BUFFER, 1, 3}},
          [](H h) {
              auto& s = as<RDRAMUploadDecodeDescriptorSet>(h);
@@ -103,43 +117,52 @@ std::vector<HolderCase> holderCases() {
              auto& s = as<RDRAMUploadOutputDescriptorSet>(h);
              return std::vector<uint32_t>{s.gOutputChangeColor, s.gOutputChangeDepth, s.gOutputChangeBoolean};
          }},
-        {"ReinterpretTile", [](L) { return std::make_unique<ReinterpretTileDescriptorSet>(nullptr); },
+        {"ReinterpretTile",
+         [](L) { return std::make_unique<ReinterpretTileDescriptorSet>(nullptr); },
          {{Kind::TEXTURE, 1, 1}, {Kind::TEXTURE, 1, 2}, {Kind::READ_WRITE_TEXTURE, 1, 3}},
          [](H h) {
              auto& s = as<ReinterpretTileDescriptorSet>(h);
              return std::vector<uint32_t>{s.gInputColor, s.gInputTLUT, s.gOutput};
          }},
-        {"RDRAMReadbackBuffer", [](L) { return std::make_unique<RDRAMReadbackBufferDescriptorSet>(nullptr); },
+        {"RDRAMReadbackBuffer",
+         [](L) { return std::make_unique<RDRAMReadbackBufferDescriptorSet>(nullptr); },
          {{Kind::READ_WRITE_FORMATTED_BUFFER, 1, 1}},
          [](H h) { return std::vector<uint32_t>{as<RDRAMReadbackBufferDescriptorSet>(h).gOutput}; }},
-        {"RDRAMReadbackTexture", [](L) { return std::make_unique<RDRAMReadbackTextureDescriptorSet>(nullptr); },
+        {"RDRAMReadbackTexture",
+         [](L) { return std::make_unique<RDRAMReadbackTextureDescriptorSet>(nullptr); },
          {{Kind::TEXTURE, 1, 0}},
          [](H h) { return std::vector<uint32_t>{as<RDRAMReadbackTextureDescriptorSet>(h).gInput}; }},
-        {"TextureResample", [](L l) { return std::make_unique<TextureResampleDescriptorSet>(l, nullptr); },
+        {"TextureResample",
+         [](L l) { return std::make_unique<TextureResampleDescriptorSet>(l, nullptr); },
          {{Kind::TEXTURE, 1, 1}, {Kind::READ_WRITE_TEXTURE, 1, 2}, {Kind::SAMPLER, 1, 3}},
          [](H h) {
              auto& s = as<TextureResampleDescriptorSet>(h);
              return std::vector<uint32_t>{s.gInput, s.gOutput, s.gSampler};
          }},
-        {"HistogramAverage", [](L) { return std::make_unique<HistogramAverageDescriptorSet>(nullptr); },
+        {"HistogramAverage",
+         [](L) { return std::make_unique<HistogramAverageDescriptorSet>(nullptr); },
          {{Kind::BYTE_ADDRESS_BUFFER, 1, 1}, {Kind::READ_WRITE_TEXTURE, 1, 2}},
          [](H h) {
              auto& s = as<HistogramAverageDescriptorSet>(h);
              return std::vector<uint32_t>{s.gHistogram, s.gOutput};
          }},
-        {"HistogramClear", [](L) { return std::make_unique<HistogramClearDescriptorSet>(nullptr); },
+        {"HistogramClear",
+         [](L) { return std::make_unique<HistogramClearDescriptorSet>(nullptr); },
          {{Kind::READ_WRITE_BYTE_ADDRESS_BUFFER, 1, 0}},
          [](H h) { return std::vector<uint32_t>{as<HistogramClearDescriptorSet>(h).gHistogram}; }},
-        {"HistogramSet", [](L) { return std::make_unique<HistogramSetDescriptorSet>(nullptr); },
+        {"HistogramSet",
+         [](L) { return std::make_unique<HistogramSetDescriptorSet>(nullptr); },
          {{Kind::READ_WRITE_TEXTURE, 1, 1}},
          [](H h) { return std::vector<uint32_t>{as<HistogramSetDescriptorSet>(h).gOutput}; }},
-        {"LuminanceHistogram", [](L) { return std::make_unique<LuminanceHistogramDescriptorSet>(nullptr); },
+        {"LuminanceHistogram",
+         [](L) { return std::make_unique<LuminanceHistogramDescriptorSet>(nullptr); },
          {{Kind::TEXTURE, 1, 1}, {Kind::READ_WRITE_BYTE_ADDRESS_BUFFER, 1, 2}},
          [](H h) {
              auto& s = as<LuminanceHistogramDescriptorSet>(h);
              return std::vector<uint32_t>{s.gInput, s.gHistogram};
          }},
-        {"VertexProcessorOutput", [](L) { return std::make_unique<VertexProcessorOutputDescriptorSet>(nullptr); },
+        {"VertexProcessorOutput",
+         [](L) { return std::make_unique<VertexProcessorOutputDescriptorSet>(nullptr); },
          {{Kind::FORMATTED_BUFFER, 1, 1}, {Kind::READ_WRITE_STRUCTURED_BUFFER, 1, 2}},
          [](H h) {
              auto& s = as<VertexProcessorOutputDescriptorSet>(h);
@@ -150,13 +173,27 @@ std::vector<HolderCase> holderCases() {
                ranges(Kind::READ_WRITE_STRUCTURED_BUFFER, 19, 3)}),
          [](H h) {
              auto& s = as<VertexProcessorInputDescriptorSet>(h);
-             return std::vector<uint32_t>{s.srcPos,           s.srcVel,          s.srcTc,
-                                          s.srcTcVel,         s.srcCol,          s.srcNorm,
-                                          s.srcViewProjIndices, s.srcWorldIndices, s.srcFogIndices,
-                                          s.srcLightIndices,  s.srcLightCounts,  s.srcLookAtIndices,
-                                          s.rspViewportVector, s.rspFogVector,   s.rspLightVector,
-                                          s.rspLookAtVector,  s.viewProjTransforms, s.worldTransforms,
-                                          s.dstPos,           s.dstTc,           s.dstCol};
+             return std::vector<uint32_t>{s.srcPos,
+                                          s.srcVel,
+                                          s.srcTc,
+                                          s.srcTcVel,
+                                          s.srcCol,
+                                          s.srcNorm,
+                                          s.srcViewProjIndices,
+                                          s.srcWorldIndices,
+                                          s.srcFogIndices,
+                                          s.srcLightIndices,
+                                          s.srcLightCounts,
+                                          s.srcLookAtIndices,
+                                          s.rspViewportVector,
+                                          s.rspFogVector,
+                                          s.rspLightVector,
+                                          s.rspLookAtVector,
+                                          s.viewProjTransforms,
+                                          s.worldTransforms,
+                                          s.dstPos,
+                                          s.dstTc,
+                                          s.dstCol};
          }},
         {"SmoothNormal", [](L) { return std::make_unique<SmoothNormalDescriptorSet>(nullptr); },
          join({ranges(Kind::STRUCTURED_BUFFER, 1, 3), {{Kind::READ_WRITE_STRUCTURED_BUFFER, 1, 4}}}),
@@ -169,10 +206,12 @@ std::vector<HolderCase> holderCases() {
                ranges(Kind::READ_WRITE_STRUCTURED_BUFFER, 8, 3)}),
          [](H h) {
              auto& s = as<VertexInterpolationDescriptorSet>(h);
-             return std::vector<uint32_t>{s.srcPos,    s.srcVel,        s.srcNorm,       s.srcIndices, s.worldMats,
-                                          s.invTWorldMats, s.prevWorldMats, s.dstPos, s.dstNorm,    s.dstVel};
+             return std::vector<uint32_t>{s.srcPos,        s.srcVel,        s.srcNorm, s.srcIndices, s.worldMats,
+                                          s.invTWorldMats, s.prevWorldMats, s.dstPos,  s.dstNorm,    s.dstVel};
          }},
-        {"Texture", [](L) { return std::make_unique<TextureDescriptorSet>(nullptr); }, {{Kind::TEXTURE, 1, 1}},
+        {"Texture",
+         [](L) { return std::make_unique<TextureDescriptorSet>(nullptr); },
+         {{Kind::TEXTURE, 1, 1}},
          [](H h) { return std::vector<uint32_t>{as<TextureDescriptorSet>(h).gInput}; }},
         {"RDRAMUploadDraw", [](L) { return std::make_unique<RDRAMUploadDrawDescriptorSet>(nullptr); },
          ranges(Kind::TEXTURE, 1, 3),
@@ -180,7 +219,9 @@ std::vector<HolderCase> holderCases() {
              auto& s = as<RDRAMUploadDrawDescriptorSet>(h);
              return std::vector<uint32_t>{s.gColor, s.gDepth, s.gBoolean};
          }},
-        {"TargetCopy", [](L) { return std::make_unique<TargetCopyDescriptorSet>(nullptr); }, {{Kind::TEXTURE, 1, 1}},
+        {"TargetCopy",
+         [](L) { return std::make_unique<TargetCopyDescriptorSet>(nullptr); },
+         {{Kind::TEXTURE, 1, 1}},
          [](H h) { return std::vector<uint32_t>{as<TargetCopyDescriptorSet>(h).gInput}; }},
         {"PostProcess", [](L l) { return std::make_unique<PostProcessDescriptorSet>(l, nullptr); },
          join({{{Kind::CONSTANT_BUFFER, 1, 0}}, ranges(Kind::TEXTURE, 1, 3), {{Kind::SAMPLER, 1, 4}}}),
@@ -188,31 +229,42 @@ std::vector<HolderCase> holderCases() {
              auto& s = as<PostProcessDescriptorSet>(h);
              return std::vector<uint32_t>{s.RaytracingParams, s.gInput, s.gFlow, s.gLumaAvg, s.gSampler};
          }},
-        {"RasterDraw", [](L l) { return std::make_unique<RasterDrawDescriptorSet>(l, false, nullptr); },
-         rasterRanges(false), [](H h) { return rasterIndices(as<RasterDrawDescriptorSet>(h), false); }},
+        {"RasterDraw", [](L l) { return std::make_unique<RasterDrawDescriptorSet>(l, false, nullptr); }, rasterRanges(false),
+         [](H h) { return rasterIndices(as<RasterDrawDescriptorSet>(h), false); }},
         {"RasterDrawRayTracing", [](L l) { return std::make_unique<RasterDrawDescriptorSet>(l, true, nullptr); },
          rasterRanges(true), [](H h) { return rasterIndices(as<RasterDrawDescriptorSet>(h), true); }},
-        {"TextureArray", [](L) { return std::make_unique<TextureArrayDescriptorSet>(nullptr, 0); },
+        {"TextureArray",
+         [](L) { return std::make_unique<TextureArrayDescriptorSet>(nullptr, 0); },
          {{Kind::TEXTURE, 8192, 0}},
          [](H h) { return std::vector<uint32_t>{as<TextureArrayDescriptorSet>(h).gTextures}; }},
-        {"FramebufferPair", [](L) { return std::make_unique<FramebufferPairDescriptorSet>(nullptr); },
+        {"FramebufferPair",
+         [](L) { return std::make_unique<FramebufferPairDescriptorSet>(nullptr); },
          {{Kind::CONSTANT_BUFFER, 1, 0}, {Kind::TEXTURE, 1, 1}, {Kind::TEXTURE, 1, 2}},
          [](H h) {
              auto& s = as<FramebufferPairDescriptorSet>(h);
              return std::vector<uint32_t>{s.FbParams, s.gBackgroundColor, s.gBackgroundDepth};
          }},
-        {"VertexTestZ", [](L) { return std::make_unique<VertexTestZDescriptorSet>(nullptr); },
+        {"VertexTestZ",
+         [](L) { return std::make_unique<VertexTestZDescriptorSet>(nullptr); },
          {{Kind::STRUCTURED_BUFFER, 1, 1}, {Kind::STRUCTURED_BUFFER, 1, 2}, {Kind::READ_WRITE_STRUCTURED_BUFFER, 1, 3}},
          [](H h) {
              auto& s = as<VertexTestZDescriptorSet>(h);
              return std::vector<uint32_t>{s.screenPos, s.srcFaceIndices, s.dstFaceIndices};
          }},
-        {"TextureDecode", [](L) { return std::make_unique<TextureDecodeDescriptorSet>(nullptr); },
+        {"TextureDecode",
+         [](L) { return std::make_unique<TextureDecodeDescriptorSet>(nullptr); },
          {{Kind::TEXTURE, 1, 1}, {Kind::READ_WRITE_TEXTURE, 1, 2}},
-         [](H h) { auto& s = as<TextureDecodeDescriptorSet>(h); return std::vector<uint32_t>{s.TMEM, s.gOutput}; }},
-        {"VIOutput", [](L l) { return std::make_unique<VIOutputDescriptorSet>(l.linearSamplers.borderBorder.get(), nullptr); },
+         [](H h) {
+             auto& s = as<TextureDecodeDescriptorSet>(h);
+             return std::vector<uint32_t>{s.TMEM, s.gOutput};
+         }},
+        {"VIOutput",
+         [](L l) { return std::make_unique<VIOutputDescriptorSet>(l.linearSamplers.borderBorder.get(), nullptr); },
          {{Kind::TEXTURE, 1, 1}, {Kind::SAMPLER, 1, 2}},
-         [](H h) { auto& s = as<VIOutputDescriptorSet>(h); return std::vector<uint32_t>{s.gInput, s.gSampler}; }},
+         [](H h) {
+             auto& s = as<VIOutputDescriptorSet>(h);
+             return std::vector<uint32_t>{s.gInput, s.gSampler};
+         }},
     };
 }
 
@@ -271,5 +323,5 @@ TEST(DescriptorSetHolders, TextureArrayIsBoundlessWithTheGivenSize) {
     EXPECT_EQ(sized.gTMEM, 0u);
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

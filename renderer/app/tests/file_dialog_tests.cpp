@@ -64,8 +64,10 @@ TEST_F(FileDialogTest, ArgumentsOfEachDialog) {
         std::function<std::wstring()> show;
         std::string arguments;
     } cases[] = {
-        {[] { return FileDialog::openFileDialog({FileDialogFilter("VTZ Files", "vtz"),
-                                                 FileDialogFilter("Images", "png,dds")}); },
+        {[] {
+             return FileDialog::openFileDialog(
+                 {FileDialogFilter("VTZ Files", "vtz"), FileDialogFilter("Images", "png,dds")});
+         },
          "--file-selection\n--file-filter=VTZ Files | *.vtz\n--file-filter=Images | *.png *.dds\n"},
         {[] { return FileDialog::saveFileDialog({FileDialogFilter("JSON Files", "json")}); },
          "--file-selection\n--save\n--confirm-overwrite\n--file-filter=JSON Files | *.json\n"},
@@ -120,5 +122,5 @@ TEST(FileDialogFilter, HoldsBothTextsAsWideStrings) {
     EXPECT_THROW(FileDialogFilter("bad \xff", "vtz"), win32::Utf8ConversionException);
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -36,9 +36,7 @@ std::string hex(uint32_t value) {
     return text;
 }
 
-std::string name(const RenderTarget& target) {
-    return hex(target.id) + (target.usage == RenderTarget::Depth ? "z" : "c");
-}
+std::string name(const RenderTarget& target) { return hex(target.id) + (target.usage == RenderTarget::Depth ? "z" : "c"); }
 
 // Logs every call as a line; targets grow as asked without GPU objects.
 class LoggingServices final : public ImmediateServices {
@@ -98,8 +96,8 @@ public:
         log_.push_back("uploads " + std::to_string(uploaders.size()) + (vertexProcessing ? " with vertices" : ""));
     }
     void recordTargetBarriers(uint32_t) override {}
-    void recordReadback(Framebuffer& framebuffer, RenderTarget&, uint32_t width, uint32_t firstRow, uint32_t endRow,
-                        uint8_t, uint32_t) override {
+    void recordReadback(Framebuffer& framebuffer, RenderTarget&, uint32_t width, uint32_t firstRow, uint32_t endRow, uint8_t,
+                        uint32_t) override {
         log_.push_back("read " + hex(framebuffer.address) + " " + std::to_string(width) + " rows " +
                        std::to_string(firstRow) + "-" + std::to_string(endRow));
     }
@@ -250,8 +248,7 @@ TEST_F(ImmediateRenderingTest, AColourImageLastDrawnAsDepthIsFirstFilledFromItsD
     auto log = std::make_shared<test::RecordingLog>();
     std::unique_ptr<vorne::RenderDevice> device = test::makeRecordingDevice(log);
     CommandWorker worker(device.get(), "Framebuffer Graphics", vorne::RenderCommandListType::DIRECT);
-    RenderTarget& depth =
-        harness_.state.renderTargets.get(RenderTargetKey(kFirst, 320, 2, RenderTarget::Depth), false);
+    RenderTarget& depth = harness_.state.renderTargets.get(RenderTargetKey(kFirst, 320, 2, RenderTarget::Depth), false);
     depth.setupDepth(&worker, 320, 240);
 
     draw({{kFirst, 2}});
@@ -321,5 +318,5 @@ TEST_F(ImmediateRenderingTest, TheFrameCounterCheckAndTextureLockFollowWhetherTh
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -44,4 +44,4 @@ protected:
     std::unique_ptr<vorne::test::Submitter> submitter_;
 };
 
-} // namespace Vexa::test
+}  // namespace Vexa::test

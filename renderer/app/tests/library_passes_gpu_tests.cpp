@@ -40,9 +40,7 @@ protected:
         if (size != 0) list().set_graphics_push_constants(0, constants, 0, size);
         list().draw_instanced(3, 1, 0, 0);
     }
-
 };
-
 
 std::vector<uint8_t> pattern(uint32_t pixels, uint32_t seed) {
     std::vector<uint8_t> bytes(pixels * 4);
@@ -167,19 +165,18 @@ class VideoInterfaceTest : public LibraryPassTest {
 protected:
     // Draws the linear VI pipeline from a w x h RGBA8 image into a tw x th BGRA8
     // target and returns the target's pixels as RGBA bytes.
-    std::vector<uint8_t> drawVideo(const std::vector<uint8_t>& image, uint32_t w, uint32_t h, uint32_t tw,
-                                   uint32_t th, float centerFraction, float sideBrightness) {
+    std::vector<uint8_t> drawVideo(const std::vector<uint8_t>& image, uint32_t w, uint32_t h, uint32_t tw, uint32_t th,
+                                   float centerFraction, float sideBrightness) {
         auto input = test::makeTexture(*device_, w, h, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlags::NONE);
-        auto target = test::makeTexture(*device_, tw, th, RenderFormat::B8G8R8A8_UNORM,
-                                        RenderTextureFlags::RENDER_TARGET);
+        auto target = test::makeTexture(*device_, tw, th, RenderFormat::B8G8R8A8_UNORM, RenderTextureFlags::RENDER_TARGET);
         auto framebuffer = test::makeFramebuffer(*device_, target.get());
         VIOutputDescriptorSet set(library_->linearSamplers.borderBorder.get(), device_.get());
         set.set->set_texture(set.gInput, input.get(), RenderTextureLayout::SHADER_READ);
         auto upload = test::recordUpload(*device_, list(), *input, RenderFormat::R8G8B8A8_UNORM, w, h, image.data(), 4);
         barrier(input.get(), RenderTextureLayout::SHADER_READ);
         barrier(target.get(), RenderTextureLayout::COLOR_WRITE);
-        const VideoInterfaceCB constants = {{float(w), float(h)}, {float(w), float(h)}, 1.0f, centerFraction,
-                                            sideBrightness, 0, {float(w), float(h)}};
+        const VideoInterfaceCB constants = {
+            {float(w), float(h)}, {float(w), float(h)}, 1.0f, centerFraction, sideBrightness, 0, {float(w), float(h)}};
         drawFullScreen(library_->videoInterfaceLinear, framebuffer.get(), tw, th, set.set.get(), &constants,
                        sizeof constants);
         auto readback = vorne::test::record_texture_readback(*device_, list(), *target, 4);
@@ -222,5 +219,5 @@ TEST_F(LibraryPassTest, IdleDispatchCompletes) {
     submitter_->run();
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -63,8 +63,7 @@ protected:
         window_ = SDL_CreateWindow("Vexa", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
                                    SDL_WINDOW_VULKAN | SDL_WINDOW_RESIZABLE);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
-        worker_ = std::make_unique<CommandWorker>(device_.get(), "Present Graphics",
-                                                  vorne::RenderCommandListType::DIRECT);
+        worker_ = std::make_unique<CommandWorker>(device_.get(), "Present Graphics", vorne::RenderCommandListType::DIRECT);
         vorne::RenderSwapChainDesc desc;
         desc.window = window_;
         desc.format = vorne::RenderFormat::B8G8R8A8_UNORM;
@@ -237,5 +236,5 @@ TEST_F(PresentQueueGpuTest, TheCPUsWritesIntoTheShownFramebufferArePaintedBefore
     EXPECT_FALSE(queue_->screenUpdatePool.entries.at(id).inUse);
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -266,8 +266,8 @@ TEST_F(PresentQueueTest, SkipBufferingShowsANewerBufferARecentVIShowed) {
     EXPECT_EQ(drawn().back(), ownTarget(kShown));
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa
 
 namespace Vexa {
 namespace {
@@ -304,5 +304,5 @@ TEST_F(PresentQueueTest, ThePublishedRateIsTheLowerOfTheWindowsAndTheSwapChains)
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

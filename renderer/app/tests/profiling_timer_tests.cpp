@@ -94,5 +94,5 @@ TEST(PreciseSleep, NeverReturnsBeforeAFutureTarget) {
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -18,11 +18,11 @@
 namespace Vexa {
 namespace {
 
+using test::Color;
 using vorne::RenderBufferFlags;
 using vorne::RenderFormat;
 using vorne::RenderTextureFlags;
 using vorne::RenderTextureLayout;
-using test::Color;
 
 constexpr RenderTextureFlags kStorage = RenderTextureFlags::STORAGE | RenderTextureFlags::UNORDERED_ACCESS;
 constexpr vorne::RenderBarrierStages kCompute = vorne::RenderBarrierStages::COMPUTE;
@@ -113,8 +113,8 @@ protected:
         list().barriers(stages, nullptr, 0, &b, 1);
     }
 
-    void dispatch(const ShaderRecord& entry, std::initializer_list<vorne::RenderDescriptorSet*> sets,
-                  const void* constants, uint32_t size, uint32_t x, uint32_t y) {
+    void dispatch(const ShaderRecord& entry, std::initializer_list<vorne::RenderDescriptorSet*> sets, const void* constants,
+                  uint32_t size, uint32_t x, uint32_t y) {
         list().set_pipeline(entry.pipeline.get());
         list().set_compute_pipeline_layout(entry.layout.get());
         uint32_t index = 0;
@@ -133,8 +133,8 @@ protected:
 
     // Decodes `image` (compared with `previous` when given) into a value texture
     // and mask, and reads both and the counter back.
-    Decoded decode(const std::vector<uint8_t>& image, const std::vector<uint8_t>* previous, uint32_t width,
-                   uint32_t rows, uint32_t fmt, uint32_t siz) {
+    Decoded decode(const std::vector<uint8_t>& image, const std::vector<uint8_t>* previous, uint32_t width, uint32_t rows,
+                   uint32_t fmt, uint32_t siz) {
         Decoded out;
         const bool depth = fmt == 5;
         out.value = test::makeTexture(*device_, width, rows, depth ? RenderFormat::R32_FLOAT : RenderFormat::R8G8B8A8_UNORM,
@@ -164,8 +164,7 @@ protected:
         textureBarrier(out.mask.get(), RenderTextureLayout::GENERAL);
         const FbCommonCB constants = {{0, 0}, {width, rows}, fmt, siz, 0, 0, 0};
         dispatch(previous != nullptr ? library_->fbChangesCompare : library_->fbChangesFull,
-                 {decodeSet.set.get(), outputSet.set.get()}, &constants, sizeof constants, (width + 7) / 8,
-                 (rows + 7) / 8);
+                 {decodeSet.set.get(), outputSet.set.get()}, &constants, sizeof constants, (width + 7) / 8, (rows + 7) / 8);
         vorne::RenderBuffer* count = readBuffer(counter, 4);
         auto values = vorne::test::record_texture_readback(*device_, list(), *out.value, 4);
         auto masks = vorne::test::record_texture_readback(*device_, list(), *out.mask, 1);
@@ -178,12 +177,12 @@ protected:
 
     // Encodes a single-sampled texture (or a multisampled depth one) into RDRAM
     // bytes with the library's write-back pipeline for the format.
-    std::vector<uint8_t> encode(vorne::RenderTexture* target, RenderTextureLayout layout, uint32_t width,
-                                uint32_t rows, uint32_t fmt, uint32_t siz, uint32_t ditherPattern, uint32_t seed,
+    std::vector<uint8_t> encode(vorne::RenderTexture* target, RenderTextureLayout layout, uint32_t width, uint32_t rows,
+                                uint32_t fmt, uint32_t siz, uint32_t ditherPattern, uint32_t seed,
                                 bool multisampled = false) {
         const uint32_t size = ((width * rows) << siz) / 2;
-        vorne::RenderBuffer* output = buffer(size, vorne::RenderHeapType::DEFAULT,
-                                             RenderBufferFlags::FORMATTED | RenderBufferFlags::STORAGE);
+        vorne::RenderBuffer* output =
+            buffer(size, vorne::RenderHeapType::DEFAULT, RenderBufferFlags::FORMATTED | RenderBufferFlags::STORAGE);
         RDRAMReadbackBufferDescriptorSet bufferSet(device_.get());
         bufferSet.set->set_buffer(bufferSet.gOutput, output, 0, nullptr, view(output, siz));
         RDRAMReadbackTextureDescriptorSet textureSet(device_.get());
@@ -191,7 +190,7 @@ protected:
         textureBarrier(target, layout);
         const vorne::RenderBufferBarrier toWrite = {output, vorne::RenderBufferAccess::WRITE};
         list().barriers(kCompute, &toWrite, 1, nullptr, 0);
-        const ShaderRecord& entry = fmt != 5 ? library_->rdramWrite
+        const ShaderRecord& entry = fmt != 5       ? library_->rdramWrite
                                     : multisampled ? library_->rdramWriteDirectMS
                                                    : library_->rdramWriteDirect;
         const FbCommonCB constants = {{0, 0}, {width, rows}, fmt, siz, ditherPattern, seed, 0};
@@ -203,15 +202,14 @@ protected:
     }
 
     // A texture of the given RGBA8 colours (8-bit channels) for a pass to read.
-    std::unique_ptr<vorne::RenderTexture> colorTexture(const std::vector<Color>& colors, uint32_t width,
-                                                       uint32_t rows) {
+    std::unique_ptr<vorne::RenderTexture> colorTexture(const std::vector<Color>& colors, uint32_t width, uint32_t rows) {
         std::vector<uint8_t> bytes;
         for (const Color& c : colors) {
             for (float channel : c) bytes.push_back(uint8_t(std::lround(channel * 255.0f)));
         }
         auto texture = test::makeTexture(*device_, width, rows, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlags::NONE);
-        uploads_.push_back(test::recordUpload(*device_, list(), *texture, RenderFormat::R8G8B8A8_UNORM, width, rows,
-                                              bytes.data(), 4));
+        uploads_.push_back(
+            test::recordUpload(*device_, list(), *texture, RenderFormat::R8G8B8A8_UNORM, width, rows, bytes.data(), 4));
         return texture;
     }
 
@@ -220,7 +218,6 @@ protected:
     std::vector<std::unique_ptr<vorne::RenderBuffer>> uploads_;
     std::vector<std::unique_ptr<vorne::RenderBufferFormattedView>> views_;
 };
-
 
 void expectDecoded(const std::vector<uint8_t>& valueBytes, const std::vector<Color>& expected, bool depth) {
     for (size_t i = 0; i < expected.size(); i++) {
@@ -318,8 +315,8 @@ TEST_F(RDRAMPassTest, ReinterpretationMatchesTheReference) {
         tlutDesc.height = 1;
         tlutDesc.format = RenderFormat::R8_UINT;
         auto tlut = device_->create_texture(tlutDesc);
-        uploads_.push_back(test::recordUpload(*device_, list(), *tlut, RenderFormat::R8_UINT, tlutDesc.width, 1,
-                                              paletteBytes.data(), 1));
+        uploads_.push_back(
+            test::recordUpload(*device_, list(), *tlut, RenderFormat::R8_UINT, tlutDesc.width, 1, paletteBytes.data(), 1));
         auto output = test::makeTexture(*device_, c.dstWidth, H, RenderFormat::R8G8B8A8_UNORM, kStorage);
         ReinterpretTileDescriptorSet set(device_.get());
         set.set->set_texture(set.gInputColor, input.get(), RenderTextureLayout::SHADER_READ);
@@ -329,14 +326,12 @@ TEST_F(RDRAMPassTest, ReinterpretationMatchesTheReference) {
         textureBarrier(tlut.get(), RenderTextureLayout::SHADER_READ);
         textureBarrier(output.get(), RenderTextureLayout::GENERAL);
         const FbReinterpretCB constants = {{c.dstWidth, H}, 1.0f, c.srcSiz, c.srcFmt, c.dstSiz, c.dstFmt,
-                                           c.tlutFormat, 3, 0, {0, 0}, 0};
-        dispatch(library_->fbReinterpret, {set.set.get()}, &constants, sizeof constants, (c.dstWidth + 7) / 8,
-                 (H + 7) / 8);
+                                           c.tlutFormat,    3,    0,        {0, 0},   0};
+        dispatch(library_->fbReinterpret, {set.set.get()}, &constants, sizeof constants, (c.dstWidth + 7) / 8, (H + 7) / 8);
         auto readback = vorne::test::record_texture_readback(*device_, list(), *output, 4);
         run();
-        const std::vector<Color> expected = test::reinterpretTile(source, c.srcWidth, H, c.srcFmt, c.srcSiz,
-                                                                  c.dstWidth, c.dstFmt, c.dstSiz, c.tlutFormat,
-                                                                  palette, 3, 0);
+        const std::vector<Color> expected = test::reinterpretTile(source, c.srcWidth, H, c.srcFmt, c.srcSiz, c.dstWidth,
+                                                                  c.dstFmt, c.dstSiz, c.tlutFormat, palette, 3, 0);
         expectDecoded(test::readBytes(*readback, c.dstWidth * H * 4), expected, false);
     }
 }
@@ -442,11 +437,10 @@ TEST_F(RDRAMPassTest, MultisampledDepthEncodeEqualsTheSingleSampledOne) {
     list().draw_instanced(3, 1, 0, 0);
     run();
 
-    const std::vector<uint8_t> fromSingle =
-        encode(single.get(), RenderTextureLayout::SHADER_READ, W, H, 5, 2, 3, 0);
+    const std::vector<uint8_t> fromSingle = encode(single.get(), RenderTextureLayout::SHADER_READ, W, H, 5, 2, 3, 0);
     EXPECT_EQ(fromSingle, image);
     EXPECT_EQ(encode(target.get(), RenderTextureLayout::DEPTH_READ, W, H, 5, 2, 3, 0, true), fromSingle);
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -9,16 +9,16 @@
 #include <random>
 #include <vector>
 
+#include "configurations.h"
 #include "descriptor_sets.h"
 #include "display_list_harness.h"
 #include "gbi.h"
 #include "gpu_images.h"
 #include "library_gpu_test.h"
-#include "rsp.h"
-#include "configurations.h"
 #include "rdp.h"
-#include "user_configuration.h"
+#include "rsp.h"
 #include "shader_library.h"
+#include "user_configuration.h"
 #include "vertex_pass.h"
 
 namespace Vexa {
@@ -146,7 +146,8 @@ protected:
         vorne::RenderBuffer* colors = buffer(d.colors, RenderBufferFlags::FORMATTED);
         formatted(s, set.srcCol, colors, RenderFormat::R8_UINT);
         formatted(s, set.srcNorm, colors, RenderFormat::R8_SINT);
-        formatted(s, set.srcViewProjIndices, buffer(d.viewProjIndices, RenderBufferFlags::FORMATTED), RenderFormat::R16_UINT);
+        formatted(s, set.srcViewProjIndices, buffer(d.viewProjIndices, RenderBufferFlags::FORMATTED),
+                  RenderFormat::R16_UINT);
         formatted(s, set.srcWorldIndices, buffer(d.worldIndices, RenderBufferFlags::FORMATTED), RenderFormat::R16_UINT);
         formatted(s, set.srcFogIndices, buffer(d.fogIndices, RenderBufferFlags::FORMATTED), RenderFormat::R16_UINT);
         formatted(s, set.srcLightIndices, buffer(d.lightIndices, RenderBufferFlags::FORMATTED), RenderFormat::R16_UINT);
@@ -163,8 +164,8 @@ protected:
         s->set_buffer(set.dstTc, out.tc);
         s->set_buffer(set.dstCol, out.col);
         const vorne::RenderBufferBarrier toWrite[3] = {{out.pos, vorne::RenderBufferAccess::WRITE},
-                                                        {out.tc, vorne::RenderBufferAccess::WRITE},
-                                                        {out.col, vorne::RenderBufferAccess::WRITE}};
+                                                       {out.tc, vorne::RenderBufferAccess::WRITE},
+                                                       {out.col, vorne::RenderBufferAccess::WRITE}};
         list().barriers(kCompute, toWrite, 3, nullptr, 0);
         const RSPProcessCB constants = {start, count, prev, cur};
         list().set_pipeline(library_->rspProcess.pipeline.get());
@@ -214,7 +215,9 @@ TEST_F(RSPPassTest, VertexPassMatchesTheReference) {
     const Case cases[] = {
         {"unlit", [](DrawData&) {}, 0.0f, 1.0f},
         {"one directional light",
-         [](DrawData& d) { light(d, {directional(0.3f, 0.8f, 0.5f, 0.9f, 0.7f, 0.2f), directional(0, 0, 0, 0.1f, 0.1f, 0.2f)}); },
+         [](DrawData& d) {
+             light(d, {directional(0.3f, 0.8f, 0.5f, 0.9f, 0.7f, 0.2f), directional(0, 0, 0, 0.1f, 0.1f, 0.2f)});
+         },
          0.0f, 1.0f},
         {"seven directional lights",
          [](DrawData& d) {
@@ -302,7 +305,8 @@ TEST_F(RSPPassTest, ReferenceScreenPositionsAreTheInterpretersAndTheGpuAgrees) {
     const std::vector<test::ProcessedVertex> reference = test::processVertices(d, 0, 4, 0.0f, 1.0f);
     for (uint32_t v = 0; v < 4; v++) {
         for (int i = 0; i < 3; i++) {
-            EXPECT_NEAR(reference[v].position[i], d.screenPositions[v][i], 1e-3f * std::max(1.0f, std::fabs(d.screenPositions[v][i])))
+            EXPECT_NEAR(reference[v].position[i], d.screenPositions[v][i],
+                        1e-3f * std::max(1.0f, std::fabs(d.screenPositions[v][i])))
                 << "vertex " << v << " component " << i;
         }
         EXPECT_NEAR(reference[v].position[3], d.transformedPositions[v][3], 1e-4f);
@@ -315,7 +319,7 @@ TEST_F(RSPPassTest, ModifyPassChangesOnlyItsVertices) {
     for (size_t v = 0; v < screen.size(); v++) screen[v] = {float(v), float(v) * 2.0f, 0.5f, 1.0f};
     const std::vector<std::array<uint32_t, 2>> entries = {
         {2 * 3, uint32_t(uint16_t(int16_t(-40))) << 16 | uint16_t(int16_t(1234))},  // x and y of vertex 3
-        {2 * 65 + 1, 0x8000},                                                        // z of vertex 65
+        {2 * 65 + 1, 0x8000},                                                       // z of vertex 65
         {2 * 9, 0x00100020},
     };
     vorne::RenderBuffer* positions = buffer(screen, RenderBufferFlags::STORAGE);
@@ -348,7 +352,7 @@ TEST_F(RSPPassTest, VertexDepthTestWritesOrSkipsItsRange) {
     auto upload = test::recordUpload(*device_, list(), *depth, RenderFormat::R32_FLOAT, W, H, depths.data(), 4);
     auto color = test::makeTexture(*device_, W, H, RenderFormat::R8G8B8A8_UNORM, vorne::RenderTextureFlags::NONE);
     const vorne::RenderTextureBarrier toRead[2] = {{depth.get(), RenderTextureLayout::SHADER_READ},
-                                                    {color.get(), RenderTextureLayout::SHADER_READ}};
+                                                   {color.get(), RenderTextureLayout::SHADER_READ}};
     list().barriers(kCompute, nullptr, 0, toRead, 2);
     // Vertex 0 in front of the background (z 0.25), vertex 1 behind it (z 0.75).
     const std::vector<std::array<float, 4>> screen = {{2.5f, 3.5f, 0.25f, 1}, {6.5f, 1.5f, 0.75f, 1}};
@@ -384,8 +388,7 @@ TEST_F(RSPPassTest, VertexDepthTestWritesOrSkipsItsRange) {
 // as 16-bit texels (as games load 4- and 8-bit textures), or as 32-bit RGBA,
 // and a palette of 256 entries loaded at TMEM word 256. `image` receives the
 // loaded bytes in the console's order.
-std::vector<uint8_t> loadTMEM(uint32_t siz, uint32_t rowBytes, uint32_t rows, uint32_t seed,
-                              std::vector<uint8_t>& image) {
+std::vector<uint8_t> loadTMEM(uint32_t siz, uint32_t rowBytes, uint32_t rows, uint32_t seed, std::vector<uint8_t>& image) {
     constexpr uint32_t kImage = 0x1000, kPalette = 0x8000;
     std::vector<uint8_t> memory(0x10000);
     UserConfiguration config;
@@ -425,10 +428,16 @@ TEST_F(RSPPassTest, TMEMDecodeMatchesTheReference) {
         uint32_t fmt, siz, width, tlut, palette;
     };
     const Case cases[] = {
-        {"RGBA16", 0, 2, 16, 0, 0},        {"RGBA32", 0, 3, 16, 0, 0},       {"IA4", 3, 0, 32, 0, 0},
-        {"IA8", 3, 1, 16, 0, 0},           {"IA16", 3, 2, 16, 0, 0},         {"I4", 4, 0, 32, 0, 0},
-        {"I8", 4, 1, 16, 0, 0},            {"CI4 RGBA16", 2, 0, 32, 0x8000, 5},
-        {"CI4 IA16", 2, 0, 32, 0xC000, 2}, {"CI8 RGBA16", 2, 1, 16, 0x8000, 0},
+        {"RGBA16", 0, 2, 16, 0, 0},
+        {"RGBA32", 0, 3, 16, 0, 0},
+        {"IA4", 3, 0, 32, 0, 0},
+        {"IA8", 3, 1, 16, 0, 0},
+        {"IA16", 3, 2, 16, 0, 0},
+        {"I4", 4, 0, 32, 0, 0},
+        {"I8", 4, 1, 16, 0, 0},
+        {"CI4 RGBA16", 2, 0, 32, 0x8000, 5},
+        {"CI4 IA16", 2, 0, 32, 0xC000, 2},
+        {"CI8 RGBA16", 2, 1, 16, 0x8000, 0},
         {"CI8 IA16", 2, 1, 16, 0xC000, 0},
     };
     constexpr uint32_t H = 6;
@@ -452,7 +461,7 @@ TEST_F(RSPPassTest, TMEMDecodeMatchesTheReference) {
         set.set->set_texture(set.TMEM, input.get(), RenderTextureLayout::SHADER_READ);
         set.set->set_texture(set.gOutput, output.get(), RenderTextureLayout::GENERAL);
         const vorne::RenderTextureBarrier barriers[2] = {{input.get(), RenderTextureLayout::SHADER_READ},
-                                                          {output.get(), RenderTextureLayout::GENERAL}};
+                                                         {output.get(), RenderTextureLayout::GENERAL}};
         list().barriers(kCompute, nullptr, 0, barriers, 2);
         const TextureDecodeCB constants = {{c.width, H}, c.fmt, c.siz, Address, Stride, c.tlut, c.palette};
         list().set_pipeline(library_->textureDecode.pipeline.get());
@@ -480,5 +489,5 @@ TEST_F(RSPPassTest, TMEMDecodeMatchesTheReference) {
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -53,14 +53,18 @@ Picture paint(uint32_t w, uint32_t h, Fn&& colorAt) {
     return p;
 }
 
-Picture uniform(uint8_t grey) { return paint(8, 6, [&](uint32_t, uint32_t) { return Color{grey, grey, grey}; }); }
+Picture uniform(uint8_t grey) {
+    return paint(8, 6, [&](uint32_t, uint32_t) { return Color{grey, grey, grey}; });
+}
 
 constexpr Color kRed = {200, 40, 40};
 constexpr Color kBlue = {30, 60, 180};
 constexpr Color kGreen = {40, 170, 60};
 
 // A 45-degree staircase: red above the diagonal, blue on and below it.
-Picture staircase() { return paint(12, 12, [](uint32_t x, uint32_t y) { return x > y ? kRed : kBlue; }); }
+Picture staircase() {
+    return paint(12, 12, [](uint32_t x, uint32_t y) { return x > y ? kRed : kBlue; });
+}
 
 // Bands three pixels wide, across or along the picture.
 Picture bands(bool horizontal) {
@@ -98,15 +102,14 @@ protected:
                  float centerFraction = 1.0f, float sideBrightness = 1.0f) {
         const uint32_t w = source.width, h = source.height, tw = w * scale, th = h * scale;
         auto input = test::makeTexture(*device_, w, h, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlags::NONE);
-        auto target =
-            test::makeTexture(*device_, tw, th, RenderFormat::B8G8R8A8_UNORM, RenderTextureFlags::RENDER_TARGET);
+        auto target = test::makeTexture(*device_, tw, th, RenderFormat::B8G8R8A8_UNORM, RenderTextureFlags::RENDER_TARGET);
         auto framebuffer = test::makeFramebuffer(*device_, target.get());
         const bool nearest = filtering == Filtering::Nearest;
-        const ShaderRecord& entry = nearest ? library_->videoInterfaceNearest
+        const ShaderRecord& entry = nearest                          ? library_->videoInterfaceNearest
                                     : filtering == Filtering::Linear ? library_->videoInterfaceLinear
                                                                      : library_->videoInterfacePixelScaling;
-        VIOutputDescriptorSet set(
-            (nearest ? library_->nearestSamplers : library_->linearSamplers).borderBorder.get(), device_.get());
+        VIOutputDescriptorSet set((nearest ? library_->nearestSamplers : library_->linearSamplers).borderBorder.get(),
+                                  device_.get());
         set.set->set_texture(set.gInput, input.get(), RenderTextureLayout::SHADER_READ);
         auto upload =
             test::recordUpload(*device_, list(), *input, RenderFormat::R8G8B8A8_UNORM, w, h, source.rgba.data(), 4);
@@ -115,9 +118,8 @@ protected:
         list().barriers(vorne::RenderBarrierStages::GRAPHICS, nullptr, 0, &toRead, 1);
         list().barriers(vorne::RenderBarrierStages::GRAPHICS, nullptr, 0, &toWrite, 1);
 
-        const VideoInterfaceCB constants = {{float(w), float(h)}, {float(w), float(h)}, 1.0f,
-                                            centerFraction,       sideBrightness,       filter,
-                                            {float(w), float(h)}};
+        const VideoInterfaceCB constants = {
+            {float(w), float(h)}, {float(w), float(h)}, 1.0f, centerFraction, sideBrightness, filter, {float(w), float(h)}};
         list().set_framebuffer(framebuffer.get());
         const vorne::RenderViewport viewport = {0, 0, float(tw), float(th), 0, 1};
         const vorne::RenderRect scissor = {0, 0, int32_t(tw), int32_t(th)};
@@ -194,8 +196,8 @@ TEST_F(ScreenFilterTest, EveryFilterDrawsOpaqueAndKeepsTheHybridDimmingToTheSide
     for (uint32_t filter : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u}) {
         for (Filtering filtering : kFilterings) {
             for (uint32_t scale : kScales) {
-                SCOPED_TRACE(testing::Message() << "filter " << filter << " filtering " << int(filtering) << " scale "
-                                                << scale);
+                SCOPED_TRACE(testing::Message()
+                             << "filter " << filter << " filtering " << int(filtering) << " scale " << scale);
                 const Picture bright = draw(source, filter, scale, filtering);
                 const Picture dimmed = draw(source, filter, scale, filtering, 0.5f, 0.5f);
                 ASSERT_EQ(dimmed.rgba.size(), bright.rgba.size());
@@ -301,12 +303,10 @@ TEST_F(ScreenFilterTest, SavesOnePicturePerFilter) {
     for (uint32_t filter = 0; filter < 7; filter++) {
         const Picture out = draw(source, filter, 4, Filtering::Linear);
         const std::string path = (dir / (std::string(names[filter]) + ".png")).string();
-        EXPECT_NE(stbi_write_png(path.c_str(), int(out.width), int(out.height), 4, out.rgba.data(),
-                                 int(out.width) * 4),
-                  0)
+        EXPECT_NE(stbi_write_png(path.c_str(), int(out.width), int(out.height), 4, out.rgba.data(), int(out.width) * 4), 0)
             << path;
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

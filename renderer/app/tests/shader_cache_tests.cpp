@@ -23,8 +23,8 @@ public:
 
 class FakeBuilder final : public RasterShaderBuilder {
 public:
-    std::unique_ptr<RasterUbershader> createUbershader(vorne::RenderDevice*, vorne::RenderShaderFormat,
-                                                       const Multisampling&, ShaderLibrary*, uint32_t) override {
+    std::unique_ptr<RasterUbershader> createUbershader(vorne::RenderDevice*, vorne::RenderShaderFormat, const Multisampling&,
+                                                       ShaderLibrary*, uint32_t) override {
         // No device: an ubershader without pipelines.
         return std::make_unique<RasterUbershader>(nullptr, vorne::RenderShaderFormat::SPIRV, Multisampling(), nullptr, 1);
     }
@@ -164,5 +164,5 @@ TEST_F(ShaderCacheTest, WithoutSetupNothingIsBuilt) {
     EXPECT_EQ(cache.getUbershader(), nullptr);
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -163,14 +163,13 @@ TEST_F(ShaderLibraryTest, TargetFormatsFollowTheColourPrecision) {
         {"renderTargetCopyColor", &ShaderLibrary::renderTargetCopyColor, true, {}, RenderFormat::UNKNOWN},
         {"renderTargetCopyDepth", &ShaderLibrary::renderTargetCopyDepth, true, {}, RenderFormat::D32_FLOAT},
         {"rayTracingPostProcess", &ShaderLibrary::rayTracingPostProcess, true, {}, RenderFormat::UNKNOWN},
-        {"lightingCompose", &ShaderLibrary::lightingCompose, false, RenderFormat::R32G32B32A32_FLOAT,
-         RenderFormat::UNKNOWN},
+        {"lightingCompose", &ShaderLibrary::lightingCompose, false, RenderFormat::R32G32B32A32_FLOAT, RenderFormat::UNKNOWN},
         {"videoInterfaceLinear", &ShaderLibrary::videoInterfaceLinear, false, RenderFormat::B8G8R8A8_UNORM,
          RenderFormat::UNKNOWN},
         {"videoInterfaceNearest", &ShaderLibrary::videoInterfaceNearest, false, RenderFormat::B8G8R8A8_UNORM,
          RenderFormat::UNKNOWN},
-        {"videoInterfacePixelScaling", &ShaderLibrary::videoInterfacePixelScaling, false,
-         RenderFormat::B8G8R8A8_UNORM, RenderFormat::UNKNOWN},
+        {"videoInterfacePixelScaling", &ShaderLibrary::videoInterfacePixelScaling, false, RenderFormat::B8G8R8A8_UNORM,
+         RenderFormat::UNKNOWN},
     };
     for (bool hdr : {false, true}) {
         ShaderLibrary library(hdr, false);
@@ -291,5 +290,5 @@ TEST_F(ShaderLibraryTest, MultisamplingChangeRebuildsLibraryAndCache) {
     EXPECT_EQ(cache.compiledShaderCount(), 0u);
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -95,5 +95,5 @@ TEST(Utf8, RejectsMalformedSequences) {
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

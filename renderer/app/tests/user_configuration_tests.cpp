@@ -49,19 +49,22 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const UC& c) { EXPECT_EQ(c.graphicsAPI, UC::GraphicsAPI::D3D12); }},
         ReadCase{"ApiGivenAsNumberReadsAsD3D12", configuration(R"("graphicsAPI": 1)"), true, false,
                  [](const UC& c) { EXPECT_EQ(c.graphicsAPI, UC::GraphicsAPI::D3D12); }},
-        ReadCase{"KnownTextsRead", configuration(R"("resolution": "Manual", "antialiasing": "MSAA8X", "filtering": "Linear", "aspectRatio": "Expand", "extAspectRatio": "Manual", "upscale2D": "All", "refreshRate": "Display", "internalColorFormat": "High", "hardwareResolve": "Disabled")"),
-                 true, false,
-                 [](const UC& c) {
-                     EXPECT_EQ(c.resolution, UC::Resolution::Manual);
-                     EXPECT_EQ(c.antialiasing, UC::Antialiasing::MSAA8X);
-                     EXPECT_EQ(c.filtering, UC::Filtering::Linear);
-                     EXPECT_EQ(c.aspectRatio, UC::AspectRatio::Expand);
-                     EXPECT_EQ(c.extAspectRatio, UC::AspectRatio::Manual);
-                     EXPECT_EQ(c.upscale2D, UC::Upscale2D::All);
-                     EXPECT_EQ(c.refreshRate, UC::RefreshRate::Display);
-                     EXPECT_EQ(c.internalColorFormat, UC::InternalColorFormat::High);
-                     EXPECT_EQ(c.hardwareResolve, UC::HardwareResolve::Disabled);
-                 }},
+        ReadCase{
+            "KnownTextsRead",
+            configuration(
+                R"("resolution": "Manual", "antialiasing": "MSAA8X", "filtering": "Linear", "aspectRatio": "Expand", "extAspectRatio": "Manual", "upscale2D": "All", "refreshRate": "Display", "internalColorFormat": "High", "hardwareResolve": "Disabled")"),
+            true, false,
+            [](const UC& c) {
+                EXPECT_EQ(c.resolution, UC::Resolution::Manual);
+                EXPECT_EQ(c.antialiasing, UC::Antialiasing::MSAA8X);
+                EXPECT_EQ(c.filtering, UC::Filtering::Linear);
+                EXPECT_EQ(c.aspectRatio, UC::AspectRatio::Expand);
+                EXPECT_EQ(c.extAspectRatio, UC::AspectRatio::Manual);
+                EXPECT_EQ(c.upscale2D, UC::Upscale2D::All);
+                EXPECT_EQ(c.refreshRate, UC::RefreshRate::Display);
+                EXPECT_EQ(c.internalColorFormat, UC::InternalColorFormat::High);
+                EXPECT_EQ(c.hardwareResolve, UC::HardwareResolve::Disabled);
+            }},
         ReadCase{"MultiplierAbove", configuration(R"("resolutionMultiplier": 100)"), true, false,
                  [](const UC& c) { EXPECT_EQ(c.resolutionMultiplier, 32.0); }},
         ReadCase{"MultiplierBelow", configuration(R"("resolutionMultiplier": -1)"), true, false,
@@ -82,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const UC& c) { EXPECT_EQ(c.downsampleMultiplier, 1); }},
         ReadCase{"DownsampleHugeNegative", configuration(R"("downsampleMultiplier": -1e20)"), true, false,
                  [](const UC& c) { EXPECT_EQ(c.downsampleMultiplier, 1); }},
-        ReadCase{"DownsampleBeyond64Bits", configuration(R"("downsampleMultiplier": 18446744073709551615)"), true,
-                 false, [](const UC& c) { EXPECT_EQ(c.downsampleMultiplier, 32); }},
+        ReadCase{"DownsampleBeyond64Bits", configuration(R"("downsampleMultiplier": 18446744073709551615)"), true, false,
+                 [](const UC& c) { EXPECT_EQ(c.downsampleMultiplier, 32); }},
         ReadCase{"RefreshTargetFloat", configuration(R"("refreshRateTarget": 59.94)"), true, false,
                  [](const UC& c) { EXPECT_EQ(c.refreshRateTarget, 59); }},
         ReadCase{"AspectFloor", configuration(R"("aspectTarget": 0, "extAspectTarget": 1000)"), true, false,
@@ -168,11 +171,11 @@ TEST(UserConfiguration, WriteThenReadGivesTheSameRecordWithKeysInByteOrder) {
     EXPECT_EQ(back, config);
 
     // Keys appear sorted by byte value, indented by 4 inside the member (8 spaces).
-    const char* keys[] = {"antialiasing", "aspectRatio", "aspectTarget", "developerMode", "displayBuffering",
-                          "downsampleMultiplier", "extAspectRatio", "extAspectTarget", "filtering",
-                          "graphicsAPI", "hardwareResolve", "idleWorkActive", "internalColorFormat",
-                          "refreshRate", "refreshRateTarget", "resolution", "resolutionMultiplier",
-                          "threePointFiltering", "upscale2D"};
+    const char* keys[] = {
+        "antialiasing",         "aspectRatio",          "aspectTarget",        "developerMode", "displayBuffering",
+        "downsampleMultiplier", "extAspectRatio",       "extAspectTarget",     "filtering",     "graphicsAPI",
+        "hardwareResolve",      "idleWorkActive",       "internalColorFormat", "refreshRate",   "refreshRateTarget",
+        "resolution",           "resolutionMultiplier", "threePointFiltering", "upscale2D"};
     size_t previous = 0;
     for (const char* key : keys) {
         const size_t at = text.find(std::string("\n        \"") + key + "\":");
@@ -193,5 +196,5 @@ TEST(UserConfiguration, ValuesWithoutTextAreWrittenAsTheFirstText) {
     EXPECT_NE(out.str().find("\"filtering\": \"Nearest\""), std::string::npos) << out.str();
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

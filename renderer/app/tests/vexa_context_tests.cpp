@@ -32,90 +32,123 @@ TEST_P(Mapping, AppliesToTheUserConfiguration) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Mapping,
-    testing::Values(
-        MappingCase{"Res0", [](GraphicsConfig& c) { c.res_option = 0; },
-                    [](const UC& u) {
-                        EXPECT_EQ(u.resolution, UC::Resolution::Manual);
-                        EXPECT_EQ(u.resolutionMultiplier, 1.0);
-                        EXPECT_EQ(u.downsampleMultiplier, 1);
-                    }},
-        MappingCase{"Res1Ds0", [](GraphicsConfig& c) { c.res_option = 1; },
-                    [](const UC& u) {
-                        EXPECT_EQ(u.resolution, UC::Resolution::Manual);
-                        EXPECT_EQ(u.resolutionMultiplier, 2.0);
-                        EXPECT_EQ(u.downsampleMultiplier, 1);
-                    }},
-        MappingCase{"Res1Ds4", [](GraphicsConfig& c) { c.res_option = 1; c.ds_option = 4; },
-                    [](const UC& u) {
-                        EXPECT_EQ(u.resolutionMultiplier, 8.0);
-                        EXPECT_EQ(u.downsampleMultiplier, 4);
-                    }},
-        MappingCase{"Res0Ds3", [](GraphicsConfig& c) { c.res_option = 0; c.ds_option = 3; },
-                    [](const UC& u) {
-                        EXPECT_EQ(u.resolutionMultiplier, 3.0);
-                        EXPECT_EQ(u.downsampleMultiplier, 3);
-                    }},
-        MappingCase{"Res2KeepsMultiplier", [](GraphicsConfig& c) { c.res_option = 2; c.ds_option = 4; },
-                    [](const UC& u) {
-                        EXPECT_EQ(u.resolution, UC::Resolution::WindowIntegerScale);
-                        EXPECT_EQ(u.resolutionMultiplier, 5.0);
-                        EXPECT_EQ(u.downsampleMultiplier, 1);
-                    }},
-        MappingCase{"WildDownsampleIsClamped", [](GraphicsConfig& c) { c.res_option = 1; c.ds_option = 0x7FFFFFFF; },
-                    [](const UC& u) {
-                        EXPECT_EQ(u.resolutionMultiplier, 32.0);
-                        EXPECT_EQ(u.downsampleMultiplier, 32);
-                    }},
-        MappingCase{"NegativeDownsampleIsOne", [](GraphicsConfig& c) { c.res_option = 0; c.ds_option = 0xFFFFFFFF; },
-                    [](const UC& u) { EXPECT_EQ(u.downsampleMultiplier, 1); }},
-        MappingCase{"Hr1", [](GraphicsConfig& c) { c.hr_option = 1; },
-                    [](const UC& u) {
-                        EXPECT_EQ(u.extAspectRatio, UC::AspectRatio::Manual);
-                        EXPECT_EQ(u.extAspectTarget, 1.7777777777777777);
-                    }},
-        MappingCase{"Hr2", [](GraphicsConfig& c) { c.hr_option = 2; },
-                    [](const UC& u) { EXPECT_EQ(u.extAspectRatio, UC::AspectRatio::Expand); }},
-        MappingCase{"Hr7", [](GraphicsConfig& c) { c.hr_option = 7; },
-                    [](const UC& u) { EXPECT_EQ(u.extAspectRatio, UC::AspectRatio::Original); }},
-        MappingCase{"Ar1OverHr1", [](GraphicsConfig& c) { c.ar_option = 1; c.hr_option = 1; },
-                    [](const UC& u) {
-                        EXPECT_EQ(u.aspectRatio, UC::AspectRatio::Expand);
-                        EXPECT_EQ(u.extAspectRatio, UC::AspectRatio::Expand);
-                        EXPECT_TRUE(u.aspectExpandCap);
-                        EXPECT_FALSE(u.aspectFill);
-                        EXPECT_FALSE(u.aspectHybrid);
-                    }},
-        MappingCase{"Ar2", [](GraphicsConfig& c) { c.ar_option = 2; },
-                    [](const UC& u) { EXPECT_EQ(u.aspectRatio, UC::AspectRatio::Manual); }},
-        MappingCase{"Ar3Fill", [](GraphicsConfig& c) { c.ar_option = 3; },
-                    [](const UC& u) {
-                        EXPECT_EQ(u.aspectRatio, UC::AspectRatio::Original);
-                        EXPECT_TRUE(u.aspectFill);
-                        EXPECT_FALSE(u.aspectExpandCap);
-                    }},
-        MappingCase{"Ar4Hybrid", [](GraphicsConfig& c) { c.ar_option = 4; },
-                    [](const UC& u) {
-                        EXPECT_EQ(u.aspectRatio, UC::AspectRatio::Expand);
-                        EXPECT_TRUE(u.aspectHybrid);
-                    }},
-        MappingCase{"Hpfb", [](GraphicsConfig& c) { c.hpfb_option = 1; },
-                    [](const UC& u) { EXPECT_EQ(u.internalColorFormat, UC::InternalColorFormat::High); }},
-        MappingCase{"Hpfb0IsAutomatic", [](GraphicsConfig& c) { c.hpfb_option = 0; },
-                    [](const UC& u) { EXPECT_EQ(u.internalColorFormat, UC::InternalColorFormat::Automatic); }},
-        MappingCase{"Hpfb2IsStandard", [](GraphicsConfig& c) { c.hpfb_option = 2; },
-                    [](const UC& u) { EXPECT_EQ(u.internalColorFormat, UC::InternalColorFormat::Standard); }},
-        MappingCase{"RefreshRateAndMsaa", [](GraphicsConfig& c) { c.rr_option = 2; c.rr_manual_value = 144; c.msaa_option = 2; },
-                    [](const UC& u) {
-                        EXPECT_EQ(u.refreshRate, UC::RefreshRate::Manual);
-                        EXPECT_EQ(u.refreshRateTarget, 144);
-                        EXPECT_EQ(u.antialiasing, UC::Antialiasing::MSAA4X);
-                    }},
-        MappingCase{"WildValuesAreValidated", [](GraphicsConfig& c) { c.rr_manual_value = -5; c.rr_option = 40; c.msaa_option = 12; },
-                    [](const UC& u) {
-                        EXPECT_EQ(u.refreshRateTarget, 10);
-                        EXPECT_EQ(u.refreshRate, UC::RefreshRate::Manual);
-                        EXPECT_EQ(u.antialiasing, UC::Antialiasing::MSAA8X);
-                    }}),
+    testing::Values(MappingCase{"Res0", [](GraphicsConfig& c) { c.res_option = 0; },
+                                [](const UC& u) {
+                                    EXPECT_EQ(u.resolution, UC::Resolution::Manual);
+                                    EXPECT_EQ(u.resolutionMultiplier, 1.0);
+                                    EXPECT_EQ(u.downsampleMultiplier, 1);
+                                }},
+                    MappingCase{"Res1Ds0", [](GraphicsConfig& c) { c.res_option = 1; },
+                                [](const UC& u) {
+                                    EXPECT_EQ(u.resolution, UC::Resolution::Manual);
+                                    EXPECT_EQ(u.resolutionMultiplier, 2.0);
+                                    EXPECT_EQ(u.downsampleMultiplier, 1);
+                                }},
+                    MappingCase{"Res1Ds4",
+                                [](GraphicsConfig& c) {
+                                    c.res_option = 1;
+                                    c.ds_option = 4;
+                                },
+                                [](const UC& u) {
+                                    EXPECT_EQ(u.resolutionMultiplier, 8.0);
+                                    EXPECT_EQ(u.downsampleMultiplier, 4);
+                                }},
+                    MappingCase{"Res0Ds3",
+                                [](GraphicsConfig& c) {
+                                    c.res_option = 0;
+                                    c.ds_option = 3;
+                                },
+                                [](const UC& u) {
+                                    EXPECT_EQ(u.resolutionMultiplier, 3.0);
+                                    EXPECT_EQ(u.downsampleMultiplier, 3);
+                                }},
+                    MappingCase{"Res2KeepsMultiplier",
+                                [](GraphicsConfig& c) {
+                                    c.res_option = 2;
+                                    c.ds_option = 4;
+                                },
+                                [](const UC& u) {
+                                    EXPECT_EQ(u.resolution, UC::Resolution::WindowIntegerScale);
+                                    EXPECT_EQ(u.resolutionMultiplier, 5.0);
+                                    EXPECT_EQ(u.downsampleMultiplier, 1);
+                                }},
+                    MappingCase{"WildDownsampleIsClamped",
+                                [](GraphicsConfig& c) {
+                                    c.res_option = 1;
+                                    c.ds_option = 0x7FFFFFFF;
+                                },
+                                [](const UC& u) {
+                                    EXPECT_EQ(u.resolutionMultiplier, 32.0);
+                                    EXPECT_EQ(u.downsampleMultiplier, 32);
+                                }},
+                    MappingCase{"NegativeDownsampleIsOne",
+                                [](GraphicsConfig& c) {
+                                    c.res_option = 0;
+                                    c.ds_option = 0xFFFFFFFF;
+                                },
+                                [](const UC& u) { EXPECT_EQ(u.downsampleMultiplier, 1); }},
+                    MappingCase{"Hr1", [](GraphicsConfig& c) { c.hr_option = 1; },
+                                [](const UC& u) {
+                                    EXPECT_EQ(u.extAspectRatio, UC::AspectRatio::Manual);
+                                    EXPECT_EQ(u.extAspectTarget, 1.7777777777777777);
+                                }},
+                    MappingCase{"Hr2", [](GraphicsConfig& c) { c.hr_option = 2; },
+                                [](const UC& u) { EXPECT_EQ(u.extAspectRatio, UC::AspectRatio::Expand); }},
+                    MappingCase{"Hr7", [](GraphicsConfig& c) { c.hr_option = 7; },
+                                [](const UC& u) { EXPECT_EQ(u.extAspectRatio, UC::AspectRatio::Original); }},
+                    MappingCase{"Ar1OverHr1",
+                                [](GraphicsConfig& c) {
+                                    c.ar_option = 1;
+                                    c.hr_option = 1;
+                                },
+                                [](const UC& u) {
+                                    EXPECT_EQ(u.aspectRatio, UC::AspectRatio::Expand);
+                                    EXPECT_EQ(u.extAspectRatio, UC::AspectRatio::Expand);
+                                    EXPECT_TRUE(u.aspectExpandCap);
+                                    EXPECT_FALSE(u.aspectFill);
+                                    EXPECT_FALSE(u.aspectHybrid);
+                                }},
+                    MappingCase{"Ar2", [](GraphicsConfig& c) { c.ar_option = 2; },
+                                [](const UC& u) { EXPECT_EQ(u.aspectRatio, UC::AspectRatio::Manual); }},
+                    MappingCase{"Ar3Fill", [](GraphicsConfig& c) { c.ar_option = 3; },
+                                [](const UC& u) {
+                                    EXPECT_EQ(u.aspectRatio, UC::AspectRatio::Original);
+                                    EXPECT_TRUE(u.aspectFill);
+                                    EXPECT_FALSE(u.aspectExpandCap);
+                                }},
+                    MappingCase{"Ar4Hybrid", [](GraphicsConfig& c) { c.ar_option = 4; },
+                                [](const UC& u) {
+                                    EXPECT_EQ(u.aspectRatio, UC::AspectRatio::Expand);
+                                    EXPECT_TRUE(u.aspectHybrid);
+                                }},
+                    MappingCase{"Hpfb", [](GraphicsConfig& c) { c.hpfb_option = 1; },
+                                [](const UC& u) { EXPECT_EQ(u.internalColorFormat, UC::InternalColorFormat::High); }},
+                    MappingCase{"Hpfb0IsAutomatic", [](GraphicsConfig& c) { c.hpfb_option = 0; },
+                                [](const UC& u) { EXPECT_EQ(u.internalColorFormat, UC::InternalColorFormat::Automatic); }},
+                    MappingCase{"Hpfb2IsStandard", [](GraphicsConfig& c) { c.hpfb_option = 2; },
+                                [](const UC& u) { EXPECT_EQ(u.internalColorFormat, UC::InternalColorFormat::Standard); }},
+                    MappingCase{"RefreshRateAndMsaa",
+                                [](GraphicsConfig& c) {
+                                    c.rr_option = 2;
+                                    c.rr_manual_value = 144;
+                                    c.msaa_option = 2;
+                                },
+                                [](const UC& u) {
+                                    EXPECT_EQ(u.refreshRate, UC::RefreshRate::Manual);
+                                    EXPECT_EQ(u.refreshRateTarget, 144);
+                                    EXPECT_EQ(u.antialiasing, UC::Antialiasing::MSAA4X);
+                                }},
+                    MappingCase{"WildValuesAreValidated",
+                                [](GraphicsConfig& c) {
+                                    c.rr_manual_value = -5;
+                                    c.rr_option = 40;
+                                    c.msaa_option = 12;
+                                },
+                                [](const UC& u) {
+                                    EXPECT_EQ(u.refreshRateTarget, 10);
+                                    EXPECT_EQ(u.refreshRate, UC::RefreshRate::Manual);
+                                    EXPECT_EQ(u.antialiasing, UC::Antialiasing::MSAA8X);
+                                }}),
     [](const testing::TestParamInfo<MappingCase>& info) { return info.param.name; });
 
 TEST(MsaaLevel, FromTheDeviceMasks) {
@@ -132,5 +165,5 @@ TEST(MsaaLevel, FromTheDeviceMasks) {
     }
 }
 
-} // namespace
-} // namespace kestroui::renderer
+}  // namespace
+}  // namespace kestroui::renderer

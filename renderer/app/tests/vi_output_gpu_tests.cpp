@@ -28,8 +28,7 @@ protected:
     void SetUp() override {
         LibraryGpuTest::SetUp();
         if (IsSkipped() || device_ == nullptr) return;
-        worker_ = std::make_unique<CommandWorker>(device_.get(), "Present Graphics",
-                                                  vorne::RenderCommandListType::DIRECT);
+        worker_ = std::make_unique<CommandWorker>(device_.get(), "Present Graphics", vorne::RenderCommandListType::DIRECT);
         vorne::RenderTextureDesc desc;
         desc.dimension = vorne::RenderTextureDimension::TEXTURE_2D;
         desc.width = kWindowWidth;
@@ -74,8 +73,8 @@ protected:
         CommandListScope scope(worker_.get());
         source_->setupColor(worker_.get(), kImageWidth, kImageHeight);
         source_->clearColor(worker_.get());
-        const PooledTexture* uploaded = framebuffer.uploadRDRAM(worker_.get(), *pool_, RenderTarget::Color, 0,
-                                                                image.data(), image.size(), 0, kImageHeight, *library_);
+        const PooledTexture* uploaded = framebuffer.uploadRDRAM(worker_.get(), *pool_, RenderTarget::Color, 0, image.data(),
+                                                                image.size(), 0, kImageHeight, *library_);
         ASSERT_NE(uploaded, nullptr);
         source_->copyFromChanges(worker_.get(), *uploaded, kImageWidth, kImageHeight, 0, *library_);
     }
@@ -127,7 +126,7 @@ TEST_F(VIOutputGpuTest, ThePictureFillsTheViewportInsideTheScissor) {
         uint32_t x, y, expected;
     };
     const Case cases[] = {
-        {159, 360, kCleared}, {162, 360, kCleared}, {163, 360, kRed},   {639, 360, kRed},
+        {159, 360, kCleared}, {162, 360, kCleared}, {163, 360, kRed},      {639, 360, kRed},
         {640, 360, kGreen},   {1119, 719, kGreen},  {1120, 360, kCleared}, {1279, 0, kCleared},
         {400, 5, kCleared},   {400, 6, kRed},       {0, 719, kCleared},
     };
@@ -144,5 +143,5 @@ TEST_F(VIOutputGpuTest, AnInvisibleVIDrawsNothing) {
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -26,7 +26,8 @@ TEST(VIOutputRects, TheFrameIsCentredOrStretched) {
     for (const Case& c : cases) {
         vorne::RenderViewport viewport;
         vorne::RenderRect scissor;
-        ASSERT_TRUE(VIOutput::computeRects(1280, 720, testing::visiblePicture(0x100000), scale, 1, c.removeBorders, c.fill, viewport, scissor));
+        ASSERT_TRUE(VIOutput::computeRects(1280, 720, testing::visiblePicture(0x100000), scale, 1, c.removeBorders, c.fill,
+                                           viewport, scissor));
         EXPECT_FLOAT_EQ(viewport.x, c.viewport[0]) << c.fill;
         EXPECT_FLOAT_EQ(viewport.y, c.viewport[1]) << c.fill;
         EXPECT_FLOAT_EQ(viewport.width, c.viewport[2]) << c.fill;
@@ -141,5 +142,5 @@ TEST_F(FrameGenerationTest, TheIntervalIsASmoothedAverageThatIgnoresLongGaps) {
     frame_generator_destroy(state);
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

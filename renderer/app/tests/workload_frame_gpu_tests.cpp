@@ -189,5 +189,5 @@ TEST_F(WorkloadFrameGpuTest, TheProgramsServicesTransformTheWorkloadsVertices) {
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -15,8 +15,7 @@ constexpr uint32_t kDepth = 0x200000;
 // Logs every call, one line each, with what the test needs to tell them apart.
 class RecordingFrameServices final : public FrameServices {
 public:
-    explicit RecordingFrameServices(std::vector<std::string>& log, SharedFrameState& shared)
-        : log_(log), shared_(shared) {}
+    explicit RecordingFrameServices(std::vector<std::string>& log, SharedFrameState& shared) : log_(log), shared_(shared) {}
     void setupVertexJob(Workload&, float previousWeight, float weight) override {
         log_.push_back("vertex job " + std::to_string(previousWeight) + " " + std::to_string(weight));
     }
@@ -47,8 +46,8 @@ public:
     void clearTexturePoolUsage() override { log_.push_back("pool usage"); }
     void resetOperationCount() override { log_.push_back("operation count"); }
     void resetFrame(bool, float renderScale) override { log_.push_back("reset frame " + std::to_string(renderScale)); }
-    void prepareFramebufferPair(uint32_t pairIndex, const FramebufferPair&, const PairTargets& targets,
-                                const OutputFrame&, bool, uint32_t& drawLimit) override {
+    void prepareFramebufferPair(uint32_t pairIndex, const FramebufferPair&, const PairTargets& targets, const OutputFrame&,
+                                bool, uint32_t& drawLimit) override {
         // The loaned interpolation target is what the shown framebuffer draws into now.
         const bool loaned = shared_.renderTargetManager->loans.size() == 1 &&
                             shared_.renderTargetManager->loans.begin()->second == targets.colorTarget;
@@ -70,9 +69,7 @@ public:
         if (!operations.empty()) log_.push_back("record operations " + std::to_string(operations.size()));
     }
     void updateTargets(const FramebufferPair&, const PairTargets&) override { log_.push_back("update targets"); }
-    void recordFramebufferPair(uint32_t pairIndex) override {
-        log_.push_back("record pair " + std::to_string(pairIndex));
-    }
+    void recordFramebufferPair(uint32_t pairIndex) override { log_.push_back("record pair " + std::to_string(pairIndex)); }
     void resolveInto(RenderTarget&, RenderTarget&) override { log_.push_back("resolve"); }
     void waitForUploaders() override { log_.push_back("wait uploaders"); }
     void nextFrame() override { log_.push_back("next frame"); }
@@ -153,17 +150,34 @@ TEST_F(WorkloadFrameTest, OneFrameRunsItsStepsInOrder) {
     shared_.framebufferManager.get(0x400000, 2, 320, 240);
 
     renderer_->processWorkload(frame_);
-    const std::vector<std::string> expected = {
-        "vertex job 0.500000 1.000000", "vertex interpolation",
-        "reset storage " + std::to_string(kColor), "reset storage " + std::to_string(kDepth),
-        "prepare operations 0", "prepare operations 0",
-        "reset storage " + std::to_string(0x300000), "resolve target 640x480",
-        "prepare operations 0", "prepare operations 1",
-        "texture lock", "texture state", "pool usage", "operation count", "reset frame 1.000000",
-        "pair 0 limit 3 into interpolation target 1 640x480", "pair 1 limit 2 640x480", "draw textures",
-        "submit uploads", "record uploads 2",
-        "update targets", "record pair 0", "update targets", "record pair 1", "record operations 1",
-        "wait uploaders", "texture unlock", "next frame"};
+    const std::vector<std::string> expected = {"vertex job 0.500000 1.000000",
+                                               "vertex interpolation",
+                                               "reset storage " + std::to_string(kColor),
+                                               "reset storage " + std::to_string(kDepth),
+                                               "prepare operations 0",
+                                               "prepare operations 0",
+                                               "reset storage " + std::to_string(0x300000),
+                                               "resolve target 640x480",
+                                               "prepare operations 0",
+                                               "prepare operations 1",
+                                               "texture lock",
+                                               "texture state",
+                                               "pool usage",
+                                               "operation count",
+                                               "reset frame 1.000000",
+                                               "pair 0 limit 3 into interpolation target 1 640x480",
+                                               "pair 1 limit 2 640x480",
+                                               "draw textures",
+                                               "submit uploads",
+                                               "record uploads 2",
+                                               "update targets",
+                                               "record pair 0",
+                                               "update targets",
+                                               "record pair 1",
+                                               "record operations 1",
+                                               "wait uploaders",
+                                               "texture unlock",
+                                               "next frame"};
     EXPECT_EQ(log_, expected);
     // The draws' textures go first, then matching's vertex deltas (no stage
     // has an uploader without a device).
@@ -227,5 +241,5 @@ TEST_F(WorkloadFrameTest, TallImagesAreUpscaledHalfAsMuch) {
     EXPECT_FALSE(renderer_->prepareFramebufferPairTargets(workload_, 0, frame_, targets));
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -18,20 +18,49 @@ TEST(WorkloadSettings, FollowTheConfigurationTheWindowAndTheShownImage) {
         float target, scaleX, scaleY, extended;
         uint32_t refreshRate;
     } cases[] = {
-        {"original aspect, window integer scale", [](UserConfiguration&) {}, {1280, 960, 60}, 320, 240, 4.0f / 3.0f,
-         4.0f, 4.0f, 0.0f, 0},
+        {"original aspect, window integer scale",
+         [](UserConfiguration&) {},
+         {1280, 960, 60},
+         320,
+         240,
+         4.0f / 3.0f,
+         4.0f,
+         4.0f,
+         0.0f,
+         0},
         {"expanded to the window",
-         [](UserConfiguration& u) { u.aspectRatio = UserConfiguration::AspectRatio::Expand; }, {1920, 1080, 60}, 320,
-         240, 1.7777778f, 5.0f * 1.3333334f, 5.0f, 0.0f, 0},
+         [](UserConfiguration& u) { u.aspectRatio = UserConfiguration::AspectRatio::Expand; },
+         {1920, 1080, 60},
+         320,
+         240,
+         1.7777778f,
+         5.0f * 1.3333334f,
+         5.0f,
+         0.0f,
+         0},
         {"expanded, capped at 16:9",
          [](UserConfiguration& u) {
              u.aspectRatio = UserConfiguration::AspectRatio::Expand;
              u.aspectExpandCap = true;
          },
-         {2560, 1080, 60}, 320, 240, 1.7777778f, 5.0f * 1.3333334f, 5.0f, 0.0f, 0},
+         {2560, 1080, 60},
+         320,
+         240,
+         1.7777778f,
+         5.0f * 1.3333334f,
+         5.0f,
+         0.0f,
+         0},
         {"expanded without a window keeps the game's",
-         [](UserConfiguration& u) { u.aspectRatio = UserConfiguration::AspectRatio::Expand; }, {0, 0, 0}, 320, 240,
-         4.0f / 3.0f, 1.0f, 1.0f, 0.0f, 0},
+         [](UserConfiguration& u) { u.aspectRatio = UserConfiguration::AspectRatio::Expand; },
+         {0, 0, 0},
+         320,
+         240,
+         4.0f / 3.0f,
+         1.0f,
+         1.0f,
+         0.0f,
+         0},
         {"manual aspect and extended aspect",
          [](UserConfiguration& u) {
              u.aspectRatio = UserConfiguration::AspectRatio::Manual;
@@ -41,25 +70,61 @@ TEST(WorkloadSettings, FollowTheConfigurationTheWindowAndTheShownImage) {
              u.resolution = UserConfiguration::Resolution::Manual;
              u.resolutionMultiplier = 3.0;
          },
-         {1280, 720, 60}, 320, 240, 2.0f, 4.5f, 3.0f, (16.0f / 9.0f - 4.0f / 3.0f) / (2.0f - 4.0f / 3.0f), 0},
+         {1280, 720, 60},
+         320,
+         240,
+         2.0f,
+         4.5f,
+         3.0f,
+         (16.0f / 9.0f - 4.0f / 3.0f) / (2.0f - 4.0f / 3.0f),
+         0},
         {"no image shown: 4:3 and 240 lines",
-         [](UserConfiguration& u) { u.extAspectRatio = UserConfiguration::AspectRatio::Expand; }, {640, 480, 0}, 0, 0,
-         1.3333334f, 2.0f, 2.0f, 1.0f, 0},
+         [](UserConfiguration& u) { u.extAspectRatio = UserConfiguration::AspectRatio::Expand; },
+         {640, 480, 0},
+         0,
+         0,
+         1.3333334f,
+         2.0f,
+         2.0f,
+         1.0f,
+         0},
         {"manual rate lowered to the display's",
          [](UserConfiguration& u) {
              u.refreshRate = UserConfiguration::RefreshRate::Manual;
              u.refreshRateTarget = 144;
              u.resolution = UserConfiguration::Resolution::Original;
          },
-         {640, 480, 120}, 320, 240, 4.0f / 3.0f, 1.0f, 1.0f, 0.0f, 120},
+         {640, 480, 120},
+         320,
+         240,
+         4.0f / 3.0f,
+         1.0f,
+         1.0f,
+         0.0f,
+         120},
         {"manual rate with an unknown display",
          [](UserConfiguration& u) {
              u.refreshRate = UserConfiguration::RefreshRate::Manual;
              u.refreshRateTarget = 144;
          },
-         {640, 480, 0}, 320, 240, 4.0f / 3.0f, 2.0f, 2.0f, 0.0f, 144},
-        {"the display's rate", [](UserConfiguration& u) { u.refreshRate = UserConfiguration::RefreshRate::Display; },
-         {640, 480, 75}, 320, 240, 4.0f / 3.0f, 2.0f, 2.0f, 0.0f, 75},
+         {640, 480, 0},
+         320,
+         240,
+         4.0f / 3.0f,
+         2.0f,
+         2.0f,
+         0.0f,
+         144},
+        {"the display's rate",
+         [](UserConfiguration& u) { u.refreshRate = UserConfiguration::RefreshRate::Display; },
+         {640, 480, 75},
+         320,
+         240,
+         4.0f / 3.0f,
+         2.0f,
+         2.0f,
+         0.0f,
+         75},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,5 +203,5 @@ TEST(FramePacing, OneFrameWhenInterpolationIsNotPossible) {
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

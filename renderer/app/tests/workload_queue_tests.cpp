@@ -225,9 +225,8 @@ TEST_F(WorkloadQueueTest, LateFramesAreSkippedButTheFirstIsAlwaysRendered) {
     // The skipped frames' game time was accounted: the next game frame starts in step.
     processing_->frameCost = 0;
     process(20, 2);
-    expectFrames(takeFrames(), {{0, 1.0f / 3.0f, 0, 0, false},
-                                {0, 2.0f / 3.0f, 1.0f / 3.0f, 1, true},
-                                {0, 1, 2.0f / 3.0f, 2, true}});
+    expectFrames(takeFrames(),
+                 {{0, 1.0f / 3.0f, 0, 0, false}, {0, 2.0f / 3.0f, 1.0f / 3.0f, 1, true}, {0, 1, 2.0f / 3.0f, 2, true}});
 }
 
 TEST_F(WorkloadQueueTest, ANewerWorkloadSkipsTheRemainingFrames) {
@@ -284,8 +283,7 @@ TEST_F(WorkloadQueueTest, APausedWorkloadIsRenderedAgainWithItsWeight) {
     expectFrames(takeFrames(), {{0, 0.25f, 0.75f, 0, false}});
     std::lock_guard lock(processing_->mutex);
     // The paused frame keeps its game-frame record; it is rebuilt in place.
-    EXPECT_EQ(processing_->gameFrames,
-              (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}, {1, 0}}));
+    EXPECT_EQ(processing_->gameFrames, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}, {1, 0}}));
 }
 
 TEST_F(WorkloadQueueTest, SettingsComeFromTheSharedStateAndArePublishedBack) {
@@ -407,5 +405,5 @@ TEST_F(WorkloadQueueTest, DestructionJoinsTheThreadsAndReleasesWaiters) {
     EXPECT_TRUE(released.load());
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -178,5 +178,5 @@ TEST_F(DrawUploadTest, LaterBatchesSendOnlyWhatTheirRangesCover) {
     EXPECT_EQ(vorne::test::take_validation_messages(), "");
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -83,5 +83,5 @@ TEST(FormatString, ReturnsTheWholeExpansion) {
     EXPECT_THROW(formatString("%lc", static_cast<wint_t>(0x263A)), std::length_error);
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

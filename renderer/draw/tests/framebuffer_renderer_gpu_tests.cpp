@@ -29,8 +29,8 @@ protected:
         library_ = std::make_unique<ShaderLibrary>(false, false);
         library_->create(interface_.get(), device_.get());
         library_->setup(interface_.get(), device_.get(), Multisampling());
-        ubershader_ = std::make_unique<RasterUbershader>(device_.get(), vorne::RenderShaderFormat::SPIRV,
-                                                         Multisampling(), library_.get(), 2);
+        ubershader_ = std::make_unique<RasterUbershader>(device_.get(), vorne::RenderShaderFormat::SPIRV, Multisampling(),
+                                                         library_.get(), 2);
         ubershader_->stopThreads();
     }
     static void TearDownTestSuite() {
@@ -104,12 +104,20 @@ protected:
         const vorne::RenderBufferFlags structured =
             vorne::RenderBufferFlags::STORAGE | vorne::RenderBufferFlags::UNORDERED_ACCESS;
         const DrawData& d = w.drawData;
-        transformUploader_->submit(
-            worker_.get(),
-            {{d.viewProjTransforms.data(), 0, d.viewProjTransforms.size(), sizeof(Float4x4), structured, {},
-              &w.gpuBuffers[DrawBuffer::ViewProjTransforms]},
-             {d.worldTransforms.data(), 0, d.worldTransforms.size(), sizeof(Float4x4), structured, {},
-              &w.gpuBuffers[DrawBuffer::WorldTransforms]}});
+        transformUploader_->submit(worker_.get(), {{d.viewProjTransforms.data(),
+                                                    0,
+                                                    d.viewProjTransforms.size(),
+                                                    sizeof(Float4x4),
+                                                    structured,
+                                                    {},
+                                                    &w.gpuBuffers[DrawBuffer::ViewProjTransforms]},
+                                                   {d.worldTransforms.data(),
+                                                    0,
+                                                    d.worldTransforms.size(),
+                                                    sizeof(Float4x4),
+                                                    structured,
+                                                    {},
+                                                    &w.gpuBuffers[DrawBuffer::WorldTransforms]}});
         transformUploader_->waitForIdle();
         w.growOutputBuffers(device_.get());
         uploader_->waitForIdle();
@@ -127,10 +135,10 @@ protected:
         pair.paramsBuffer->unmap();
         for (FramebufferPairDescriptorSet* set : {pair.depthReadSet.get(), pair.depthWriteSet.get()}) {
             set->set->set_buffer(set->FbParams, pair.paramsBuffer.get(), sizeof(params));
-            set->set->set_texture(set->gBackgroundColor, renderer.colorDummy.get(),
-                                  vorne::RenderTextureLayout::SHADER_READ, renderer.colorDummyView.get());
-            set->set->set_texture(set->gBackgroundDepth, renderer.depthDummy.get(),
-                                  vorne::RenderTextureLayout::DEPTH_READ, renderer.depthDummyView.get());
+            set->set->set_texture(set->gBackgroundColor, renderer.colorDummy.get(), vorne::RenderTextureLayout::SHADER_READ,
+                                  renderer.colorDummyView.get());
+            set->set->set_texture(set->gBackgroundDepth, renderer.depthDummy.get(), vorne::RenderTextureLayout::DEPTH_READ,
+                                  renderer.depthDummyView.get());
         }
         if (pair.instructionLists.empty()) pair.instructionLists.emplace_back();
         for (const DrawInstruction& instruction : list) {
@@ -165,7 +173,8 @@ protected:
     // Runs the worker's list with a readback of the colour target; its pixels.
     std::vector<uint32_t> finish(FramebufferRenderer& renderer) {
         vorne::RenderCommandList& list = *worker_->commandList;
-        std::unique_ptr<vorne::RenderBuffer> readback = vorne::test::record_texture_readback(*device_, list, *color_->texture);
+        std::unique_ptr<vorne::RenderBuffer> readback =
+            vorne::test::record_texture_readback(*device_, list, *color_->texture);
         list.end();
         renderer.waitForUploaders();
         worker_->execute();
@@ -234,5 +243,5 @@ TEST_F(FramebufferRendererGpuTest, ChunksOfTheFrameDrawTheSamePicture) {
     expectPicture(pixels, "in chunks");
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

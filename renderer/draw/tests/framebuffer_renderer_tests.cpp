@@ -87,8 +87,8 @@ protected:
     }
 
     static size_t countOf(const std::vector<std::string>& lines, const std::string& prefix) {
-        return size_t(std::count_if(lines.begin(), lines.end(),
-                                    [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
+        return size_t(
+            std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
     }
     static std::vector<std::string> only(const std::vector<std::string>& lines, std::vector<std::string> prefixes) {
         std::vector<std::string> kept;
@@ -149,15 +149,14 @@ TEST_F(FramebufferRendererTest, AnEmptyScissorRecordsNoDraw) {
 
 TEST_F(FramebufferRendererTest, DecalDrawsReadDepthUntilADrawUpdatesIt) {
     const std::string writable = "set_framebuffer " + id(objects_.get({}, &color_, &depth_).framebuffer.get());
-    const std::string readOnly =
-        "set_framebuffer " + id(objects_.get({}, &color_, &depth_).readOnlyDepthFramebuffer.get());
+    const std::string readOnly = "set_framebuffer " + id(objects_.get({}, &color_, &depth_).readOnlyDepthFramebuffer.get());
     const std::vector<std::string> lines =
         record({draw(DrawInstructionKind::RSPDraw, kDecal), draw(DrawInstructionKind::RSPDraw, kDecal),
                 draw(DrawInstructionKind::RSPDraw, 0), draw(DrawInstructionKind::RSPDraw, kDepthUpdate)});
-    EXPECT_EQ(only(lines, {"set_framebuffer", "draw_"}),
-              (std::vector<std::string>{writable, readOnly, "draw_indexed_instanced 3 1 0 0 0",
-                                        "draw_indexed_instanced 3 1 0 0 0", "draw_indexed_instanced 3 1 0 0 0",
-                                        writable, "draw_indexed_instanced 3 1 0 0 0"}));
+    EXPECT_EQ(
+        only(lines, {"set_framebuffer", "draw_"}),
+        (std::vector<std::string>{writable, readOnly, "draw_indexed_instanced 3 1 0 0 0", "draw_indexed_instanced 3 1 0 0 0",
+                                  "draw_indexed_instanced 3 1 0 0 0", writable, "draw_indexed_instanced 3 1 0 0 0"}));
     // The depth texture is read while the read-only framebuffer is bound.
     const std::string depthTexture = "texture " + id(depth_.texture.get());
     EXPECT_EQ(countOf(only(lines, {"barriers stages 0x1 " + depthTexture + " 5"}), "barriers"), 1u);
@@ -197,18 +196,17 @@ TEST_F(FramebufferRendererTest, AVertexTestDispatchesOnceAndRebindsTheRasterStat
     DrawInstruction test;
     test.kind = DrawInstructionKind::VertexTest;
     test.payload.vertexTest = {{1.0f, 1.0f}, 5, 0, 0, 3};
-    const std::vector<std::string> lines =
-        record({draw(DrawInstructionKind::RSPDraw), test,
-                draw(DrawInstructionKind::RSPDraw, 0, DrawInstructionFlag::TestIndices)});
+    const std::vector<std::string> lines = record(
+        {draw(DrawInstructionKind::RSPDraw), test, draw(DrawInstructionKind::RSPDraw, 0, DrawInstructionFlag::TestIndices)});
     EXPECT_EQ(countOf(lines, "dispatch 1 1 1"), 1u);
     EXPECT_EQ(countOf(lines, "set_graphics_pipeline_layout"), 2u) << "bound for the list and again after the test";
     EXPECT_EQ(countOf(lines, "set_viewports"), 2u);
     EXPECT_EQ(countOf(lines, "set_vertex_buffers"), 2u) << "the cached draw state is forgotten";
     EXPECT_EQ(countOf(lines, "set_compute_push_constants 0 0 24"), 1u);
     const std::string testBuffer = "buffer " + id(workload_.outputBuffers[6].buffer.get());
-    EXPECT_EQ(only(lines, {"barriers stages 0x2 " + testBuffer, "barriers stages 0x1 " + testBuffer}),
-              (std::vector<std::string>{"barriers stages 0x2 " + testBuffer + " 2",
-                                        "barriers stages 0x1 " + testBuffer + " 1"}));
+    EXPECT_EQ(
+        only(lines, {"barriers stages 0x2 " + testBuffer, "barriers stages 0x1 " + testBuffer}),
+        (std::vector<std::string>{"barriers stages 0x2 " + testBuffer + " 2", "barriers stages 0x1 " + testBuffer + " 1"}));
 }
 
 class TextureArrayTest : public FramebufferRendererTest {
@@ -245,8 +243,8 @@ protected:
         return only(log_->lines(), {"set_texture"});
     }
     std::string written(uint32_t index, const vorne::RenderTexture* texture) {
-        return "set_texture " + id(renderer_.textureArraySet->set.get()) + " " + std::to_string(index) + " " +
-               id(texture) + " layout 2 view none";
+        return "set_texture " + id(renderer_.textureArraySet->set.get()) + " " + std::to_string(index) + " " + id(texture) +
+               " layout 2 view none";
     }
 
     std::vector<std::unique_ptr<LoadedTexture>> loaded_;
@@ -255,18 +253,18 @@ protected:
 
 TEST_F(TextureArrayTest, OnlyChangedVersionsAreWrittenAndTheReplacementSwitchRewritesAll) {
     std::vector<std::string> first = writes();
-    EXPECT_EQ(first, (std::vector<std::string>{written(0, loaded_[0]->texture.get()),
-                                               written(1, replacement_->texture.get()),
-                                               written(2, loaded_[2]->texture.get())}));
+    EXPECT_EQ(first,
+              (std::vector<std::string>{written(0, loaded_[0]->texture.get()), written(1, replacement_->texture.get()),
+                                        written(2, loaded_[2]->texture.get())}));
     EXPECT_TRUE(writes().empty()) << "the global version is unchanged";
     renderer_.textureVersions[2] = 2;
     renderer_.textureGlobalVersion = 2;
     EXPECT_EQ(writes(), std::vector<std::string>{written(2, loaded_[2]->texture.get())});
     renderer_.replacementsEnabled = false;
     renderer_.textureGlobalVersion = 3;
-    EXPECT_EQ(writes(), (std::vector<std::string>{written(0, loaded_[0]->texture.get()),
-                                                  written(1, loaded_[1]->texture.get()),
-                                                  written(2, loaded_[2]->texture.get())}))
+    EXPECT_EQ(writes(),
+              (std::vector<std::string>{written(0, loaded_[0]->texture.get()), written(1, loaded_[1]->texture.get()),
+                                        written(2, loaded_[2]->texture.get())}))
         << "each index once, the replacement off";
 }
 
@@ -335,5 +333,5 @@ TEST_F(FramebufferRendererTest, UploadsComeBeforeTheVertexJobAndTheOwnCopiesAfte
     EXPECT_EQ(countOf(log_->lines(), "barriers stages 0x1 texture"), 0u);
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

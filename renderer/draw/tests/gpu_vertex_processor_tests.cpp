@@ -83,7 +83,8 @@ TEST_F(GpuVertexProcessorTest, GroupsAreSixtyFourVerticesWide) {
         processor_.setupJob(workload, 0.0f, 1.0f);
         log_->clear();
         processor_.recordJob(&worker_, library_, workload.outputBuffers);
-        EXPECT_EQ(log_->linesStartingWith("dispatch"), std::vector<std::string>{"dispatch " + std::to_string(groups) + " 1 1"})
+        EXPECT_EQ(log_->linesStartingWith("dispatch"),
+                  std::vector<std::string>{"dispatch " + std::to_string(groups) + " 1 1"})
             << vertices;
     }
 }
@@ -102,18 +103,17 @@ TEST_F(GpuVertexProcessorTest, TheModifyPassFollowsTheVertexPassOnScreenPosition
     const std::string position = std::to_string(test::recordedId(workload_.outputBuffers[0].buffer.get()));
     const std::string texcoord = std::to_string(test::recordedId(workload_.outputBuffers[1].buffer.get()));
     const std::string color = std::to_string(test::recordedId(workload_.outputBuffers[2].buffer.get()));
-    EXPECT_EQ(record(), (std::vector<std::string>{
-                            "barriers stages 0x2 buffer #" + position + " 2 buffer #" + texcoord + " 2 buffer #" +
-                                color + " 2",
-                            "set_compute_push_constants 0 0 16 [0x0 0xa 0x0 0x3f800000]",
-                            "dispatch 1 1 1",
-                            "barriers stages 0x1 buffer #" + position + " 1 buffer #" + texcoord + " 1 buffer #" +
-                                color + " 1",
-                            "barriers stages 0x2 buffer #" + position + " 2",
-                            "set_compute_push_constants 0 0 4 [0x3]",
-                            "dispatch 1 1 1",
-                            "barriers stages 0x1 buffer #" + position + " 1",
-                        }));
+    EXPECT_EQ(record(),
+              (std::vector<std::string>{
+                  "barriers stages 0x2 buffer #" + position + " 2 buffer #" + texcoord + " 2 buffer #" + color + " 2",
+                  "set_compute_push_constants 0 0 16 [0x0 0xa 0x0 0x3f800000]",
+                  "dispatch 1 1 1",
+                  "barriers stages 0x1 buffer #" + position + " 1 buffer #" + texcoord + " 1 buffer #" + color + " 1",
+                  "barriers stages 0x2 buffer #" + position + " 2",
+                  "set_compute_push_constants 0 0 4 [0x3]",
+                  "dispatch 1 1 1",
+                  "barriers stages 0x1 buffer #" + position + " 1",
+              }));
 }
 
 TEST_F(GpuVertexProcessorTest, ACursorPastTheVertexCountGivesAnEmptyJob) {
@@ -127,5 +127,5 @@ TEST_F(GpuVertexProcessorTest, ACursorPastTheVertexCountGivesAnEmptyJob) {
     EXPECT_TRUE(record().empty());
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -121,5 +121,5 @@ TEST(Projection, AddedLightsAreCountedInStorageThatDoubles) {
     EXPECT_EQ(projection.lights[1].groupBits, 2u);
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

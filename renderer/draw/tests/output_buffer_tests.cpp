@@ -74,12 +74,10 @@ TEST_F(OutputBufferTest, BuffersAreMadeForTheirUses) {
 TEST_F(OutputBufferTest, CursorResetsTouchTheirOwnBuffersAndAFrameResetBoth) {
     for (VertexOutputBuffer& output : workload_.outputBuffers) output.cursor = 32;
     workload_.resetScreenCursors();
-    EXPECT_EQ(workload_.outputBuffers[0].cursor + workload_.outputBuffers[1].cursor + workload_.outputBuffers[2].cursor,
-              0u);
+    EXPECT_EQ(workload_.outputBuffers[0].cursor + workload_.outputBuffers[1].cursor + workload_.outputBuffers[2].cursor, 0u);
     EXPECT_EQ(workload_.outputBuffers[3].cursor, 32u);
     workload_.resetWorldCursors();
-    EXPECT_EQ(workload_.outputBuffers[3].cursor + workload_.outputBuffers[4].cursor + workload_.outputBuffers[5].cursor,
-              0u);
+    EXPECT_EQ(workload_.outputBuffers[3].cursor + workload_.outputBuffers[4].cursor + workload_.outputBuffers[5].cursor, 0u);
     EXPECT_EQ(workload_.outputBuffers[6].cursor, 32u) << "no job uses the test index buffer's cursor";
     for (VertexOutputBuffer& output : workload_.outputBuffers) output.cursor = 32;
     setVertices(10);
@@ -89,5 +87,5 @@ TEST_F(OutputBufferTest, CursorResetsTouchTheirOwnBuffersAndAFrameResetBoth) {
     EXPECT_EQ(workload_.outputBuffers[0].capacity, 256u) << "buffers survive the frame's reset";
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

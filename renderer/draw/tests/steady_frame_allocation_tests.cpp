@@ -24,7 +24,7 @@ void* countedAllocation(std::size_t size) {
     throw std::bad_alloc();
 }
 
-} // namespace
+}  // namespace
 
 void* operator new(std::size_t size) { return countedAllocation(size); }
 void* operator new[](std::size_t size) { return countedAllocation(size); }
@@ -105,5 +105,5 @@ TEST(SteadyFrame, AllocatesNothingAfterTheFirst) {
     for (size_t count : later) EXPECT_EQ(count, 0u);
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

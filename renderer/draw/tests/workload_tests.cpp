@@ -74,9 +74,8 @@ TEST_F(WorkloadTest, ResetLeavesTheEntriesThatDrawsWithoutTheirOwnUse) {
     EXPECT_EQ(d.viewports[0].translate[1], 0.0f);
     EXPECT_EQ(d.clipRatios, (std::vector<std::array<int16_t, 4>>{{1, 1, -1, -1}}));
     EXPECT_EQ(d.viewportOrigins, std::vector<uint16_t>{0});
-    for (const std::vector<uint32_t>* list : {&d.projectionGroupIndices, &d.worldGroupIndices,
-                                              &d.worldSegmentedAddresses, &d.worldPhysicalAddresses,
-                                              &d.worldFirstVertices}) {
+    for (const std::vector<uint32_t>* list : {&d.projectionGroupIndices, &d.worldGroupIndices, &d.worldSegmentedAddresses,
+                                              &d.worldPhysicalAddresses, &d.worldFirstVertices}) {
         EXPECT_EQ(*list, std::vector<uint32_t>{0});
     }
     EXPECT_TRUE(d.positions.empty());
@@ -88,9 +87,9 @@ TEST_F(WorkloadTest, ResetLeavesTheEntriesThatDrawsWithoutTheirOwnUse) {
     ASSERT_EQ(sizeof(TransformGroup), sizeof(expected));
     uint8_t bytes[sizeof(TransformGroup)] = {};
     const TransformGroup& group = workload_.transformGroups[0];
-    const uint8_t fields[] = {group.mode,    group.position, group.rotation, group.scale,  group.skew,
-                              group.perspective, group.vertex, group.texcoord, group.tile, group.lookAt,
-                              group.order,   group.aspect,   group.editable};
+    const uint8_t fields[] = {group.mode,        group.position, group.rotation, group.scale, group.skew,
+                              group.perspective, group.vertex,   group.texcoord, group.tile,  group.lookAt,
+                              group.order,       group.aspect,   group.editable};
     std::memcpy(bytes, &group.id, 4);
     std::memcpy(bytes + 4, fields, sizeof(fields));
     EXPECT_EQ(std::memcmp(bytes, expected, sizeof(expected)), 0);
@@ -280,5 +279,5 @@ TEST_F(WorkloadTest, BuffersAreSizedByHalfAgainInWhole256Bytes) {
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

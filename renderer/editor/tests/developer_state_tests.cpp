@@ -74,5 +74,5 @@ TEST(DeveloperState, ANewSampleCountReleasesEveryTargetAndSetsTheShift) {
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -63,20 +63,18 @@ TEST_F(GameEditorTest, ChangedControlsReachTheFrameThreads) {
         std::function<void(Application&)> change;
         bool userPushed, resetTargets, enhancementPushed, emulatorPushed;
     } cases[] = {
-        {"Filtering", [](Application& a) { a.userConfig.filtering = UC::Filtering::Nearest; }, true, false, false,
+        {"Filtering", [](Application& a) { a.userConfig.filtering = UC::Filtering::Nearest; }, true, false, false, false},
+        {"Resolution Multiplier", [](Application& a) { a.userConfig.resolutionMultiplier = 3.0; }, true, true, false, false},
+        {"Aspect Ratio Mode", [](Application& a) { a.userConfig.aspectRatio = UC::AspectRatio::Expand; }, true, true, false,
          false},
-        {"Resolution Multiplier", [](Application& a) { a.userConfig.resolutionMultiplier = 3.0; }, true, true,
-         false, false},
-        {"Aspect Ratio Mode", [](Application& a) { a.userConfig.aspectRatio = UC::AspectRatio::Expand; }, true, true,
-         false, false},
         {"Force Branch", [](Application& a) { a.enhancementConfig.forceBranch = true; }, false, false, false, false},
         {"Mode##Presentation",
          [](Application& a) { a.enhancementConfig.presentationMode = EnhancementConfiguration::Presentation::Console; },
          false, false, true, false},
         {"Scale LOD", [](Application& a) { a.enhancementConfig.scaleLOD = true; }, false, false, true, false},
         {"Render to RAM", [](Application& a) { a.emulatorConfig.renderToRAM = false; }, false, false, false, true},
-        {"Post Blend Noise Negative", [](Application& a) { a.emulatorConfig.postBlendNoiseNegative = true; }, false,
-         false, false, true},
+        {"Post Blend Noise Negative", [](Application& a) { a.emulatorConfig.postBlendNoiseNegative = true; }, false, false,
+         false, true},
     };
     for (const auto& c : cases) {
         SharedFrameState& shared = *app_->sharedResources;
@@ -101,8 +99,7 @@ TEST_F(GameEditorTest, ChangedControlsReachTheFrameThreads) {
         EXPECT_EQ(shared.enhancementConfig.forceBranch,
                   (c.enhancementPushed ? app_->enhancementConfig : enhancementBefore).forceBranch)
             << c.control;
-        EXPECT_EQ(shared.emulatorConfig.renderToRAM,
-                  (c.emulatorPushed ? app_->emulatorConfig : emulatorBefore).renderToRAM)
+        EXPECT_EQ(shared.emulatorConfig.renderToRAM, (c.emulatorPushed ? app_->emulatorConfig : emulatorBefore).renderToRAM)
             << c.control;
         // The next case starts from what the frame threads hold now.
         shared.configurationChanged = false;
@@ -234,5 +231,5 @@ TEST_F(GameEditorTest, TextureDumpsStartAndStop) {
     EXPECT_TRUE(state.textureDumpFolder.empty());
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -43,9 +43,9 @@ TEST(GameEditorPicking, MapsTheOutputRectangleOntoTheImage) {
 
 TEST(GameEditorPicking, NothingIsPickedWithoutAPicture) {
     std::array<float, 2> position = {7.0f, 7.0f};
-    for (const std::array<float, 4>& rectangle : {std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f},
-                                                  std::array<float, 4>{10.0f, 10.0f, 640.0f, 0.0f},
-                                                  std::array<float, 4>{10.0f, 10.0f, 0.0f, 480.0f}}) {
+    for (const std::array<float, 4>& rectangle :
+         {std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f}, std::array<float, 4>{10.0f, 10.0f, 640.0f, 0.0f},
+          std::array<float, 4>{10.0f, 10.0f, 0.0f, 480.0f}}) {
         EXPECT_FALSE(pickingPosition({10.0f, 10.0f}, rectangle, 1.0f, 320, 240, position));
     }
     EXPECT_FALSE(pickingPosition({10.0f, 10.0f}, {0.0f, 0.0f, 640.0f, 480.0f}, INFINITY, 320, 240, position));
@@ -100,8 +100,8 @@ TEST_F(GameEditorWindowTest, DrawsEveryTabForSeveralFrames) {
     ASSERT_NE(renderer, nullptr);
     InterpreterState& state = *app_->state;
     // The frame threads are idle: their timers can be filled from here.
-    ProfilingTimer* timers[] = {&presents.presentTimer, &renderer->cpuTimer, &renderer->gpuTimer,
-                                &workloads.matchingTimer, &workloads.workloadTimer, &app_->displayListTimer,
+    ProfilingTimer* timers[] = {&presents.presentTimer,     &renderer->cpuTimer,      &renderer->gpuTimer,
+                                &workloads.matchingTimer,   &workloads.workloadTimer, &app_->displayListTimer,
                                 &state.displayListCPUTimer, &app_->screenUpdateTimer, &state.viChangedTimer,
                                 &state.screenUpdateCPUTimer};
     for (size_t t = 0; t < std::size(timers); ++t) {
@@ -205,5 +205,5 @@ TEST_F(GameEditorWindowTest, NothingIsDrawnWithoutTheInspector) {
     EXPECT_EQ(app_->presentQueue->inspector, nullptr);
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

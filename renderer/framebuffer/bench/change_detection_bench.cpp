@@ -32,4 +32,4 @@ void DetectRDRAMChangesOfEightFramebuffers(benchmark::State& state) {
 }
 VELMORAN_GOAL_BENCHMARK(DetectRDRAMChangesOfEightFramebuffers);
 
-} // namespace
+}  // namespace

@@ -92,10 +92,9 @@ TEST(FixedRect, ScalingCoversTheScaledSourceOnWholePixels) {
         {{-5, 0, 3, 4}, 3.0f, 1.0f, {-24, 0, 12, 4}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.source.scaled(c.scaleX, c.scaleY), c.scaled)
-            << c.source.ulx << "," << c.source.uly << " x " << c.scaleX;
+        EXPECT_EQ(c.source.scaled(c.scaleX, c.scaleY), c.scaled) << c.source.ulx << "," << c.source.uly << " x " << c.scaleX;
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

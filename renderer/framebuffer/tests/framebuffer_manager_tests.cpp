@@ -129,10 +129,7 @@ TEST_F(FramebufferManagerTest, DitherCountsAddUpAndTheLowestLargestWins) {
         uint32_t dominant;
     };
     const Case cases[] = {
-        {{3, 5, 5, 0}, 1},
-        {{0, 0, 0, 0}, 0},
-        {{1, 0, 0, 2}, 3},
-        {{-1, 5, 0, 0}, 0},  // compared as unsigned
+        {{3, 5, 5, 0}, 1}, {{0, 0, 0, 0}, 0}, {{1, 0, 0, 2}, 3}, {{-1, 5, 0, 0}, 0},  // compared as unsigned
     };
     for (const Case& c : cases) {
         manager_.resetFrameState();
@@ -273,8 +270,7 @@ TEST_F(FramebufferManagerTest, UploadsEraseARecordOnceAQuarterOfItsDrawnExtentCh
         Framebuffer* list[] = {&framebuffer};
         std::vector<FramebufferOperation> operations(3);
         std::vector<uint32_t> erase = {0x40};
-        manager.uploadRDRAM(nullptr, list, 1, manager.texturePool, rdram_, c.discardAllowed, operations, erase,
-                            false);
+        manager.uploadRDRAM(nullptr, list, 1, manager.texturePool, rdram_, c.discardAllowed, operations, erase, false);
         EXPECT_EQ(framebuffer.rdramChangedBytes, c.changedAfter) << c.changedPixels;
         EXPECT_EQ(erase.size(), c.erased ? 2u : 1u) << "the erase list is appended to";
         ASSERT_EQ(operations.size(), c.erased ? 0u : 1u) << "operations are emptied first";
@@ -344,5 +340,5 @@ TEST(Framebuffer, LastUseAndRowBytes) {
     EXPECT_EQ(framebuffer.drawRect, FixedRect());
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

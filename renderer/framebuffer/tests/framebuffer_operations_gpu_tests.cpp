@@ -56,8 +56,8 @@ protected:
     }
     void SetUp() override {
         VulkanTest::SetUp();
-        worker_ = std::make_unique<CommandWorker>(device_.get(), "Framebuffer Graphics",
-                                                  vorne::RenderCommandListType::DIRECT);
+        worker_ =
+            std::make_unique<CommandWorker>(device_.get(), "Framebuffer Graphics", vorne::RenderCommandListType::DIRECT);
     }
     void TearDown() override {
         keep_.clear();
@@ -81,8 +81,8 @@ protected:
     void perform(const std::vector<FramebufferOperation>& operations, float scale) {
         const float scales[4] = {scale, scale, 0.0f, 0.0f};
         CommandListScope scope(worker_.get());
-        manager_->performOperations(worker_.get(), *pool_, snapshots_, library_.get(), nullptr, operations, *targets_,
-                                    0, 0, scales, nullptr);
+        manager_->performOperations(worker_.get(), *pool_, snapshots_, library_.get(), nullptr, operations, *targets_, 0, 0,
+                                    scales, nullptr);
     }
     std::vector<uint32_t> readTexture(const vorne::RenderTexture& texture, size_t pixels) {
         std::unique_ptr<vorne::RenderBuffer> buffer;
@@ -166,14 +166,15 @@ TEST_F(FramebufferOperationsGpuTest, WriteChangesPaintsUploadedRdramIntoTheTarge
     {
         CommandListScope scope(worker_.get());
         target.clearColor(worker_.get());
-        manager_->uploadRDRAM(worker_.get(), &f, 1, *pool_, RDRAM(memory.data(), memory.size()), false, operations,
-                              erased, false, library_.get());
+        manager_->uploadRDRAM(worker_.get(), &f, 1, *pool_, RDRAM(memory.data(), memory.size()), false, operations, erased,
+                              false, library_.get());
     }
     ASSERT_EQ(operations.size(), 1u);
     ASSERT_EQ(operations[0].kind, FramebufferOperation::WriteChanges);
     perform(operations, 1.0f);
     const std::vector<uint32_t> painted = readTexture(*target.texture, kWidth * kHeight);
-    for (uint32_t i = 0; i < values.size(); i++) expectPixel(painted[i], rgba16ToPixel(values[i]), 0, i % kWidth, i / kWidth);
+    for (uint32_t i = 0; i < values.size(); i++)
+        expectPixel(painted[i], rgba16ToPixel(values[i]), 0, i % kWidth, i / kWidth);
 }
 
 TEST_F(FramebufferOperationsGpuTest, AReinterpretationRunsOverTheCopy) {
@@ -204,5 +205,5 @@ TEST_F(FramebufferOperationsGpuTest, AReinterpretationRunsOverTheCopy) {
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -25,9 +25,7 @@ constexpr uint8_t kRGBA = 0;
 constexpr uint32_t kNoDither = 3;  // the RDP's "no dither" selection
 
 // The byte of RDRAM at physical `address`, where the game's own accesses find it.
-uint8_t& consoleByte(uint8_t* rdram, uint32_t address) {
-    return kestro::mem_u8_ref(rdram, kestro::kGuestBase + address);
-}
+uint8_t& consoleByte(uint8_t* rdram, uint32_t address) { return kestro::mem_u8_ref(rdram, kestro::kGuestBase + address); }
 
 class FramebufferStorageGpuTest : public vorne::test::VulkanTest {
 protected:
@@ -44,8 +42,8 @@ protected:
     }
     void SetUp() override {
         VulkanTest::SetUp();
-        worker_ = std::make_unique<CommandWorker>(device_.get(), "Framebuffer Graphics",
-                                                  vorne::RenderCommandListType::DIRECT);
+        worker_ =
+            std::make_unique<CommandWorker>(device_.get(), "Framebuffer Graphics", vorne::RenderCommandListType::DIRECT);
     }
     void TearDown() override {
         keep_.clear();
@@ -181,8 +179,7 @@ TEST_F(FramebufferStorageGpuTest, AReadbackPastTheImageKeepsItsEarlierRows) {
     std::vector<uint8_t> untouched = rdram_;
     f.writeReadbackToRDRAM(rdram() + kAddress, rdram_.size() - kAddress, kWidth, 10, 20);
     for (uint32_t i = 0; i < 20 * 16; i++) {
-        const uint8_t expected = i < 160 ? consoleByte(untouched.data(), kAddress + i)
-                                         : after[i];
+        const uint8_t expected = i < 160 ? consoleByte(untouched.data(), kAddress + i) : after[i];
         ASSERT_EQ(consoleByte(rdram(), kAddress + i), expected) << i;
     }
 }
@@ -244,7 +241,7 @@ TEST_F(FramebufferStorageGpuTest, ASnapshotShorterThanAskedUploadsItsWholeRowsOn
     Framebuffer& f = framebuffer(2, 8, 8);  // 16 bytes a row
     RDRAMSnapshotBuffer snapshots;
     snapshots.append(1, kAddress + 2 * 16, rdram() + kAddress + 2 * 16, 16 * 3 + 5);  // rows 2 to 4 and a bit
-    snapshots.append(1, kAddress + 6 * 16, rdram() + kAddress + 6 * 16, 10);         // less than a row
+    snapshots.append(1, kAddress + 6 * 16, rdram() + kAddress + 6 * 16, 10);          // less than a row
     CommandListScope scope(worker_.get());
     PooledTexture* texture = f.uploadFromSnapshot(worker_.get(), snapshots, pool_, 1, kRGBA, 1, 2, 6, *library_);
     ASSERT_NE(texture, nullptr);
@@ -254,5 +251,5 @@ TEST_F(FramebufferStorageGpuTest, ASnapshotShorterThanAskedUploadsItsWholeRowsOn
         << "nothing saved at version 0";
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

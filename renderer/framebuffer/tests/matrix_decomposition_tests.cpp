@@ -144,10 +144,10 @@ TEST(MatrixDecomposition, InterpolationReturnsTheEndsAtWeightsZeroAndOne) {
         ASSERT_TRUE(db.decompose(b));
         for (const bool slerp : {true, false}) {
             SCOPED_TRACE(i);
-            const DecomposedTransform start = DecomposedTransform::interpolate(da, db, 0.0f, true, true, true, true,
-                                                                               true, slerp);
-            const DecomposedTransform end = DecomposedTransform::interpolate(da, db, 1.0f, true, true, true, true,
-                                                                             true, slerp);
+            const DecomposedTransform start =
+                DecomposedTransform::interpolate(da, db, 0.0f, true, true, true, true, true, slerp);
+            const DecomposedTransform end =
+                DecomposedTransform::interpolate(da, db, 1.0f, true, true, true, true, true, slerp);
             EXPECT_TRUE(start.valid && end.valid && !start.reflected && !end.reflected);
             expectNear(start.compose(), da.compose(), 2e-4f);
             expectNear(end.compose(), db.compose(), 2e-4f);
@@ -167,8 +167,7 @@ TEST(MatrixDecomposition, UnflaggedComponentsAreTheCurrentOnes) {
         DecomposedTransform::interpolate(a, b, 0.25f, true, false, false, false, false, true);
     EXPECT_FLOAT_EQ(translated.translation.x, 15.0f);
     expectNear(matrixUpper3x3(translated.compose()), rotation(0, 0, 1, 1.2f), 1e-5f);
-    const DecomposedTransform turned =
-        DecomposedTransform::interpolate(a, b, 0.5f, false, true, false, false, false, false);
+    const DecomposedTransform turned = DecomposedTransform::interpolate(a, b, 0.5f, false, true, false, false, false, false);
     EXPECT_FLOAT_EQ(turned.translation.x, 30.0f);
     // A normalised lerp halfway between two turns about one axis is the mean turn.
     expectNear(matrixUpper3x3(turned.compose()), rotation(0, 0, 1, 0.8f), 1e-5f);
@@ -223,5 +222,5 @@ TEST(MatrixRoutines, LerpsAndDifferences) {
     EXPECT_EQ(upper.m[3][3], 1.0f);
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -51,8 +51,8 @@ class RenderTargetGpuTest : public vorne::test::VulkanTest {
 protected:
     void SetUp() override {
         VulkanTest::SetUp();
-        worker_ = std::make_unique<CommandWorker>(device_.get(), "Framebuffer Graphics",
-                                                  vorne::RenderCommandListType::DIRECT);
+        worker_ =
+            std::make_unique<CommandWorker>(device_.get(), "Framebuffer Graphics", vorne::RenderCommandListType::DIRECT);
     }
     void TearDown() override {
         keep_.clear();
@@ -300,10 +300,9 @@ TEST_F(RenderTargetGpuTest, DownsamplingByTwoIsTheBoxAverage) {
         for (uint32_t x = 0; x < kWidth / 2; x++) {
             uint32_t pixel = 0;
             for (int c = 0; c < 4; c++) {
-                const uint32_t sum = channel(pixels[2 * y * kWidth + 2 * x], c) +
-                                     channel(pixels[2 * y * kWidth + 2 * x + 1], c) +
-                                     channel(pixels[(2 * y + 1) * kWidth + 2 * x], c) +
-                                     channel(pixels[(2 * y + 1) * kWidth + 2 * x + 1], c);
+                const uint32_t sum =
+                    channel(pixels[2 * y * kWidth + 2 * x], c) + channel(pixels[2 * y * kWidth + 2 * x + 1], c) +
+                    channel(pixels[(2 * y + 1) * kWidth + 2 * x], c) + channel(pixels[(2 * y + 1) * kWidth + 2 * x + 1], c);
                 pixel |= ((sum + 2) / 4) << (8 * c);
             }
             expected[y * kWidth / 2 + x] = pixel;
@@ -312,5 +311,5 @@ TEST_F(RenderTargetGpuTest, DownsamplingByTwoIsTheBoxAverage) {
     expectPixels(vorne::test::read_words(*result, expected.size()), expected, kWidth / 2, 1);
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -17,10 +17,7 @@ TEST(RenderTargetKey, IsEmptyWithoutWidthOrUsage) {
         RenderTargetKey key;
         bool empty;
     };
-    const Case cases[] = {{{0x1000, 0, 2, 1}, true},
-                          {{0x1000, 320, 3, 0}, true},
-                          {{0, 320, 0, 2}, false},
-                          {{}, true}};
+    const Case cases[] = {{{0x1000, 0, 2, 1}, true}, {{0x1000, 320, 3, 0}, true}, {{0, 320, 0, 2}, false}, {{}, true}};
     for (const Case& c : cases) EXPECT_EQ(c.key.isEmpty(), c.empty) << c.key.width << " " << c.key.usage;
 }
 
@@ -106,8 +103,8 @@ TEST_F(FramebufferObjectCacheTest, EntriesBindTheirTargetsOnceAcrossFrames) {
                       ref(color.texture.get()) + " depth " + ref(depth.texture.get()) + " readonly 0",
                   "create_framebuffer #" + std::to_string(test::recordedId(pair.readOnlyDepthFramebuffer.get())) +
                       " color " + ref(color.texture.get()) + " depth " + ref(depth.texture.get()) + " readonly 1",
-                  "create_framebuffer #" + std::to_string(test::recordedId(colorOnly.framebuffer.get())) +
-                      " color " + ref(color.texture.get()) + " readonly 0",
+                  "create_framebuffer #" + std::to_string(test::recordedId(colorOnly.framebuffer.get())) + " color " +
+                      ref(color.texture.get()) + " readonly 0",
                   "create_framebuffer #" + std::to_string(test::recordedId(depthOnly.framebuffer.get())) + " depth " +
                       ref(depth.texture.get()) + " readonly 0",
                   "create_framebuffer #" + std::to_string(test::recordedId(depthOnly.readOnlyDepthFramebuffer.get())) +
@@ -137,5 +134,5 @@ TEST_F(FramebufferObjectCacheTest, ErasingATargetDropsEveryEntryBindingIt) {
     EXPECT_TRUE(cache_.entries.empty());
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

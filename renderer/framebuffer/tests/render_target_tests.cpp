@@ -135,8 +135,8 @@ TEST_F(RenderTargetTest, CopiesConvertOnlyBetweenColourAndDepth) {
     color.copyFromTarget(&worker_, &depth, 8, 4, 16, 8, library);
     ASSERT_NE(depth.copyDescriptorSet, nullptr);
     const std::string set = ref(depth.copyDescriptorSet->set.get());
-    EXPECT_TRUE(logged("barriers stages 0x1 texture " + id(color.texture.get()) + " 3 texture " +
-                       id(depth.texture.get()) + " 2"));
+    EXPECT_TRUE(
+        logged("barriers stages 0x1 texture " + id(color.texture.get()) + " 3 texture " + id(depth.texture.get()) + " 2"));
     EXPECT_TRUE(logged("set_viewports 8 4 16 8 0 1"));
     EXPECT_TRUE(logged("set_scissors 8 4 24 12"));
     EXPECT_TRUE(logged("set_graphics_descriptor_set " + set + " 0"));
@@ -252,8 +252,8 @@ TEST_F(RenderTargetTest, ResolvingFromAnotherTargetCoversBothAndTakesItsScale) {
         log_->clear();
         target.resolveFromTarget(&worker_, &source, library);
         if (hardware) {
-            EXPECT_TRUE(logged("resolve_texture_region " + id(target.texture.get()) + " 0 0 " +
-                               id(source.texture.get()) + " 0 0 320 480 mode 2"));
+            EXPECT_TRUE(logged("resolve_texture_region " + id(target.texture.get()) + " 0 0 " + id(source.texture.get()) +
+                               " 0 0 320 480 mode 2"));
         } else {
             EXPECT_TRUE(logged("set_viewports 0 0 320 480 0 1"));
             EXPECT_TRUE(logged("set_framebuffer " + ref(target.textureFramebuffer.get())));

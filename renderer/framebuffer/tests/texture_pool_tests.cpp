@@ -96,15 +96,14 @@ TEST_F(TexturePoolRecordingTest, TheReadSetSamplesAndTheWriteSetStoresTheValueTw
     const std::string mask = "#" + std::to_string(test::recordedId(entry.maskTexture.get()));
     const std::string read = "#" + std::to_string(test::recordedId(entry.readDescriptorSet->set.get()));
     const std::string write = "#" + std::to_string(test::recordedId(entry.writeDescriptorSet->set.get()));
-    EXPECT_EQ(log_->linesStartingWith("set_texture"),
-              (std::vector<std::string>{
-                  "set_texture " + read + " 0 " + value + " layout 2 view none",
-                  "set_texture " + read + " 1 " + value + " layout 2 view none",
-                  "set_texture " + read + " 2 " + mask + " layout 2 view none",
-                  "set_texture " + write + " 0 " + value + " layout 1 view none",
-                  "set_texture " + write + " 1 " + value + " layout 1 view none",
-                  "set_texture " + write + " 2 " + mask + " layout 1 view none",
-              }));
+    EXPECT_EQ(log_->linesStartingWith("set_texture"), (std::vector<std::string>{
+                                                          "set_texture " + read + " 0 " + value + " layout 2 view none",
+                                                          "set_texture " + read + " 1 " + value + " layout 2 view none",
+                                                          "set_texture " + read + " 2 " + mask + " layout 2 view none",
+                                                          "set_texture " + write + " 0 " + value + " layout 1 view none",
+                                                          "set_texture " + write + " 1 " + value + " layout 1 view none",
+                                                          "set_texture " + write + " 2 " + mask + " layout 1 view none",
+                                                      }));
 }
 
 TEST(TexturePool, WithoutAWorkerEntriesAreKeptWithoutGpuObjects) {

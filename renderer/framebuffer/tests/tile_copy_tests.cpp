@@ -226,8 +226,8 @@ TEST_F(TileCopyTest, CopyDrawsAreBatchedBetweenTwoBarriers) {
     log_->clear();
     record(operations);
     const std::vector<std::string> lines = log_->lines();
-    const auto firstDraw = std::find_if(lines.begin(), lines.end(),
-                                        [](const std::string& l) { return l.rfind("draw_instanced", 0) == 0; });
+    const auto firstDraw =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("draw_instanced", 0) == 0; });
     ASSERT_NE(firstDraw, lines.end());
     const auto lastDraw = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) {
                               return l.rfind("draw_instanced", 0) == 0;
@@ -245,9 +245,8 @@ TEST_F(TileCopyTest, CopyDrawsAreBatchedBetweenTwoBarriers) {
     EXPECT_EQ(before.rfind("barriers stages 0x1 texture " + ref(first.texture.get()) + " 3", 0), 0u) << before;
     EXPECT_NE(before.find("texture " + ref(source.texture.get()) + " 2"), std::string::npos) << before;
     EXPECT_EQ(count("discard_texture"), 4u);
-    const std::string after = *std::find_if(lastDraw, lines.end(), [](const std::string& l) {
-        return l.rfind("barriers", 0) == 0;
-    });
+    const std::string after =
+        *std::find_if(lastDraw, lines.end(), [](const std::string& l) { return l.rfind("barriers", 0) == 0; });
     EXPECT_EQ(after.rfind("barriers stages 0x3 texture " + ref(first.texture.get()) + " 2", 0), 0u) << after;
     // The sources' sets are bound only when the source changes: kAddress, kOther, kAddress.
     EXPECT_EQ(count("set_graphics_descriptor_set"), 3u);
@@ -320,8 +319,9 @@ TEST_F(TileCopyTest, AThousandFramesOfChangingLoadsKeepTheCopiesBounded) {
                 const uint64_t id = interpreter.acquireTileCopyId(width, height);
                 operations.push_back(copyOperation(id, regionOf(kAddress, 0, 0, width, height)));
             }
-            if (renderToRAM) interpreter.performOperations(&worker_, pool_, snapshots_, &library_, nullptr, operations,
-                                                           interpreterTargets, 0, 0, scale, nullptr);
+            if (renderToRAM)
+                interpreter.performOperations(&worker_, pool_, snapshots_, &library_, nullptr, operations,
+                                              interpreterTargets, 0, 0, scale, nullptr);
             workload.resetFrameState();
             workload.prepareOperations(&worker_, operations, scale, targets_, nullptr);
             workload.recordOperations(&worker_, pool_, snapshots_, &library_, nullptr, operations, targets_, 0, 0);
@@ -338,5 +338,5 @@ TEST_F(TileCopyTest, AThousandFramesOfChangingLoadsKeepTheCopiesBounded) {
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

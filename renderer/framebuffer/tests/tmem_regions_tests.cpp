@@ -84,9 +84,9 @@ TEST_F(TMEMRegionTest, LoadRegionsMapWholeTexelsOfTheFramebuffer) {
         SCOPED_TRACE(c.name);
         const uint32_t start = uint32_t(int64_t{kAddress} + c.start);
         LoadRegion region{};
-        ASSERT_EQ(manager_.computeLoadRegion(*manager_.find(kAddress), start, start + c.length, c.lineTexels, c.rows,
-                                             region),
-                  c.mapped);
+        ASSERT_EQ(
+            manager_.computeLoadRegion(*manager_.find(kAddress), start, start + c.length, c.lineTexels, c.rows, region),
+            c.mapped);
         if (!c.mapped) continue;
         EXPECT_EQ(region.left, c.left);
         EXPECT_EQ(region.top, c.top);
@@ -218,10 +218,10 @@ TEST_F(TMEMRegionTest, FramebufferDataIsNoticedInTheTileOrItsPalette) {
         uint8_t siz, checkPalette, palette, touches;
     };
     const Case cases[] = {
-        {0, 64, 0, 0, 3, 0},  // the palette is not asked about
-        {0, 64, 0, 1, 3, 1},  // the 4-bit tile's palette
-        {0, 64, 0, 1, 2, 0},  // another palette
-        {0, 64, 1, 1, 0, 1},  // 8-bit: the whole upper half
+        {0, 64, 0, 0, 3, 0},     // the palette is not asked about
+        {0, 64, 0, 1, 3, 1},     // the 4-bit tile's palette
+        {0, 64, 0, 1, 2, 0},     // another palette
+        {0, 64, 1, 1, 0, 1},     // 8-bit: the whole upper half
         {300, 320, 2, 0, 0, 1},  // the tile itself
     };
     for (const Case& c : cases) {
@@ -232,5 +232,5 @@ TEST_F(TMEMRegionTest, FramebufferDataIsNoticedInTheTileOrItsPalette) {
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -15,8 +15,8 @@ using Vexa::test::FrameBuilder;
 // other one a lookat. `step` moves everything a little.
 void syntheticFrame(Vexa::Workload& workload, uint32_t draws, float step) {
     FrameBuilder b(workload);
-    const uint32_t camera = b.camera(Vexa::test::translated(step, 0, -10), Vexa::test::perspectiveProjection(),
-                                     b.group(Vexa::TransformGroup()));
+    const uint32_t camera =
+        b.camera(Vexa::test::translated(step, 0, -10), Vexa::test::perspectiveProjection(), b.group(Vexa::TransformGroup()));
     b.pair(0x100000);
     b.project(camera);
     Vexa::TransformGroup automatic;
@@ -68,4 +68,4 @@ void MatchTwoThousandDrawsAgainstTwoHundred(benchmark::State& state) {
 }
 VELMORAN_GOAL_BENCHMARK(MatchTwoThousandDrawsAgainstTwoHundred);
 
-} // namespace
+}  // namespace

@@ -177,4 +177,4 @@ inline void objectScene(Workload& workload, const Float4x4& view, float x, float
     b.draw({uint16_t(world), uint16_t(world), 0, b.tile(tile), 1, 0, int32_t(b.lookAt(lx, 1.0f))});
 }
 
-} // namespace Vexa::test
+}  // namespace Vexa::test

@@ -303,8 +303,7 @@ TEST_F(FrameMatching, CamerasPairByTheLowestCostWhateverTheirDistance) {
     EXPECT_EQ(frames[1].workloadMatches[1].projectionPairs[0].previousIndex, near);
     // With only the far camera left, it pairs anyway.
     FrameBuilder q(workloads[2]);
-    const uint32_t only = q.camera(translated(400, 0, -10), test::perspectiveProjection(),
-                                   q.group(TransformGroup()));
+    const uint32_t only = q.camera(translated(400, 0, -10), test::perspectiveProjection(), q.group(TransformGroup()));
     q.pair(0x100000);
     q.project(only);
     group(2, frames[2]);
@@ -432,5 +431,5 @@ TEST_F(FrameMatching, WorldTransformCostTerms) {
     EXPECT_FALSE(worldTransformCost(mirrored, viewProj, Float4x4::identity(), viewProj, nullptr).valid);
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

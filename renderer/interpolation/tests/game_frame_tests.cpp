@@ -162,5 +162,5 @@ TEST_F(GameFrameTest, RebuildingForgetsTheOlderFrame) {
     EXPECT_FALSE(frame.usesFreeCamera(workloads));
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -31,8 +31,8 @@ class InterpolationStagesTest : public test::MatchingTest {
 protected:
     void SetUp() override { stages_.setup(device_.get()); }
 
-    InterpolationContext context(GameFrame& current, const GameFrame* previous, float weight,
-                                 float previousWeight = 0.0f, float aspectScale = 1.0f) {
+    InterpolationContext context(GameFrame& current, const GameFrame* previous, float weight, float previousWeight = 0.0f,
+                                 float aspectScale = 1.0f) {
         InterpolationContext c;
         c.worker = &worker_;
         c.workloads = &workloads;
@@ -131,12 +131,10 @@ TEST_F(InterpolationStagesTest, WideScreenCorrectionOfTheProjections) {
         {"narrower rectangle", 0, Projection::Perspective, {0, 0, 1200, 960}, 160.0f, 2048, {0, 0, 1280, 960}, 1.0f},
         // The viewport spans x 110 to 210 over all 240 rows, as wide as the drawing.
         {"taller than wide", 0, Projection::Perspective, {0, 0, 1280, 960}, 50.0f, 2048, {440, 0, 840, 960}, 1.0f},
-        {"wider than tall there", 0, Projection::Perspective, {0, 0, 1280, 300}, 50.0f, 2048, {440, 0, 840, 960},
-         0.75f},
+        {"wider than tall there", 0, Projection::Perspective, {0, 0, 1280, 300}, 50.0f, 2048, {440, 0, 840, 960}, 0.75f},
         {"another origin", 0, Projection::Perspective, {0, 0, 1280, 960}, 160.0f, 0, {0, 0, 1280, 960}, 1.0f},
         {"always", 2, Projection::Perspective, {0, 0, 100, 960}, 50.0f, 0, {0, 0, 1280, 960}, 0.75f},
-        {"always, orthographic", 2, Projection::Orthographic, {0, 0, 100, 960}, 50.0f, 0, {0, 0, 1280, 960},
-         0.75f},
+        {"always, orthographic", 2, Projection::Orthographic, {0, 0, 100, 960}, 50.0f, 0, {0, 0, 1280, 960}, 0.75f},
         {"never", 1, Projection::Perspective, {0, 0, 1280, 960}, 160.0f, 2048, {0, 0, 1280, 960}, 1.0f},
     };
     for (const auto& c : cases) {
@@ -155,10 +153,8 @@ TEST_F(InterpolationStagesTest, WideScreenCorrectionOfTheProjections) {
         const InterpolatedLists& lists = workloads[0].interpolated;
         const DrawData& d = workloads[0].drawData;
         for (int r = 0; r < 4; ++r) {
-            EXPECT_FLOAT_EQ(lists.projectionTransforms[t].m[r][0], d.projectionTransforms[t].m[r][0] * c.factor)
-                << c.name;
-            EXPECT_FLOAT_EQ(lists.viewProjTransforms[t].m[r][0], d.viewProjTransforms[t].m[r][0] * c.factor)
-                << c.name;
+            EXPECT_FLOAT_EQ(lists.projectionTransforms[t].m[r][0], d.projectionTransforms[t].m[r][0] * c.factor) << c.name;
+            EXPECT_FLOAT_EQ(lists.viewProjTransforms[t].m[r][0], d.viewProjTransforms[t].m[r][0] * c.factor) << c.name;
             EXPECT_EQ(lists.viewProjTransforms[t].m[r][1], d.viewProjTransforms[t].m[r][1]) << c.name;
         }
     }
@@ -213,7 +209,7 @@ TEST_F(InterpolationStagesTest, TilesAndLookAtsLagBehindAtHalfWeight) {
     ASSERT_TRUE(matching.tileOffsets && matching.lookAtDeltas);
     run(context(frames[2], &frames[1], 0.5f, 0.0f), {&stages_.tiles, &stages_.lookAts});
     const InterpolatedLists& lists = workloads[2].interpolated;
-    EXPECT_FLOAT_EQ(lists.tiles[0].uls, 12.0f);   // one texel behind 16
+    EXPECT_FLOAT_EQ(lists.tiles[0].uls, 12.0f);  // one texel behind 16
     EXPECT_FLOAT_EQ(lists.tiles[0].lrs, 72.0f);
     EXPECT_FLOAT_EQ(lists.tiles[0].ult, 0.0f);
     EXPECT_FLOAT_EQ(lists.lookAts[0].x[0], 0.375f);  // 0.5 - (1 - 0.5) x 0.25
@@ -280,5 +276,5 @@ TEST_F(InterpolationStagesTest, UploadRecordsAndTheDataTheUploadersCopied) {
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

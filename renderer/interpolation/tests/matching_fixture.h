@@ -44,4 +44,4 @@ protected:
     }
 };
 
-} // namespace Vexa::test
+}  // namespace Vexa::test

@@ -42,8 +42,8 @@ Float4x4 projectionLike(float focal, float depth) {
 TEST(TransformPair, FreshPairInterpolatesNothingThroughDecompositions) {
     const TransformPair pair;
     EXPECT_FALSE(pair.decompositions[0].valid || pair.decompositions[1].valid);
-    EXPECT_FALSE(pair.interpolateTranslation || pair.interpolateRotation || pair.interpolateScale ||
-                 pair.interpolateSkew || pair.interpolatePerspective);
+    EXPECT_FALSE(pair.interpolateTranslation || pair.interpolateRotation || pair.interpolateScale || pair.interpolateSkew ||
+                 pair.interpolatePerspective);
     EXPECT_EQ(pair.decompositionMode, 1);
     EXPECT_EQ(pair.currentHalf, 0);
     EXPECT_EQ(pair.translationStep, Float4{});
@@ -233,5 +233,5 @@ TEST(TransformPair, CarriedStateLeavesIndexAndMatchAlone) {
     EXPECT_FALSE(pair.matched);
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -31,8 +31,7 @@ protected:
     // A GPU-visible buffer holding `items`, with a formatted view when a
     // format is given.
     template <typename T>
-    UploadTarget* target(const std::vector<T>& items, RenderBufferFlags flags,
-                         RenderFormat format = RenderFormat::UNKNOWN) {
+    UploadTarget* target(const std::vector<T>& items, RenderBufferFlags flags, RenderFormat format = RenderFormat::UNKNOWN) {
         auto owned = std::make_unique<UploadTarget>();
         vorne::RenderBufferDesc desc;
         desc.size = std::max<size_t>(items.size() * sizeof(T), 64);
@@ -41,7 +40,8 @@ protected:
         owned->gpuBuffer = device_->create_buffer(desc);
         std::memcpy(owned->gpuBuffer->map(), items.data(), items.size() * sizeof(T));
         owned->gpuBuffer->unmap();
-        if (format != RenderFormat::UNKNOWN) owned->formattedViews.push_back(owned->gpuBuffer->create_buffer_formatted_view(format));
+        if (format != RenderFormat::UNKNOWN)
+            owned->formattedViews.push_back(owned->gpuBuffer->create_buffer_formatted_view(format));
         owned->capacity = desc.size;
         targets_.push_back(std::move(owned));
         return targets_.back().get();
@@ -166,8 +166,8 @@ TEST_F(VertexInterpolationJobTest, DispatchMatchesTheFormulasPerVertex) {
         float expectedNormal[4] = {0, 0, 0, 1};
         if (n[0] != 0 || n[1] != 0 || n[2] != 0) {
             multiply(n, normalMatrices[m], normalOut);
-            const float length = std::sqrt(normalOut[0] * normalOut[0] + normalOut[1] * normalOut[1] +
-                                           normalOut[2] * normalOut[2]);
+            const float length =
+                std::sqrt(normalOut[0] * normalOut[0] + normalOut[1] * normalOut[1] + normalOut[2] * normalOut[2]);
             for (int c = 0; c < 3; ++c) expectedNormal[c] = normalOut[c] / length;
         }
         float p[4], nn[4], vel[4];
@@ -202,5 +202,5 @@ TEST_F(VertexInterpolationJobTest, NoVerticesRecordNothing) {
     worker.wait();
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

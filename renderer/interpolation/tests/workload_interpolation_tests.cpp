@@ -113,8 +113,7 @@ TEST_F(WorkloadInterpolationTest, TheFirstGameFrameAfterInterpolationStopsRunsTh
     const MatchResult matching = renderer_->match(1, 0);
     ASSERT_TRUE(matching.tileOffsets && matching.lookAtDeltas);
     ASSERT_FALSE(matching.vertexDeltasUploaded);
-    const std::vector<BufferUploader*> all = {projections(), worldTransforms(),
-                                              renderer_->stages().tiles.uploader(),
+    const std::vector<BufferUploader*> all = {projections(), worldTransforms(), renderer_->stages().tiles.uploader(),
                                               renderer_->stages().lookAts.uploader()};
     EXPECT_EQ(render(1, 1, matching), all);
 
@@ -188,5 +187,5 @@ TEST_F(WorkloadInterpolationTest, AtHalfTheDisplayRateEachGameFrameUploadsTwoInt
     EXPECT_NEAR(recorded.worldMatrices[last].m[3][0], 1.0f, 1e-5f);
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

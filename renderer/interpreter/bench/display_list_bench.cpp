@@ -50,4 +50,4 @@ void BM_DisplayListWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_DisplayListWalk);
 
-} // namespace
+}  // namespace

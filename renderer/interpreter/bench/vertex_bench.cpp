@@ -81,4 +81,4 @@ void BM_VertexLoad(benchmark::State& state) {
 }
 VELMORAN_GOAL_BENCHMARK(BM_VertexLoad);
 
-} // namespace
+}  // namespace

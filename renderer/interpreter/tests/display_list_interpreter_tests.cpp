@@ -200,5 +200,5 @@ TEST_F(Walk, RunawayListsEndWithOneMessage) {
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -49,16 +49,16 @@ public:
         regions.push_back({0, 0});
         return seen.size();
     }
-    uint64_t requestTMEMRegion(const std::array<uint8_t, 4096>& tmem, uint32_t offset, uint32_t length, uint16_t,
-                               uint16_t, uint32_t) override {
+    uint64_t requestTMEMRegion(const std::array<uint8_t, 4096>& tmem, uint32_t offset, uint32_t length, uint16_t, uint16_t,
+                               uint32_t) override {
         seen.push_back(tmem);
         regions.push_back({offset, length});
         return 1000 + seen.size();
     }
     void requestById(uint16_t, uint16_t, uint64_t id) override { ids.push_back(id); }
     void forgetReleased(const std::vector<uint64_t>& released) override { forgotten = released; }
-    void dumpTexture(uint64_t hash, const std::array<uint8_t, 4096>&, const TileDescriptor&, uint16_t, uint16_t,
-                     uint32_t, const std::filesystem::path& folder) override {
+    void dumpTexture(uint64_t hash, const std::array<uint8_t, 4096>&, const TileDescriptor&, uint16_t, uint16_t, uint32_t,
+                     const std::filesystem::path& folder) override {
         dumped.push_back(hash);
         dumpFolder = folder;
     }
@@ -97,8 +97,8 @@ public:
     }
     void requestById(uint16_t, uint16_t, uint64_t) override {}
     void forgetReleased(const std::vector<uint64_t>&) override {}
-    void dumpTexture(uint64_t hash, const std::array<uint8_t, 4096>&, const TileDescriptor&, uint16_t, uint16_t,
-                     uint32_t, const std::filesystem::path&) override {
+    void dumpTexture(uint64_t hash, const std::array<uint8_t, 4096>&, const TileDescriptor&, uint16_t, uint16_t, uint32_t,
+                     const std::filesystem::path&) override {
         dumped.push_back(hash);
     }
     std::vector<uint64_t> dumped;
@@ -267,8 +267,7 @@ TEST_F(FullSyncTest, ShaderFlagsFollowTheModesAndSettings) {
          },
          ShaderFlag::ScaleLOD, ShaderFlag::ScaleLOD},
         {"LOD off", [](FullSyncTest& t) { t.enhancement_.scaleLOD = true; }, ShaderFlag::ScaleLOD, 0},
-        {"texel 0 read", [](FullSyncTest&) {}, ShaderFlag::UsesTexel0 | ShaderFlag::UsesTexel1,
-         ShaderFlag::UsesTexel0},
+        {"texel 0 read", [](FullSyncTest&) {}, ShaderFlag::UsesTexel0 | ShaderFlag::UsesTexel1, ShaderFlag::UsesTexel0},
         // One tile clamped in S (mask 0), wrapping in T: its modes stand for both tiles.
         {"one tile", [](FullSyncTest& t) { t.textureTile(0); }, 0xFFu << ShaderFlag::Tile0ModesShift,
          (0x2u << ShaderFlag::Tile0ModesShift) | (0x2u << ShaderFlag::Tile1ModesShift)},
@@ -306,8 +305,8 @@ TEST(TileShaderFlags, TwoTilesUnderLODAgreeOrAreMarkedDifferent) {
              4u << ShaderFlag::Tile1SamplerShift,
          false},
         {"LOD on, tiles differ", true, 2, 0, 0, ShaderFlag::DifferentTiles, false},
-        {"overflow and a framebuffer without its copy", true, 2, 1, 1,
-         ShaderFlag::DifferentTiles | ShaderFlag::TMEMOverflow, true},
+        {"overflow and a framebuffer without its copy", true, 2, 1, 1, ShaderFlag::DifferentTiles | ShaderFlag::TMEMOverflow,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,8 +340,7 @@ TEST(TileShaderFlags, TwoTilesUnderLODAgreeOrAreMarkedDifferent) {
     draw.otherModeH = 1u << 16;
     FramebufferPair pair;
     EXPECT_EQ(tileShaderFlags(w, draw, pair), 2u << ShaderFlag::Tile0ModesShift | 2u << ShaderFlag::Tile1ModesShift |
-                                                  7u << ShaderFlag::Tile0SamplerShift |
-                                                  7u << ShaderFlag::Tile1SamplerShift);
+                                                  7u << ShaderFlag::Tile0SamplerShift | 7u << ShaderFlag::Tile1SamplerShift);
 }
 
 TEST_F(FullSyncTest, TheTextureFilterOptionPointSamplesHalfScaleRectangles) {
@@ -365,12 +363,11 @@ TEST(BlenderAnalysis, FastPathsAndApproximations) {
         {"one cycle without force blend", kOneCycle, blend(0, kFramebuffer, kCombinedAlpha, kCombined, kOne), true, 0},
         {"copy mode", kCopy, kForceBlend | blend(0, kFramebuffer, kCombinedAlpha, kCombined, kOne), true, 0},
         {"passthrough", kOneCycle, kForceBlend | blend(0, kFramebuffer, kZero, kCombined, kOne), true, 0},
-        {"alpha blend", kOneCycle, kForceBlend | blend(0, kCombined, kCombinedAlpha, kFramebuffer, kOneMinusA), true,
-         0},
+        {"alpha blend", kOneCycle, kForceBlend | blend(0, kCombined, kCombinedAlpha, kFramebuffer, kOneMinusA), true, 0},
         {"overflow reading the framebuffer", kOneCycle,
          kForceBlend | blend(0, kFramebuffer, kCombinedAlpha, kCombined, kOne), false, 0},
-        {"overflow without the framebuffer", kOneCycle,
-         kForceBlend | blend(0, kBlendColor, kShadeAlpha, kCombined, kOne), true, 0},
+        {"overflow without the framebuffer", kOneCycle, kForceBlend | blend(0, kBlendColor, kShadeAlpha, kCombined, kOne),
+         true, 0},
         {"second cycle adds the framebuffer", kTwoCycle,
          kForceBlend | blend(0, kCombined, kCombinedAlpha, kCombined, kOneMinusA) |
              blend(1, kFramebuffer, kCombinedAlpha, kCombined, kOne),
@@ -411,11 +408,11 @@ TEST_F(FullSyncTest, BlenderAndTileMessagesOnlyInDeveloperMode) {
         state_.fullSync();
         std::vector<std::string> messages;
         for (const WorkloadMessage& m : handedOver().messages) messages.push_back(m.text.substr(0, 40));
-        const std::vector<std::string> expected =
-            developer ? std::vector<std::string>{"Texture tile #0: The tile uses horizonta",
-                                                 "Texture tile #1: The tile uses horizonta",
-                                                 "Unable to provide a fast rendering path "}
-                      : std::vector<std::string>{};
+        const std::vector<std::string> expected = developer
+                                                      ? std::vector<std::string>{"Texture tile #0: The tile uses horizonta",
+                                                                                 "Texture tile #1: The tile uses horizonta",
+                                                                                 "Unable to provide a fast rendering path "}
+                                                      : std::vector<std::string>{};
         EXPECT_EQ(messages, expected);
         if (developer) {
             EXPECT_EQ(handedOver().messages[2].kind, 2u);
@@ -568,8 +565,8 @@ TEST_F(FullSyncTest, TheFramesBuffersAreUploadedBeforeTheHandOver) {
     state_.setRenderToRAM(1);
     state_.fullSync();
     // Rendered at once before it gets its id: the workload thread never sees it half done.
-    EXPECT_EQ(calls, (std::vector<std::string>{"upload 0", "vertex job", "index counts", "render at once 0",
-                                               "render to 0", "end"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"upload 0", "vertex job", "index counts", "render at once 0", "render to 0",
+                                               "end"}));
     EXPECT_EQ(state_.checkFramebuffers, 1);
 }
 
@@ -684,5 +681,5 @@ TEST(HandOverRing, RepeatingMakesTheLastSlotTheNextAgain) {
     EXPECT_EQ(index, 0u);
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -49,7 +49,7 @@ void familySetup(GBI& gbi) {
     gbi.constants[1] = F;
 }
 std::array<GBIFamilySetup, 12> setups() {
-    return {nullptr, nullptr, familySetup<2>, familySetup<3>, familySetup<4>, familySetup<5>,
+    return {nullptr,        nullptr,        familySetup<2>, familySetup<3>, familySetup<4>,  familySetup<5>,
             familySetup<6>, familySetup<7>, familySetup<8>, familySetup<9>, familySetup<10>, familySetup<11>};
 }
 
@@ -178,8 +178,7 @@ TEST_F(Catalog, NoCommonDescriptorAndProbes) {
     std::snprintf(probe, sizeof probe, "HASH: 0x%016llXULL SIZE: 0x80\n",
                   static_cast<unsigned long long>(memory_.hash(kText, 0x80)));
     EXPECT_EQ(printed, probe);
-    EXPECT_NE(errors.find("Unable to find a GBI that is shared between the text and data segment."),
-              std::string::npos);
+    EXPECT_NE(errors.find("Unable to find a GBI that is shared between the text and data segment."), std::string::npos);
 }
 
 TEST_F(Catalog, SegmentsRunningPastTheEndMatchNothing) {
@@ -198,7 +197,8 @@ TEST(MicrocodeDatabase, BuiltInTable) {
     const int expected[12] = {17, 0, 14, 1, 1, 1, 30, 29, 3, 4, 8, 2};
     for (int f = 0; f < 12; ++f) EXPECT_EQ(perFamily[f], expected[f]) << f;
     auto find = [&](const char* name) {
-        return *std::find_if(all.begin(), all.end(), [&](const MicrocodeDescriptor& d) { return std::strcmp(d.name, name) == 0; });
+        return *std::find_if(all.begin(), all.end(),
+                             [&](const MicrocodeDescriptor& d) { return std::strcmp(d.name, name) == 0; });
     };
     EXPECT_TRUE(find("F3DEX2.fifo 2.04H").hBuild);
     EXPECT_TRUE(find("F3DEX2.NoN.fifo 2.08H").hBuild);
@@ -214,13 +214,13 @@ TEST(MicrocodeDatabase, BuiltInTable) {
     EXPECT_EQ(&db, &builtInMicrocodeDatabase());
     EXPECT_TRUE(std::is_sorted(db.text.begin(), db.text.end(),
                                [](const MicrocodeHash& a, const MicrocodeHash& b) { return a.size < b.size; }));
-    const auto shared = std::find_if(db.text.begin(), db.text.end(), [](const MicrocodeHash& row) {
-        return row.hash == 0x2DAE911B08F94FCFull;
-    });
+    const auto shared = std::find_if(db.text.begin(), db.text.end(),
+                                     [](const MicrocodeHash& row) { return row.hash == 0x2DAE911B08F94FCFull; });
     ASSERT_NE(shared, db.text.end());
     EXPECT_EQ(shared->descriptors.size(), 2u);
-    EXPECT_EQ(std::count_if(db.data.begin(), db.data.end(), [](const MicrocodeHash& row) { return row.hash.has_value(); }), 7);
+    EXPECT_EQ(std::count_if(db.data.begin(), db.data.end(), [](const MicrocodeHash& row) { return row.hash.has_value(); }),
+              7);
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

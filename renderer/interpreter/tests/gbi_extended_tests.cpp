@@ -54,20 +54,26 @@ RDP& rdpOf(WalkHarness& h) { return *h.state.rdp; }
 
 TEST(ExtendedCommands, EveryNumberReadsItsCommandsAndCallsItsOperation) {
     const auto nothing = [](WalkHarness& h) { EXPECT_EQ(h.state.pendingAttributes, 0u); };
-    const auto pushPop = [](auto level) {
-        return [level](WalkHarness& h) { EXPECT_EQ(level(h), 1); };
-    };
+    const auto pushPop = [](auto level) { return [level](WalkHarness& h) { EXPECT_EQ(level(h), 1); }; };
     const std::vector<Case> cases = {
         {0, 0, {}, {}, 1, nothing},
         {1, 0, {}, {}, 1, nothing},
-        {2, 0x80 | 3, {0x00100020, 0x00500060}, {0x00200040, 0x04000800}, 3,
+        {2,
+         0x80 | 3,
+         {0x00100020, 0x00500060},
+         {0x00200040, 0x04000800},
+         3,
          [](WalkHarness& h) {
              h.state.flush();
              EXPECT_EQ(testing::dumpLines(h.state.workload(), "draw"),
                        "draw 0 tris 2 world 0-0 tiles 0+0 loads 0+0 tex 1/3/1 changed 0x0 rect 36,32-80,96 "
                        "step 1024,2048\n");
          }},
-        {3, 1024 | 1024 << 12, {0x00000000, 0x00200020}, {}, 2,
+        {3,
+         1024 | 1024 << 12,
+         {0x00000000, 0x00200020},
+         {},
+         2,
          [](WalkHarness& h) {
              h.state.flush();
              EXPECT_EQ(testing::dumpLines(h.state.workload(), "draw"),
@@ -75,12 +81,20 @@ TEST(ExtendedCommands, EveryNumberReadsItsCommandsAndCallsItsOperation) {
                        "step 0,0\n");
          }},
         {4, 512, {0, kViewport}, {}, 2, [](WalkHarness& h) { EXPECT_EQ(rsp(h).viewports[0].translate[0], 320.0f); }},
-        {5, 2 | 512 << 2 | 512 << 14, {0x00000000, 0x00400040}, {}, 2,
+        {5,
+         2 | 512 << 2 | 512 << 14,
+         {0x00000000, 0x00400040},
+         {},
+         2,
          [](WalkHarness& h) {
              EXPECT_EQ(rdpOf(h).scissor(), FixedRect(640, 0, 704, 64));
              EXPECT_EQ(rdpOf(h).scissorMode(), 2);
          }},
-        {6, 5 | 6 << 12, {0xFFFF0002, 0x00030004}, {}, 2,
+        {6,
+         5 | 6 << 12,
+         {0xFFFF0002, 0x00030004},
+         {},
+         2,
          [](WalkHarness& h) {
              EXPECT_EQ(rdpOf(h).rectAlign.leftOrigin, 5);
              EXPECT_EQ(rdpOf(h).rectAlign.rightOrigin, 6);
@@ -88,13 +102,21 @@ TEST(ExtendedCommands, EveryNumberReadsItsCommandsAndCallsItsOperation) {
              EXPECT_EQ(rdpOf(h).rectAlign.bottomOffset, 4);
              EXPECT_EQ(rdpOf(h).rectAlign.maxY, INT32_MAX);
          }},
-        {7, 7, {0x0008FFF8, 0}, {}, 2,
+        {7,
+         7,
+         {0x0008FFF8, 0},
+         {},
+         2,
          [](WalkHarness& h) {
              EXPECT_EQ(rsp(h).viewportOrigin, 7);
              EXPECT_EQ(rsp(h).viewportOffsetX, 8);
              EXPECT_EQ(rsp(h).viewportOffsetY, -8);
          }},
-        {8, 1 | 2 << 12, {0x00010002, 0x00030004}, {0x00050006, 0xFFFF0008}, 3,
+        {8,
+         1 | 2 << 12,
+         {0x00010002, 0x00030004},
+         {0x00050006, 0xFFFF0008},
+         3,
          [](WalkHarness& h) {
              const AlignRecord& a = rdpOf(h).scissorAlign;
              EXPECT_EQ(a.rightOrigin, 2);
@@ -106,7 +128,11 @@ TEST(ExtendedCommands, EveryNumberReadsItsCommandsAndCallsItsOperation) {
         {9, 0x3C, {}, {}, 1, [](WalkHarness& h) { EXPECT_EQ(h.state.refreshRate, 60); }},
         {10, 0, {}, {}, 1, [](WalkHarness& h) { EXPECT_EQ(h.state.pendingAttributes, 1u << DrawAttribute::Extended); }},
         {11, 0, {}, {}, 1, [](WalkHarness& h) { EXPECT_EQ(h.state.pendingAttributes, 1u << DrawAttribute::Extended); }},
-        {12, 0x1234, {1 | 1 << 2 | 3 << 3 | 1 << 19 | 2 << 22, 0}, {}, 2,
+        {12,
+         0x1234,
+         {1 | 1 << 2 | 3 << 3 | 1 << 19 | 2 << 22, 0},
+         {},
+         2,
          [](WalkHarness& h) {
              const TransformGroup& g = rsp(h).modelViewGroups.top();
              EXPECT_EQ(rsp(h).modelViewGroups.count, 2);
@@ -123,7 +149,11 @@ TEST(ExtendedCommands, EveryNumberReadsItsCommandsAndCallsItsOperation) {
         {17, 1, {}, {}, 1, [](WalkHarness& h) { EXPECT_EQ(rsp(h).forceBranch, 1); }},
         {18, 1, {}, {}, 1, [](WalkHarness& h) { EXPECT_EQ(h.state.renderToRAM, 1); }},
         {19, kMatrix, {0x3 << 3, 0}, {}, 2, [](WalkHarness& h) { EXPECT_EQ(rsp(h).modelViewGroups.count, 1); }},
-        {20, 1 << 8 | 4, {0, kVertices}, {}, 2,
+        {20,
+         1 << 8 | 4,
+         {0, kVertices},
+         {},
+         2,
          [](WalkHarness& h) {
              EXPECT_EQ(h.state.workload().drawData.positionDeltas.size(), 1u);
              EXPECT_EQ(h.state.workload().drawData.positionDeltas[0], (std::array<float, 3>{1, 2, -20}));
@@ -156,18 +186,30 @@ TEST(ExtendedCommands, EveryNumberReadsItsCommandsAndCallsItsOperation) {
         {45, kMatrix, {}, {}, 1, [](WalkHarness& h) { EXPECT_EQ(rsp(h).projectionChanged, 1); }},
         {46, kMatrix, {}, {}, 1, [](WalkHarness& h) { EXPECT_EQ(rsp(h).lightsChanged, 1); }},
         {47, 0, {}, {}, 1, [](WalkHarness& h) { EXPECT_EQ(rsp(h).noN, 1); }},
-        {48, 2, {0, kMatrix}, {}, 2,
+        {48,
+         2,
+         {0, kMatrix},
+         {},
+         2,
          [](WalkHarness& h) {
              EXPECT_EQ(rsp(h).modelViewCount, 2);  // 2 XOR the push bit: load and push
              EXPECT_EQ(rsp(h).modelView(), Float4x4::identity());
          }},
-        {49, 1 | 1 << 1, {0x1000, 0x2000}, {}, 2,
+        {49,
+         1 | 1 << 1,
+         {0x1000, 0x2000},
+         {},
+         2,
          [](WalkHarness& h) {
              EXPECT_EQ(rsp(h).overrideEnabled[1], 1);
              EXPECT_EQ(rsp(h).overrideArray[1], 0x1000u);
              EXPECT_EQ(rsp(h).overrideBase[1], 0x2000u);
          }},
-        {50, 0x0008FFFC, {}, {}, 1,
+        {50,
+         0x0008FFFC,
+         {},
+         {},
+         1,
          [](WalkHarness& h) {
              EXPECT_EQ(h.state.texcoordPeriod[0], 2.0f);
              EXPECT_EQ(h.state.texcoordPeriod[1], -1.0f);
@@ -199,14 +241,13 @@ TEST(ExtendedCommands, EveryNumberReadsItsCommandsAndCallsItsOperation) {
 
 TEST(ExtendedCommands, RoutingTakesTheOpcodeFromTheFamilyUntilCleared) {
     auto h = harness();
-    testing::put(*h, kList,
-                 testing::list({{{kMagic, 0x100000FE}}, {{0xFE000009, 0x3C}}, {{0xFE000000, 0x30000}},
-                                f3dex2::endDisplayList()}));
+    testing::put(
+        *h, kList,
+        testing::list({{{kMagic, 0x100000FE}}, {{0xFE000009, 0x3C}}, {{0xFE000000, 0x30000}}, f3dex2::endDisplayList()}));
     h->interpreter->processDisplayList(h->memory.data(), kList);
     EXPECT_EQ(h->state.refreshRate, 60);
     EXPECT_EQ(rdpOf(*h).depthImageAddress, 0u);  // the family's depth-image command is routed away
-    testing::put(*h, kList,
-                 testing::list({{{kMagic, 0x20000000}}, {{0xFE000000, 0x30000}}, f3dex2::endDisplayList()}));
+    testing::put(*h, kList, testing::list({{{kMagic, 0x20000000}}, {{0xFE000000, 0x30000}}, f3dex2::endDisplayList()}));
     h->interpreter->processDisplayList(h->memory.data(), kList);
     EXPECT_EQ(rdpOf(*h).depthImageAddress, 0x30000u);
     EXPECT_EQ(h->state.extendedOpcode, 0);
@@ -215,8 +256,12 @@ TEST(ExtendedCommands, RoutingTakesTheOpcodeFromTheFamilyUntilCleared) {
 TEST(ExtendedCommands, NumberEightConsumesThreeCommandsInAWalk) {
     auto h = harness();
     testing::put(*h, kList,
-                 testing::list({{{kMagic, 0x10000000 | kRouted}}, {{kRouted << 24 | 8, 0}}, {{0xF7000000, 1}},
-                                {{0xF7000000, 2}}, rdp::setFillColor(3), f3dex2::endDisplayList()}));
+                 testing::list({{{kMagic, 0x10000000 | kRouted}},
+                                {{kRouted << 24 | 8, 0}},
+                                {{0xF7000000, 1}},
+                                {{0xF7000000, 2}},
+                                rdp::setFillColor(3),
+                                f3dex2::endDisplayList()}));
     h->interpreter->processDisplayList(h->memory.data(), kList);
     EXPECT_EQ(rdpOf(*h).fillColor(), 3u);
     EXPECT_EQ(rdpOf(*h).scissorAlign.minX, 0xF700);
@@ -227,11 +272,19 @@ TEST(ExtendedCommands, TransformGroupsPushedDrawnAndPopped) {
     testing::putMatrix(h->memory, kMatrix + 0x40, Float4x4::identity());
     const uint32_t route = kRouted << 24;
     testing::put(*h, kList,
-                 testing::list({{{kMagic, 0x10000000 | kRouted}}, rdp::setColorImage(0, 2, 320, 0x20000),
-                                f3dex2::viewport(kViewport), {{route | 12, 0x77}}, {{3 << 0 | 1 << 1 | 1 << 19, 0}},
-                                f3dex2::matrix(kMatrix + 0x40, 4 | 2), {{route | 12, 0x66}}, {{1 | 1 << 19, 0}},
-                                f3dex2::matrix(kMatrix + 0x40, 2), f3dex2::vertex(kVertices, 1, 0),
-                                f3dex2::triangle(0, 0, 0), {{route | 13, 0x101}}, {{route | 13, 0x001}},
+                 testing::list({{{kMagic, 0x10000000 | kRouted}},
+                                rdp::setColorImage(0, 2, 320, 0x20000),
+                                f3dex2::viewport(kViewport),
+                                {{route | 12, 0x77}},
+                                {{3 << 0 | 1 << 1 | 1 << 19, 0}},
+                                f3dex2::matrix(kMatrix + 0x40, 4 | 2),
+                                {{route | 12, 0x66}},
+                                {{1 | 1 << 19, 0}},
+                                f3dex2::matrix(kMatrix + 0x40, 2),
+                                f3dex2::vertex(kVertices, 1, 0),
+                                f3dex2::triangle(0, 0, 0),
+                                {{route | 13, 0x101}},
+                                {{route | 13, 0x001}},
                                 f3dex2::endDisplayList()}));
     h->interpreter->processDisplayList(h->memory.data(), kList);
     const Workload& w = h->state.workload();
@@ -243,8 +296,7 @@ TEST(ExtendedCommands, TransformGroupsPushedDrawnAndPopped) {
     EXPECT_EQ(rsp(*h).projectionGroups.count, 1);
     EXPECT_EQ(rsp(*h).modelViewGroups.count, 1);
     // An edit by the modelview's address changes its editable group only.
-    testing::put(*h, kList,
-                 testing::list({{{route | 19, kMatrix + 0x40}}, {{2 << 3, 0}}, f3dex2::endDisplayList()}));
+    testing::put(*h, kList, testing::list({{{route | 19, kMatrix + 0x40}}, {{2 << 3, 0}}, f3dex2::endDisplayList()}));
     h->interpreter->processDisplayList(h->memory.data(), kList);
     // The projection lies at the same address, but a modelview edit reaches
     // the world transforms' groups only.
@@ -258,10 +310,15 @@ TEST(ExtendedCommands, OriginsShiftAnF3DEX2ListOnAWideImage) {
     auto h = harness();
     const uint32_t route = kRouted << 24;
     testing::put(*h, kList,
-                 testing::list({{{kMagic, 0x10000000 | kRouted}}, rdp::setColorImage(0, 2, 320, 0x20000),
-                                rdp::setOtherMode(0x00300000, 0), {{route | 4, 1024}}, {{0, kViewport}},
-                                {{route | 5, 1024 << 14}}, {{0x00000000, 0x01400100}},
-                                {{route | 3, 512 | 512 << 12}}, {{0x00000000, 0x00400040}},
+                 testing::list({{{kMagic, 0x10000000 | kRouted}},
+                                rdp::setColorImage(0, 2, 320, 0x20000),
+                                rdp::setOtherMode(0x00300000, 0),
+                                {{route | 4, 1024}},
+                                {{0, kViewport}},
+                                {{route | 5, 1024 << 14}},
+                                {{0x00000000, 0x01400100}},
+                                {{route | 3, 512 | 512 << 12}},
+                                {{0x00000000, 0x00400040}},
                                 f3dex2::endDisplayList()}));
     h->interpreter->processDisplayList(h->memory.data(), kList);
     h->state.flush();
@@ -272,5 +329,5 @@ TEST(ExtendedCommands, OriginsShiftAnF3DEX2ListOnAWideImage) {
               "draw 0 tris 2 world 0-0 tiles 0+0 loads 0+0 tex 0/0/0 changed 0x0 rect 640,0-707,67 step 0,0\n");
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

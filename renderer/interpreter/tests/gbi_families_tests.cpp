@@ -106,8 +106,7 @@ List scene(uint32_t family) {
                               f3dex2::matrix(kMatrix, 2), f3dex2::vertex(kVertices, 4, 0)});
     }
     const List vertices = family == 6 ? f3dex::vertex(kVertices, 4, 0) : f3d::vertex(kVertices, 4, 0);
-    return testing::list(
-        {f3d::viewport(kViewportData), f3d::matrix(kProjection, 1 | 2), f3d::matrix(kMatrix, 2), vertices});
+    return testing::list({f3d::viewport(kViewportData), f3d::matrix(kProjection, 1 | 2), f3d::matrix(kMatrix, 2), vertices});
 }
 
 TEST(GBIFamilies, TheCommonRdpCommandsDecode) {
@@ -150,8 +149,10 @@ TEST(GBIFamilies, TheCommonRdpCommandsDecode) {
              EXPECT_EQ(t.lrt, 60);
          }},
         {"loads", 0,
-         testing::list({rdp::setTextureImage(0, 2, 16, kTexture), rdp::setTile(7, 0, 2, 0, 0),
-                        rdp::loadBlock(7, 0, 0, 63, 2048), rdp::loadTile(7, 0, 0, 60, 12),
+         testing::list({rdp::setTextureImage(0, 2, 16, kTexture),
+                        rdp::setTile(7, 0, 2, 0, 0),
+                        rdp::loadBlock(7, 0, 0, 63, 2048),
+                        rdp::loadTile(7, 0, 0, 60, 12),
                         {{0xF0000000, 0x07000000 | 60u << 12}}}),
          [](WalkHarness& h) {
              EXPECT_EQ(testing::dumpLines(h.state.workload(), "load"),
@@ -160,8 +161,12 @@ TEST(GBIFamilies, TheCommonRdpCommandsDecode) {
                        "load 2 type 2 tile 7 image 0xB000/0/2/16 coords 0,0,60,0\n");
          }},
         {"colours and combine", 0,
-         List{{0xF7000000, 1}, {0xF8000000, 0xFF}, {0xF9000000, 0xFF00}, {0xFB000000, 0xFF0000},
-              {0xFA001080, 0xFF000000}, {0xFC123456, 0x789ABCDE}},
+         List{{0xF7000000, 1},
+              {0xF8000000, 0xFF},
+              {0xF9000000, 0xFF00},
+              {0xFB000000, 0xFF0000},
+              {0xFA001080, 0xFF000000},
+              {0xFC123456, 0x789ABCDE}},
          [](WalkHarness& h) {
              EXPECT_EQ(rdpOf(h).fillColor(), 1u);
              EXPECT_FLOAT_EQ(rdpOf(h).fogColor()[3], 1.0f);
@@ -173,15 +178,16 @@ TEST(GBIFamilies, TheCommonRdpCommandsDecode) {
              EXPECT_EQ(rdpOf(h).combine()[0], 0xFC123456u);
              EXPECT_EQ(rdpOf(h).combine()[1], 0x789ABCDEu);
          }},
-        {"physical images", 0,
-         testing::list({rdp::setColorImage(0, 2, 320, 0x01020000), rdp::setDepthImage(0x01030000)}),
+        {"physical images", 0, testing::list({rdp::setColorImage(0, 2, 320, 0x01020000), rdp::setDepthImage(0x01030000)}),
          [](WalkHarness& h) {
              EXPECT_EQ(rdpOf(h).colorImage.address, 0x020000u);
              EXPECT_EQ(rdpOf(h).depthImageAddress, 0x030000u);
          }},
         {"fill and texture rectangles, flipped", 0,
-         testing::list({rdp::setColorImage(0, 2, 320, kColor), rdp::setOtherMode(0x00300000, 0),
-                        rdp::fillRect(0, 0, 1276, 956), rdp::setOtherMode(0, 0),
+         testing::list({rdp::setColorImage(0, 2, 320, kColor),
+                        rdp::setOtherMode(0x00300000, 0),
+                        rdp::fillRect(0, 0, 1276, 956),
+                        rdp::setOtherMode(0, 0),
                         rdp::texRect(0xB4, 0xB3, 0, 0, 64, 32, 2, 32, 64, 1024, 2048),
                         {{0xE5000000 | 64u << 12 | 32, 0}, {0xB4000000, 0}, {0xB3000000, 0x04000400}},
                         {{0xE6000000, 0}, {0xE7000000, 0}, {0xE8000000, 0}}}),
@@ -210,7 +216,8 @@ TEST(GBIFamilies, F3DCommandsDecode) {
              EXPECT_EQ(rsp(h).modelViewCount, 2);
              EXPECT_EQ(rsp(h).modelView().m[0][0], 2.0f);
          }},
-        {"viewport", 2, f3d::viewport(kViewportData), [](WalkHarness& h) { EXPECT_EQ(rsp(h).viewports[0].scale[0], 160.0f); }},
+        {"viewport", 2, f3d::viewport(kViewportData),
+         [](WalkHarness& h) { EXPECT_EQ(rsp(h).viewports[0].scale[0], 160.0f); }},
         {"lookat Y and light 1", 2, testing::list({f3d::moveMem(0x82, kLight), f3d::moveMem(0x88, kLight)}),
          [](WalkHarness& h) {
              EXPECT_EQ(rsp(h).lookAtY[1], 1.0f);
@@ -231,9 +238,13 @@ TEST(GBIFamilies, F3DCommandsDecode) {
              EXPECT_EQ(rsp(h).vertexWorkloadIndices[5], 3u);
          }},
         {"triangle 0x001E0A00", 2, testing::list({scene(2), {{0xBF000000, 0x001E0A00}}}),
-         [](WalkHarness& h) { EXPECT_EQ(faces(h), (std::vector<uint32_t>{3, 1, 0})); }},
+         [](WalkHarness& h) {
+             EXPECT_EQ(faces(h), (std::vector<uint32_t>{3, 1, 0}));
+         }},
         {"quad", 2, testing::list({scene(2), {{0xB5000000, 0x000A141E}}}),
-         [](WalkHarness& h) { EXPECT_EQ(faces(h), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3})); }},
+         [](WalkHarness& h) {
+             EXPECT_EQ(faces(h), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
+         }},
         {"geometry modes", 2, testing::list({f3d::setGeometryMode(0x30), f3d::clearGeometryMode(0x10)}),
          [](WalkHarness& h) { EXPECT_EQ(rsp(h).geometryMode(), 0x00800020u); }},
         {"other mode halves", 2, List{{0xB9000302, 0x18}, {0xBA001402, 0x00300000}},
@@ -258,8 +269,7 @@ TEST(GBIFamilies, F3DCommandsDecode) {
              EXPECT_EQ(rsp(h).clipRatios[1], -2);
              EXPECT_EQ(rsp(h).lights[1][1], 0xABCDEF00u);
          }},
-        {"pop-matrix with 0x40 is ignored", 2,
-         testing::list({f3d::matrix(kMatrix, 4 | 2), f3d::popMatrix(0x40)}),
+        {"pop-matrix with 0x40 is ignored", 2, testing::list({f3d::matrix(kMatrix, 4 | 2), f3d::popMatrix(0x40)}),
          [](WalkHarness& h) { EXPECT_EQ(rsp(h).modelViewCount, 2); }},
         {"pop-matrix with 0", 2, testing::list({f3d::matrix(kMatrix, 4 | 2), f3d::popMatrix(0)}),
          [](WalkHarness& h) { EXPECT_EQ(rsp(h).modelViewCount, 1); }},
@@ -282,7 +292,9 @@ TEST(GBIFamilies, F3DCommandsDecode) {
          // The call lands on the end of this list (the third command) and returns.
          testing::list({f3d::displayList(kList + 16), f3d::setGeometryMode(2)}),
          [](WalkHarness& h) { EXPECT_EQ(rsp(h).geometryMode(), 0x00800002u); }},
-        {"task start", 2, {},
+        {"task start",
+         2,
+         {},
          [](WalkHarness& h) {
              EXPECT_EQ(rsp(h).lookAtX[1], 1.0f);
              EXPECT_EQ(rsp(h).lookAtY[0], 1.0f);
@@ -294,9 +306,13 @@ TEST(GBIFamilies, F3DCommandsDecode) {
 TEST(GBIFamilies, TheF3DBuildsDifferOnTheirOwnOpcodes) {
     runCases({
         {"family 3 four triangles, one", 3, testing::list({scene(3), {{0xB1000003, 0x00000021}}}),
-         [](WalkHarness& h) { EXPECT_EQ(faces(h), (std::vector<uint32_t>{1, 2, 3})); }},
+         [](WalkHarness& h) {
+             EXPECT_EQ(faces(h), (std::vector<uint32_t>{1, 2, 3}));
+         }},
         {"family 3 four triangles, four", 3, testing::list({scene(3), {{0xB1003210, 0x21002100}}}),
-         [](WalkHarness& h) { EXPECT_EQ(faces(h), (std::vector<uint32_t>{0, 0, 0, 1, 2, 1, 0, 0, 2, 1, 2, 3})); }},
+         [](WalkHarness& h) {
+             EXPECT_EQ(faces(h), (std::vector<uint32_t>{0, 0, 0, 1, 2, 1, 0, 0, 2, 1, 2, 3}));
+         }},
         {"family 3 four triangles, none", 3, testing::list({scene(3), {{0xB1000003, 0}}}),
          [](WalkHarness& h) { EXPECT_TRUE(faces(h).empty()); }},
         {"family 3 move-word on 0xBD", 3, List{{0xBD000006 | (2 * 4) << 8, 0x777}},
@@ -319,9 +335,13 @@ TEST(GBIFamilies, TheF3DBuildsDifferOnTheirOwnOpcodes) {
          }},
         {"family 5 triangles by fives", 5,
          testing::list({{{0x04000000 | (4 << 9), kVertices}}, {{0xB1000005, 0x000A0F00}}, {{0xBF000000, 0x00050A0F}}}),
-         [](WalkHarness& h) { EXPECT_EQ(faces(h), (std::vector<uint32_t>{0, 0, 1, 2, 3, 0, 1, 2, 3})); }},
+         [](WalkHarness& h) {
+             EXPECT_EQ(faces(h), (std::vector<uint32_t>{0, 0, 1, 2, 3, 0, 1, 2, 3}));
+         }},
         {"family 5 quad", 5, testing::list({{{0x04000000 | (4 << 9), kVertices}}, {{0xB5000000, 0x00050A0F}}}),
-         [](WalkHarness& h) { EXPECT_EQ(faces(h), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3})); }},
+         [](WalkHarness& h) {
+             EXPECT_EQ(faces(h), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
+         }},
     });
 }
 
@@ -333,13 +353,18 @@ TEST(GBIFamilies, F3DEXCommandsDecode) {
              EXPECT_EQ(rsp(h).vertexWorkloadIndices[7], 2u);
          }},
         {"two triangles", 6, testing::list({scene(6), f3dex::triangles(0, 1, 2, 2, 3, 0)}),
-         [](WalkHarness& h) { EXPECT_EQ(faces(h), (std::vector<uint32_t>{0, 1, 2, 2, 3, 0})); }},
+         [](WalkHarness& h) {
+             EXPECT_EQ(faces(h), (std::vector<uint32_t>{0, 1, 2, 2, 3, 0}));
+         }},
         {"triangle and quad", 6, testing::list({scene(6), f3dex::triangle(3, 2, 1), {{0xB5000000, 0x00020406}}}),
-         [](WalkHarness& h) { EXPECT_EQ(faces(h), (std::vector<uint32_t>{3, 2, 1, 0, 1, 2, 0, 2, 3})); }},
+         [](WalkHarness& h) {
+             EXPECT_EQ(faces(h), (std::vector<uint32_t>{3, 2, 1, 0, 1, 2, 0, 2, 3}));
+         }},
         {"modify vertex", 6, testing::list({scene(6), {{0xB2100004, 0x11223344}}}),
-         [](WalkHarness& h) { EXPECT_EQ(data(h).colors[2], (std::array<uint8_t, 4>{0x11, 0x22, 0x33, 0x44})); }},
-        {"branch on depth taken by the forced flag", 6,
-         testing::list({scene(6), f3dex::triangle(0, 1, 2)}),
+         [](WalkHarness& h) {
+             EXPECT_EQ(data(h).colors[2], (std::array<uint8_t, 4>{0x11, 0x22, 0x33, 0x44}));
+         }},
+        {"branch on depth taken by the forced flag", 6, testing::list({scene(6), f3dex::triangle(0, 1, 2)}),
          [](WalkHarness& h) { EXPECT_EQ(faces(h).size(), 3u); }},
         {"0xBE ignored", 6, List{{0xBE000000, 5}}, noChange},
     });
@@ -355,8 +380,7 @@ TEST(GBIFamilies, F3DEX2CommandsDecode) {
          }},
         {"vertex with a negative first index", 7, List{{0x01000000 | 8 << 12 | 2 << 1, kVertices}}, noChange},
         {"light offsets 24, 48 and the wrap", 7,
-         testing::list({f3dex2::moveMem(10, 3, kLight), f3dex2::moveMem(10, 6, kLight),
-                        f3dex2::moveMem(10, 0x21, kLight)}),
+         testing::list({f3dex2::moveMem(10, 3, kLight), f3dex2::moveMem(10, 6, kLight), f3dex2::moveMem(10, 0x21, kLight)}),
          [](WalkHarness& h) {
              EXPECT_EQ(rsp(h).lookAtY[1], 1.0f);
              EXPECT_EQ(rsp(h).lights[0][0], 0x10203000u);
@@ -394,8 +418,8 @@ TEST(GBIFamilies, F3DEX2CommandsDecode) {
         {"0xD5 without the H build", 7, testing::list({f3dex2::matrix(kMatrix, 2), {{0xD5000001, 0}}}),
          [](WalkHarness& h) { EXPECT_EQ(rsp(h).combined, Float4x4()); }},
         {"triangles and quad", 7,
-         testing::list({scene(7), f3dex2::triangle(0, 1, 2), f3dex2::triangles(1, 2, 3, 3, 2, 1),
-                        {{0x07000204, 0x00060402}}}),
+         testing::list(
+             {scene(7), f3dex2::triangle(0, 1, 2), f3dex2::triangles(1, 2, 3, 3, 2, 1), {{0x07000204, 0x00060402}}}),
          [](WalkHarness& h) {
              EXPECT_EQ(faces(h), (std::vector<uint32_t>{0, 1, 2, 1, 2, 3, 3, 2, 1, 0, 1, 2, 3, 2, 1}));
          }},
@@ -413,8 +437,10 @@ TEST(GBIFamilies, TheHBuildComputesTheCombinedMatrixOnD5) {
         harness->task(kList + 0x800);  // selects the microcode with an empty list
         harness->interpreter->currentGBI->hBuild = hBuild;
         testing::put(*harness, kList,
-                     testing::list({f3dex2::matrix(kMatrix, 4 | 2), f3dex2::matrix(kMatrix + 0x40, 2),
-                                    {{0xD5000001, 0}}, f3dex2::endDisplayList()}));
+                     testing::list({f3dex2::matrix(kMatrix, 4 | 2),
+                                    f3dex2::matrix(kMatrix + 0x40, 2),
+                                    {{0xD5000001, 0}},
+                                    f3dex2::endDisplayList()}));
         harness->interpreter->processDisplayList(harness->memory.data(), kList);
         EXPECT_EQ(rsp(*harness).combined.m[0][0], hBuild ? 2.0f : 0.0f) << hBuild;
     }
@@ -441,8 +467,8 @@ TEST(GBIFamilies, OutOfRangeIndicesChangeNothing) {
         {2, testing::list({f3d::moveWord(10, 9 << 5, 1), f3d::moveWord(4, 0x804, 7), f3d::moveWord(4, 0x24, 7)})},
         {3, testing::list({f3d::moveWord(10, 0x7FF << 5, 1)})},
         {6, List{{0xB2100000 | 300 << 1, 1}}},
-        {7, testing::list({f3dex2::moveMem(10, 0x1E, kLight), f3dex2::moveWord(10, 24 * 9, 1),
-                           f3dex2::moveWord(4, 0x24, 7), f3dex2::vertex(kVertices, 4, 125)})},
+        {7, testing::list({f3dex2::moveMem(10, 0x1E, kLight), f3dex2::moveWord(10, 24 * 9, 1), f3dex2::moveWord(4, 0x24, 7),
+                           f3dex2::vertex(kVertices, 4, 125)})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.family);
@@ -464,12 +490,11 @@ List frame(uint32_t family) {
     const bool ex2 = family >= 7;
     const List texture = ex2 ? f3dex2::texture(0xFFFF, 0xFFFF, 0, 0, 1) : f3d::texture(0xFFFF, 0xFFFF, 0, 0, 1);
     const List triangles = ex2 ? f3dex2::triangles(0, 1, 2, 0, 2, 3) : f3dex::triangles(0, 1, 2, 0, 2, 3);
-    const List rectangle = ex2 ? f3dex2::texRect(40, 40, 168, 168, 0, 0, 0, 1024, 1024)
-                               : f3d::texRect(40, 40, 168, 168, 0, 0, 0, 1024, 1024);
-    return testing::list({rdp::setColorImage(0, 2, 320, kColor), rdp::setDepthImage(kDepth),
-                          rdp::setOtherMode(0, 0x30), rdp::setCombine(1 << 5, 0), scene(family), texture,
-                          rdp::setTextureImage(0, 2, 32, kTexture), rdp::setTile(7, 0, 2, 0, 0),
-                          rdp::loadBlock(7, 0, 0, 1023, 256), rdp::setTile(0, 0, 2, 8, 0),
+    const List rectangle =
+        ex2 ? f3dex2::texRect(40, 40, 168, 168, 0, 0, 0, 1024, 1024) : f3d::texRect(40, 40, 168, 168, 0, 0, 0, 1024, 1024);
+    return testing::list({rdp::setColorImage(0, 2, 320, kColor), rdp::setDepthImage(kDepth), rdp::setOtherMode(0, 0x30),
+                          rdp::setCombine(1 << 5, 0), scene(family), texture, rdp::setTextureImage(0, 2, 32, kTexture),
+                          rdp::setTile(7, 0, 2, 0, 0), rdp::loadBlock(7, 0, 0, 1023, 256), rdp::setTile(0, 0, 2, 8, 0),
                           rdp::setTileSize(0, 0, 0, 31 * 4, 31 * 4), triangles, rectangle, rdp::fullSync()});
 }
 
@@ -506,8 +531,7 @@ TEST(GBIFamilies, F3DEXAndF3DEX2FramesEndToEnd) {
 TEST(GBIFamilies, ALoadMicrocodeSwitchesFamiliesAndBack) {
     WalkHarness harness(kMemory, {7, 6});
     testing::put(harness, kList + 0x100,
-                 testing::list({f3d::setGeometryMode(0x10), f3dex::loadMicrocode(WalkHarness::text(0),
-                                                                                  WalkHarness::data(0)),
+                 testing::list({f3d::setGeometryMode(0x10), f3dex::loadMicrocode(WalkHarness::text(0), WalkHarness::data(0)),
                                 f3dex2::geometryMode(0, 0x20), f3dex2::endDisplayList()}));
     testing::put(harness, kList,
                  testing::list({f3dex2::loadMicrocode(WalkHarness::text(1), WalkHarness::data(1)),
@@ -519,5 +543,5 @@ TEST(GBIFamilies, ALoadMicrocodeSwitchesFamiliesAndBack) {
     EXPECT_EQ(harness.state.flushCount, 2u);
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -91,7 +91,7 @@ protected:
         testing::writeByte(memory(), a + 23, o.flags);
     }
     void putBackground(uint32_t a, const BackgroundFields& b) {
-        const uint16_t halves[8] = {b.imageX, b.imageWidth, static_cast<uint16_t>(b.frameX), b.frameWidth,
+        const uint16_t halves[8] = {b.imageX, b.imageWidth,  static_cast<uint16_t>(b.frameX), b.frameWidth,
                                     b.imageY, b.imageHeight, static_cast<uint16_t>(b.frameY), b.frameHeight};
         for (uint32_t i = 0; i < 8; ++i) half(a + i * 2, halves[i]);
         word(a + 16, b.image);
@@ -138,8 +138,8 @@ protected:
             for (const Projection& projection : pair.projections) {
                 for (const DrawCall& d : projection.drawCalls) {
                     const auto& texcoord = w.drawData.rectTexcoords.at(vertex);
-                    found.push_back({d.rect, d.rectDsdx, d.rectDtdy, texcoord[0], texcoord[1], d.cycleType(),
-                                     d.rectAlignMode});
+                    found.push_back(
+                        {d.rect, d.rectDsdx, d.rectDtdy, texcoord[0], texcoord[1], d.cycleType(), d.rectAlignMode});
                     vertex += 3 * d.triangleCount;
                 }
             }
@@ -154,11 +154,11 @@ protected:
 
 // One line per load: tile index, image address, width, coordinates and the
 // loading tile's TMEM word and line.
-std::string loadLine(uint32_t tile, uint32_t address, uint32_t siz, uint32_t width, uint32_t uls, uint32_t ult,
-                     uint32_t lrs, uint32_t lrt) {
+std::string loadLine(uint32_t tile, uint32_t address, uint32_t siz, uint32_t width, uint32_t uls, uint32_t ult, uint32_t lrs,
+                     uint32_t lrt) {
     char text[128];
-    std::snprintf(text, sizeof text, "type 0 tile %u image 0x%X/0/%u/%u coords %u,%u,%u,%u", tile, address, siz, width,
-                  uls, ult, lrs, lrt);
+    std::snprintf(text, sizeof text, "type 0 tile %u image 0x%X/0/%u/%u coords %u,%u,%u,%u", tile, address, siz, width, uls,
+                  ult, lrs, lrt);
     return text;
 }
 std::vector<std::string> loadSummaries(const Workload& w) {
@@ -257,8 +257,7 @@ TEST_F(SpriteTest, ObjectTextureLoadsFollowTheStatusWords) {
     EXPECT_EQ(load.tile.tmem, 0x40);
     EXPECT_EQ(load.tile.siz, 2);
     EXPECT_EQ(load.tile.line, 0);
-    EXPECT_EQ((std::vector<uint16_t>(load.coordinates, load.coordinates + 4)),
-              (std::vector<uint16_t>{0, 0, 0x1FC, 0x800}));
+    EXPECT_EQ((std::vector<uint16_t>(load.coordinates, load.coordinates + 4)), (std::vector<uint16_t>{0, 0, 0x1FC, 0x800}));
     EXPECT_EQ(state().rsp->objectStatus[1], 1u);
     EXPECT_EQ(state().rsp->objectTextureLoaded, 129);
 
@@ -282,13 +281,18 @@ TEST_F(SpriteTest, ObjectRectanglesAreDrawnFromTheirRecords) {
         {"one texel per pixel", {40, 1024, 32 * 32, 80, 1024, 16 * 32}, 0, {40, 80, 168, 144}, 1024, 1024, 0, 0},
         {"scale 0 counts as 1", {40, 0, 32 * 32, 80, 0, 16 * 32}, 0, {40, 80, 168, 144}, 1024, 1024, 0, 0},
         {"scaled by 2", {40, 2048, 32 * 32, 80, 2048, 16 * 32}, 0, {40, 80, 104, 112}, 2048, 2048, 0, 0},
-        {"flipped in s", {40, 1024, 32 * 32, 80, 1024, 16 * 32, 8, 0, 0, 2, 0, 1}, 0, {40, 80, 168, 144}, -1024,
-         1024, 1023 / 32.0f, 0},
+        {"flipped in s",
+         {40, 1024, 32 * 32, 80, 1024, 16 * 32, 8, 0, 0, 2, 0, 1},
+         0,
+         {40, 80, 168, 144},
+         -1024,
+         1024,
+         1023 / 32.0f,
+         0},
         // The upper-left corner snaps to the next whole pixel; the texture start follows it.
         {"snapped", {41, 1024, 32 * 32, 82, 1024, 16 * 32}, 0, {44, 84, 169, 146}, 1024, 1024, 24 / 32.0f, 16 / 32.0f},
         // The RDP starts a rectangle beginning inside a pixel one row of texels lower.
-        {"not snapped without clamping", {41, 1024, 32 * 32, 82, 1024, 16 * 32}, 1, {41, 82, 169, 146}, 1024, 1024, 0,
-         1},
+        {"not snapped without clamping", {41, 1024, 32 * 32, 82, 1024, 16 * 32}, 1, {41, 82, 169, 146}, 1024, 1024, 0, 1},
         // A shrink of one pixel moves every edge in and the start by a texel.
         {"shrunk", {40, 1024, 32 * 32, 80, 1024, 16 * 32}, 0x20, {44, 84, 164, 140}, 1024, 1024, 1, 1},
     };
@@ -338,7 +342,7 @@ TEST_F(SpriteTest, ObjectsArePlacedByTheTwoDimensionalMatrix) {
         EXPECT_EQ(drawn[0].rect, FixedRect(232, 80, 360, 144));
         EXPECT_EQ(drawn[0].dsdx, c.dsdx);
         EXPECT_FLOAT_EQ(drawn[0].s, c.s);
-        EXPECT_EQ(drawn[0].alignMode, 2);  // sprites draw in rectangle mode 2...
+        EXPECT_EQ(drawn[0].alignMode, 2);          // sprites draw in rectangle mode 2...
         EXPECT_EQ(state().rdp->rectAlignMode, 0);  // ...which ends with the sprite
     }
 
@@ -394,7 +398,9 @@ TEST_F(SpriteTest, CopyBackgroundLoadsWholeRowsPerLoad) {
          16,
          {loadLine(7, kImage, 2, 32, 0, 0, 124, 12), loadLine(7, kImage, 2, 32, 0, 16, 124, 28)},
          {{20, 8, 144, 20}, {20, 24, 144, 36}}},
-        {"colour-indexed halves the rows", 2, 32,
+        {"colour-indexed halves the rows",
+         2,
+         32,
          {loadLine(7, kImage, 2, 32, 0, 0, 124, 12), loadLine(7, kImage, 2, 32, 0, 16, 124, 28)},
          {{20, 8, 144, 20}, {20, 24, 144, 36}}},
         {"no rows per load", 0, 0, {}, {}},
@@ -586,9 +592,8 @@ TEST_F(SpriteTest, SecondFamilyLoadsTexturesAndDrawsBackgrounds) {
 // leaves nothing for the sanitizers to report.
 TEST_F(SpriteTest, RandomRecordsThroughEveryHandler) {
     std::mt19937 random(1234);
-    const uint32_t handlers[][2] = {{0x01, 0}, {0x02, 0}, {0x03, 0}, {0x04, 0}, {0x05, 0}, {0xB2, 0}, {0xC1, 0},
-                                    {0xC2, 0}, {0xC3, 0}, {0xC4, 0}, {0x05, 1}, {0x06, 1}, {0x07, 1}, {0x08, 1},
-                                    {0x09, 1}, {0x0A, 1}};
+    const uint32_t handlers[][2] = {{0x01, 0}, {0x02, 0}, {0x03, 0}, {0x04, 0}, {0x05, 0}, {0xB2, 0}, {0xC1, 0}, {0xC2, 0},
+                                    {0xC3, 0}, {0xC4, 0}, {0x05, 1}, {0x06, 1}, {0x07, 1}, {0x08, 1}, {0x09, 1}, {0x0A, 1}};
     for (int round = 0; round < 3000; ++round) {
         if (round % 200 == 0) SetUp();
         enhancement_.framebufferFastPath = (round & 1) != 0;
@@ -602,12 +607,12 @@ TEST_F(SpriteTest, RandomRecordsThroughEveryHandler) {
         }
         const auto& handler = handlers[random() % std::size(handlers)];
         const uint32_t w0 = handler[0] << 24 | (random() & 0xFFFFFF);
-        run(testing::list({s2dex::setObjRenderMode(random()), rdp::setOtherMode(random() & 0xFFFFFF, random()),
-                           {{w0, kRecord}}}),
+        run(testing::list(
+                {s2dex::setObjRenderMode(random()), rdp::setOtherMode(random() & 0xFFFFFF, random()), {{w0, kRecord}}}),
             handler[1]);
     }
     SUCCEED();
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

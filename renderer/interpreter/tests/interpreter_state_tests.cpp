@@ -100,8 +100,9 @@ TEST_F(StateTest, ADrawBeforeAnyColourImageOpensAPairForTheCurrentImages) {
     rdp().fillRect(0, 0, 40, 40);
     state_.flush();
     ASSERT_EQ(workload().framebufferPairCount(), 1u);
-    EXPECT_EQ(dump("pair"), "pair 0 color 0x0/0/0/0 depth 0x0 reason 0 draws 1 scissor 0,0-8192,8192 color "
-                            "0,0-43,43 depth empty flags 0000010\n");
+    EXPECT_EQ(dump("pair"),
+              "pair 0 color 0x0/0/0/0 depth 0x0 reason 0 draws 1 scissor 0,0-8192,8192 color "
+              "0,0-43,43 depth empty flags 0000010\n");
     // Naming an image afterwards closes that pair and opens one for it.
     images();
     rdp().fillRect(0, 0, 40, 40);
@@ -243,8 +244,8 @@ TEST(ColorCombinerTest, InputsDecodeEverySelectorRange) {
         const char* name;
         uint32_t input;  // 0-3: A-D
         bool alpha;
-        uint32_t shift[2];  // of the selector for cycles 0 and 1
-        uint32_t word[2];   // the word holding it for cycles 0 and 1
+        uint32_t shift[2];                                     // of the selector for cycles 0 and 1
+        uint32_t word[2];                                      // the word holding it for cycles 0 and 1
         std::vector<std::pair<uint32_t, uint32_t>> selectors;  // selector -> id
     };
     const Case cases[] = {
@@ -281,10 +282,10 @@ TEST(ColorCombinerTest, TextureUseByCycleType) {
     // Every selector zero names COMBINED (colour) and COMBINED (alpha) except
     // alpha C, which names LOD_FRACTION: no texture at all.
     const uint32_t nothing[2] = {0, 0};
-    const uint32_t texel0Second[2] = {1u << 5, 0};          // colour A of cycle 1 is TEXEL0
-    const uint32_t texel1Second[2] = {2u << 5, 0};          // ... TEXEL1
-    const uint32_t texel0AlphaFirst[2] = {8u << 15, 0};     // colour C of cycle 0 is TEXEL0_ALPHA
-    const uint32_t texel1AlphaInput[2] = {0, 2u << 21};     // alpha A of cycle 1 is TEXEL1
+    const uint32_t texel0Second[2] = {1u << 5, 0};       // colour A of cycle 1 is TEXEL0
+    const uint32_t texel1Second[2] = {2u << 5, 0};       // ... TEXEL1
+    const uint32_t texel0AlphaFirst[2] = {8u << 15, 0};  // colour C of cycle 0 is TEXEL0_ALPHA
+    const uint32_t texel1AlphaInput[2] = {0, 2u << 21};  // alpha A of cycle 1 is TEXEL1
     struct Case {
         const char* name;
         const uint32_t* combine;
@@ -328,7 +329,7 @@ protected:
 };
 
 TEST_F(TileRecordTest, ShiftScalesAndClampBits) {
-    const float scales[16] = {1.0f,       0.5f,        0.25f,       0.125f, 0.0625f, 1 / 32.0f, 1 / 64.0f, 1 / 128.0f,
+    const float scales[16] = {1.0f,       0.5f,       0.25f,       0.125f, 0.0625f, 1 / 32.0f, 1 / 64.0f, 1 / 128.0f,
                               1 / 256.0f, 1 / 512.0f, 1 / 1024.0f, 32.0f,  16.0f,   8.0f,      4.0f,      2.0f};
     for (uint8_t shift = 0; shift < 16; ++shift) {
         SCOPED_TRACE(int(shift));
@@ -343,8 +344,8 @@ TEST_F(TileRecordTest, ShiftScalesAndClampBits) {
         const GpuTile gpu = draw(t).first;
         EXPECT_EQ(gpu.shifts, scales[shift]);
         EXPECT_EQ(gpu.shiftt, scales[15 - shift]);
-        EXPECT_EQ(gpu.cms, 1u);       // mirror, with a mask
-        EXPECT_EQ(gpu.cmt, 2u);       // no mask: clamp
+        EXPECT_EQ(gpu.cms, 1u);  // mirror, with a mask
+        EXPECT_EQ(gpu.cmt, 2u);  // no mask: clamp
         EXPECT_EQ(gpu.masks, 32u);
         EXPECT_EQ(gpu.maskt, 0u);
         EXPECT_EQ(gpu.line, 64u);
@@ -360,8 +361,8 @@ TEST_F(TileRecordTest, NativeSamplerRowsByClampMirrorAndMask) {
     // Tiles of 32 x 32 texels whose masks (5) repeat exactly.
     const Case cases[] = {
         {2, 5, 0, 5, 7}, {2, 5, 1, 5, 8}, {2, 5, 2, 5, 9}, {3, 5, 3, 5, 9}, {0, 0, 0, 5, 7},  // clamp row
-        {1, 5, 0, 5, 4}, {1, 5, 1, 5, 5}, {1, 5, 2, 5, 6}, {1, 5, 0, 0, 6},                  // mirror row
-        {0, 5, 0, 5, 1}, {0, 5, 1, 5, 2}, {0, 5, 2, 5, 3}, {0, 5, 3, 5, 3},                  // wrap row
+        {1, 5, 0, 5, 4}, {1, 5, 1, 5, 5}, {1, 5, 2, 5, 6}, {1, 5, 0, 0, 6},                   // mirror row
+        {0, 5, 0, 5, 1}, {0, 5, 1, 5, 2}, {0, 5, 2, 5, 3}, {0, 5, 3, 5, 3},                   // wrap row
         {2, 4, 0, 5, 0},  // clamped but 32 texels under a 16-texel mask: not exact
     };
     for (const Case& c : cases) {
@@ -408,5 +409,5 @@ TEST_F(TileRecordTest, TmemOverflowAtTheLimits) {
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -22,7 +22,8 @@ protected:
         state_.userConfig = &config_;
         state_.emulatorConfig = &emulator_;
         // Guest bytes 0, 1, 2, ... from the image on.
-        for (uint32_t i = 0; i < 0x20000; ++i) testing::writeByte(memory_, kImage + i, static_cast<uint8_t>(i * 7 + i / 256));
+        for (uint32_t i = 0; i < 0x20000; ++i)
+            testing::writeByte(memory_, kImage + i, static_cast<uint8_t>(i * 7 + i / 256));
     }
     RDP& rdp() { return *state_.rdp; }
     uint8_t guest(uint32_t offset) const { return static_cast<uint8_t>(offset * 7 + offset / 256); }
@@ -42,9 +43,9 @@ TEST_F(LoadTest, Rgba32TexelsSplitIntoTheTwoHalves) {
     execute();
     for (uint32_t texel = 0; texel < 4; ++texel) {
         SCOPED_TRACE(texel);
-        EXPECT_EQ(rdp().tmem[texel * 2], guest(texel * 4));              // R
-        EXPECT_EQ(rdp().tmem[texel * 2 + 1], guest(texel * 4 + 1));      // G
-        EXPECT_EQ(rdp().tmem[2048 + texel * 2], guest(texel * 4 + 2));   // B
+        EXPECT_EQ(rdp().tmem[texel * 2], guest(texel * 4));                 // R
+        EXPECT_EQ(rdp().tmem[texel * 2 + 1], guest(texel * 4 + 1));         // G
+        EXPECT_EQ(rdp().tmem[2048 + texel * 2], guest(texel * 4 + 2));      // B
         EXPECT_EQ(rdp().tmem[2048 + texel * 2 + 1], guest(texel * 4 + 3));  // A
     }
     EXPECT_EQ(rdp().tmem[8], 0);
@@ -100,10 +101,10 @@ TEST_F(LoadTest, ATlutOfSixteenEntriesWrites128Bytes) {
 TEST_F(LoadTest, IgnoredAndEmptyLoads) {
     rdp().setTextureImage(0, 2, 16, kImage);
     rdp().setTile(0, 0, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0);
-    rdp().loadBlock(0, 0, 0, 2048, 0);   // SH of 2048: ignored
-    rdp().loadTile(0, 8, 0, 4, 0);       // LRS below ULS: ignored
+    rdp().loadBlock(0, 0, 0, 2048, 0);  // SH of 2048: ignored
+    rdp().loadTile(0, 8, 0, 4, 0);      // LRS below ULS: ignored
     EXPECT_TRUE(state_.workload().loadOperations.empty());
-    EXPECT_EQ(rdp().tiles[0].uls, 8);    // the coordinates are still stored
+    EXPECT_EQ(rdp().tiles[0].uls, 8);  // the coordinates are still stored
     // Inverted rows are recorded but load nothing.
     rdp().loadTile(0, 0, 8, 4, 0);
     execute();
@@ -265,5 +266,5 @@ TEST_F(LoadTest, SpriteHashesCoverTheImageAndTheFields) {
     EXPECT_TRUE(rdp().hashSpriteTexture(0, 0, 0, 60, 60, 1, 2, 3, 4, a));
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

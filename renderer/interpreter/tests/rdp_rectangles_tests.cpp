@@ -37,10 +37,12 @@ TEST_F(RectangleTest, AFullScreenFillCoversTheWholeImage) {
     rdp().setOtherMode(kFill, 0);
     rdp().fillRect(0, 0, 1276, 956);
     rdp().fillRect(10, 10, 5, 20);  // inverted: nothing
-    EXPECT_EQ(dump("draw"), "draw 0 tris 2 world 0-0 tiles 0+0 loads 0+0 tex 0/0/0 changed 0x0 rect 0,0-1279,959 "
-                            "step 0,0\n");
-    EXPECT_EQ(dump("pair"), "pair 0 color 0x100000/0/2/320 depth 0x0 reason 0 draws 1 scissor 0,0-8192,8192 color "
-                            "0,0-1279,959 depth empty flags 0000010\n");
+    EXPECT_EQ(dump("draw"),
+              "draw 0 tris 2 world 0-0 tiles 0+0 loads 0+0 tex 0/0/0 changed 0x0 rect 0,0-1279,959 "
+              "step 0,0\n");
+    EXPECT_EQ(dump("pair"),
+              "pair 0 color 0x100000/0/2/320 depth 0x0 reason 0 draws 1 scissor 0,0-8192,8192 color "
+              "0,0-1279,959 depth empty flags 0000010\n");
     EXPECT_EQ(dump("projection"), "projection 0 kind 3 transform 0\n");
     EXPECT_EQ(state_.workload().drawData.rectPositions.size(), 6u);
 }
@@ -48,8 +50,9 @@ TEST_F(RectangleTest, AFullScreenFillCoversTheWholeImage) {
 TEST_F(RectangleTest, CopyModeDividesTheStepAndIncludesTheLastPixel) {
     rdp().setOtherMode(kCopy, 0);
     rdp().texRect(0, 0, 124, 124, 0, 0, 0, 4096, 1024, false);
-    EXPECT_EQ(dump("draw"), "draw 0 tris 2 world 0-0 tiles 0+1 loads 0+0 tex 1/0/1 changed 0x0 rect 0,0-127,127 "
-                            "step 1024,1024\n");
+    EXPECT_EQ(dump("draw"),
+              "draw 0 tris 2 world 0-0 tiles 0+1 loads 0+0 tex 1/0/1 changed 0x0 rect 0,0-127,127 "
+              "step 1024,1024\n");
 }
 
 TEST_F(RectangleTest, TheLowerRightCornerSnapsToANearScissorEdge) {
@@ -72,8 +75,9 @@ TEST_F(RectangleTest, ARectangleOutsideTheScissorDrawsButGrowsNoArea) {
     rdp().setOtherMode(kOneCycle, 0);
     rdp().setScissor(0, 0, 0, 400, 400);
     rdp().fillRect(800, 800, 900, 900);
-    EXPECT_EQ(dump("pair"), "pair 0 color 0x100000/0/2/320 depth 0x0 reason 0 draws 1 scissor 0,0-400,400 color "
-                            "empty depth empty flags 0000000\n");
+    EXPECT_EQ(dump("pair"),
+              "pair 0 color 0x100000/0/2/320 depth 0x0 reason 0 draws 1 scissor 0,0-400,400 color "
+              "empty depth empty flags 0000000\n");
 }
 
 TEST_F(RectangleTest, TwoTextureRectanglesAreTwoDraws) {
@@ -137,5 +141,5 @@ TEST_F(RectangleTest, TexelRangesFollowTheScissorUnlessItHasOrigins) {
               "overflow 1 sampler 9\n");
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -156,5 +156,5 @@ TEST_F(RDPTest, ColourSettersMarkTheirAttributes) {
     EXPECT_EQ(rdp().tiles[1].fmt, 0);  // tile 9 is tile 1
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

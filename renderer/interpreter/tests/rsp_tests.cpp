@@ -50,8 +50,8 @@ class RSPTest : public ::testing::Test {
 protected:
     RSPTest() : memory_(0x10000) {
         state_.rdram = RDRAM(memory_.data(), memory_.size());
-        gbi_.constants = {{10, 0x600}, {8, kCullFront}, {1, kProjectionFlag}, {3, kLoadFlag}, {5, kPushFlag},
-                          {7, 0x00200000}};
+        gbi_.constants = {{10, 0x600},    {8, kCullFront}, {1, kProjectionFlag},
+                          {3, kLoadFlag}, {5, kPushFlag},  {7, 0x00200000}};
         rsp().setGBI(gbi_);
         rdp().setColorImage(0, 2, 320, 0x8000);
         const int16_t viewport[8] = {640, 480, 511, 0, 640, 480, 511, 0};
@@ -146,7 +146,7 @@ TEST_F(RSPTest, MoveWordsIntoTheMatrices) {
     };
     // The combined matrix starts with 1.5 everywhere.
     const Case cases[] = {
-        {0x04, 0, 2, 1.5f, 2.5f, 3.5f},        // integers of [0][2], [0][3]: 2, 3
+        {0x04, 0, 2, 1.5f, 2.5f, 3.5f},                                          // integers of [0][2], [0][3]: 2, 3
         {0x20, 0, 0, 1.5f, 1.0f + 0x0002 / 65536.0f, 1.0f + 0x0003 / 65536.0f},  // fractions of [0][0], [0][1]
         {0x3C, 3, 2, 1.5f, 1.0f + 0x0002 / 65536.0f, 1.0f + 0x0003 / 65536.0f},  // fractions of [3][2], [3][3]
     };
@@ -184,8 +184,10 @@ TEST_F(RSPTest, SegmentedAddressesWithAndWithoutExtendedAddressing) {
         uint32_t address, resolved, masked;
     };
     const Case cases[] = {
-        {1, 0x80123456, 0x80123456, 0x00123456}, {0, 0x80123456, 0x123456, 0x123450},
-        {1, 0x06000010, 0x80200010, 0x00200010}, {0, 0x06000013, 0x80200013, 0x200010},
+        {1, 0x80123456, 0x80123456, 0x00123456},
+        {0, 0x80123456, 0x123456, 0x123450},
+        {1, 0x06000010, 0x80200010, 0x00200010},
+        {0, 0x06000013, 0x80200013, 0x200010},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
@@ -396,8 +398,7 @@ TEST_F(RSPTest, OutOfRangeIndicesAreIgnored) {
 
 TEST_F(RSPTest, AVertexAtTheEyeGivesNoUndefinedBounds) {
     scene();
-    testing::putVertices(memory_, kVertices + 0x100,
-                         {{0, 0, 0, 0, 0, 0, 0, 0, 0}, {30000, 30000, 1, 0, 0, 0, 0, 0, 0}});
+    testing::putVertices(memory_, kVertices + 0x100, {{0, 0, 0, 0, 0, 0, 0, 0, 0}, {30000, 30000, 1, 0, 0, 0, 0, 0, 0}});
     rsp().loadVertices(kVertices + 0x100, 2, 4);
     EXPECT_EQ(data().transformedPositions[4][3], 0.0f);
     rsp().addTriangle(4, 5, 0);
@@ -425,5 +426,5 @@ TEST(MatrixTest, DecompositionReproducesPerspectiveProducts) {
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

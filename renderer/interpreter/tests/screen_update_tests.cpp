@@ -116,5 +116,5 @@ TEST_F(ScreenUpdateTest, TheDeveloperPauseShowsTheLastFrameAgain) {
     EXPECT_EQ(lastRecord().workloadId, 2u);
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -23,7 +23,7 @@ TEST(VI, VisibilityAndPixelSize) {
         bool visible;
         uint8_t siz;
     } cases[] = {
-        {0x0, 0x006C02EC, false, 0}, {0x1, 0x006C02EC, true, 0}, {0x2, 0x006C02EC, true, 2},
+        {0x0, 0x006C02EC, false, 0}, {0x1, 0x006C02EC, true, 0},  {0x2, 0x006C02EC, true, 2},
         {0x3, 0x006C02EC, true, 3},  {0x2, 0x000002EC, false, 2}, {0x4E, 0, false, 2},
     };
     for (const Case& c : cases) {
@@ -39,12 +39,12 @@ TEST(VI, FramebufferAddresses) {
     struct Case {
         uint32_t status, origin, width, vCurrent, address;
     } cases[] = {
-        {0x2, 0x100280, 320, 0, 0x100000},  // one 16-bit row back
-        {0x42, 0x100280, 320, 1, 0xFFD80},  // odd field, interlaced: two rows
+        {0x2, 0x100280, 320, 0, 0x100000},   // one 16-bit row back
+        {0x42, 0x100280, 320, 1, 0xFFD80},   // odd field, interlaced: two rows
         {0x42, 0x100280, 320, 0, 0x100000},  // even field
-        {0x2, 0x200, 320, 0, 0x200},        // origin inside the first row
-        {0x3, 0x100500, 320, 0, 0x100000},  // 32-bit rows
-        {0x0, 0x100280, 320, 0, 0x100280},  // blank: the origin itself
+        {0x2, 0x200, 320, 0, 0x200},         // origin inside the first row
+        {0x3, 0x100500, 320, 0, 0x100000},   // 32-bit rows
+        {0x0, 0x100280, 320, 0, 0x100280},   // blank: the origin itself
     };
     for (const Case& c : cases) {
         VI vi = picture(c.status, c.origin, c.width);
@@ -131,5 +131,5 @@ TEST(VISnapshots, RingAndRefreshEstimates) {
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -33,8 +33,8 @@ protected:
     }
 
     std::unique_ptr<RasterUbershader> make(const vorne::RenderMultisampling& multisampling, uint32_t threads) {
-        auto ubershader = std::make_unique<RasterUbershader>(device_.get(), vorne::RenderShaderFormat::SPIRV,
-                                                             multisampling, library_.get(), threads);
+        auto ubershader = std::make_unique<RasterUbershader>(device_.get(), vorne::RenderShaderFormat::SPIRV, multisampling,
+                                                             library_.get(), threads);
         ubershader->stopThreads();
         return ubershader;
     }
@@ -88,11 +88,11 @@ TEST_F(RasterUbershaderGpuTest, SlotZeroDrawsTheShadeColour) {
     const vorne::RenderBufferStructuredView wordView{4, 0};
     const vorne::RenderBufferStructuredView paramsView{20, 0};
     drawSet.set->set_buffer(drawSet.instanceRenderIndices,
-                            upload(renderIndices, sizeof(renderIndices), RenderBufferFlags::STORAGE),
-                            sizeof(renderIndices), &wordView);
+                            upload(renderIndices, sizeof(renderIndices), RenderBufferFlags::STORAGE), sizeof(renderIndices),
+                            &wordView);
     drawSet.set->set_buffer(drawSet.DynamicRenderParams,
-                            upload(renderParams, sizeof(renderParams), RenderBufferFlags::STORAGE),
-                            sizeof(renderParams), &paramsView);
+                            upload(renderParams, sizeof(renderParams), RenderBufferFlags::STORAGE), sizeof(renderParams),
+                            &paramsView);
     TextureArrayDescriptorSet textures(device_.get(), 1);
     TextureArrayDescriptorSet tmem(device_.get(), 1);
     FramebufferPairDescriptorSet pairSet(device_.get());
@@ -139,5 +139,5 @@ TEST_F(RasterUbershaderGpuTest, SlotZeroDrawsTheShadeColour) {
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -77,10 +77,10 @@ TEST_F(RasterUbershaderTest, JobListsCarryTheOptionsOfTheirSlots) {
 TEST_F(RasterUbershaderTest, BuildsElevenPipelinesOnOneLayoutAndReleasesTheProgramsWhenStopped) {
     std::unique_ptr<RasterUbershader> ubershader = make(8);
     ubershader->stopThreads();
-    EXPECT_EQ(log_->linesStartingWith("create_pipeline_layout"),
-              std::vector<std::string>{"create_pipeline_layout #" +
-                                       std::to_string(test::recordedId(ubershader->pipelineLayout.get())) +
-                                       " sets 4 push 1"});
+    EXPECT_EQ(
+        log_->linesStartingWith("create_pipeline_layout"),
+        std::vector<std::string>{"create_pipeline_layout #" +
+                                 std::to_string(test::recordedId(ubershader->pipelineLayout.get())) + " sets 4 push 1"});
     const std::vector<std::string> pipelines = log_->linesStartingWith("create_graphics_pipeline");
     EXPECT_EQ(pipelines.size(), 11u);
     const std::string layout = " layout #" + std::to_string(test::recordedId(ubershader->pipelineLayout.get())) + " ";
@@ -128,8 +128,7 @@ TEST_F(RasterUbershaderTest, TheSampleCountChoosesThePixelProgram) {
     EXPECT_NE(shaders[0].find(" VSMain "), std::string::npos) << shaders[0];
     for (size_t i : {1, 2, 3, 4}) EXPECT_NE(shaders[i].find(" PSMain "), std::string::npos) << shaders[i];
     for (const std::string& line : log_->linesStartingWith("create_graphics_pipeline #")) {
-        EXPECT_NE(line.find(" samples 1 ") == std::string::npos, line.find(" samples 4 ") == std::string::npos)
-            << line;
+        EXPECT_NE(line.find(" samples 1 ") == std::string::npos, line.find(" samples 4 ") == std::string::npos) << line;
     }
 }
 
@@ -209,5 +208,5 @@ TEST(PostBlendPipeline, AddsOrSubtractsColourAndKeepsAlpha) {
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

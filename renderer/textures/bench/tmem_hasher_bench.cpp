@@ -37,9 +37,7 @@ Vexa::LoadTile tileOf(uint8_t fmt, uint8_t siz, uint16_t line) {
     return tile;
 }
 
-void HashSixteenBitTile32x32(benchmark::State& state) {
-    measure(state, tileOf(0, 2, 8), 32, 32, 0, 2048 + 12);
-}
+void HashSixteenBitTile32x32(benchmark::State& state) { measure(state, tileOf(0, 2, 8), 32, 32, 0, 2048 + 12); }
 VELMORAN_GOAL_BENCHMARK(HashSixteenBitTile32x32);
 
 // Random texels use every index, so the whole 128-byte palette is fed.
@@ -54,4 +52,4 @@ void HashTileWithRowsNarrowerThanTheStride(benchmark::State& state) {
 }
 VELMORAN_GOAL_BENCHMARK(HashTileWithRowsNarrowerThanTheStride);
 
-} // namespace
+}  // namespace

@@ -130,8 +130,8 @@ TEST_F(TextureCacheGpuTest, DecodedTexturesMatchTheCPUDecodeOfTheirTile) {
         const std::vector<uint8_t> texels = readBack(*texture->texture, 4, size_t(c.width) * c.height * 4);
         for (uint32_t y = 0; y < c.height; y++) {
             for (uint32_t x = 0; x < c.width; x++) {
-                const test::Color e = test::decodeTMEMTexel(tmem, x, y, c.fmt, c.siz, c.tmemWord * 8u, c.line * 8u,
-                                                            c.tlut, c.palette);
+                const test::Color e =
+                    test::decodeTMEMTexel(tmem, x, y, c.fmt, c.siz, c.tmemWord * 8u, c.line * 8u, c.tlut, c.palette);
                 for (int i = 0; i < 4; i++) {
                     ASSERT_EQ(texels[(y * c.width + x) * 4 + i], uint8_t(std::lround(e[i] * 255.0f)))
                         << x << "," << y << " channel " << i;
@@ -161,5 +161,5 @@ TEST_F(TextureCacheGpuTest, RequestsQueuedWhileABatchRunsFormTheNextBatchAndTheW
     EXPECT_EQ(cache_->tmemUploadBuffers.size(), 3u) << "the second batch held only the three late requests";
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -117,8 +117,7 @@ TEST_F(TextureCacheRecordingTest, UploadBuffersAndDecodeSetsGrowToTheLargestBatc
         EXPECT_EQ(cache_->decodeDescriptorSets.size(), c.expected) << "batch of " << c.batch;
         // Only the missing positions are made.
         EXPECT_EQ(log_->linesStartingWith("create_buffer").size(), c.expected - before) << "batch of " << c.batch;
-        EXPECT_EQ(log_->linesStartingWith("create_descriptor_set").size(), c.expected - before)
-            << "batch of " << c.batch;
+        EXPECT_EQ(log_->linesStartingWith("create_descriptor_set").size(), c.expected - before) << "batch of " << c.batch;
         before = c.expected;
     }
 }
@@ -165,7 +164,7 @@ TEST_F(TextureCacheRecordingTest, AQueuedRequestKeepsACopyOfAtMostAllOfTMEM) {
         size_t kept;
     };
     const Case cases[] = {
-        {"all of TMEM", true, 4096, 4096}, {"no pointer", false, 4096, 0}, {"no bytes", true, 0, 0},
+        {"all of TMEM", true, 4096, 4096}, {"no pointer", false, 4096, 0},       {"no bytes", true, 0, 0},
         {"a negative count", true, -1, 0}, {"more than TMEM", true, 5000, 4096},
     };
     std::vector<uint8_t> bytes(5000, 0x5A);
@@ -197,9 +196,9 @@ TEST_F(TextureCacheRecordingTest, DecodingDispatchesEightByEightGroupsWithTheTil
               Lines{"set_compute_push_constants 0 0 32 [0x25 0x14 0x2 0x1 0x200 0x28 0xc000 0x3]"});
     const LoadedTexture* texture = cached(1);
     ASSERT_NE(texture, nullptr);
-    EXPECT_EQ(log_->linesStartingWith("create_texture " + id(texture->texture.get())),
-              Lines{"create_texture " + id(texture->texture.get()) +
-                    " 2d 37x20 depth 1 mips 1 samples 1 format 20 flags 0xc"});
+    EXPECT_EQ(
+        log_->linesStartingWith("create_texture " + id(texture->texture.get())),
+        Lines{"create_texture " + id(texture->texture.get()) + " 2d 37x20 depth 1 mips 1 samples 1 format 20 flags 0xc"});
     EXPECT_EQ(texture->creationFrame, 7u);
     EXPECT_EQ(texture->loadTile, tile);
     EXPECT_EQ(texture->tlut, 0xC000u);
@@ -337,5 +336,5 @@ TEST_F(TextureCacheRecordingTest, UploadsRaceWithUsesEvictionsAndLocks) {
     EXPECT_TRUE(cache_->textureMap.evictedTextures.empty());
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -17,9 +17,7 @@ LoadedTexture* texture(uint32_t width, uint32_t height, uint32_t mipmaps = 1) {
 
 class TextureMapTest : public ::testing::Test {
 protected:
-    CountingReplacementReferences& references() {
-        return static_cast<CountingReplacementReferences&>(*map_.replacementMap);
-    }
+    CountingReplacementReferences& references() { return static_cast<CountingReplacementReferences&>(*map_.replacementMap); }
 
     TextureMap map_;
     std::vector<uint64_t> evicted_;
@@ -67,11 +65,11 @@ TEST_F(TextureMapTest, APassStopsAtATextureUsedInTheCurrentFrame) {
 }
 
 TEST_F(TextureMapTest, AnOlderButLongerLivedTextureStaysBehindAShorterLivedOneThatGoes) {
-    map_.add(0x10, 0, texture(8, 8));    // index 0
-    map_.add(0x20, 95, texture(8, 8));   // index 1
+    map_.add(0x10, 0, texture(8, 8));   // index 0
+    map_.add(0x20, 95, texture(8, 8));  // index 1
     TextureMap::UseResult used;
-    map_.use(0x10, 90, used);  // lifetime 90: kept 90 frames after 90
-    map_.use(0x20, 100, used); // lifetime 5: kept 8 frames after 100
+    map_.use(0x10, 90, used);   // lifetime 90: kept 90 frames after 90
+    map_.use(0x20, 100, used);  // lifetime 5: kept 8 frames after 100
     EXPECT_TRUE(map_.evict(110, evicted_));
     EXPECT_EQ(evicted_, std::vector<uint64_t>{0x20});
     EXPECT_TRUE(map_.use(0x10, 111, used));
@@ -169,5 +167,5 @@ TEST_F(TextureMapTest, ADuplicateAddKeepsTheCachedTexture) {
     EXPECT_EQ(evicted_, std::vector<uint64_t>{0x5}) << "the cached one still leaves by eviction";
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -50,10 +50,18 @@ protected:
         for (const Piece& piece : row.pieces) {
             stream.insert(stream.end(), tmem_.begin() + piece.address, tmem_.begin() + piece.address + piece.length);
         }
-        const uint8_t trailer[12] = {uint8_t(row.width),      uint8_t(row.width >> 8), uint8_t(row.height),
-                                     uint8_t(row.height >> 8), uint8_t(row.tlut),       uint8_t(row.tlut >> 8),
-                                     uint8_t(row.tlut >> 16),  uint8_t(row.tlut >> 24), uint8_t(row.tile.line),
-                                     uint8_t(row.tile.line >> 8), row.tile.siz,        row.tile.fmt};
+        const uint8_t trailer[12] = {uint8_t(row.width),
+                                     uint8_t(row.width >> 8),
+                                     uint8_t(row.height),
+                                     uint8_t(row.height >> 8),
+                                     uint8_t(row.tlut),
+                                     uint8_t(row.tlut >> 8),
+                                     uint8_t(row.tlut >> 16),
+                                     uint8_t(row.tlut >> 24),
+                                     uint8_t(row.tile.line),
+                                     uint8_t(row.tile.line >> 8),
+                                     row.tile.siz,
+                                     row.tile.fmt};
         stream.insert(stream.end(), trailer, trailer + 12);
         const auto file = folder_.path() / "stream.bin";
         {
@@ -82,8 +90,7 @@ protected:
         for (const Row& row : rows) {
             const std::string expected = expectedHash(row);
             for (uint32_t version : row.versions) {
-                EXPECT_EQ(hex(TMEMHasher::hash(tmem_.data(), row.tile, row.width, row.height, row.tlut, version)),
-                          expected)
+                EXPECT_EQ(hex(TMEMHasher::hash(tmem_.data(), row.tile, row.width, row.height, row.tlut, version)), expected)
                     << row.name << " version " << version;
             }
         }
@@ -117,8 +124,7 @@ TEST_F(TMEMHasherTest, PalettesFeedTheEntriesTheIndicesUse) {
     checkRows({
         {"CI4 bytes all 0x10", tileOf(2, 0, 1, 0, 2), 16, 4, 0x8000, {5}, {{0, 32}, {2304, 8}, {2312, 8}}},
         {"CI4 whole palette before version 5", tileOf(2, 0, 1, 0, 2), 16, 4, 0x8000, {3, 4}, {{0, 32}, {2304, 128}}},
-        {"CI4 wraps in 4096 bytes before version 3", tileOf(2, 0, 1, 0, 2), 16, 4, 0x8000, {0, 2},
-         {{0, 32}, {2304, 128}}},
+        {"CI4 wraps in 4096 bytes before version 3", tileOf(2, 0, 1, 0, 2), 16, 4, 0x8000, {0, 2}, {{0, 32}, {2304, 128}}},
     });
     // All 16 indices: the whole 128-byte palette, as version 4 feeds it.
     for (uint32_t i = 0; i < 32; i++) tmem_[i] = static_cast<uint8_t>((i % 8) * 0x22 + 0x01 * (i % 2));
@@ -153,8 +159,7 @@ TEST_F(TMEMHasherTest, EveryTileParameterChangesTheHash) {
 
 TEST_F(TMEMHasherTest, AZeroHeightStaysWithinTMEM) {
     // Run under AddressSanitizer: a read past the 4096 bytes would fail the test.
-    const LoadTile tiles[] = {tileOf(0, 2, 8, 500), tileOf(0, 3, 4, 200), tileOf(2, 0, 1, 0, 15),
-                              tileOf(2, 1, 255, 511)};
+    const LoadTile tiles[] = {tileOf(0, 2, 8, 500), tileOf(0, 3, 4, 200), tileOf(2, 0, 1, 0, 15), tileOf(2, 1, 255, 511)};
     for (const LoadTile& tile : tiles) {
         for (uint32_t version = 0; version <= TMEMHasher::CurrentHashVersion; version++) {
             for (uint32_t tlut : {0u, 0x8000u}) {
@@ -165,5 +170,5 @@ TEST_F(TMEMHasherTest, AZeroHeightStaysWithinTMEM) {
     }
 }
 
-} // namespace
-} // namespace Vexa
+}  // namespace
+}  // namespace Vexa

@@ -7,10 +7,10 @@
 namespace rsp {
 
 // Exit reasons of aspMain.
-inline constexpr std::uint32_t kExitListDone = 1;       // the command list was used up
-inline constexpr std::uint32_t kExitUnhandledEntry = 3; // a command's entry selects no handler
+inline constexpr std::uint32_t kExitListDone = 1;        // the command list was used up
+inline constexpr std::uint32_t kExitUnhandledEntry = 3;  // a command's entry selects no handler
 
-} // namespace rsp
+}  // namespace rsp
 
 // (host pointer to guest memory, the task's microcode address, unused) -> exit reason.
 std::uint32_t aspMain(std::uint8_t* rdram, std::uint32_t ucode_address);

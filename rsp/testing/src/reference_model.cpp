@@ -25,7 +25,8 @@ void AdpcmReference::frame(const std::uint8_t* data, bool small, Samples& out) c
     for (int half = 0; half < 2; ++half) {
         const std::int64_t y2 = out[out.size() - 2], y1 = out[out.size() - 1];
         for (int i = 0; i < 8; ++i) {
-            std::int64_t sum = std::int64_t{book[16 * p + i]} * y2 + std::int64_t{book[16 * p + 8 + i]} * y1 + c * r[8 * half + i];
+            std::int64_t sum =
+                std::int64_t{book[16 * p + i]} * y2 + std::int64_t{book[16 * p + 8 + i]} * y1 + c * r[8 * half + i];
             for (int j = 0; j < i; ++j) sum += std::int64_t{book[16 * p + 8 + (i - 1 - j)]} * r[8 * half + j];
             const std::int64_t s = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum));
             out.push_back(static_cast<std::int16_t>(sat16((s * k) >> 16)));
@@ -82,4 +83,4 @@ void EnvelopeReference::mix(const Samples& x, Samples& dl, Samples& dr, Samples&
     }
 }
 
-} // namespace rsp::testing
+}  // namespace rsp::testing

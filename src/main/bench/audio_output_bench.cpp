@@ -34,4 +34,4 @@ void BM_QueueSamples(benchmark::State& state) {
 }
 BENCHMARK(BM_QueueSamples)->Arg(1600)->Arg(8192);
 
-} // namespace
+}  // namespace

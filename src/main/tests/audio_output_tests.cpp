@@ -63,7 +63,7 @@ struct AudioOutputTest : testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(AudioOutputTest, OpenUnpausesTheDeviceAndRecordsTheRate) {
     EXPECT_EQ(audio_device(), 7u);

@@ -16,7 +16,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "velmoran_test/files.h"
 #include "command_line.h"
 #include "game_table.h"
 #include "kestro/files.h"
@@ -24,6 +23,7 @@
 #include "kestro/rom.h"
 #include "kestroui/config/config.h"
 #include "platform/message_box.h"
+#include "velmoran_test/files.h"
 
 namespace fs = std::filesystem;
 using kestro::RomCheckResult;
@@ -119,7 +119,7 @@ const std::string kUsage =
     "\n"
     "Example: Velmoran --rom \"Marrowind.z64\" --aspect expand --fullscreen --play\n";
 
-} // namespace
+}  // namespace
 
 // ---- Parsing ----
 
@@ -154,25 +154,68 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"FpsAlsoPicksManual", {"--fps", "45"}, {{"rr_option", "Manual"}, {"rr_manual_value", "45"}}, {}, ""},
         ParseCase{"FpsWithEquals", {"--fps=45"}, {{"rr_option", "Manual"}, {"rr_manual_value", "45"}}, {}, ""},
         ParseCase{"EveryAliasHasItsSetting",
-                  {"--resolution", "a", "--hud", "b", "--framerate", "c", "--msaa", "d", "--downsampling", "e",
-                   "--api", "f", "--texture-filtering", "g", "--hybrid-dimming", "h", "--frame-generation", "i",
-                   "--lsfg-multiplier", "j", "--lsfg-mode", "k", "--rumble", "l", "--deadzone", "m",
-                   "--background-input", "n"},
-                  {{"res_option", "a"}, {"hr_option", "b"}, {"rr_option", "c"}, {"msaa_option", "d"},
-                   {"ds_option", "e"}, {"api_option", "f"}, {"texture_filter", "g"}, {"hybrid_dimming", "h"},
-                   {"frame_generation", "i"}, {"lsfg_multiplier", "j"}, {"lsfg_quality", "k"},
-                   {"rumble_strength", "l"}, {"joystick_deadzone", "m"}, {"background_input_mode", "n"}},
-                  {}, ""},
+                  {"--resolution",
+                   "a",
+                   "--hud",
+                   "b",
+                   "--framerate",
+                   "c",
+                   "--msaa",
+                   "d",
+                   "--downsampling",
+                   "e",
+                   "--api",
+                   "f",
+                   "--texture-filtering",
+                   "g",
+                   "--hybrid-dimming",
+                   "h",
+                   "--frame-generation",
+                   "i",
+                   "--lsfg-multiplier",
+                   "j",
+                   "--lsfg-mode",
+                   "k",
+                   "--rumble",
+                   "l",
+                   "--deadzone",
+                   "m",
+                   "--background-input",
+                   "n"},
+                  {{"res_option", "a"},
+                   {"hr_option", "b"},
+                   {"rr_option", "c"},
+                   {"msaa_option", "d"},
+                   {"ds_option", "e"},
+                   {"api_option", "f"},
+                   {"texture_filter", "g"},
+                   {"hybrid_dimming", "h"},
+                   {"frame_generation", "i"},
+                   {"lsfg_multiplier", "j"},
+                   {"lsfg_quality", "k"},
+                   {"rumble_strength", "l"},
+                   {"joystick_deadzone", "m"},
+                   {"background_input_mode", "n"}},
+                  {},
+                  ""},
         ParseCase{"WindowedAndFullscreen",
                   {"--windowed", "--fullscreen"},
-                  {{"wm_option", "Windowed"}, {"wm_option", "Fullscreen"}}, {}, ""},
+                  {{"wm_option", "Windowed"}, {"wm_option", "Fullscreen"}},
+                  {},
+                  ""},
         ParseCase{"SetSplitsAtTheFirstEquals",
                   {"--set", "main_volume=50", "--set", "msaa_option=", "--set", "note=a=b"},
-                  {{"main_volume", "50"}, {"msaa_option", ""}, {"note", "a=b"}}, {}, ""},
-        ParseCase{"SetInOrder", {"--set", "x=1", "--volume", "2", "--set", "x=3"},
-                  {{"x", "1"}, {"main_volume", "2"}, {"x", "3"}}, {}, ""},
+                  {{"main_volume", "50"}, {"msaa_option", ""}, {"note", "a=b"}},
+                  {},
+                  ""},
+        ParseCase{"SetInOrder",
+                  {"--set", "x=1", "--volume", "2", "--set", "x=3"},
+                  {{"x", "1"}, {"main_volume", "2"}, {"x", "3"}},
+                  {},
+                  ""},
         ParseCase{"SetWithoutOptionName", {"--set", "=5"}, {}, {}, "--set takes <option>=<value>, not \"=5\".\n"},
-        ParseCase{"SetWithoutEquals", {"--set", "fullscreen"}, {}, {}, "--set takes <option>=<value>, not \"fullscreen\".\n"},
+        ParseCase{
+            "SetWithoutEquals", {"--set", "fullscreen"}, {}, {}, "--set takes <option>=<value>, not \"fullscreen\".\n"},
         ParseCase{"SetAtTheEnd", {"--set"}, {}, {}, "--set needs a value.\n"},
         ParseCase{"AliasAtTheEnd", {"--aspect"}, {}, {}, "--aspect needs a value.\n"},
         ParseCase{"FpsAtTheEndRecordsNothing", {"--fps"}, {}, {}, "--fps needs a value.\n"},
@@ -180,24 +223,36 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"EmptyRomName", {"--rom", ""}, {}, {}, "--rom needs a value.\n"},
         ParseCase{"BareFileNameIsNoRom", {"game.z64"}, {}, {}, "Unknown option \"game.z64\" (--help lists them).\n"},
         ParseCase{"UnknownOption", {"--bogus=1"}, {}, {}, "Unknown option \"--bogus=1\" (--help lists them).\n"},
-        ParseCase{"RomTakesNoEquals", {"--rom=game.z64"}, {}, {}, "Unknown option \"--rom=game.z64\" (--help lists them).\n"},
+        ParseCase{
+            "RomTakesNoEquals", {"--rom=game.z64"}, {}, {}, "Unknown option \"--rom=game.z64\" (--help lists them).\n"},
         ParseCase{"SingleDash", {"-fullscreen"}, {}, {}, "Unknown option \"-fullscreen\" (--help lists them).\n"},
         ParseCase{"EmptyAliasName", {"--=5"}, {}, {}, "Unknown option \"--=5\" (--help lists them).\n"},
         ParseCase{"AliasesAreCaseSensitive",
-                  {"--Aspect", "expand"}, {}, {},
+                  {"--Aspect", "expand"},
+                  {},
+                  {},
                   "Unknown option \"--Aspect\" (--help lists them).\nUnknown option \"expand\" (--help lists them).\n"},
         ParseCase{"ValueIsTheNextArgumentWhateverItLooksLike",
-                  {"--aspect", "--fullscreen"}, {{"ar_option", "--fullscreen"}}, {}, ""},
+                  {"--aspect", "--fullscreen"},
+                  {{"ar_option", "--fullscreen"}},
+                  {},
+                  ""},
         ParseCase{"MistakesDoNotStopParsing",
                   {"--bogus", "--windowed", "--set", "=1", "--volume", "5"},
-                  {{"wm_option", "Windowed"}, {"main_volume", "5"}}, {},
+                  {{"wm_option", "Windowed"}, {"main_volume", "5"}},
+                  {},
                   "Unknown option \"--bogus\" (--help lists them).\n--set takes <option>=<value>, not \"=1\".\n"},
         ParseCase{"GameArgumentsGoToTheRuntime",
-                  {"--game", "marrowind", "--game-mode", "randomizer"}, {},
-                  {"--game", "marrowind", "--game-mode", "randomizer"}, ""},
+                  {"--game", "marrowind", "--game-mode", "randomizer"},
+                  {},
+                  {"--game", "marrowind", "--game-mode", "randomizer"},
+                  ""},
         ParseCase{"GameAtTheEndAsksTheRuntimeForItsList", {"--game"}, {}, {"--game"}, ""},
         ParseCase{"PlayAddsTheGameAfterwards",
-                  {"--play", "--game-mode", "x"}, {}, {"--game-mode", "x", "--game", "marrowind"}, ""}),
+                  {"--play", "--game-mode", "x"},
+                  {},
+                  {"--game-mode", "x", "--game", "marrowind"},
+                  ""}),
     [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 TEST(ParseCommandLine, FlagsAreRecorded) {
@@ -267,10 +322,10 @@ public:
         Config& graphics = add("Graphics", "graphics", true);
         graphics.add_enum_option("wm_option", "Window Mode", "", choices({"Windowed", "Fullscreen"}), 0, false);
         graphics.add_enum_option("res_option", "Resolution", "", choices({"Original", "Original2x", "Auto"}), 2, false);
-        graphics.add_enum_option("ar_option", "Aspect Ratio", "",
-                                 {{0, "Original", "Original"}, {1, "Expand", "Expand"}, {3, "Stretch", "Stretch"},
-                                  {4, "Hybrid", "Hybrid"}},
-                                 0, false);
+        graphics.add_enum_option(
+            "ar_option", "Aspect Ratio", "",
+            {{0, "Original", "Original"}, {1, "Expand", "Expand"}, {3, "Stretch", "Stretch"}, {4, "Hybrid", "Hybrid"}}, 0,
+            false);
         graphics.add_enum_option("msaa_option", "MS Anti-Aliasing", "",
                                  {{0, "None", "None"}, {1, "MSAA2X", "2x"}, {2, "MSAA4X", "4x"}}, 9, false);
         graphics.add_enum_option("rr_option", "Framerate", "", choices({"Original", "Display", "Manual"}), 0, false);
@@ -335,9 +390,7 @@ Applied apply(FakeSettings& settings, const CommandLineOptions& options) {
 
 // Records the error boxes instead of showing them.
 std::vector<std::pair<std::string, std::string>> g_boxes;
-void record_box(const char* title, const char* text) {
-    g_boxes.emplace_back(title, text);
-}
+void record_box(const char* title, const char* text) { g_boxes.emplace_back(title, text); }
 
 class ApplyCommandLine : public testing::Test {
 protected:
@@ -348,7 +401,7 @@ protected:
     void TearDown() override { platform::set_message_box_func(nullptr); }
 };
 
-} // namespace
+}  // namespace
 
 struct ApplyCase {
     const char* name;
@@ -390,7 +443,8 @@ INSTANTIATE_TEST_SUITE_P(
         ApplyCase{"NumberEmpty", "main_volume", "", "sound", 100.0, "main_volume: \"\" isn't a number.\n"},
         ApplyCase{"NumberOnlyPercent", "main_volume", "%", "sound", 100.0, "main_volume: \"%\" isn't a number.\n"},
         ApplyCase{"NumberTwoPercents", "main_volume", "50%%", "sound", 100.0, "main_volume: \"50%%\" isn't a number.\n"},
-        ApplyCase{"NumberWithTrailingText", "main_volume", "50 dB", "sound", 100.0, "main_volume: \"50 dB\" isn't a number.\n"},
+        ApplyCase{"NumberWithTrailingText", "main_volume", "50 dB", "sound", 100.0,
+                  "main_volume: \"50 dB\" isn't a number.\n"},
         ApplyCase{"NumberNaN", "main_volume", "nan", "sound", 100.0, "main_volume: \"nan\" isn't a number.\n"},
         ApplyCase{"NumberInfinite", "speed_factor", "inf", "hacks", 1.5, "speed_factor: \"inf\" isn't a number.\n"},
         ApplyCase{"EnumKeyAnyCase", "ar_option", "EXPAND", "graphics", 1u, ""},
@@ -442,8 +496,8 @@ TEST_F(ApplyCommandLine, LaterPairsWinAndOtherConfigsAreUntouched) {
 TEST_F(ApplyCommandLine, FpsFromTheCommandLineSetsAManualFramerate) {
     FakeSettings settings;
     std::vector<ConfigValue> framerate_changes;
-    settings.get("graphics").add_option_change_callback(
-        "rr_option", [&](ConfigValue n, ConfigValue, kestro::config::OptionChangeContext c) {
+    settings.get("graphics")
+        .add_option_change_callback("rr_option", [&](ConfigValue n, ConfigValue, kestro::config::OptionChangeContext c) {
             if (c == kestro::config::OptionChangeContext::Permanent) framerate_changes.push_back(n);
         });
     const Parsed p = parse({"--fps", "45", "--fullscreen"});
@@ -519,7 +573,8 @@ TEST_P(RomTable, EachResultHasItsMessage) {
         return;
     }
     for (std::size_t at; (at = message.find("<path>")) != std::string::npos;) message.replace(at, 6, rom.string());
-    for (std::size_t at; (at = message.find("<app>")) != std::string::npos;) message.replace(at, 5, (folder.path() / "app").string());
+    for (std::size_t at; (at = message.find("<app>")) != std::string::npos;)
+        message.replace(at, 5, (folder.path() / "app").string());
     EXPECT_EQ(a.out, "");
     EXPECT_EQ(a.err, message + "\n");
     ASSERT_EQ(g_boxes.size(), 1u);
@@ -528,8 +583,7 @@ TEST_P(RomTable, EachResultHasItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Results, RomTable,
-    testing::Values(RomCase{RomCheckResult::Ok, ""},
-                    RomCase{RomCheckResult::FileUnreadable, "--rom: couldn't open <path>."},
+    testing::Values(RomCase{RomCheckResult::Ok, ""}, RomCase{RomCheckResult::FileUnreadable, "--rom: couldn't open <path>."},
                     RomCase{RomCheckResult::NotARom, "--rom: <path> isn't an N64 ROM."},
                     RomCase{RomCheckResult::WrongGame, "--rom: <path> isn't Marrowind (USA)."},
                     RomCase{RomCheckResult::UnsupportedGame, "--rom: <path> isn't Marrowind (USA)."},
@@ -545,7 +599,8 @@ TEST_F(ApplyCommandLine, WithoutTheRomHashAMismatchNamesTheBuildNotTheRom) {
     std::ofstream(rom) << "rom";
     CommandLineOptions options;
     options.rom = rom;
-    for (RomCheckResult result : {RomCheckResult::WrongGame, RomCheckResult::UnsupportedGame, RomCheckResult::WrongVersion}) {
+    for (RomCheckResult result :
+         {RomCheckResult::WrongGame, RomCheckResult::UnsupportedGame, RomCheckResult::WrongVersion}) {
         g_boxes.clear();
         FakeSettings settings;
         settings.rom_result = result;

@@ -13,7 +13,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "velmoran_test/files.h"
 #include "crash_handler.h"
 #include "kestro/runtime_state.h"
 #include "kestro/sections.h"
@@ -21,6 +20,7 @@
 #include "platform/threads.h"
 #include "platform/virtual_memory.h"
 #include "restart.h"
+#include "velmoran_test/files.h"
 
 using namespace velmoran;
 namespace fs = std::filesystem;
@@ -56,7 +56,7 @@ CrashDetails base_details() {
     return d;
 }
 
-} // namespace
+}  // namespace
 
 TEST(CrashReport, ListsWhatHappenedWhereAndInWhichGameFunction) {
     CrashDetails d = base_details();
@@ -100,9 +100,12 @@ TEST(CrashReport, DataAddressesInsideGuestMemoryAreShownAsConsoleAddresses) {
         {guest, base + 0x100, false, "Reading N64 address 0x80000100\n"},
         {guest, base + 0x1F000000, true, "Writing N64 address 0x9F000000\n"},
         {guest, base + 0xFFFFFFFC, false, "Reading N64 address 0x7FFFFFFC\n"},  // the reservation's end wraps
-        {guest, base + 0x100000000, false, "Reading host address 0x" + (std::stringstream() << std::hex << base + 0x100000000).str() + " (outside N64 memory)\n"},
+        {guest, base + 0x100000000, false,
+         "Reading host address 0x" + (std::stringstream() << std::hex << base + 0x100000000).str() +
+             " (outside N64 memory)\n"},
         {guest, 0, true, "Writing host address 0x0 (outside N64 memory)\n"},
-        {nullptr, base + 0x100, false, "Reading host address 0x" + (std::stringstream() << std::hex << base + 0x100).str() + " (outside N64 memory)\n"},
+        {nullptr, base + 0x100, false,
+         "Reading host address 0x" + (std::stringstream() << std::hex << base + 0x100).str() + " (outside N64 memory)\n"},
     };
     for (const Case& c : cases) {
         CrashDetails d = base_details();
@@ -180,11 +183,13 @@ volatile std::uintptr_t g_fault_address = 0;
 volatile int g_divisor = 0;
 kestro::TranslatedFunc* volatile g_callee = nullptr;
 
-__attribute__((noinline, no_sanitize("address", "undefined"))) void func_read_fault(std::uint8_t*, kestro::GuestCpuContext* ctx) {
+__attribute__((noinline, no_sanitize("address", "undefined"))) void func_read_fault(std::uint8_t*,
+                                                                                    kestro::GuestCpuContext* ctx) {
     ctx->r[kestro::kV0] = static_cast<std::uint64_t>(*reinterpret_cast<volatile int*>(g_fault_address));
 }
 
-__attribute__((noinline, no_sanitize("address", "undefined"))) void func_write_fault(std::uint8_t*, kestro::GuestCpuContext* ctx) {
+__attribute__((noinline, no_sanitize("address", "undefined"))) void func_write_fault(std::uint8_t*,
+                                                                                     kestro::GuestCpuContext* ctx) {
     *reinterpret_cast<volatile std::uint64_t*>(g_fault_address) = ctx->r[kestro::kA0];
 }
 
@@ -192,9 +197,7 @@ __attribute__((noinline, no_sanitize("undefined"))) void func_divide(std::uint8_
     ctx->r[kestro::kV0] = static_cast<std::uint64_t>(100 / g_divisor);
 }
 
-__attribute__((noinline)) void func_trap(std::uint8_t*, kestro::GuestCpuContext*) {
-    __builtin_trap();
-}
+__attribute__((noinline)) void func_trap(std::uint8_t*, kestro::GuestCpuContext*) { __builtin_trap(); }
 
 // Calls the game function in g_callee and uses its result, so its return
 // address stays on the stack.
@@ -220,9 +223,7 @@ kestro::SectionInfo g_sections[] = {
     {0x2000, 0x80400000, 0x40, g_overlay_funcs, 2, nullptr, 0, 1},
 };
 
-void print_box(const char* title, const char* text) {
-    std::fprintf(stderr, "[box] %s: %s\n", title, text);
-}
+void print_box(const char* title, const char* text) { std::fprintf(stderr, "[box] %s: %s\n", title, text); }
 
 // Everything a crashing child needs, as main would set it up.
 void install_for_test() {
@@ -251,7 +252,7 @@ constexpr const char* kBoxLine =
     "\\[box\\] Velmoran: The game crashed\\. Details were saved to crash_log\\.txt in the game's folder -- please "
     "include that file when reporting the problem\\.\n";
 
-} // namespace
+}  // namespace
 
 TEST(CrashFunctionTable, HoldsEveryFunctionByHostAddressAndFollowsEntryJumps) {
     const auto target = reinterpret_cast<std::uintptr_t>(&func_trap);
@@ -316,7 +317,8 @@ TEST_F(CrashTest, EachKindOfFaultIsNamed) {
     };
     const Case cases[] = {
         {"write", func_write_fault, SIGSEGV,
-         "Exception: access violation\n.*In game function: func_80001300 .*\nWriting host address 0x10 \\(outside N64 memory\\)\nGame"},
+         "Exception: access violation\n.*In game function: func_80001300 .*\nWriting host address 0x10 \\(outside N64 "
+         "memory\\)\nGame"},
         {"divide", func_divide, SIGFPE, "Exception: integer divide by zero\n.*In game function: func_80400000 .*\nGame"},
         {"trap", func_trap, SIGILL, "Exception: illegal instruction\n.*In game function: func_80400020 .*\nGame"},
     };
@@ -395,7 +397,7 @@ void crash_in_guest_memory_after_restart_request() {
     run_game_function(func_read_fault);
 }
 
-} // namespace
+}  // namespace
 
 // A restart was asked for, and shutting down touched guest memory: the new
 // process still starts, exactly once.

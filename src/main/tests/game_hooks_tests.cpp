@@ -71,4 +71,4 @@ TEST_F(GameHooksTest, ThePakAccessoryIsNeverThere) {
     }
 }
 
-} // namespace
+}  // namespace

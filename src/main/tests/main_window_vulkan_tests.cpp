@@ -36,8 +36,7 @@ TEST_F(MainWindow, HostsAVulkanSwapChainThatPresents) {
     ASSERT_NE(vulkan, nullptr);
     std::unique_ptr<vorne::RenderDevice> device = vulkan->create_device("");
     ASSERT_NE(device, nullptr);
-    std::unique_ptr<vorne::RenderCommandQueue> queue =
-        device->create_command_queue(vorne::RenderCommandListType::DIRECT);
+    std::unique_ptr<vorne::RenderCommandQueue> queue = device->create_command_queue(vorne::RenderCommandListType::DIRECT);
     vorne::RenderSwapChainDesc desc;
     desc.window = static_cast<vorne::RenderWindow>(handle.window);
     desc.format = vorne::RenderFormat::B8G8R8A8_UNORM;
@@ -81,4 +80,4 @@ TEST_F(MainWindow, HostsAVulkanSwapChainThatPresents) {
     // Everything Vulkan goes in the reverse order of its making, before the window.
 }
 
-} // namespace
+}  // namespace

@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "velmoran_test/files.h"
 #include "kestroui/program_config.h"
 #include "portable_mode.h"
+#include "velmoran_test/files.h"
 
 namespace fs = std::filesystem;
 
@@ -67,7 +67,7 @@ protected:
     std::optional<std::string> old_xdg_, old_app_folder_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(PortableMode, AFreshInstallationBecomesPortable) {
     velmoran::choose_portable_mode(install_);

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "velmoran_test/files.h"
 #include "kestro/runtime_state.h"
 #include "restart.h"
+#include "velmoran_test/files.h"
 
 namespace fs = std::filesystem;
 
@@ -21,11 +21,9 @@ constexpr const char* kMarkerVariable = "VELMORAN_RESTART_MARKER";
 
 using velmoran_test::read_file;
 
-bool has_unreaped_child() {
-    return !(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD);
-}
+bool has_unreaped_child() { return !(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD); }
 
-} // namespace
+}  // namespace
 
 // Runs only as the restarted process: records its arguments and folder.
 TEST(RestartChild, DISABLED_RecordsItsStart) {
@@ -49,10 +47,15 @@ TEST(Restart, ARequestStartsTheSameProgramOnceWithTheSameArguments) {
     const fs::path marker = dir / "marker.txt";
     setenv(kMarkerVariable, marker.c_str(), 1);
 
-    const char* argv[] = {"velmoran", "--gtest_filter=RestartChild.DISABLED_RecordsItsStart",
-                          "--gtest_also_run_disabled_tests", "an argument with spaces", "", nullptr};
+    const char* argv[] = {"velmoran",
+                          "--gtest_filter=RestartChild.DISABLED_RecordsItsStart",
+                          "--gtest_also_run_disabled_tests",
+                          "an argument with spaces",
+                          "",
+                          nullptr};
     std::function<void()> offered;
-    velmoran::restart::install(5, const_cast<char**>(argv), [&](std::function<void()> action) { offered = std::move(action); });
+    velmoran::restart::install(5, const_cast<char**>(argv),
+                               [&](std::function<void()> action) { offered = std::move(action); });
     ASSERT_TRUE(offered);
     EXPECT_FALSE(kestro::exit_requested());
     offered();

@@ -53,10 +53,8 @@ la_ssize_t append(archive*, void* client, const void* buf, size_t n) {
 Bytes make_archive(Format format, const std::vector<Entry>& entries, const char* options = nullptr) {
     Bytes out;
     archive* a = archive_write_new();
-    if (format == Format::Zip)
-        archive_write_set_format_zip(a);
-    else
-        archive_write_set_format_7zip(a);
+    if (format == Format::Zip) archive_write_set_format_zip(a);
+    else archive_write_set_format_7zip(a);
     if (options) {
         EXPECT_EQ(archive_write_set_options(a, options), ARCHIVE_OK) << archive_error_string(a);
     }
@@ -83,7 +81,7 @@ struct ArchiveTest : testing::TestWithParam<Format> {
     Bytes make(const std::vector<Entry>& entries) { return make_archive(GetParam(), entries); }
 };
 
-} // namespace
+}  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Formats, ArchiveTest, testing::Values(Format::Zip, Format::SevenZip),
                          [](const testing::TestParamInfo<Format>& info) {
@@ -145,8 +143,7 @@ TEST(SevenZipArchive, InflatingStopsAtTheArchivesBudgetAndSaysSo) {
     testing::internal::CaptureStderr();
     EXPECT_TRUE(load_rom_from_archive(archive).empty());
     const std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_NE(printed.find("Stopped looking for a ROM in the archive: it inflates to too many bytes."),
-              std::string::npos)
+    EXPECT_NE(printed.find("Stopped looking for a ROM in the archive: it inflates to too many bytes."), std::string::npos)
         << printed;
 }
 
@@ -234,7 +231,8 @@ bool have_command(const char* name) {
 }
 
 void write_file(const fs::path& p, const Bytes& data) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
 Bytes read_file(const fs::path& p) {
@@ -242,12 +240,13 @@ Bytes read_file(const fs::path& p) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-} // namespace
+}  // namespace
 
 // Archives as players make them, with the common tools (solid LZMA2 for 7z,
 // deflate for zip): a text file, then a folder holding the ROM.
 TEST(ToolMadeArchive, RomIsFoundInArchivesFromZipAnd7z) {
-    if (!have_command("zip") || !have_command("7z")) GTEST_SKIP() << "zip or 7z is not installed (scripts/setup.sh installs both)";
+    if (!have_command("zip") || !have_command("7z"))
+        GTEST_SKIP() << "zip or 7z is not installed (scripts/setup.sh installs both)";
     std::string templ = (fs::temp_directory_path() / "velmoran-archive-XXXXXX").string();
     const fs::path dir = mkdtemp(templ.data());
     const Bytes image = rom(100000, {0x37, 0x80, 0x40, 0x12});

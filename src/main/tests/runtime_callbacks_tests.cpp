@@ -30,15 +30,15 @@ TEST_P(ConnectedDevices, LivePortsHoldAControllerWithRumble) {
     EXPECT_EQ(velmoran::get_connected_device_info(c.port), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ConnectedDevices,
-    testing::Values(DeviceCase{false, 2, 0, device(1, 1)}, DeviceCase{false, 2, 1, device(1, 1)},
-                    DeviceCase{false, 2, 2, device(0, 0)}, DeviceCase{false, 2, 3, device(0, 0)},
-                    DeviceCase{true, 4, 0, device(1, 1)}, DeviceCase{true, 4, 1, device(0, 0)},
-                    DeviceCase{false, 0, 0, device(1, 1)}, DeviceCase{false, 0, 1, device(0, 0)},
-                    DeviceCase{false, 4, 3, device(1, 1)}, DeviceCase{false, 4, 0xFFFFFFFFu, device(0, 0)},
-                    DeviceCase{false, 1, 0, device(1, 1)}, DeviceCase{false, 1, 1, device(0, 0)},
-                    DeviceCase{true, 0, 0, device(1, 1)}, DeviceCase{true, 2, 1, device(0, 0)}));
+INSTANTIATE_TEST_SUITE_P(Table, ConnectedDevices,
+                         testing::Values(DeviceCase{false, 2, 0, device(1, 1)}, DeviceCase{false, 2, 1, device(1, 1)},
+                                         DeviceCase{false, 2, 2, device(0, 0)}, DeviceCase{false, 2, 3, device(0, 0)},
+                                         DeviceCase{true, 4, 0, device(1, 1)}, DeviceCase{true, 4, 1, device(0, 0)},
+                                         DeviceCase{false, 0, 0, device(1, 1)}, DeviceCase{false, 0, 1, device(0, 0)},
+                                         DeviceCase{false, 4, 3, device(1, 1)},
+                                         DeviceCase{false, 4, 0xFFFFFFFFu, device(0, 0)},
+                                         DeviceCase{false, 1, 0, device(1, 1)}, DeviceCase{false, 1, 1, device(0, 0)},
+                                         DeviceCase{true, 0, 0, device(1, 1)}, DeviceCase{true, 2, 1, device(0, 0)}));
 
 tidewright::OSTask task(std::uint32_t type, std::uint32_t ucode) {
     tidewright::OSTask t{};
@@ -103,4 +103,4 @@ TEST(ExitError, NamesTheCallersFileAndLine) {
                 "runtime_callbacks_tests\\.cpp:" + std::to_string(line));
 }
 
-} // namespace
+}  // namespace

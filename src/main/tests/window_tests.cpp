@@ -61,8 +61,8 @@ void enter_test_home(const std::filesystem::path& home, const std::filesystem::p
 TEST(ProgramWindow, OpensAndClosesCleanly) {
     ASSERT_FALSE(program_path.empty());
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    const std::filesystem::path home = std::filesystem::temp_directory_path() /
-                                       ("velmoran_window_" + std::to_string(getpid()));
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("velmoran_window_" + std::to_string(getpid()));
     std::filesystem::create_directories(home);
 
     const pid_t pid = fork();
@@ -106,8 +106,8 @@ TEST(ProgramWindow, OpensAndClosesCleanly) {
     long supplied = 0;
     if (XGetWMNormalHints(display, window, &hints, &supplied)) {
         // A resizable window does not pin its minimum size to its maximum.
-        const bool fixed = (hints.flags & PMinSize) && (hints.flags & PMaxSize) &&
-                           hints.min_width == hints.max_width && hints.min_height == hints.max_height;
+        const bool fixed = (hints.flags & PMinSize) && (hints.flags & PMaxSize) && hints.min_width == hints.max_width &&
+                           hints.min_height == hints.max_height;
         EXPECT_FALSE(fixed);
     }
 
@@ -168,8 +168,8 @@ int run_without_display(const std::filesystem::path& home, std::string& printed)
 // ends with status 1, never with a signal.
 TEST(ProgramStart, AnAppFolderThatIsAFileEndsWithAMessageAndStatusOne) {
     ASSERT_FALSE(program_path.empty());
-    const std::filesystem::path home = std::filesystem::temp_directory_path() /
-                                       ("velmoran_app_file_" + std::to_string(getpid()));
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("velmoran_app_file_" + std::to_string(getpid()));
     std::filesystem::create_directories(home / "data");
     std::ofstream(home / "data" / "velmoran") << "a file where the app folder should be";
     std::string printed;
@@ -186,8 +186,8 @@ TEST(ProgramStart, AnAppFolderThatIsAFileEndsWithAMessageAndStatusOne) {
 // why and ends with status 1 instead of staying up without a picture.
 TEST(ProgramStart, AWindowThatCannotBePresentedToEndsWithAMessageAndStatusOne) {
     ASSERT_FALSE(program_path.empty());
-    const std::filesystem::path home = std::filesystem::temp_directory_path() /
-                                       ("velmoran_no_display_" + std::to_string(getpid()));
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("velmoran_no_display_" + std::to_string(getpid()));
     std::filesystem::create_directories(home);
     std::string printed;
     const int status = run_without_display(home, printed);
@@ -207,8 +207,8 @@ TEST(ProgramStart, AWindowThatCannotBePresentedToEndsWithAMessageAndStatusOne) {
 // decides where its files go, and in portable mode inside the test's folder.
 TEST(ProgramSettings, AFirstStartWritesTheSettingsFilesOfItsTabs) {
     ASSERT_FALSE(program_path.empty());
-    const std::filesystem::path home = std::filesystem::temp_directory_path() /
-                                       ("velmoran_settings_" + std::to_string(getpid()));
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("velmoran_settings_" + std::to_string(getpid()));
     const std::filesystem::path app_folder = home / "app";
     std::filesystem::create_directories(home / "bin");
     std::filesystem::create_directories(app_folder);
@@ -248,7 +248,7 @@ TEST(ProgramHelp, PrintsTheUsageAndEndsWithZero) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

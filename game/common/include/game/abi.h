@@ -5,4 +5,4 @@
 
 namespace game::abi {
 using namespace ::kestro::abi;
-} // namespace game::abi
+}  // namespace game::abi

@@ -18,7 +18,8 @@ namespace game {
 inline s32 trunc_to_s32(f32 x) {
     typedef float Lanes __attribute__((vector_size(16)));
     const s32 r = __builtin_ia32_cvttss2si(Lanes{x, 0.0f, 0.0f, 0.0f});
-    if (r != INT32_MIN) [[likely]] return r;
+    if (r != INT32_MIN) [[likely]]
+        return r;
     if (x != x) return 0;
     return x < 0.0f ? INT32_MIN : INT32_MAX;
 }
@@ -26,7 +27,8 @@ inline s32 trunc_to_s32(f32 x) {
 inline s32 trunc_to_s32(f64 x) {
     typedef double Lanes __attribute__((vector_size(16)));
     const s32 r = __builtin_ia32_cvttsd2si(Lanes{x, 0.0});
-    if (r != INT32_MIN) [[likely]] return r;
+    if (r != INT32_MIN) [[likely]]
+        return r;
     if (x != x) return 0;
     return x < 0.0 ? INT32_MIN : INT32_MAX;
 }
@@ -78,4 +80,4 @@ inline u32 rem_u32_checked(u32 a, u32 b, u32 break_vram) {
     return a % b;
 }
 
-} // namespace game
+}  // namespace game

@@ -24,4 +24,4 @@ void guest_copy_ascending(std::uint8_t* rdram, GuestAddr dst, GuestAddr src, u32
 // when dst is below src, downward when dst lies inside the source.
 void guest_move_bytes(std::uint8_t* rdram, GuestAddr dst, GuestAddr src, u32 count);
 
-} // namespace game
+}  // namespace game

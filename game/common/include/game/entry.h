@@ -29,29 +29,30 @@
 #define GAME_ENTRY_ATTRIBUTES __attribute__((noinline, noclone, no_icf, aligned(16)))
 
 // A function-list row: the entry's declaration and its callee.
-#define GAME_DECLARE_FUNCTION(VRAM, SIZE, NAME, SIGNATURE)                                 \
-    extern "C" void func_##VRAM(::std::uint8_t* rdram, ::kestro::GuestCpuContext* ctx);   \
-    namespace fn {                                                                          \
-    inline constinit ::game::Callee<0x##VRAM##u, SIGNATURE> NAME{};                         \
+#define GAME_DECLARE_FUNCTION(VRAM, SIZE, NAME, SIGNATURE)                              \
+    extern "C" void func_##VRAM(::std::uint8_t* rdram, ::kestro::GuestCpuContext* ctx); \
+    namespace fn {                                                                      \
+    inline constinit ::game::Callee<0x##VRAM##u, SIGNATURE> NAME{};                     \
     }
 
 // A game function that is called but not written yet (or owned by a unit that
 // is not written yet): only its callee, so callers and test fakes can name it.
 // The row that writes the function later replaces this line.
-#define GAME_CALLEE(VRAM, NAME, SIGNATURE)                                 \
-    namespace fn {                                                          \
-    inline constinit ::game::Callee<0x##VRAM##u, SIGNATURE> NAME{};         \
+#define GAME_CALLEE(VRAM, NAME, SIGNATURE)                          \
+    namespace fn {                                                  \
+    inline constinit ::game::Callee<0x##VRAM##u, SIGNATURE> NAME{}; \
     }
 
 // The entry of a typed function `NAME(Guest&, ...)` whose list row is
 // X(VRAM, size, NAME, signature). Checks that the vram and the signature agree
 // with the row, so callers and the entry use the same convention.
-#define GAME_ENTRY(VRAM, NAME)                                                                          \
-    static_assert(decltype(fn::NAME)::vram == 0x##VRAM##u,                                              \
-                  "GAME_ENTRY(" #VRAM ", " #NAME "): the function list gives " #NAME " another vram");  \
-    static_assert(::std::is_same_v<decltype(NAME), typename decltype(fn::NAME)::Typed>,                 \
-                  "GAME_ENTRY(" #VRAM ", " #NAME "): " #NAME " must take (Guest&, ...) and match the "  \
-                  "signature of its function list row");                                                \
+#define GAME_ENTRY(VRAM, NAME)                                                                                 \
+    static_assert(decltype(fn::NAME)::vram == 0x##VRAM##u,                                                     \
+                  "GAME_ENTRY(" #VRAM ", " #NAME "): the function list gives " #NAME " another vram");         \
+    static_assert(::std::is_same_v<decltype(NAME), typename decltype(fn::NAME)::Typed>,                        \
+                  "GAME_ENTRY(" #VRAM ", " #NAME "): " #NAME                                                   \
+                  " must take (Guest&, ...) and match the "                                                    \
+                  "signature of its function list row");                                                       \
     extern "C" GAME_ENTRY_ATTRIBUTES void func_##VRAM(::std::uint8_t* rdram, ::kestro::GuestCpuContext* ctx) { \
-        ::game::abi::invoke<&NAME>(rdram, ctx);                                                         \
+        ::game::abi::invoke<&NAME>(rdram, ctx);                                                                \
     }

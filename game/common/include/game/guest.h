@@ -52,7 +52,7 @@ struct CallAs<R(A...)> {
     }
 };
 
-} // namespace abi
+}  // namespace abi
 
 // --- typed guest memory -------------------------------------------------------
 
@@ -88,7 +88,8 @@ inline T load(std::uint8_t* rdram, GuestAddr a) {
 template <class T>
 inline void store(std::uint8_t* rdram, GuestAddr a, T v) {
     if constexpr (std::is_base_of_v<RecordView, T>) copy_record_bytes(rdram, a, v.addr(), T::kSize);
-    else if constexpr (std::is_enum_v<T>) store<std::underlying_type_t<T>>(rdram, a, static_cast<std::underlying_type_t<T>>(v));
+    else if constexpr (std::is_enum_v<T>)
+        store<std::underlying_type_t<T>>(rdram, a, static_cast<std::underlying_type_t<T>>(v));
     else if constexpr (std::is_same_v<T, f32>) kestro::write_f32(rdram, a, v);
     else if constexpr (std::is_same_v<T, f64>) kestro::write_f64(rdram, a, v);
     else if constexpr (sizeof(T) == 1) kestro::write_u8(rdram, a, static_cast<u8>(v));
@@ -125,15 +126,23 @@ public:
 
     // Named globals.
     template <class T>
-    T get(Global<T> global) const { return load<T>(rdram, global.addr); }
+    T get(Global<T> global) const {
+        return load<T>(rdram, global.addr);
+    }
     template <class T>
-    void set(Global<T> global, std::type_identity_t<T> v) const { store<T>(rdram, global.addr, v); }
+    void set(Global<T> global, std::type_identity_t<T> v) const {
+        store<T>(rdram, global.addr, v);
+    }
 
     // A record view at an address (an element of a record array with `index`).
     template <class R>
-    R view(GuestAddr a) const { return R(rdram, a); }
+    R view(GuestAddr a) const {
+        return R(rdram, a);
+    }
     template <class R>
-    R view(GuestAddr base, u32 index) const { return R(rdram, base + index * R::kSize); }
+    R view(GuestAddr base, u32 index) const {
+        return R(rdram, base + index * R::kSize);
+    }
 
     // The stack pointer the function was entered with (or that a GuestFrame set).
     GuestAddr sp() const { return static_cast<GuestAddr>(ctx->r[kestro::kSp]); }
@@ -208,7 +217,8 @@ template <class R, class... A, class Fn>
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         if constexpr (std::is_void_v<R>) fn(g, read_arg<A>(rdram, *ctx, sp, L::loc(I))...);
         else write_result<R>(*ctx, fn(g, read_arg<A>(rdram, *ctx, sp, L::loc(I))...));
-    }(std::index_sequence_for<A...>{});
+    }
+    (std::index_sequence_for<A...>{});
 }
 
 template <class F>
@@ -227,6 +237,6 @@ template <auto F>
     Entry<decltype(F)>::template run<F>(rdram, ctx);
 }
 
-} // namespace abi
+}  // namespace abi
 
-} // namespace game
+}  // namespace game

@@ -51,4 +51,4 @@ inline void call_native_hook(NativeHook hook, const Guest& g) {
     if (hook) hook(g.rdram, g.ctx);
 }
 
-} // namespace game
+}  // namespace game

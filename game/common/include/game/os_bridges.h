@@ -138,4 +138,4 @@ GAME_CALLEE(80090E20, noop_create_vi_manager, void(s32))
 // native threads' messages and runs whatever outranks the caller, for ever.
 [[noreturn]] inline void run_idle_loop(const Guest& g) { tidewright::run_idle_thread_loop(g.rdram); }
 
-} // namespace game::os
+}  // namespace game::os

@@ -53,34 +53,32 @@ constexpr u32 record_align(const FieldInfo (&fields)[N]) {
     return align;
 }
 
-} // namespace game
+}  // namespace game
 
-#define GAME_RECORD_FIELD_(name, T, off)                                                   \
-    static constexpr ::std::uint32_t name##_offset = (off);                                \
-    T name() const { return ::game::load<T>(rdram_, addr_ + (off)); }                      \
-    void set_##name(T v) const { ::game::store<T>(rdram_, addr_ + (off), v); }             \
+#define GAME_RECORD_FIELD_(name, T, off)                                       \
+    static constexpr ::std::uint32_t name##_offset = (off);                    \
+    T name() const { return ::game::load<T>(rdram_, addr_ + (off)); }          \
+    void set_##name(T v) const { ::game::store<T>(rdram_, addr_ + (off), v); } \
     ::game::GuestAddr name##_addr() const { return addr_ + (off); }
 
-#define GAME_RECORD_ARRAY_(name, T, off, n)                                                \
-    static constexpr ::std::uint32_t name##_offset = (off);                                \
-    static constexpr ::std::uint32_t name##_count = (n);                                   \
-    ::game::GuestAddr name##_addr(::std::uint32_t i) const {                               \
-        return addr_ + (off) + i * ::game::guest_size<T>();                                \
-    }                                                                                      \
-    T name(::std::uint32_t i) const { return ::game::load<T>(rdram_, name##_addr(i)); }     \
+#define GAME_RECORD_ARRAY_(name, T, off, n)                                                                        \
+    static constexpr ::std::uint32_t name##_offset = (off);                                                        \
+    static constexpr ::std::uint32_t name##_count = (n);                                                           \
+    ::game::GuestAddr name##_addr(::std::uint32_t i) const { return addr_ + (off) + i * ::game::guest_size<T>(); } \
+    T name(::std::uint32_t i) const { return ::game::load<T>(rdram_, name##_addr(i)); }                            \
     void set_##name(::std::uint32_t i, T v) const { ::game::store<T>(rdram_, name##_addr(i), v); }
 
-#define GAME_RECORD_FIELD_INFO_(name, T, off) {#name, (off), ::game::guest_size<T>(), 1, ::game::guest_align<T>()},
+#define GAME_RECORD_FIELD_INFO_(name, T, off)    {#name, (off), ::game::guest_size<T>(), 1, ::game::guest_align<T>()},
 #define GAME_RECORD_ARRAY_INFO_(name, T, off, n) {#name, (off), ::game::guest_size<T>(), (n), ::game::guest_align<T>()},
 
-#define GAME_RECORD(Name, Size, FIELDS)                                                                  \
-    struct Name : ::game::RecordView {                                                                   \
-        using RecordView::RecordView;                                                                    \
-        static constexpr ::std::uint32_t kSize = (Size);                                                 \
-        static constexpr ::game::FieldInfo kFields[] = {FIELDS(GAME_RECORD_FIELD_INFO_, GAME_RECORD_ARRAY_INFO_)}; \
-        static constexpr ::std::uint32_t kAlign = ::game::record_align(kFields);                         \
-        FIELDS(GAME_RECORD_FIELD_, GAME_RECORD_ARRAY_)                                                   \
-    };                                                                                                   \
-    static_assert(::game::first_bad_field(Name::kFields, Name::kSize) < 0,                               \
+#define GAME_RECORD(Name, Size, FIELDS)                                                                                   \
+    struct Name : ::game::RecordView {                                                                                    \
+        using RecordView::RecordView;                                                                                     \
+        static constexpr ::std::uint32_t kSize = (Size);                                                                  \
+        static constexpr ::game::FieldInfo kFields[] = {FIELDS(GAME_RECORD_FIELD_INFO_, GAME_RECORD_ARRAY_INFO_)};        \
+        static constexpr ::std::uint32_t kAlign = ::game::record_align(kFields);                                          \
+        FIELDS(GAME_RECORD_FIELD_, GAME_RECORD_ARRAY_)                                                                    \
+    };                                                                                                                    \
+    static_assert(::game::first_bad_field(Name::kFields, Name::kSize) < 0,                                                \
                   #Name ": a field is out of offset order, overlaps the one before it, is misaligned or passes the end"); \
     static_assert(Name::kSize % Name::kAlign == 0, #Name ": the size is not a multiple of the record's alignment")

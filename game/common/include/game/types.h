@@ -28,4 +28,4 @@ struct Global {
     GuestAddr addr;
 };
 
-} // namespace game
+}  // namespace game

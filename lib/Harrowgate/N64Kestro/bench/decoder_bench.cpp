@@ -70,4 +70,4 @@ void BM_DecodeKernelCode(benchmark::State& state) {
 }
 VELMORAN_GOAL_BENCHMARK(BM_DecodeKernelCode);
 
-} // namespace
+}  // namespace

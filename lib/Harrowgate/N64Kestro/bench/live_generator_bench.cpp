@@ -82,7 +82,8 @@ VELMORAN_GOAL_BENCHMARK(BM_TranslatedFib);
 
 void BM_TranslatedSumArray(benchmark::State& state) {
     static const std::vector<int> values = host_values();
-    for (int i = 0; i < kCount; i++) kestro::mem_u32_ref(guest_rdram(), kArray + 4 * i) = static_cast<std::uint32_t>(values[i]);
+    for (int i = 0; i < kCount; i++)
+        kestro::mem_u32_ref(guest_rdram(), kArray + 4 * i) = static_cast<std::uint32_t>(values[i]);
     static const int* data;
     data = values.data();
     compare(state, "k_sum_array", {0xFFFFFFFF80030000ull, kCount}, [] { return k_sum_array(data, kCount); });
@@ -96,9 +97,9 @@ void BM_TranslatedSwitch(benchmark::State& state) {
 VELMORAN_GOAL_BENCHMARK(BM_TranslatedSwitch);
 
 void BM_TranslatedGcd(benchmark::State& state) {
-    volatile unsigned a = 1836311903u, b = 1134903170u; // neighbouring Fibonacci numbers: the longest walk
+    volatile unsigned a = 1836311903u, b = 1134903170u;  // neighbouring Fibonacci numbers: the longest walk
     compare(state, "k_gcd", {1836311903u, 1134903170u}, [&] { return k_gcd(a, b); });
 }
 VELMORAN_GOAL_BENCHMARK(BM_TranslatedGcd);
 
-} // namespace
+}  // namespace

@@ -32,7 +32,7 @@ std::optional<std::uint32_t> image_word(const std::vector<std::uint8_t>& rom, st
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
-} // namespace
+}  // namespace
 
 bool analyze_instruction(const Instruction& instr, std::vector<JumpTableInfo>& tables, RegisterTrack (&regs)[32],
                          std::vector<RegisterTrack>& stack, bool section_has_got) {
@@ -167,8 +167,8 @@ bool analyze_function(const SymbolContext& context, const SymbolFunction& functi
     if (has_got) {
         for (JumpTableInfo& table : tables) {
             if (!table.got_offset) continue;
-            const auto word = image_word(context.rom, static_cast<std::uint64_t>(
-                                                          to_image + *section.got_ram_addr + *table.got_offset));
+            const auto word =
+                image_word(context.rom, static_cast<std::uint64_t>(to_image + *section.got_ram_addr + *table.got_offset));
             table.vram += word.value_or(0) + section.vram;
         }
     }
@@ -213,4 +213,4 @@ bool analyze_function(const SymbolContext& context, const SymbolFunction& functi
     return true;
 }
 
-} // namespace N64Kestro
+}  // namespace N64Kestro

@@ -24,34 +24,32 @@ using I = InstrId;
 
 // SPECIAL (opcode 0) by function field.
 constexpr I kSpecial[64] = {
-    I::sll,   I::invalid, I::srl,    I::sra,     I::sllv,    I::invalid, I::srlv,    I::srav,
-    I::jr,    I::jalr,    I::invalid, I::invalid, I::syscall, I::break_,  I::invalid, I::sync,
-    I::mfhi,  I::mthi,    I::mflo,   I::mtlo,    I::dsllv,   I::invalid, I::dsrlv,   I::dsrav,
-    I::mult,  I::multu,   I::div,    I::divu,    I::dmult,   I::dmultu,  I::ddiv,    I::ddivu,
-    I::add,   I::addu,    I::sub,    I::subu,    I::and_,    I::or_,     I::xor_,    I::nor,
-    I::invalid, I::invalid, I::slt,  I::sltu,    I::dadd,    I::daddu,   I::dsub,    I::dsubu,
-    I::tge,   I::tgeu,    I::tlt,    I::tltu,    I::teq,     I::invalid, I::tne,     I::invalid,
-    I::dsll,  I::invalid, I::dsrl,   I::dsra,    I::dsll32,  I::invalid, I::dsrl32,  I::dsra32,
+    I::sll,     I::invalid, I::srl,     I::sra,     I::sllv,    I::invalid, I::srlv, I::srav,    I::jr,    I::jalr,
+    I::invalid, I::invalid, I::syscall, I::break_,  I::invalid, I::sync,    I::mfhi, I::mthi,    I::mflo,  I::mtlo,
+    I::dsllv,   I::invalid, I::dsrlv,   I::dsrav,   I::mult,    I::multu,   I::div,  I::divu,    I::dmult, I::dmultu,
+    I::ddiv,    I::ddivu,   I::add,     I::addu,    I::sub,     I::subu,    I::and_, I::or_,     I::xor_,  I::nor,
+    I::invalid, I::invalid, I::slt,     I::sltu,    I::dadd,    I::daddu,   I::dsub, I::dsubu,   I::tge,   I::tgeu,
+    I::tlt,     I::tltu,    I::teq,     I::invalid, I::tne,     I::invalid, I::dsll, I::invalid, I::dsrl,  I::dsra,
+    I::dsll32,  I::invalid, I::dsrl32,  I::dsra32,
 };
 
 // REGIMM (opcode 1) by rt field.
 constexpr I kRegimm[32] = {
-    I::bltz,   I::bgez,   I::bltzl,   I::bgezl,   I::invalid, I::invalid, I::invalid, I::invalid,
-    I::tgei,   I::tgeiu,  I::tlti,    I::tltiu,   I::teqi,    I::invalid, I::tnei,    I::invalid,
-    I::bltzal, I::bgezal, I::bltzall, I::bgezall, I::invalid, I::invalid, I::invalid, I::invalid,
+    I::bltz,    I::bgez,    I::bltzl,   I::bgezl,   I::invalid, I::invalid, I::invalid, I::invalid,
+    I::tgei,    I::tgeiu,   I::tlti,    I::tltiu,   I::teqi,    I::invalid, I::tnei,    I::invalid,
+    I::bltzal,  I::bgezal,  I::bltzall, I::bgezall, I::invalid, I::invalid, I::invalid, I::invalid,
     I::invalid, I::invalid, I::invalid, I::invalid, I::invalid, I::invalid, I::invalid, I::invalid,
 };
 
 // The other opcodes; SPECIAL, REGIMM, COP0 and COP1 are decoded further.
 constexpr I kPrimary[64] = {
-    I::invalid, I::invalid, I::j,      I::jal,     I::beq,     I::bne,    I::blez,    I::bgtz,
-    I::addi,    I::addiu,   I::slti,   I::sltiu,   I::andi,    I::ori,    I::xori,    I::lui,
-    I::invalid, I::invalid, I::invalid, I::invalid, I::beql,   I::bnel,   I::blezl,   I::bgtzl,
-    I::daddi,   I::daddiu,  I::ldl,    I::ldr,     I::invalid, I::invalid, I::invalid, I::invalid,
-    I::lb,      I::lh,      I::lwl,    I::lw,      I::lbu,     I::lhu,    I::lwr,     I::lwu,
-    I::sb,      I::sh,      I::swl,    I::sw,      I::sdl,     I::sdr,    I::swr,     I::cache,
-    I::ll,      I::lwc1,    I::invalid, I::invalid, I::lld,    I::ldc1,   I::invalid, I::ld,
-    I::sc,      I::swc1,    I::invalid, I::invalid, I::scd,    I::sdc1,   I::invalid, I::sd,
+    I::invalid, I::invalid, I::j,       I::jal,   I::beq,     I::bne,    I::blez,    I::bgtz,    I::addi,    I::addiu,
+    I::slti,    I::sltiu,   I::andi,    I::ori,   I::xori,    I::lui,    I::invalid, I::invalid, I::invalid, I::invalid,
+    I::beql,    I::bnel,    I::blezl,   I::bgtzl, I::daddi,   I::daddiu, I::ldl,     I::ldr,     I::invalid, I::invalid,
+    I::invalid, I::invalid, I::lb,      I::lh,    I::lwl,     I::lw,     I::lbu,     I::lhu,     I::lwr,     I::lwu,
+    I::sb,      I::sh,      I::swl,     I::sw,    I::sdl,     I::sdr,    I::swr,     I::cache,   I::ll,      I::lwc1,
+    I::invalid, I::invalid, I::lld,     I::ldc1,  I::invalid, I::ld,     I::sc,      I::swc1,    I::invalid, I::invalid,
+    I::scd,     I::sdc1,    I::invalid, I::sd,
 };
 
 // COP1 arithmetic in the S format; the D format's ids follow in the same
@@ -145,7 +143,7 @@ constexpr const char* kGpr[32] = {"zero", "at", "v0", "v1", "a0", "a1", "a2", "a
                                   "t3",   "t4", "t5", "t6", "t7", "s0", "s1", "s2", "s3", "s4", "s5",
                                   "s6",   "s7", "t8", "t9", "k0", "k1", "gp", "sp", "s8", "ra"};
 
-} // namespace
+}  // namespace
 
 const char* instr_name(InstrId id) { return kInfo[static_cast<std::size_t>(id)].name; }
 InstrFormat instr_format(InstrId id) { return kInfo[static_cast<std::size_t>(id)].format; }
@@ -182,9 +180,16 @@ bool Instruction::is_branch() const {
 
 bool Instruction::is_branch_likely() const {
     switch (id) {
-    case I::beql: case I::bnel: case I::blezl: case I::bgtzl: case I::bltzl: case I::bgezl:
-    case I::bltzall: case I::bgezall: case I::bc1fl: case I::bc1tl:
-        return true;
+    case I::beql:
+    case I::bnel:
+    case I::blezl:
+    case I::bgtzl:
+    case I::bltzl:
+    case I::bgezl:
+    case I::bltzall:
+    case I::bgezall:
+    case I::bc1fl:
+    case I::bc1tl: return true;
     default: return false;
     }
 }
@@ -193,8 +198,13 @@ bool Instruction::is_jump() const { return id == I::j || id == I::jal || id == I
 
 bool Instruction::does_link() const {
     switch (id) {
-    case I::jal: case I::jalr: case I::bltzal: case I::bgezal: case I::bltzall: case I::bgezall: case I::bal:
-        return true;
+    case I::jal:
+    case I::jalr:
+    case I::bltzal:
+    case I::bgezal:
+    case I::bltzall:
+    case I::bgezall:
+    case I::bal: return true;
     default: return false;
     }
 }
@@ -214,8 +224,13 @@ bool Instruction::writes_rd() const {
 
 bool Instruction::writes_rt() const {
     switch (id) {
-    case I::mfc0: case I::dmfc0: case I::mfc1: case I::dmfc1: case I::cfc1: return true;
-    case I::sc: case I::scd: return true; // the success flag
+    case I::mfc0:
+    case I::dmfc0:
+    case I::mfc1:
+    case I::dmfc1:
+    case I::cfc1: return true;
+    case I::sc:
+    case I::scd: return true;  // the success flag
     default: break;
     }
     switch (format()) {
@@ -270,9 +285,7 @@ std::string Instruction::disassemble() const {
     }
     case InstrFormat::RsImm: std::snprintf(ops, sizeof ops, "%s,%d", g(rs()), simm16()); break;
     case InstrFormat::RsOff: std::snprintf(ops, sizeof ops, "%s,0x%x", g(rs()), branch_target()); break;
-    case InstrFormat::RsRtOff:
-        std::snprintf(ops, sizeof ops, "%s,%s,0x%x", g(rs()), g(rt()), branch_target());
-        break;
+    case InstrFormat::RsRtOff: std::snprintf(ops, sizeof ops, "%s,%s,0x%x", g(rs()), g(rt()), branch_target()); break;
     case InstrFormat::Off: std::snprintf(ops, sizeof ops, "0x%x", branch_target()); break;
     case InstrFormat::Target: std::snprintf(ops, sizeof ops, "0x%x", jump_target()); break;
     case InstrFormat::RtRsImm: std::snprintf(ops, sizeof ops, "%s,%s,%d", g(rt()), g(rs()), simm16()); break;
@@ -297,4 +310,4 @@ std::string Instruction::disassemble() const {
     return text;
 }
 
-} // namespace N64Kestro
+}  // namespace N64Kestro

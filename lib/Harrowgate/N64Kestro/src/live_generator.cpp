@@ -24,13 +24,13 @@ namespace {
 
 // Host registers of a translated function: callee-saved, so they survive
 // the calls it makes.
-const x86::Gp kRdram = x86::rbx; // guest memory base (guest 0x80000000)
+const x86::Gp kRdram = x86::rbx;  // guest memory base (guest 0x80000000)
 const x86::Gp kCtx = x86::r12;
 // The FPU condition flag, HI and LO live in the frame, below the saved registers.
 const x86::Mem kCond = x86::qword_ptr(x86::rbp, -48);
 const x86::Mem kHi = x86::qword_ptr(x86::rbp, -56);
 const x86::Mem kLo = x86::qword_ptr(x86::rbp, -64);
-constexpr std::int32_t kFrameSlots = 40; // the three slots and 16-byte alignment
+constexpr std::int32_t kFrameSlots = 40;  // the three slots and 16-byte alignment
 
 // The host registers that hold a function's most used guest registers for the
 // whole function (the callee-saved ones first), so that a value computed by one
@@ -166,7 +166,9 @@ void partial_store(std::uint8_t* rdram, std::uint32_t address, std::uint64_t val
 struct HiLo {
     std::uint64_t lo, hi;
 };
-std::uint64_t sext32(std::uint64_t v) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(v))); }
+std::uint64_t sext32(std::uint64_t v) {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(v)));
+}
 
 HiLo muldiv(std::uint64_t a, std::uint64_t b, std::uint32_t id) {
     switch (static_cast<InstrId>(id)) {
@@ -213,9 +215,7 @@ HiLo muldiv(std::uint64_t a, std::uint64_t b, std::uint32_t id) {
 // ---- operand kinds -------------------------------------------------------------
 
 bool is_gpr(OperandKind k) { return k == OperandKind::Rd || k == OperandKind::Rs || k == OperandKind::Rt; }
-bool is_word(OperandKind k) {
-    return k == OperandKind::FdWord || k == OperandKind::FsWord || k == OperandKind::FtWord;
-}
+bool is_word(OperandKind k) { return k == OperandKind::FdWord || k == OperandKind::FsWord || k == OperandKind::FtWord; }
 bool is_word_high(OperandKind k) {
     return k == OperandKind::FdWordHigh || k == OperandKind::FsWordHigh || k == OperandKind::FtWordHigh;
 }
@@ -225,9 +225,7 @@ bool is_single(OperandKind k) {
 bool is_double(OperandKind k) {
     return k == OperandKind::FdDouble || k == OperandKind::FsDouble || k == OperandKind::FtDouble;
 }
-bool is_raw(OperandKind k) {
-    return k == OperandKind::FdRaw64 || k == OperandKind::FsRaw64 || k == OperandKind::FtRaw64;
-}
+bool is_raw(OperandKind k) { return k == OperandKind::FdRaw64 || k == OperandKind::FsRaw64 || k == OperandKind::FtRaw64; }
 bool is_immediate(OperandKind k) { return k == OperandKind::Imm16Signed || k == OperandKind::Imm16Unsigned; }
 
 unsigned reg_of(OperandKind k, const InstructionOperands& o) {
@@ -235,9 +233,15 @@ unsigned reg_of(OperandKind k, const InstructionOperands& o) {
     case OperandKind::Rd: return o.rd;
     case OperandKind::Rs: return o.rs;
     case OperandKind::Rt: return o.rt;
-    case OperandKind::FdSingle: case OperandKind::FdDouble: case OperandKind::FdWord: case OperandKind::FdWordHigh:
+    case OperandKind::FdSingle:
+    case OperandKind::FdDouble:
+    case OperandKind::FdWord:
+    case OperandKind::FdWordHigh:
     case OperandKind::FdRaw64: return o.fd;
-    case OperandKind::FsSingle: case OperandKind::FsDouble: case OperandKind::FsWord: case OperandKind::FsWordHigh:
+    case OperandKind::FsSingle:
+    case OperandKind::FsDouble:
+    case OperandKind::FsWord:
+    case OperandKind::FsWordHigh:
     case OperandKind::FsRaw64: return o.fs;
     default: return o.ft;
     }
@@ -246,7 +250,7 @@ unsigned reg_of(OperandKind k, const InstructionOperands& o) {
 x86::Mem gpr_mem(unsigned n) { return x86::qword_ptr(kCtx, static_cast<std::int32_t>(8 * n)); }
 x86::Mem fpr_mem(unsigned n) { return x86::qword_ptr(kCtx, kFprBase + static_cast<std::int32_t>(8 * n)); }
 
-} // namespace
+}  // namespace
 
 struct SwitchRecord {
     std::vector<std::string> labels;
@@ -263,9 +267,9 @@ struct LiveGeneratorState {
     std::vector<bool> function_started;
     std::string function_name;
     std::size_t function_index = 0;
-    std::map<std::string, Label> labels;       // placed
-    std::map<std::string, Label> pending;      // gotos waiting for their label
-    std::vector<SwitchRecord> switches;        // of the current function
+    std::map<std::string, Label> labels;   // placed
+    std::map<std::string, Label> pending;  // gotos waiting for their label
+    std::vector<SwitchRecord> switches;    // of the current function
     std::vector<std::unique_ptr<const void*[]>> jump_tables;
     struct ArrayFill {
         const void** array;
@@ -276,7 +280,7 @@ struct LiveGeneratorState {
     bool branch_open = false;
     Label branch_end;
     struct Site {
-        Label at; // the call's 64-bit immediate
+        Label at;  // the call's 64-bit immediate
         bool import;
         std::uint64_t key;
     };
@@ -388,7 +392,9 @@ struct Emit {
     bool load_int(OperandKind k, const InstructionOperands& o, const x86::Gp& dst) {
         using O = OperandKind;
         switch (k) {
-        case O::Rd: case O::Rs: case O::Rt: {
+        case O::Rd:
+        case O::Rs:
+        case O::Rt: {
             const unsigned n = reg_of(k, o);
             if (n == 0) a.xor_(dst.r32(), dst.r32());
             else if (const x86::Gp* h = pinned(n)) a.mov(dst, *h);
@@ -423,7 +429,9 @@ struct Emit {
     bool operand(OperandKind k, const InstructionOperands& o, bool wide, asmjit::Operand& out) const {
         using O = OperandKind;
         switch (k) {
-        case O::Rd: case O::Rs: case O::Rt: {
+        case O::Rd:
+        case O::Rs:
+        case O::Rt: {
             const unsigned n = reg_of(k, o);
             if (n == 0) out = imm(0);
             else if (const x86::Gp* h = pinned(n)) out = wide ? x86::Gp(*h) : x86::Gp(h->r32());
@@ -506,7 +514,7 @@ struct Emit {
     // eax = the 32-bit guest address operand0 + operand1 turned into a host
     // offset; the access is then [kRdram + rax].
     void host_offset(const x86::Gp& address32) {
-        a.add(address32, imm(0x80000000u)); // (address - 0x80000000) modulo 2^32
+        a.add(address32, imm(0x80000000u));  // (address - 0x80000000) modulo 2^32
     }
     // eax = the host offset of general register n plus a displacement, in one
     // step: a 32-bit lea wraps modulo 2^32 as the address does.
@@ -521,11 +529,11 @@ struct Emit {
     }
 };
 
-} // namespace
+}  // namespace
 
 void LiveGenerator::gen_function_begin(const std::string& name, std::size_t index) {
     auto& s = *state_;
-    if (s.gathering) failed_ = true; // the previous function never ended
+    if (s.gathering) failed_ = true;  // the previous function never ended
     s.gathering = true;
     s.gathered_name = name;
     s.gathered_index = index;
@@ -559,7 +567,7 @@ void emit_body_epilogue(x86::Assembler& a) {
     a.pop(x86::rbp);
     a.ret();
 }
-} // namespace
+}  // namespace
 
 void LiveGenerator::emit_function_begin(const std::string& name, std::size_t index) {
     auto& s = *state_;
@@ -621,13 +629,13 @@ void emit_epilogue(x86::Assembler& a) {
     a.pop(x86::rbp);
     a.ret();
 }
-} // namespace
+}  // namespace
 
 void LiveGenerator::gen_return(const SymbolContext& context, std::size_t index) {
     if (state_->defer([this, c = &context, index] { gen_return(*c, index); })) return;
     auto& a = *state_->a;
     if (state_->split) {
-        emit_body_epilogue(a); // the entry writes the pins back
+        emit_body_epilogue(a);  // the entry writes the pins back
         return;
     }
     Emit e{a, inputs_, state_->pins};
@@ -675,7 +683,7 @@ void LiveGenerator::emit_function_end() {
 void LiveGenerator::gen_label(const std::string& name) {
     if (state_->defer([this, name] { gen_label(name); })) return;
     auto& s = *state_;
-    if (s.labels.count(name)) return; // the first label of a name stays
+    if (s.labels.count(name)) return;  // the first label of a name stays
     Label label;
     if (const auto p = s.pending.find(name); p != s.pending.end()) {
         label = p->second;
@@ -706,8 +714,7 @@ void LiveGenerator::gen_branch_condition(const BranchOperation& op, const Instru
     auto& s = *state_;
     auto& a = *s.a;
     if (s.branch_open || (op.transforms[0] != UnaryKind::Move && op.transforms[0] != UnaryKind::AsSigned64) ||
-        op.transforms[1] != UnaryKind::Move || is_word(op.operands[0]) || is_word(op.operands[1]) ||
-        o.reloc_type != 0) {
+        op.transforms[1] != UnaryKind::Move || is_word(op.operands[0]) || is_word(op.operands[1]) || o.reloc_type != 0) {
         failed_ = true;
         return;
     }
@@ -787,7 +794,7 @@ void LiveGenerator::gen_call_reference(const SymbolContext& context, std::uint16
     // A re-pointable site: the 64-bit immediate of this mov is the target.
     const Label at = a.newLabel();
     a.bind(at);
-    a.mov(x86::rax, imm(std::uint64_t{0x0123456789ABCDEFull})); // never fits 32 bits: movabs
+    a.mov(x86::rax, imm(std::uint64_t{0x0123456789ABCDEFull}));  // never fits 32 bits: movabs
     a.call(x86::rax);
     e.reload(true);
     const bool import = section == ImportSectionIndex;
@@ -848,8 +855,8 @@ void LiveGenerator::gen_switch(const SymbolContext& context, const JumpTableInfo
         const auto& sec = context.sections[i];
         if (table.vram >= sec.vram && table.vram - sec.vram < sec.size) section = i;
     }
-    const bool relocatable = section < context.sections.size() &&
-                             (context.sections[section].relocatable || context.all_sections_relocatable);
+    const bool relocatable =
+        section < context.sections.size() && (context.sections[section].relocatable || context.all_sections_relocatable);
     if (relocatable) {
         std::size_t index = section;
         if (!inputs_.section_index_remap.empty() && section < inputs_.section_index_remap.size()) {
@@ -866,7 +873,7 @@ void LiveGenerator::gen_switch(const SymbolContext& context, const JumpTableInfo
     a.cmp(x86::rax, imm(4 * table.entries.size()));
     a.jae(sw.exit);
     a.mov(x86::rcx, imm(reinterpret_cast<std::uint64_t>(sw.array)));
-    a.jmp(x86::qword_ptr(x86::rcx, x86::rax, 1)); // index R / 4, entries of 8 bytes
+    a.jmp(x86::qword_ptr(x86::rcx, x86::rax, 1));  // index R / 4, entries of 8 bytes
     s.switches.push_back(std::move(sw));
 }
 
@@ -931,8 +938,14 @@ void LiveGenerator::gen_muldiv(InstrId id, unsigned rs, unsigned rt) {
     state_->note(rt, false);
     if (state_->defer([this, id, rs, rt] { gen_muldiv(id, rs, rt); })) return;
     switch (id) {
-    case InstrId::mult: case InstrId::multu: case InstrId::dmult: case InstrId::dmultu:
-    case InstrId::div: case InstrId::divu: case InstrId::ddiv: case InstrId::ddivu: break;
+    case InstrId::mult:
+    case InstrId::multu:
+    case InstrId::dmult:
+    case InstrId::dmultu:
+    case InstrId::div:
+    case InstrId::divu:
+    case InstrId::ddiv:
+    case InstrId::ddivu: break;
     default: return;
     }
     auto& a = *state_->a;
@@ -997,8 +1010,8 @@ void LiveGenerator::gen_unary(const UnaryOperation& op, const InstructionOperand
         failed_ = true;
         return;
     }
-    if (o.reloc_type != 0 && !(op.kind == U::LoadUpperImmediate && o.reloc_type == 5 &&
-                               op.input == OperandKind::Imm16Unsigned)) {
+    if (o.reloc_type != 0 &&
+        !(op.kind == U::LoadUpperImmediate && o.reloc_type == 5 && op.input == OperandKind::Imm16Unsigned)) {
         failed_ = true;
         return;
     }
@@ -1050,16 +1063,18 @@ void LiveGenerator::gen_unary(const UnaryOperation& op, const InstructionOperand
             } else if (const x86::Gp* h = e.pinned(reg_of(op.output, o))) {
                 a.mov(*h, value);
             } else {
-                a.mov(gpr_mem(reg_of(op.output, o)), value); // a sign-extended 32-bit immediate
+                a.mov(gpr_mem(reg_of(op.output, o)), value);  // a sign-extended 32-bit immediate
             }
         }
         return;
-    case U::NegateSingle: case U::AbsSingle:
+    case U::NegateSingle:
+    case U::AbsSingle:
         a.mov(x86::eax, x86::dword_ptr(kCtx, kFprBase + static_cast<std::int32_t>(8 * reg_of(op.input, o))));
         op.kind == U::NegateSingle ? a.xor_(x86::eax, imm(0x80000000u)) : a.and_(x86::eax, imm(0x7FFFFFFF));
         a.mov(x86::dword_ptr(kCtx, kFprBase + static_cast<std::int32_t>(8 * reg_of(op.output, o))), x86::eax);
         return;
-    case U::NegateDouble: case U::AbsDouble:
+    case U::NegateDouble:
+    case U::AbsDouble:
         a.mov(x86::rax, fpr_mem(reg_of(op.input, o)));
         a.mov(x86::rcx, imm(op.kind == U::NegateDouble ? 0x8000000000000000ull : 0x7FFFFFFFFFFFFFFFull));
         op.kind == U::NegateDouble ? a.xor_(x86::rax, x86::rcx) : a.and_(x86::rax, x86::rcx);
@@ -1075,7 +1090,10 @@ void LiveGenerator::gen_unary(const UnaryOperation& op, const InstructionOperand
         a.sqrtsd(x86::xmm0, x86::xmm0);
         e.store_float(op.output, o, x86::xmm0);
         return;
-    case U::CvtSingleFromWord: case U::CvtDoubleFromWord: case U::CvtSingleFromLong: case U::CvtDoubleFromLong: {
+    case U::CvtSingleFromWord:
+    case U::CvtDoubleFromWord:
+    case U::CvtSingleFromLong:
+    case U::CvtDoubleFromLong: {
         const bool word = op.kind == U::CvtSingleFromWord || op.kind == U::CvtDoubleFromWord;
         if (!e.load_int(op.input, o, x86::rax)) {
             failed_ = true;
@@ -1097,25 +1115,35 @@ void LiveGenerator::gen_unary(const UnaryOperation& op, const InstructionOperand
         a.cvtsd2ss(x86::xmm0, x86::xmm0);
         e.store_float(op.output, o, x86::xmm0);
         return;
-    case U::CvtWordFromSingle: case U::CvtWordFromDouble:
+    case U::CvtWordFromSingle:
+    case U::CvtWordFromDouble:
         return helper(dbl ? reinterpret_cast<const void*>(&cvt_w_d) : reinterpret_cast<const void*>(&cvt_w_s));
-    case U::CvtLongFromSingle: case U::CvtLongFromDouble:
+    case U::CvtLongFromSingle:
+    case U::CvtLongFromDouble:
         return helper(dbl ? reinterpret_cast<const void*>(&cvt_l_d) : reinterpret_cast<const void*>(&cvt_l_s));
-    case U::TruncWordFromSingle: case U::TruncWordFromDouble:
+    case U::TruncWordFromSingle:
+    case U::TruncWordFromDouble:
         return helper(dbl ? reinterpret_cast<const void*>(&trunc_w_d) : reinterpret_cast<const void*>(&trunc_w_s));
-    case U::TruncLongFromSingle: case U::TruncLongFromDouble:
+    case U::TruncLongFromSingle:
+    case U::TruncLongFromDouble:
         return helper(dbl ? reinterpret_cast<const void*>(&trunc_l_d) : reinterpret_cast<const void*>(&trunc_l_s));
-    case U::RoundWordFromSingle: case U::RoundWordFromDouble:
+    case U::RoundWordFromSingle:
+    case U::RoundWordFromDouble:
         return helper(dbl ? reinterpret_cast<const void*>(&round_w_d) : reinterpret_cast<const void*>(&round_w_s));
-    case U::RoundLongFromSingle: case U::RoundLongFromDouble:
+    case U::RoundLongFromSingle:
+    case U::RoundLongFromDouble:
         return helper(dbl ? reinterpret_cast<const void*>(&round_l_d) : reinterpret_cast<const void*>(&round_l_s));
-    case U::CeilWordFromSingle: case U::CeilWordFromDouble:
+    case U::CeilWordFromSingle:
+    case U::CeilWordFromDouble:
         return helper(dbl ? reinterpret_cast<const void*>(&ceil_w_d) : reinterpret_cast<const void*>(&ceil_w_s));
-    case U::CeilLongFromSingle: case U::CeilLongFromDouble:
+    case U::CeilLongFromSingle:
+    case U::CeilLongFromDouble:
         return helper(dbl ? reinterpret_cast<const void*>(&ceil_l_d) : reinterpret_cast<const void*>(&ceil_l_s));
-    case U::FloorWordFromSingle: case U::FloorWordFromDouble:
+    case U::FloorWordFromSingle:
+    case U::FloorWordFromDouble:
         return helper(dbl ? reinterpret_cast<const void*>(&floor_w_d) : reinterpret_cast<const void*>(&floor_w_s));
-    case U::FloorLongFromSingle: case U::FloorLongFromDouble:
+    case U::FloorLongFromSingle:
+    case U::FloorLongFromDouble:
         return helper(dbl ? reinterpret_cast<const void*>(&floor_l_d) : reinterpret_cast<const void*>(&floor_l_s));
     default: failed_ = true; return;
     }
@@ -1147,21 +1175,45 @@ bool integer_in_place(Emit& e, const BinaryOperation& op, const InstructionOpera
     asmjit::InstId inst = x86::Inst::kIdNone;
     bool word = false, shift = false, compare = false;
     switch (op.kind) {
-    case B::Add32: inst = x86::Inst::kIdAdd; word = true; break;
-    case B::Sub32: inst = x86::Inst::kIdSub; word = true; break;
+    case B::Add32:
+        inst = x86::Inst::kIdAdd;
+        word = true;
+        break;
+    case B::Sub32:
+        inst = x86::Inst::kIdSub;
+        word = true;
+        break;
     case B::Add64: inst = x86::Inst::kIdAdd; break;
     case B::Sub64: inst = x86::Inst::kIdSub; break;
     case B::And: inst = x86::Inst::kIdAnd; break;
     case B::Or: inst = x86::Inst::kIdOr; break;
     case B::Xor: inst = x86::Inst::kIdXor; break;
-    case B::ShiftLeft32: inst = x86::Inst::kIdShl; word = shift = true; break;
-    case B::ShiftRightLogical32: inst = x86::Inst::kIdShr; word = shift = true; break;
-    case B::ShiftLeft64: inst = x86::Inst::kIdShl; shift = true; break;
-    case B::ShiftRightLogical64: inst = x86::Inst::kIdShr; shift = true; break;
-    case B::ShiftRightArith64: inst = x86::Inst::kIdSar; shift = true; break;
-    case B::Equal: case B::NotEqual: case B::Less: case B::LessEqual: case B::Greater: case B::GreaterEqual:
-        compare = true;
+    case B::ShiftLeft32:
+        inst = x86::Inst::kIdShl;
+        word = shift = true;
         break;
+    case B::ShiftRightLogical32:
+        inst = x86::Inst::kIdShr;
+        word = shift = true;
+        break;
+    case B::ShiftLeft64:
+        inst = x86::Inst::kIdShl;
+        shift = true;
+        break;
+    case B::ShiftRightLogical64:
+        inst = x86::Inst::kIdShr;
+        shift = true;
+        break;
+    case B::ShiftRightArith64:
+        inst = x86::Inst::kIdSar;
+        shift = true;
+        break;
+    case B::Equal:
+    case B::NotEqual:
+    case B::Less:
+    case B::LessEqual:
+    case B::Greater:
+    case B::GreaterEqual: compare = true; break;
     default: return false;
     }
     if (!is_gpr(op.operands[0]) || !is_gpr(op.output)) return false;
@@ -1193,7 +1245,7 @@ bool integer_in_place(Emit& e, const BinaryOperation& op, const InstructionOpera
         std::int64_t value = src.as<asmjit::Imm>().value();
         if (word) value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
         if (out_pin) a.mov(*out_pin, imm(value));
-        else a.mov(gpr_mem(reg_of(op.output, o)), imm(value)); // 16-bit immediates: a sign-extended 32-bit one
+        else a.mov(gpr_mem(reg_of(op.output, o)), imm(value));  // 16-bit immediates: a sign-extended 32-bit one
         return true;
     }
     if (word && inst == x86::Inst::kIdAdd && src.isImm() && pin0) {
@@ -1213,7 +1265,7 @@ bool integer_in_place(Emit& e, const BinaryOperation& op, const InstructionOpera
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOperands& o) {
     state_->note(op.operands[0], o, false);
@@ -1229,20 +1281,25 @@ void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOpera
     const bool is_load = op.kind >= B::LoadDoubleword && op.kind <= B::LoadWordRight;
     if (is_word(op.operands[0]) || is_word(op.operands[1]) || (is_word(op.output) && op.kind != B::LoadWord) ||
         !(t0 == U::Move || t0 == U::ZeroExtend32 || t0 == U::AsSigned64 || t0 == U::AsUnsigned64) ||
-        !(t1 == U::Move || t1 == U::AsSigned64 || t1 == U::AsUnsigned64 || t1 == U::MaskShift5 ||
-          t1 == U::MaskShift6) ||
+        !(t1 == U::Move || t1 == U::AsSigned64 || t1 == U::AsUnsigned64 || t1 == U::MaskShift5 || t1 == U::MaskShift6) ||
         op.kind == B::AlwaysTrue || is_word_high(op.output)) {
         failed_ = true;
         return;
     }
-    if (o.reloc_type != 0 && !(o.reloc_type == 6 && (op.kind == B::Add32 || op.kind == B::Add64 || is_load) &&
-                               is_immediate(op.operands[1]))) {
+    if (o.reloc_type != 0 &&
+        !(o.reloc_type == 6 && (op.kind == B::Add32 || op.kind == B::Add64 || is_load) && is_immediate(op.operands[1]))) {
         failed_ = true;
         return;
     }
     switch (op.kind) {
-    case B::AddSingle: case B::AddDouble: case B::SubSingle: case B::SubDouble:
-    case B::MulSingle: case B::MulDouble: case B::DivSingle: case B::DivDouble: {
+    case B::AddSingle:
+    case B::AddDouble:
+    case B::SubSingle:
+    case B::SubDouble:
+    case B::MulSingle:
+    case B::MulDouble:
+    case B::DivSingle:
+    case B::DivDouble: {
         e.load_float(op.operands[0], o, x86::xmm0);
         e.load_float(op.operands[1], o, x86::xmm1);
         switch (op.kind) {
@@ -1258,8 +1315,12 @@ void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOpera
         e.store_float(op.output, o, x86::xmm0);
         return;
     }
-    case B::EqualSingle: case B::LessSingle: case B::LessEqualSingle:
-    case B::EqualDouble: case B::LessDouble: case B::LessEqualDouble: {
+    case B::EqualSingle:
+    case B::LessSingle:
+    case B::LessEqualSingle:
+    case B::EqualDouble:
+    case B::LessDouble:
+    case B::LessEqualDouble: {
         const bool dbl = op.kind >= B::EqualDouble;
         e.load_float(op.operands[0], o, x86::xmm0);
         e.load_float(op.operands[1], o, x86::xmm1);
@@ -1288,12 +1349,11 @@ void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOpera
 
     // A whole load from a register plus its offset, and the arithmetic of a
     // register with an immediate, take the immediate straight into the instruction.
-    const bool folded_load = is_load && op.kind < B::LoadDoublewordLeft && o.reloc_type == 0 &&
-                             is_gpr(op.operands[0]) && op.operands[1] == OperandKind::Imm16Signed && t0 == U::Move &&
-                             t1 == U::Move;
-    const bool immediate = o.reloc_type == 0 && is_immediate(op.operands[1]) && t1 == U::Move &&
-                           (op.kind == B::Add32 || op.kind == B::Add64 || op.kind == B::And || op.kind == B::Or ||
-                            op.kind == B::Xor);
+    const bool folded_load = is_load && op.kind < B::LoadDoublewordLeft && o.reloc_type == 0 && is_gpr(op.operands[0]) &&
+                             op.operands[1] == OperandKind::Imm16Signed && t0 == U::Move && t1 == U::Move;
+    const bool immediate =
+        o.reloc_type == 0 && is_immediate(op.operands[1]) && t1 == U::Move &&
+        (op.kind == B::Add32 || op.kind == B::Add64 || op.kind == B::And || op.kind == B::Or || op.kind == B::Xor);
     const std::int32_t immediate_value = op.operands[1] == OperandKind::Imm16Signed
                                              ? std::int32_t{static_cast<std::int16_t>(o.imm16)}
                                              : std::int32_t{o.imm16};
@@ -1334,7 +1394,7 @@ void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOpera
         // The effective address in 32 bits, as an offset into the reservation.
         a.add(x86::eax, x86::ecx);
         if (op.kind >= B::LoadDoublewordLeft) {
-            static constexpr std::uint32_t kinds[] = {2, 3, 0, 1}; // ldl, ldr, lwl, lwr
+            static constexpr std::uint32_t kinds[] = {2, 3, 0, 1};  // ldl, ldr, lwl, lwr
             a.mov(x86::esi, x86::eax);
             a.mov(x86::rdi, kRdram);
             if (!e.load_int(op.output, o, x86::rdx)) {
@@ -1386,7 +1446,10 @@ void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOpera
     if (immediate) {
         const auto value = imm(immediate_value);
         switch (op.kind) {
-        case B::Add32: a.add(x86::eax, value); a.movsxd(x86::rax, x86::eax); break;
+        case B::Add32:
+            a.add(x86::eax, value);
+            a.movsxd(x86::rax, x86::eax);
+            break;
         case B::Add64: a.add(x86::rax, value); break;
         case B::And: a.and_(x86::rax, value); break;
         case B::Or: a.or_(x86::rax, value); break;
@@ -1396,21 +1459,45 @@ void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOpera
         return;
     }
     switch (op.kind) {
-    case B::Add32: a.add(x86::eax, x86::ecx); a.movsxd(x86::rax, x86::eax); break;
-    case B::Sub32: a.sub(x86::eax, x86::ecx); a.movsxd(x86::rax, x86::eax); break;
+    case B::Add32:
+        a.add(x86::eax, x86::ecx);
+        a.movsxd(x86::rax, x86::eax);
+        break;
+    case B::Sub32:
+        a.sub(x86::eax, x86::ecx);
+        a.movsxd(x86::rax, x86::eax);
+        break;
     case B::Add64: a.add(x86::rax, x86::rcx); break;
     case B::Sub64: a.sub(x86::rax, x86::rcx); break;
     case B::And: a.and_(x86::rax, x86::rcx); break;
     case B::Or: a.or_(x86::rax, x86::rcx); break;
     case B::Xor: a.xor_(x86::rax, x86::rcx); break;
-    case B::Nor: a.or_(x86::rax, x86::rcx); a.not_(x86::rax); break;
-    case B::ShiftLeft32: a.shl(x86::eax, x86::cl); a.movsxd(x86::rax, x86::eax); break;
-    case B::ShiftRightLogical32: a.shr(x86::eax, x86::cl); a.movsxd(x86::rax, x86::eax); break;
-    case B::ShiftRightArith32: a.and_(x86::ecx, imm(31)); a.sar(x86::rax, x86::cl); a.movsxd(x86::rax, x86::eax); break;
+    case B::Nor:
+        a.or_(x86::rax, x86::rcx);
+        a.not_(x86::rax);
+        break;
+    case B::ShiftLeft32:
+        a.shl(x86::eax, x86::cl);
+        a.movsxd(x86::rax, x86::eax);
+        break;
+    case B::ShiftRightLogical32:
+        a.shr(x86::eax, x86::cl);
+        a.movsxd(x86::rax, x86::eax);
+        break;
+    case B::ShiftRightArith32:
+        a.and_(x86::ecx, imm(31));
+        a.sar(x86::rax, x86::cl);
+        a.movsxd(x86::rax, x86::eax);
+        break;
     case B::ShiftLeft64: a.shl(x86::rax, x86::cl); break;
     case B::ShiftRightLogical64: a.shr(x86::rax, x86::cl); break;
     case B::ShiftRightArith64: a.sar(x86::rax, x86::cl); break;
-    case B::Equal: case B::NotEqual: case B::Less: case B::LessEqual: case B::Greater: case B::GreaterEqual:
+    case B::Equal:
+    case B::NotEqual:
+    case B::Less:
+    case B::LessEqual:
+    case B::Greater:
+    case B::GreaterEqual:
         a.cmp(x86::rax, x86::rcx);
         set_condition(a, op.kind, sign);
         a.movzx(x86::eax, x86::al);
@@ -1443,7 +1530,7 @@ bool store_at_offset(x86::Assembler& a, StoreKind kind) {
     default: return false;
     }
 }
-} // namespace
+}  // namespace
 
 void LiveGenerator::gen_store(const StoreOperation& op, const InstructionOperands& o) {
     state_->note(o.rs, false);
@@ -1491,14 +1578,17 @@ void LiveGenerator::gen_store(const StoreOperation& op, const InstructionOperand
     } else {
         a.mov(x86::rcx, imm(static_cast<std::int64_t>(static_cast<std::int16_t>(o.imm16))));
     }
-    a.add(x86::eax, x86::ecx); // the 32-bit guest address
+    a.add(x86::eax, x86::ecx);  // the 32-bit guest address
     if (!e.load_int(op.value, o, x86::rdx)) {
         failed_ = true;
         return;
     }
     switch (op.kind) {
-    case S::StoreDoublewordLeft: case S::StoreDoublewordRight: case S::StoreWordLeft: case S::StoreWordRight: {
-        static constexpr std::uint32_t kinds[] = {2, 3, 0, 0, 1}; // sdl, sdr, (sw), swl, swr
+    case S::StoreDoublewordLeft:
+    case S::StoreDoublewordRight:
+    case S::StoreWordLeft:
+    case S::StoreWordRight: {
+        static constexpr std::uint32_t kinds[] = {2, 3, 0, 0, 1};  // sdl, sdr, (sw), swl, swr
         a.mov(x86::esi, x86::eax);
         a.mov(x86::rdi, kRdram);
         a.mov(x86::ecx, imm(kinds[static_cast<int>(op.kind) - static_cast<int>(S::StoreDoublewordLeft)]));
@@ -1561,4 +1651,4 @@ LiveGeneratorOutput live_translate_mod(const SymbolContext& context, const LiveG
     return generator.finish();
 }
 
-} // namespace N64Kestro
+}  // namespace N64Kestro

@@ -179,11 +179,11 @@ const std::unordered_map<InstrId, StoreOperation> kStore = {
     {I::swc1, {S::StoreFprWord, O::FtWord}},
 };
 
-} // namespace
+}  // namespace
 
 const std::unordered_map<InstrId, UnaryOperation>& unary_operations() { return kUnary; }
 const std::unordered_map<InstrId, BinaryOperation>& binary_operations() { return kBinary; }
 const std::unordered_map<InstrId, BranchOperation>& branch_operations() { return kBranch; }
 const std::unordered_map<InstrId, StoreOperation>& store_operations() { return kStore; }
 
-} // namespace N64Kestro
+}  // namespace N64Kestro

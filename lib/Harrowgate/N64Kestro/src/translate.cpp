@@ -10,7 +10,7 @@ namespace N64Kestro {
 namespace {
 
 constexpr unsigned kRa = 31;
-constexpr std::uint16_t kLastSectionNumber = 65500; // above it: the special target sections
+constexpr std::uint16_t kLastSectionNumber = 65500;  // above it: the special target sections
 
 template <typename... Args>
 std::string format(const char* fmt, Args... args) {
@@ -23,12 +23,21 @@ std::string label_for(std::uint32_t vram) { return format("L_%08X", vram); }
 
 bool is_float_register(OperandKind k) {
     switch (k) {
-    case OperandKind::FdSingle: case OperandKind::FsSingle: case OperandKind::FtSingle:
-    case OperandKind::FdDouble: case OperandKind::FsDouble: case OperandKind::FtDouble:
-    case OperandKind::FdWord: case OperandKind::FsWord: case OperandKind::FtWord:
-    case OperandKind::FdWordHigh: case OperandKind::FsWordHigh: case OperandKind::FtWordHigh:
-    case OperandKind::FdRaw64: case OperandKind::FsRaw64: case OperandKind::FtRaw64:
-        return true;
+    case OperandKind::FdSingle:
+    case OperandKind::FsSingle:
+    case OperandKind::FtSingle:
+    case OperandKind::FdDouble:
+    case OperandKind::FsDouble:
+    case OperandKind::FtDouble:
+    case OperandKind::FdWord:
+    case OperandKind::FsWord:
+    case OperandKind::FtWord:
+    case OperandKind::FdWordHigh:
+    case OperandKind::FsWordHigh:
+    case OperandKind::FtWordHigh:
+    case OperandKind::FdRaw64:
+    case OperandKind::FsRaw64:
+    case OperandKind::FtRaw64: return true;
     default: return false;
     }
 }
@@ -36,9 +45,15 @@ bool is_float_register(OperandKind k) {
 // The floating register an operand kind names.
 unsigned float_register(OperandKind k, const InstructionOperands& ops) {
     switch (k) {
-    case OperandKind::FdSingle: case OperandKind::FdDouble: case OperandKind::FdWord: case OperandKind::FdWordHigh:
+    case OperandKind::FdSingle:
+    case OperandKind::FdDouble:
+    case OperandKind::FdWord:
+    case OperandKind::FdWordHigh:
     case OperandKind::FdRaw64: return ops.fd;
-    case OperandKind::FsSingle: case OperandKind::FsDouble: case OperandKind::FsWord: case OperandKind::FsWordHigh:
+    case OperandKind::FsSingle:
+    case OperandKind::FsDouble:
+    case OperandKind::FsWord:
+    case OperandKind::FsWordHigh:
     case OperandKind::FsRaw64: return ops.fs;
     default: return ops.ft;
     }
@@ -53,17 +68,22 @@ bool is_double(OperandKind k) {
 
 bool is_muldiv(InstrId id) {
     switch (id) {
-    case InstrId::mult: case InstrId::multu: case InstrId::dmult: case InstrId::dmultu:
-    case InstrId::div: case InstrId::divu: case InstrId::ddiv: case InstrId::ddivu:
-        return true;
+    case InstrId::mult:
+    case InstrId::multu:
+    case InstrId::dmult:
+    case InstrId::dmultu:
+    case InstrId::div:
+    case InstrId::divu:
+    case InstrId::ddiv:
+    case InstrId::ddivu: return true;
     default: return false;
     }
 }
 
 // The relocation an instruction carries, as the front end reads it.
 struct AppliedReloc {
-    bool present = false;          // a relocation sits on this instruction
-    std::uint16_t raw_section = 0; // its target section as the file gave it
+    bool present = false;           // a relocation sits on this instruction
+    std::uint16_t raw_section = 0;  // its target section as the file gave it
     bool has_symbol_index = false;
     std::uint32_t symbol_index = 0;
 };
@@ -72,28 +92,31 @@ class FunctionTranslator {
 public:
     FunctionTranslator(Generator& gen, const SymbolContext& ctx, std::size_t index, std::ostream& text,
                        std::vector<std::vector<std::uint32_t>>& statics, bool tag_as_reference)
-        : gen_(gen), ctx_(ctx), index_(index), func_(ctx.functions.at(index)), text_(text), statics_(statics),
-          tag_(tag_as_reference), name_(function_display_name(ctx, index)),
+        : gen_(gen),
+          ctx_(ctx),
+          index_(index),
+          func_(ctx.functions.at(index)),
+          text_(text),
+          statics_(statics),
+          tag_(tag_as_reference),
+          name_(function_display_name(ctx, index)),
           relocs_(ctx.sections.at(func_.section_index).relocs) {}
 
     bool translate_function();
 
 private:
-    bool translate_instruction(std::size_t i, bool emit_link_label, std::size_t reloc_index, bool& is_likely,
-                               bool& links);
+    bool translate_instruction(std::size_t i, bool emit_link_label, std::size_t reloc_index, bool& is_likely, bool& links);
     bool emit_delay_slot(std::size_t i, std::size_t reloc_index);
     bool emit_jal_call(std::size_t i, std::uint32_t target, bool tail_call, const AppliedReloc& reloc,
                        const InstructionOperands& ops, std::size_t reloc_index, bool& links);
     bool emit_register_call(std::size_t i, unsigned reg, std::size_t reloc_index, bool links);
-    bool emit_branch_to(std::size_t i, std::uint32_t target, const AppliedReloc& reloc,
-                        const InstructionOperands& ops, std::size_t reloc_index, bool& links);
+    bool emit_branch_to(std::size_t i, std::uint32_t target, const AppliedReloc& reloc, const InstructionOperands& ops,
+                        std::size_t reloc_index, bool& links);
     void emit_after_goto(bool links) {
         if (links) gen_.gen_goto(format("after_%zu", link_counter_));
     }
     bool has_next(std::size_t i) const { return i + 1 < instrs_.size(); }
-    bool inside(std::uint32_t vram) const {
-        return vram >= func_.vram && vram - func_.vram < 4 * instrs_.size();
-    }
+    bool inside(std::uint32_t vram) const { return vram >= func_.vram && vram - func_.vram < 4 * instrs_.size(); }
     bool function_starts_at(std::uint32_t vram) const { return ctx_.functions_by_vram.count(vram) != 0; }
     bool section_relocatable(std::uint16_t section) const {
         if (ctx_.all_sections_relocatable) return true;
@@ -132,15 +155,14 @@ std::string FunctionTranslator::comment_for(const Instruction& in) const {
     return format("0x%08X: %s", in.vram, text.c_str());
 }
 
-AppliedReloc FunctionTranslator::read_reloc(std::uint32_t vram, std::size_t reloc_index,
-                                            InstructionOperands& ops) const {
+AppliedReloc FunctionTranslator::read_reloc(std::uint32_t vram, std::size_t reloc_index, InstructionOperands& ops) const {
     AppliedReloc applied;
     if (reloc_index >= relocs_.size() || relocs_[reloc_index].address != vram) return applied;
     const SymbolReloc& r = relocs_[reloc_index];
     applied.present = true;
     applied.raw_section = r.target_section;
     if (!r.reference_symbol && (r.target_section == AbsoluteSectionIndex || !section_relocatable(r.target_section))) {
-        return applied; // the instruction's own immediate stands
+        return applied;  // the instruction's own immediate stands
     }
     std::uint16_t section = r.target_section;
     if (r.reference_symbol && (r.type == 4 || r.type == 5 || r.type == 6)) {
@@ -166,8 +188,7 @@ bool FunctionTranslator::emit_delay_slot(std::size_t i, std::size_t reloc_index)
         delay_slot_branch_ = true;
         return false;
     }
-    if (reloc_index < relocs_.size() && relocs_[reloc_index].address < slot.vram &&
-        reloc_index + 1 < relocs_.size()) {
+    if (reloc_index < relocs_.size() && relocs_[reloc_index].address < slot.vram && reloc_index + 1 < relocs_.size()) {
         reloc_index++;
     }
     bool likely = false, links = false;
@@ -175,9 +196,8 @@ bool FunctionTranslator::emit_delay_slot(std::size_t i, std::size_t reloc_index)
     return ok;
 }
 
-bool FunctionTranslator::emit_jal_call(std::size_t i, std::uint32_t target, bool tail_call,
-                                       const AppliedReloc& reloc, const InstructionOperands& ops,
-                                       std::size_t reloc_index, bool& links) {
+bool FunctionTranslator::emit_jal_call(std::size_t i, std::uint32_t target, bool tail_call, const AppliedReloc& reloc,
+                                       const InstructionOperands& ops, std::size_t reloc_index, bool& links) {
     if (reloc.present && reloc.raw_section == EventSectionIndex) {
         links = !tail_call;
         emit_delay_slot(i, reloc_index);
@@ -206,8 +226,7 @@ bool FunctionTranslator::emit_jal_call(std::size_t i, std::uint32_t target, bool
                 statics_[section].push_back(target);
                 break;
             case JalTargetResult::Ambiguous:
-                std::fprintf(stderr,
-                             "[Info] Ambiguous jal target 0x%08X in function %s, falling back to function lookup\n",
+                std::fprintf(stderr, "[Info] Ambiguous jal target 0x%08X in function %s, falling back to function lookup\n",
                              target, name_.c_str());
                 call = Call::Lookup;
                 break;
@@ -257,16 +276,15 @@ bool FunctionTranslator::emit_branch_to(std::size_t i, std::uint32_t target, con
             gen_.gen_return(ctx_, index_);
             return true;
         }
-        std::fprintf(stderr, "[Warn] Function %s is branching outside of the function (to 0x%08X)\n", name_.c_str(),
-                     target);
+        std::fprintf(stderr, "[Warn] Function %s is branching outside of the function (to 0x%08X)\n", name_.c_str(), target);
     }
     emit_delay_slot(i, reloc_index);
     gen_.gen_goto(label_for(target));
     return true;
 }
 
-bool FunctionTranslator::translate_instruction(std::size_t i, bool emit_link_label, std::size_t reloc_index,
-                                               bool& is_likely, bool& links) {
+bool FunctionTranslator::translate_instruction(std::size_t i, bool emit_link_label, std::size_t reloc_index, bool& is_likely,
+                                               bool& links) {
     Instruction in = instrs_[i];
     const std::uint32_t vram = in.vram;
     is_likely = false;
@@ -490,7 +508,7 @@ bool FunctionTranslator::translate_function() {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::string function_display_name(const SymbolContext& context, std::size_t function_index) {
     const std::string& name = context.functions.at(function_index).name;
@@ -507,9 +525,8 @@ JalTarget find_jal_target(const SymbolContext& context, std::uint16_t section_in
             const bool candidate = !f.words.empty() || (f.vram >= 0x8F000000u && f.vram <= 0x8FFFFFFFu);
             if (!candidate) continue;
             if (f.section_index == section_index) return {JalTargetResult::Found, index};
-            const bool relocatable = context.all_sections_relocatable ||
-                                     (f.section_index < context.sections.size() &&
-                                      context.sections[f.section_index].relocatable);
+            const bool relocatable = context.all_sections_relocatable || (f.section_index < context.sections.size() &&
+                                                                          context.sections[f.section_index].relocatable);
             if (!relocatable) collected.push_back(index);
         }
     }
@@ -521,9 +538,8 @@ JalTarget find_jal_target(const SymbolContext& context, std::uint16_t section_in
     return {collected.empty() ? JalTargetResult::NotFound : JalTargetResult::Ambiguous, 0};
 }
 
-bool translate_function(Generator& generator, const SymbolContext& context, std::size_t function_index,
-                        std::ostream& text, std::vector<std::vector<std::uint32_t>>& static_functions,
-                        bool tag_as_reference) {
+bool translate_function(Generator& generator, const SymbolContext& context, std::size_t function_index, std::ostream& text,
+                        std::vector<std::vector<std::uint32_t>>& static_functions, bool tag_as_reference) {
     return FunctionTranslator(generator, context, function_index, text, static_functions, tag_as_reference)
         .translate_function();
 }
@@ -534,4 +550,4 @@ bool live_translate_function(Generator& generator, const SymbolContext& context,
     return translate_function(generator, context, function_index, text, static_functions, tag_as_reference);
 }
 
-} // namespace N64Kestro
+}  // namespace N64Kestro

@@ -54,7 +54,7 @@ Analysis analyze(HandMod& mod) {
 std::vector<std::uint32_t> switch_code(const std::vector<std::uint32_t>& front) {
     std::vector<std::uint32_t> code = front;
     while (code.size() < 6) code.push_back(nop);
-    for (int i = 0; i < 6; i++) code.push_back(addiu(v0, zero, i)); // cases at 0x18 .. 0x2C
+    for (int i = 0; i < 6; i++) code.push_back(addiu(v0, zero, i));  // cases at 0x18 .. 0x2C
     code.push_back(jr(ra));
     code.push_back(nop);
     return code;
@@ -82,39 +82,83 @@ TEST(AnalysisTest, TrackingRules) {
     };
     const Case cases[] = {
         {"lui, index addu, lw with the low half",
-         switch_code({lui(v0, 0x8100), sll(t0, a0, 2), addu(v0, v0, t0), lw(v0, 0x100, v0), jr(v0), nop}), kTable,
-         true, {{kBase + 0x100, 3, kBase + 0xC, kBase + 8, kBase + 0x10, t0}}, "", ""},
+         switch_code({lui(v0, 0x8100), sll(t0, a0, 2), addu(v0, v0, t0), lw(v0, 0x100, v0), jr(v0), nop}),
+         kTable,
+         true,
+         {{kBase + 0x100, 3, kBase + 0xC, kBase + 8, kBase + 0x10, t0}},
+         "",
+         ""},
         {"lui and addiu, then lw with offset 0",
-         switch_code({lui(v0, 0x8100), addiu(v0, v0, 0x100), addu(v0, t0, v0), lw(v0, 0, v0), jr(v0), nop}), kTable,
-         true, {{kBase + 0x100, 3, kBase + 0xC, kBase + 8, kBase + 0x10, t0}}, "", ""},
+         switch_code({lui(v0, 0x8100), addiu(v0, v0, 0x100), addu(v0, t0, v0), lw(v0, 0, v0), jr(v0), nop}),
+         kTable,
+         true,
+         {{kBase + 0x100, 3, kBase + 0xC, kBase + 8, kBase + 0x10, t0}},
+         "",
+         ""},
         {"addiu twice forgets the value",
-         switch_code({lui(v0, 0x8100), addiu(v0, v0, 0x80), addiu(v0, v0, 0x80), addu(v0, v0, t0), lw(v0, 0, v0),
-                      jr(v0)}),
-         kTable, true, {}, "", ""},
+         switch_code({lui(v0, 0x8100), addiu(v0, v0, 0x80), addiu(v0, v0, 0x80), addu(v0, v0, t0), lw(v0, 0, v0), jr(v0)}),
+         kTable,
+         true,
+         {},
+         "",
+         ""},
         {"a non-zero lw offset after addiu learns nothing",
          switch_code({lui(v0, 0x8100), addiu(v0, v0, 0x80), addu(v0, v0, t0), lw(v0, 0x80, v0), jr(v0), nop}),
-         kTable, true, {}, "", ""},
+         kTable,
+         true,
+         {},
+         "",
+         ""},
         {"moves through addu, or and daddu with $zero carry the state",
-         {lui(v0, 0x8100), addu(v1, v0, zero), or_(t1, zero, v1), daddu(at, t1, zero), addu(at, at, t0),
-          lw(v0, 0x100, at), jr(v0), nop, addiu(v0, zero, 1), jr(ra), nop},
-         {{0x100, kBase + 0x20}, {0x104, kBase + 0x20}}, true,
-         {{kBase + 0x100, 2, kBase + 0x14, kBase + 0x10, kBase + 0x18, t0}}, "", ""},
-        {"an unaligned stack store fails", {sw(v0, 6, sp), jr(ra), nop}, {}, false, {}, "",
+         {lui(v0, 0x8100), addu(v1, v0, zero), or_(t1, zero, v1), daddu(at, t1, zero), addu(at, at, t0), lw(v0, 0x100, at),
+          jr(v0), nop, addiu(v0, zero, 1), jr(ra), nop},
+         {{0x100, kBase + 0x20}, {0x104, kBase + 0x20}},
+         true,
+         {{kBase + 0x100, 2, kBase + 0x14, kBase + 0x10, kBase + 0x18, t0}},
+         "",
+         ""},
+        {"an unaligned stack store fails",
+         {sw(v0, 6, sp), jr(ra), nop},
+         {},
+         false,
+         {},
+         "",
          "Invalid alignment on offset for sw to stack: 6\n"},
-        {"a negative stack load fails", {lw(v0, -4, sp), jr(ra), nop}, {}, false, {}, "",
+        {"a negative stack load fails",
+         {lw(v0, -4, sp), jr(ra), nop},
+         {},
+         false,
+         {},
+         "",
          "Negative offset for lw from stack: -4\n"},
         {"jr through ra is no table",
-         {lui(ra, 0x8100), addu(ra, ra, t0), lw(ra, 0x100, ra), jr(ra), nop}, kTable, true, {}, "", ""},
+         {lui(ra, 0x8100), addu(ra, ra, t0), lw(ra, 0x100, ra), jr(ra), nop},
+         kTable,
+         true,
+         {},
+         "",
+         ""},
         {"a table outside the image fails",
-         switch_code({lui(v0, 0x8100), sll(t0, a0, 2), addu(v0, v0, t0), lw(v0, 0x400, v0), jr(v0), nop}), {},
-         false, {}, "Failed to determine size of jump table at 0x81000400 for instruction at 0x81000010\n", ""},
+         switch_code({lui(v0, 0x8100), sll(t0, a0, 2), addu(v0, v0, t0), lw(v0, 0x400, v0), jr(v0), nop}),
+         {},
+         false,
+         {},
+         "Failed to determine size of jump table at 0x81000400 for instruction at 0x81000010\n",
+         ""},
         {"a table of addresses outside the function is a tail call through a function table",
          switch_code({lui(v0, 0x8100), sll(t0, a0, 2), addu(v0, v0, t0), lw(v0, 0x100, v0), jr(v0), nop}),
-         {{0x100, kBase + 0x200}, {0x104, kBase + 0x18}}, true, {}, "", ""},
+         {{0x100, kBase + 0x200}, {0x104, kBase + 0x18}},
+         true,
+         {},
+         "",
+         ""},
         {"a table that runs into the end of the image ends there",
          switch_code({lui(v0, 0x8100), sll(t0, a0, 2), addu(v0, v0, t0), lw(v0, 0x2F8, v0), jr(v0), nop}),
-         {{0x2F8, kBase + 0x18}, {0x2FC, kBase + 0x1C}}, true,
-         {{kBase + 0x2F8, 2, kBase + 0xC, kBase + 8, kBase + 0x10, t0}}, "", ""},
+         {{0x2F8, kBase + 0x18}, {0x2FC, kBase + 0x1C}},
+         true,
+         {{kBase + 0x2F8, 2, kBase + 0xC, kBase + 8, kBase + 0x10, t0}},
+         "",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,8 +186,8 @@ TEST(AnalysisTest, TrackingRules) {
 
 TEST(AnalysisTest, ASpilledAndReloadedRegisterKeepsItsState) {
     HandMod mod = hand_mod({lui(v0, 0x8100), sw(v0, 16, sp), addiu(v0, zero, 3), lw(v1, 16, sp), addu(v1, v1, t0),
-                 lw(v1, 0x100, v1), jr(v1), nop, addiu(v0, zero, 1), addiu(v0, zero, 2), jr(ra), nop},
-                {{0x100, kBase + 0x20}, {0x104, kBase + 0x24}, {0x108, kBase + 0x20}, {0x10C, kBase + 0x400}});
+                            lw(v1, 0x100, v1), jr(v1), nop, addiu(v0, zero, 1), addiu(v0, zero, 2), jr(ra), nop},
+                           {{0x100, kBase + 0x20}, {0x104, kBase + 0x24}, {0x108, kBase + 0x20}, {0x10C, kBase + 0x400}});
     const Analysis r = analyze(mod);
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.tables.size(), 1u);
@@ -152,11 +196,15 @@ TEST(AnalysisTest, ASpilledAndReloadedRegisterKeepsItsState) {
 
 TEST(AnalysisTest, TwoTablesSplitAtTheSecondsAddress) {
     // Table one at 0x100 (entries run on into table two), table two at 0x108.
-    HandMod mod = hand_mod({lui(v0, 0x8100), addu(v0, v0, t0), lw(v0, 0x100, v0), jr(v0), nop,                        // 0x00
-                 lui(v1, 0x8100), addu(v1, v1, t1), lw(v1, 0x108, v1), jr(v1), nop,                        // 0x14
-                 addiu(v0, zero, 1), addiu(v0, zero, 2), jr(ra), nop},                                      // 0x28
-                {{0x100, kBase + 0x28}, {0x104, kBase + 0x2C}, {0x108, kBase + 0x2C}, {0x10C, kBase + 0x28},
-                 {0x110, kBase + 0x28}, {0x114, 0x80000000u}});
+    HandMod mod = hand_mod({lui(v0, 0x8100), addu(v0, v0, t0), lw(v0, 0x100, v0), jr(v0), nop,  // 0x00
+                            lui(v1, 0x8100), addu(v1, v1, t1), lw(v1, 0x108, v1), jr(v1), nop,  // 0x14
+                            addiu(v0, zero, 1), addiu(v0, zero, 2), jr(ra), nop},               // 0x28
+                           {{0x100, kBase + 0x28},
+                            {0x104, kBase + 0x2C},
+                            {0x108, kBase + 0x2C},
+                            {0x10C, kBase + 0x28},
+                            {0x110, kBase + 0x28},
+                            {0x114, 0x80000000u}});
     const Analysis r = analyze(mod);
     ASSERT_TRUE(r.ok) << r.out << r.err;
     ASSERT_EQ(r.tables.size(), 2u);
@@ -173,8 +221,8 @@ TEST(AnalysisTest, TablesAddressedThroughTheGlobalOffsetTable) {
     // GOT entry 8 holds the table's page (0x100); the lw's immediate is its
     // low part (0x10); the entries are gp-relative.
     HandMod mod = hand_mod({lw(t9, 8, gp), sll(t0, a0, 2), addu(t9, t9, t0), lw(t9, 0x10, t9), addu(t9, t9, gp), jr(t9), nop,
-                 addiu(v0, zero, 1), addiu(v0, zero, 2), jr(ra), nop},
-                {{0x208, 0x100}, {0x110, kBase + 0x1C - kGot}, {0x114, kBase + 0x20 - kGot}, {0x118, 0}});
+                            addiu(v0, zero, 1), addiu(v0, zero, 2), jr(ra), nop},
+                           {{0x208, 0x100}, {0x110, kBase + 0x1C - kGot}, {0x114, kBase + 0x20 - kGot}, {0x118, 0}});
     mod.ctx.sections[0].got_ram_addr = kGot;
     const Analysis r = analyze(mod);
     ASSERT_TRUE(r.ok) << r.out << r.err;
@@ -213,8 +261,7 @@ TEST_P(AnalysisKernelTest, EveryTableOfTheSwitchKernels) {
         const SymbolFunction& func = ctx.functions[f];
         std::vector<Instruction> instructions;
         for (std::size_t i = 0; i < func.words.size(); i++) {
-            instructions.push_back(
-                decode(__builtin_bswap32(func.words[i]), func.vram + 4 * static_cast<std::uint32_t>(i)));
+            instructions.push_back(decode(__builtin_bswap32(func.words[i]), func.vram + 4 * static_cast<std::uint32_t>(i)));
         }
         std::vector<JumpTableInfo> tables;
         ASSERT_TRUE(analyze_function(ctx, func, instructions, tables));
@@ -238,4 +285,4 @@ TEST_P(AnalysisKernelTest, EveryTableOfTheSwitchKernels) {
 
 INSTANTIATE_TEST_SUITE_P(Kernels, AnalysisKernelTest, testing::Values("c_O0", "c_O2"));
 
-} // namespace
+}  // namespace

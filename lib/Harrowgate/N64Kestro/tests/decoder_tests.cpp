@@ -119,8 +119,7 @@ std::vector<std::uint32_t> coverage_words() {
 // A disassembly as comparable tokens: the mnemonic, then each operand with
 // registers as numbers ("r2", "f4", "c12") and numbers as values.
 std::vector<std::string> tokens(const std::string& mnemonic, const std::string& operands) {
-    static const std::map<std::string, std::string> named = {
-        {"c1_fcsr", "c31"}, {"c1_fir", "c0"}, {"$fcc0", "c31"}};
+    static const std::map<std::string, std::string> named = {{"c1_fcsr", "c31"}, {"c1_fir", "c0"}, {"$fcc0", "c31"}};
     static const char* const gprs[32] = {"zero", "at", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2",
                                          "t3",   "t4", "t5", "t6", "t7", "s0", "s1", "s2", "s3", "s4", "s5",
                                          "s6",   "s7", "t8", "t9", "k0", "k1", "gp", "sp", "s8", "ra"};
@@ -149,7 +148,7 @@ std::vector<std::string> tokens(const std::string& mnemonic, const std::string& 
         if (bare.size() > 1 && bare[0] == 'f' && std::isdigit(static_cast<unsigned char>(bare[1]))) {
             out.push_back(bare);
         } else if (t[0] == '$') {
-            out.push_back("c" + bare); // a coprocessor register by number
+            out.push_back("c" + bare);  // a coprocessor register by number
         } else {
             out.push_back(std::to_string(std::stoll(bare, nullptr, 0)));
         }
@@ -176,15 +175,13 @@ std::vector<std::string> our_tokens(const Instruction& in) {
 struct Alias {
     const char* oracle;
     const char* ours;
-    std::size_t insert_at; // index of the implied $zero operand, 0 for none
+    std::size_t insert_at;  // index of the implied $zero operand, 0 for none
 };
 const Alias kAliases[] = {
-    {"neg", "sub", 2},      // sub rd, zero, rt
-    {"dneg", "dsub", 2},
-    {"negu", "subu", 2},    // objdump keeps negu even without aliases
-    {"dnegu", "dsubu", 2},
-    {"dli", "ori", 2},      // ori rt, zero, imm
-    {"jr", "jalr", 1},      // capstone: jalr with rd = zero
+    {"neg", "sub", 2},                           // sub rd, zero, rt
+    {"dneg", "dsub", 2},   {"negu", "subu", 2},  // objdump keeps negu even without aliases
+    {"dnegu", "dsubu", 2}, {"dli", "ori", 2},    // ori rt, zero, imm
+    {"jr", "jalr", 1},                           // capstone: jalr with rd = zero
 };
 
 // The oracle's tokens in our terms.
@@ -212,8 +209,8 @@ std::vector<std::string> normalised(std::vector<std::string> theirs, const Instr
 // objdump decodes for "mips:4300" some MIPS forms that the VR4300 does not
 // have; so does capstone for later ISAs. Both are invalid for us.
 const std::set<std::string> kNotOnThisProcessor = {
-    "cfc0", "ctc0", "bc0f", "bc0t", "bc0fl", "bc0tl", "wait", "jalx", "mfc2", "mtc2", "cfc2", "ctc2", "dmfc2",
-    "dmtc2", "bc2f", "bc2t", "bc2fl", "bc2tl", "lwc2", "ldc2", "swc2", "sdc2", "c2", "c3", ".word", "c0", "c1"};
+    "cfc0", "ctc0", "bc0f",  "bc0t",  "bc0fl", "bc0tl", "wait", "jalx", "mfc2", "mtc2", "cfc2",  "ctc2", "dmfc2", "dmtc2",
+    "bc2f", "bc2t", "bc2fl", "bc2tl", "lwc2",  "ldc2",  "swc2", "sdc2", "c2",   "c3",   ".word", "c0",   "c1"};
 
 TEST(DecoderTest, AgreesWithObjdump) {
     if (!mips_fixtures::available()) GTEST_SKIP() << "no MIPS toolchain (scripts/setup.sh installs it)";
@@ -228,9 +225,9 @@ TEST(DecoderTest, AgreesWithObjdump) {
             out.write(be, 4);
         }
     }
-    const std::string listing = mips_fixtures::run_command(mips_fixtures::objdump_program() +
-                                    " -D -z -b binary -m mips:4300 -EB -M no-aliases --adjust-vma=0x80001000 " +
-                                    path.string());
+    const std::string listing = mips_fixtures::run_command(
+        mips_fixtures::objdump_program() + " -D -z -b binary -m mips:4300 -EB -M no-aliases --adjust-vma=0x80001000 " +
+        path.string());
     const std::regex line_re(R"(^\s*([0-9a-f]+):\s+([0-9a-f]{8})\s+(\S+)\s*(.*)$)");
     PseudoScope scope;
     scope.all(false);
@@ -258,7 +255,8 @@ TEST(DecoderTest, AgreesWithObjdump) {
 TEST(DecoderTest, AgreesWithCapstone) {
     const std::vector<std::uint32_t> words = coverage_words();
     csh handle;
-    ASSERT_EQ(cs_open(CS_ARCH_MIPS, static_cast<cs_mode>(CS_MODE_MIPS3 | CS_MODE_MIPS64 | CS_MODE_BIG_ENDIAN), &handle), CS_ERR_OK);
+    ASSERT_EQ(cs_open(CS_ARCH_MIPS, static_cast<cs_mode>(CS_MODE_MIPS3 | CS_MODE_MIPS64 | CS_MODE_BIG_ENDIAN), &handle),
+              CS_ERR_OK);
     PseudoScope scope;
     scope.all(true);
     std::size_t compared = 0;
@@ -355,7 +353,7 @@ TEST(DecoderTest, ClassesTargetsAndWrites) {
         std::uint32_t target;
     };
     const Case cases[] = {
-        {0x1000FFFF, InstrId::b, true, false, false, false, false, false, kVram},           // b to itself
+        {0x1000FFFF, InstrId::b, true, false, false, false, false, false, kVram},  // b to itself
         {0x5485FFFE, InstrId::bnel, true, true, false, false, false, false, kVram - 4},
         {0x0411FFFF, InstrId::bgezal, true, false, false, true, false, false, kVram},
         {0x45030002, InstrId::bc1tl, true, true, false, false, false, false, kVram + 12},
@@ -389,4 +387,4 @@ TEST(DecoderTest, ClassesTargetsAndWrites) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
-#include <cstdio>
-#include <memory>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -17,10 +17,10 @@
 #include "N64Kestro/live_generator.h"
 #include "N64Kestro/testing/assemble.h"
 #include "N64Kestro/testing/live_run.h"
+#include "kernels/kernels.h"
 #include "kestro/errors.h"
 #include "kestro/guest_memory.h"
 #include "mips_fixtures/fixtures.h"
-#include "kernels/kernels.h"
 
 extern "C" int g_counter;
 extern "C" int g_scratch[4];
@@ -57,7 +57,9 @@ struct HandRun {
     void run(GuestCpuContext& c) { call(loaded, 0, c); }
 };
 
-std::uint32_t special(unsigned rs, unsigned rt, unsigned rd, unsigned sa, std::uint32_t f) { return r_type(rs, rt, rd, sa, f); }
+std::uint32_t special(unsigned rs, unsigned rt, unsigned rd, unsigned sa, std::uint32_t f) {
+    return r_type(rs, rt, rd, sa, f);
+}
 std::uint32_t mfhi(unsigned rd) { return special(0, 0, rd, 0, 0x10); }
 std::uint32_t cop1(std::uint32_t fmt, unsigned ft, unsigned fs, unsigned fd, std::uint32_t f) {
     return (17u << 26) | (fmt << 21) | (ft << 16) | (fs << 11) | (fd << 6) | f;
@@ -204,7 +206,7 @@ TEST(LiveGeneratorTest, PartialAccessesAtEveryAlignment) {
         for (std::uint32_t i = 0; i < 4; i++) EXPECT_EQ(kestro::read_u8(mem, base + k + i), 0xA1 + i);
         for (std::uint32_t i = 0; i < 8; i++) EXPECT_EQ(kestro::read_u8(mem, base + k + 8 + i), 0xB1 + i);
         if (k > 0) {
-            EXPECT_EQ(kestro::read_u8(mem, base + k - 1), 0x10 + k - 1); // the byte before is kept
+            EXPECT_EQ(kestro::read_u8(mem, base + k - 1), 0x10 + k - 1);  // the byte before is kept
         }
     }
 }
@@ -233,7 +235,7 @@ TEST(LiveGeneratorTest, FloatingRegistersAndRoundingModes) {
             SCOPED_TRACE(x);
             GuestCpuContext ctx = fresh_context();
             kestro::set_fpr_single(ctx, 12, x);
-            ctx.r[a0] = 0xFFFFFFFE; // mode 2 (upward) in the low bits
+            ctx.r[a0] = 0xFFFFFFFE;  // mode 2 (upward) in the low bits
             h.run(ctx);
             EXPECT_EQ(ctx.r[v0], sx(x > 0 ? 3 : -3));
             EXPECT_EQ(ctx.r[v1], sx(x > 0 ? 2 : -2));
@@ -249,8 +251,8 @@ TEST(LiveGeneratorTest, FloatingRegistersAndRoundingModes) {
     std::fesetround(saved);
     // Conversions out of range saturate, NaN gives 0; a NaN compare is false.
     {
-        HandRun h({cop1(16, 0, 12, 0, 0x0D), mfc1(v0, 0), cop1(16, 0, 14, 2, 0x0D), mfc1(v1, 2),
-                   cop1(16, 14, 14, 0, 0x32), cfc1(t0, 31)});
+        HandRun h({cop1(16, 0, 12, 0, 0x0D), mfc1(v0, 0), cop1(16, 0, 14, 2, 0x0D), mfc1(v1, 2), cop1(16, 14, 14, 0, 0x32),
+                   cfc1(t0, 31)});
         GuestCpuContext ctx = fresh_context();
         kestro::set_fpr_single(ctx, 12, 3e9f);
         kestro::set_fpr_single(ctx, 14, std::numeric_limits<float>::quiet_NaN());
@@ -269,7 +271,7 @@ TEST(LiveGeneratorTest, FloatComparesWithNaNAreFalse) {
         kestro::set_fpr_single(ctx, 12, std::numeric_limits<float>::quiet_NaN());
         kestro::set_fpr_single(ctx, 14, 1.0f);
         h.run(ctx);
-        EXPECT_EQ(ctx.r[v0], 1u); // the branch was not taken
+        EXPECT_EQ(ctx.r[v0], 1u);  // the branch was not taken
     }
 }
 
@@ -312,21 +314,23 @@ protected:
     Loaded loaded_;
 };
 
-const std::int32_t kInts[] = {0, 1, -1, 7, -13, 255, 0x7FFFFFFF, static_cast<std::int32_t>(0x80000000u), 12345678,
-                              -987654, 31, 33};
+const std::int32_t kInts[] = {0,        1,       -1, 7, -13, 255, 0x7FFFFFFF, static_cast<std::int32_t>(0x80000000u),
+                              12345678, -987654, 31, 33};
 
 TEST_P(KernelRun, IntegerKernelsMatchTheHost) {
     using Fn = int (*)(int, int);
     const struct {
         const char* name;
         Fn host;
-    } kernels[] = {{"k_add", k_add}, {"k_sub", k_sub}, {"k_mul", k_mul}, {"k_div", k_div}, {"k_mod", k_mod},
-                   {"k_shifts", k_shifts}, {"k_compare", k_compare}, {"k_bits", k_bits},
+    } kernels[] = {{"k_add", k_add},           {"k_sub", k_sub},
+                   {"k_mul", k_mul},           {"k_div", k_div},
+                   {"k_mod", k_mod},           {"k_shifts", k_shifts},
+                   {"k_compare", k_compare},   {"k_bits", k_bits},
                    {"k_mul_high", k_mul_high}, {"k_tail", [](int a, int b) { return k_tail(a, b); }}};
     for (const auto& k : kernels) {
         for (const std::int32_t a : kInts) {
             for (const std::int32_t b : kInts) {
-                if ((k.host == k_div || k.host == k_mod) && a == INT32_MIN && b == -1) continue; // host traps
+                if ((k.host == k_div || k.host == k_mod) && a == INT32_MIN && b == -1) continue;  // host traps
                 if (k.host == k_div || k.host == k_mod || std::string(k.name) == "k_tail") {
                     if (std::string(k.name) == "k_tail" && (a < 0 || b < 0)) continue;
                 }
@@ -372,7 +376,8 @@ TEST_P(KernelRun, LongLongKernelsMatchTheHost) {
 
 TEST_P(KernelRun, SwitchesRecursionAndCalls) {
     for (int op = -1; op < 10; op++) {
-        for (const std::int32_t b : {0, 3, -5}) EXPECT_EQ(run("k_switch", {sx(op), 100, sx(b)}).r[v0], sx(k_switch(op, 100, b)));
+        for (const std::int32_t b : {0, 3, -5})
+            EXPECT_EQ(run("k_switch", {sx(op), 100, sx(b)}).r[v0], sx(k_switch(op, 100, b)));
     }
     for (int x = 8; x < 17; x++) {
         for (int y = 0; y < 9; y++) EXPECT_EQ(run("k_two_switches", {sx(x), sx(y)}).r[v0], sx(k_two_switches(x, y)));
@@ -418,7 +423,8 @@ TEST_P(KernelRun, StructuresArraysAndUnalignedData) {
     }
     // A packed record at an odd address, read and written with partial loads.
     const std::uint32_t packed = 0x80010101u;
-    const std::uint8_t bytes[15] = {0x05, 0x00, 0x01, 0x02, 0x03, 0xFF, 0xFE, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    const std::uint8_t bytes[15] = {0x05, 0x00, 0x01, 0x02, 0x03, 0xFF, 0xFE, 0x11,
+                                    0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
     for (std::uint32_t i = 0; i < 15; i++) kestro::mem_u8_ref(mem, packed + i) = bytes[i];
     const std::int32_t value = 0x00010203, half = -2;
     const std::int64_t wide = 0x1122334455667788ll;
@@ -434,9 +440,11 @@ TEST_P(KernelRun, StructuresArraysAndUnalignedData) {
     // Byte copies and array sums.
     for (std::uint32_t i = 0; i < 40; i++) kestro::mem_u8_ref(mem, 0x80011000u + i) = static_cast<std::uint8_t>(i * 7);
     run("k_copy_bytes", {sx32(0x80011103u), sx32(0x80011000u), 37});
-    for (std::uint32_t i = 0; i < 37; i++) ASSERT_EQ(kestro::read_u8(mem, 0x80011103u + i), static_cast<std::uint8_t>(i * 7));
+    for (std::uint32_t i = 0; i < 37; i++)
+        ASSERT_EQ(kestro::read_u8(mem, 0x80011103u + i), static_cast<std::uint8_t>(i * 7));
     std::int32_t values[9] = {5, -3, 100, 7, 0, -50, 12, 1 << 30, 1 << 30};
-    for (std::uint32_t i = 0; i < 9; i++) kestro::mem_u32_ref(mem, 0x80012000u + 4 * i) = static_cast<std::uint32_t>(values[i]);
+    for (std::uint32_t i = 0; i < 9; i++)
+        kestro::mem_u32_ref(mem, 0x80012000u + 4 * i) = static_cast<std::uint32_t>(values[i]);
     EXPECT_EQ(run("k_sum_array", {sx32(0x80012000u), 9}).r[v0], sx(k_sum_array(values, 9)));
 }
 
@@ -467,7 +475,8 @@ TEST_P(KernelRun, FloatKernelsMatchTheHost) {
             }
             EXPECT_EQ(with_floats("k_fcompare", a, b).r[v0], sx(k_fcompare(a, b)));
         }
-        EXPECT_EQ(kestro::fpr_single(*std::make_unique<GuestCpuContext>(with_floats("k_fsqrt", std::fabs(a), 0)), 0), k_fsqrt(std::fabs(a)));
+        EXPECT_EQ(kestro::fpr_single(*std::make_unique<GuestCpuContext>(with_floats("k_fsqrt", std::fabs(a), 0)), 0),
+                  k_fsqrt(std::fabs(a)));
         GuestCpuContext c = with_floats("k_fabs_neg", a, 0);
         EXPECT_EQ(kestro::fpr_single(c, 0), k_fabs_neg(a));
         EXPECT_EQ(with_floats("k_ftoi", a, 0).r[v0], sx(k_ftoi(a)));
@@ -544,8 +553,10 @@ TEST(LiveGeneratorAsmTest, SixtyFourBitKernels) {
     const unsigned __int128 prod = static_cast<unsigned __int128>(x) * y;
     EXPECT_EQ(kestro::read_u64(mem, p + 16), static_cast<std::uint64_t>(prod));
     EXPECT_EQ(kestro::read_u64(mem, p + 24), static_cast<std::uint64_t>(prod >> 64));
-    EXPECT_EQ(kestro::read_u64(mem, p + 32), static_cast<std::uint64_t>(static_cast<std::int64_t>(x) / static_cast<std::int64_t>(y)));
-    EXPECT_EQ(kestro::read_u64(mem, p + 40), static_cast<std::uint64_t>(static_cast<std::int64_t>(x) % static_cast<std::int64_t>(y)));
+    EXPECT_EQ(kestro::read_u64(mem, p + 32),
+              static_cast<std::uint64_t>(static_cast<std::int64_t>(x) / static_cast<std::int64_t>(y)));
+    EXPECT_EQ(kestro::read_u64(mem, p + 40),
+              static_cast<std::uint64_t>(static_cast<std::int64_t>(x) % static_cast<std::int64_t>(y)));
 
     for (const int n : {0, 1, 5}) {
         c = fresh_context();
@@ -564,7 +575,7 @@ TEST(LiveGeneratorAsmTest, SixtyFourBitKernels) {
     call(l, index("a_tail"), c);
     EXPECT_EQ(c.r[v0], 43u);
 
-    kestro::write_u64(mem, p, 0x3FF8000000000000ull); // 1.5
+    kestro::write_u64(mem, p, 0x3FF8000000000000ull);  // 1.5
     c = fresh_context();
     c.r[a0] = sx32(p);
     call(l, index("a_float_bits"), c);
@@ -574,7 +585,7 @@ TEST(LiveGeneratorAsmTest, SixtyFourBitKernels) {
     EXPECT_EQ(sum, 2.5);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -636,7 +647,8 @@ TEST_P(KernelRun, ATableInAnotherSectionIsFoundThroughThatSection) {
     const SymbolSection& rodata = loaded_.ctx.sections[1];
     std::uint8_t* mem = rdram();
     const std::uint32_t moved = rodata.vram + 0x10000;
-    for (std::uint32_t i = 0; i < rodata.size; i++) kestro::mem_u8_ref(mem, moved + i) = kestro::read_u8(mem, rodata.vram + i);
+    for (std::uint32_t i = 0; i < rodata.size; i++)
+        kestro::mem_u8_ref(mem, moved + i) = kestro::read_u8(mem, rodata.vram + i);
     loaded_.section_addresses[1] = moved;
     for (int op = 0; op < 9; op++) EXPECT_EQ(run("k_switch", {sx(op), 9, 4}).r[v0], sx(k_switch(op, 9, 4))) << op;
 }
@@ -667,7 +679,7 @@ TEST(LiveGeneratorDeathTest, AJumpTableIndexOnePastTheEndReachesSwitchError) {
         ::testing::ExitedWithCode(1), "");
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -758,7 +770,7 @@ TEST(LiveGeneratorTest, IntegerBinaryKindsFollowTheirRules) {
     EXPECT_GE(checked, 4u * 30);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -779,7 +791,7 @@ TEST(LiveGeneratorTest, OddRegistersInBothFloatingModes) {
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -801,20 +813,40 @@ TEST(LiveGeneratorTest, RegistersStayExactAcrossLabelsLoopsAndDelaySlots) {
          {addiu(v0, zero, 0), addiu(v1, zero, 0), addiu(t0, zero, 3), addiu(t1, zero, 0), addiu(t2, zero, 1),
           addiu(a2, zero, 2), addiu(a3, zero, 0),
           /* loop: */ addu(v0, v0, a0), addu(t1, t1, t0), addu(a3, a3, a2), addiu(a0, a0, -1), bne(a0, zero, -5),
-          addiu(v1, v1, 1),
-          addu(t0, a3, t2)},
-         10, 0, 55, 10, 21, 30},
+          addiu(v1, v1, 1), addu(t0, a3, t2)},
+         10,
+         0,
+         55,
+         10,
+         21,
+         30},
         // The likely branch runs its delay slot only when taken.
-        {"a likely branch taken", {addiu(v0, zero, 1), beql(a0, zero, 2), addiu(v0, v0, 10), addiu(v0, v0, 100),
-                                   addu(v1, v0, a1), or_(t0, zero, v0)},
-         0, 5, 11, 16, 11, 0},
-        {"a likely branch not taken", {addiu(v0, zero, 1), beql(a0, zero, 2), addiu(v0, v0, 10), addiu(v0, v0, 100),
-                                       addu(v1, v0, a1), or_(t0, zero, v0)},
-         1, 5, 101, 106, 101, 0},
+        {"a likely branch taken",
+         {addiu(v0, zero, 1), beql(a0, zero, 2), addiu(v0, v0, 10), addiu(v0, v0, 100), addu(v1, v0, a1), or_(t0, zero, v0)},
+         0,
+         5,
+         11,
+         16,
+         11,
+         0},
+        {"a likely branch not taken",
+         {addiu(v0, zero, 1), beql(a0, zero, 2), addiu(v0, v0, 10), addiu(v0, v0, 100), addu(v1, v0, a1), or_(t0, zero, v0)},
+         1,
+         5,
+         101,
+         106,
+         101,
+         0},
         // Writes to $zero vanish, in the delay slot too.
-        {"register zero", {addiu(zero, a0, 5), bne(a0, zero, 1), addu(zero, a0, a1), addu(v0, zero, a1),
-                           or_(v1, zero, zero), addiu(t0, zero, -1), addu(t1, zero, zero)},
-         3, 4, 4, 0, sx(-1), 0},
+        {"register zero",
+         {addiu(zero, a0, 5), bne(a0, zero, 1), addu(zero, a0, a1), addu(v0, zero, a1), or_(v1, zero, zero),
+          addiu(t0, zero, -1), addu(t1, zero, zero)},
+         3,
+         4,
+         4,
+         0,
+         sx(-1),
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -837,9 +869,8 @@ TEST(LiveGeneratorTest, ACallSeesAndChangesTheCallersRegisters) {
     HandMod mod;
     const std::uint32_t callee = kHandBase + 4 * 12;
     mod.add_function({addiu(sp, sp, -8), sw(ra, 0, sp), addiu(s0, zero, 40), addu(a0, a0, a1), jal(callee),
-                      addiu(t0, zero, 5), // delay slot
-                      addu(v0, v0, t0), addu(v1, a1, s0), lw(ra, 0, sp), addiu(t1, t1, 1), jr(ra),
-                      addiu(sp, sp, 8)});
+                      addiu(t0, zero, 5),  // delay slot
+                      addu(v0, v0, t0), addu(v1, a1, s0), lw(ra, 0, sp), addiu(t1, t1, 1), jr(ra), addiu(sp, sp, 8)});
     mod.add_function({addu(v0, a0, s0), addu(t0, t0, t0), addiu(a1, a1, 1000), addiu(s0, s0, 2), jr(ra), nop});
     Loaded loaded;
     loaded.ctx = mod.ctx;
@@ -850,7 +881,7 @@ TEST(LiveGeneratorTest, ACallSeesAndChangesTheCallersRegisters) {
     ctx.r[a1] = 2;
     ctx.r[t1] = 7;
     call(loaded, 0, ctx);
-    EXPECT_EQ(ctx.r[v0], 1u + 2u + 40u + 10u); // a0 + a1 + s0, then the doubled t0
+    EXPECT_EQ(ctx.r[v0], 1u + 2u + 40u + 10u);  // a0 + a1 + s0, then the doubled t0
     EXPECT_EQ(ctx.r[t0], 10u);
     EXPECT_EQ(ctx.r[a1], 1002u);
     EXPECT_EQ(ctx.r[s0], 42u);
@@ -863,10 +894,8 @@ TEST(LiveGeneratorTest, ACallSeesAndChangesTheCallersRegisters) {
 // registers; every level's changes reach the caller, the stack and the context.
 TEST(LiveGeneratorTest, ARecursiveFunctionKeepsEveryLevelsRegisterChanges) {
     HandMod mod;
-    mod.add_function({addiu(sp, sp, -8), sw(ra, 0, sp), beq(a0, zero, 5),
-                      addiu(t2, t2, 3), // delay slot, on every level
-                      addiu(a0, a0, -1), jal(kHandBase),
-                      addu(v0, v0, a0), // delay slot: before the call
+    mod.add_function({addiu(sp, sp, -8), sw(ra, 0, sp), beq(a0, zero, 5), addiu(t2, t2, 3),  // delay slot, on every level
+                      addiu(a0, a0, -1), jal(kHandBase), addu(v0, v0, a0),                   // delay slot: before the call
                       addiu(s0, s0, 10),
                       /* end: */ lw(ra, 0, sp), addiu(t9, t9, 1), jr(ra), addiu(sp, sp, 8)});
     Loaded loaded;
@@ -884,4 +913,4 @@ TEST(LiveGeneratorTest, ARecursiveFunctionKeepsEveryLevelsRegisterChanges) {
     EXPECT_EQ(ctx.r[sp], stack);
 }
 
-} // namespace
+}  // namespace

@@ -260,8 +260,8 @@ TEST(OperationsTest, EveryMapHoldsExactlyItsRows) {
 }
 
 int maps_holding(InstrId id) {
-    return static_cast<int>(unary_operations().count(id) + binary_operations().count(id) +
-                            branch_operations().count(id) + store_operations().count(id));
+    return static_cast<int>(unary_operations().count(id) + binary_operations().count(id) + branch_operations().count(id) +
+                            store_operations().count(id));
 }
 
 TEST(OperationsTest, AnInstructionIsInOneMapAtMost) {
@@ -270,10 +270,10 @@ TEST(OperationsTest, AnInstructionIsInOneMapAtMost) {
 
 // What the front end handles itself, and what nothing translates, is in no map.
 TEST(OperationsTest, ServiceControlAndUntranslatableInstructionsAreInNoMap) {
-    for (const char* name : {"sync", "cache", "tge", "tgeu", "tlt", "tltu", "teq", "tne", "tgei", "tgeiu", "tlti",
-                             "tltiu", "teqi", "tnei", "tlbr", "tlbwi", "tlbwr", "tlbp", "eret", "j", "jal", "jr",
-                             "jalr", "mult", "multu", "div", "divu", "dmult", "dmultu", "ddiv", "ddivu", "syscall",
-                             "break", "mfc0", "mtc0", "cfc1", "ctc1", "nop", "b"}) {
+    for (const char* name :
+         {"sync", "cache", "tge",    "tgeu",  "tlt",   "tltu",    "teq",   "tne",  "tgei", "tgeiu", "tlti", "tltiu", "teqi",
+          "tnei", "tlbr",  "tlbwi",  "tlbwr", "tlbp",  "eret",    "j",     "jal",  "jr",   "jalr",  "mult", "multu", "div",
+          "divu", "dmult", "dmultu", "ddiv",  "ddivu", "syscall", "break", "mfc0", "mtc0", "cfc1",  "ctc1", "nop",   "b"}) {
         EXPECT_EQ(maps_holding(id_of(name)), 0) << name;
     }
 }
@@ -286,8 +286,8 @@ TEST(OperationsTest, ImmediatesShiftsAndCompares) {
     for (InstrId id : {InstrId::andi, InstrId::ori, InstrId::xori}) {
         EXPECT_EQ(b.at(id).operands[1], OperandKind::Imm16Unsigned);
     }
-    for (InstrId id : {InstrId::addi, InstrId::addiu, InstrId::slti, InstrId::sltiu, InstrId::lw, InstrId::lbu,
-                       InstrId::ld, InstrId::lwc1}) {
+    for (InstrId id : {InstrId::addi, InstrId::addiu, InstrId::slti, InstrId::sltiu, InstrId::lw, InstrId::lbu, InstrId::ld,
+                       InstrId::lwc1}) {
         EXPECT_EQ(b.at(id).operands[1], OperandKind::Imm16Signed);
     }
     for (InstrId id : {InstrId::dsll32, InstrId::dsrl32, InstrId::dsra32}) {
@@ -304,4 +304,4 @@ TEST(OperationsTest, ImmediatesShiftsAndCompares) {
     EXPECT_EQ(b.at(InstrId::negu).operands[0], OperandKind::Rs);
 }
 
-} // namespace
+}  // namespace

@@ -84,15 +84,26 @@ const std::string kBegin = "begin mod_func_0 0\n";
 TEST(TranslateTest, RecordedWalks) {
     using M = HandMod&;
     const Case cases[] = {
-        {"a leaf", [](M m) { m.add_function({addu(v0, a0, a1), jr(ra), nop}); }, true,
-         kBegin + "binary Add32 r2 r4 r5\nreturn\nend\n"},
+        {"a leaf",
+         [](M m) {
+             m.add_function({addu(v0, a0, a1), jr(ra), nop});
+         },
+         true, kBegin + "binary Add32 r2 r4 r5\nreturn\nend\n"},
         {"a branch as the last instruction has no delay slot",
-         [](M m) { m.add_function({addiu(v0, zero, 1), beq(a0, zero, -2)}); }, true,
-         kBegin + "label L_81000000\nbinary Add32 r2 r0 1\nbranch Equal r4 r0\ngoto L_81000000\nbranch_close\nend\n"},
-        {"a jump as the last instruction", [](M m) { m.add_function({addiu(v0, zero, 1), j(B)}); }, true,
-         kBegin + "label L_81000000\nbinary Add32 r2 r0 1\ngoto L_81000000\nend\n"},
-        {"j to itself pauses", [](M m) { m.add_function({nop, j(B + 4), nop}); }, true,
-         kBegin + "label L_81000004\npause_self\nend\n"},
+         [](M m) {
+             m.add_function({addiu(v0, zero, 1), beq(a0, zero, -2)});
+         },
+         true, kBegin + "label L_81000000\nbinary Add32 r2 r0 1\nbranch Equal r4 r0\ngoto L_81000000\nbranch_close\nend\n"},
+        {"a jump as the last instruction",
+         [](M m) {
+             m.add_function({addiu(v0, zero, 1), j(B)});
+         },
+         true, kBegin + "label L_81000000\nbinary Add32 r2 r0 1\ngoto L_81000000\nend\n"},
+        {"j to itself pauses",
+         [](M m) {
+             m.add_function({nop, j(B + 4), nop});
+         },
+         true, kBegin + "label L_81000004\npause_self\nend\n"},
         {"jal to an event raises it",
          [](M m) {
              m.add_function({jal(0x8F000010), nop, jr(ra), nop});
@@ -104,11 +115,10 @@ TEST(TranslateTest, RecordedWalks) {
              m.add_function({beql(a0, zero, 2), addiu(v0, v0, 1), bne(a1, zero, -2), addiu(v0, v0, 2), jr(ra), nop});
          },
          true,
-         kBegin +
-             "branch Equal r4 r0\nbinary Add32 r2 r2 1\ngoto L_8100000C\nbranch_close\n"
-             "goto skip_0\nlabel L_81000004\nbinary Add32 r2 r2 1\nlabel skip_0\n"
-             "branch NotEqual r5 r0\nbinary Add32 r2 r2 2\ngoto L_81000004\nbranch_close\n"
-             "label L_8100000C\nbinary Add32 r2 r2 2\nreturn\nend\n"},
+         kBegin + "branch Equal r4 r0\nbinary Add32 r2 r2 1\ngoto L_8100000C\nbranch_close\n"
+                  "goto skip_0\nlabel L_81000004\nbinary Add32 r2 r2 1\nlabel skip_0\n"
+                  "branch NotEqual r5 r0\nbinary Add32 r2 r2 2\ngoto L_81000004\nbranch_close\n"
+                  "label L_8100000C\nbinary Add32 r2 r2 2\nreturn\nend\n"},
         {"a relocation not on an instruction is never applied",
          [](M m) {
              m.add_function({lui(v0, 0), addiu(v0, v0, 0), jr(ra), nop});
@@ -134,26 +144,42 @@ TEST(TranslateTest, RecordedWalks) {
              m.put_word(0x108, B + 0x18);
          },
          true,
-         kBegin +
-             "unary LoadUpperImmediate r2 33024\nbinary ShiftLeft32 r8 r4 2\njump_table_addend r8\n"
-             "binary Add32 r2 r2 r8\nbinary Add32 r2 r2 256\nswitch r2 0x81000100\n"
-             "switch_case 0 L_81000018\nswitch_case 1 L_8100001C\nswitch_case 2 L_81000018\n"
-             "switch_error 0x81000010 0x81000100\nswitch_close\n"
-             "label L_81000018\nbinary Add32 r2 r0 0\nlabel L_8100001C\nbinary Add32 r2 r0 1\nreturn\nend\n"},
-        {"sync is refused", [](M m) { m.add_function({sync_(), jr(ra), nop}); }, false, kBegin, "",
-         "Unhandled instruction: sync\nError in kestroiling mod_func_0, clearing output file\n"},
+         kBegin + "unary LoadUpperImmediate r2 33024\nbinary ShiftLeft32 r8 r4 2\njump_table_addend r8\n"
+                  "binary Add32 r2 r2 r8\nbinary Add32 r2 r2 256\nswitch r2 0x81000100\n"
+                  "switch_case 0 L_81000018\nswitch_case 1 L_8100001C\nswitch_case 2 L_81000018\n"
+                  "switch_error 0x81000010 0x81000100\nswitch_close\n"
+                  "label L_81000018\nbinary Add32 r2 r0 0\nlabel L_8100001C\nbinary Add32 r2 r0 1\nreturn\nend\n"},
+        {"sync is refused",
+         [](M m) {
+             m.add_function({sync_(), jr(ra), nop});
+         },
+         false, kBegin, "", "Unhandled instruction: sync\nError in kestroiling mod_func_0, clearing output file\n"},
         {"jalr reads its register after the delay slot",
-         [](M m) { m.add_function({jalr(ra, t9), addiu(t9, t9, 4), jr(ra), nop}); }, true,
+         [](M m) {
+             m.add_function({jalr(ra, t9), addiu(t9, t9, 4), jr(ra), nop});
+         },
+         true,
          kBegin + "binary Add32 r25 r25 4\ncall_register r25\ngoto after_0\nbinary Add32 r25 r25 4\n"
                   "label after_0\nreturn\nend\n"},
-        {"jalr with rd other than 31", [](M m) { m.add_function({jalr(t9, t0), nop, jr(ra), nop}); }, false, kBegin,
-         "", "Invalid return address reg for jalr: f25\nError in kestroiling mod_func_0, clearing output file\n"},
-        {"a tail call by j", [](M m) { m.add_function({addiu(v0, zero, 1), j(B + 12), nop}); m.add_function({jr(ra), nop}); },
+        {"jalr with rd other than 31",
+         [](M m) {
+             m.add_function({jalr(t9, t0), nop, jr(ra), nop});
+         },
+         false, kBegin, "",
+         "Invalid return address reg for jalr: f25\nError in kestroiling mod_func_0, clearing output file\n"},
+        {"a tail call by j",
+         [](M m) {
+             m.add_function({addiu(v0, zero, 1), j(B + 12), nop});
+             m.add_function({jr(ra), nop});
+         },
          true, kBegin + "binary Add32 r2 r0 1\ncall_function 1\nreturn\nend\n",
          "[Info] Tail call in mod_func_0 to 0x8100000C\n"},
         {"a tail call by a branch",
-         [](M m) { m.add_function({beq(a0, zero, 3), nop, jr(ra), nop}); m.add_function({jr(ra), nop}); }, true,
-         kBegin + "branch Equal r4 r0\ncall_function 1\nreturn\nbranch_close\nreturn\nend\n",
+         [](M m) {
+             m.add_function({beq(a0, zero, 3), nop, jr(ra), nop});
+             m.add_function({jr(ra), nop});
+         },
+         true, kBegin + "branch Equal r4 r0\ncall_function 1\nreturn\nbranch_close\nreturn\nend\n",
          "Tail call in mod_func_0 to 0x81000010\n"},
         {"j to an event is a tail call that raises it",
          [](M m) {
@@ -167,27 +193,51 @@ TEST(TranslateTest, RecordedWalks) {
              m.add_reloc(reloc(B, 4, ImportSectionIndex, 0, 0, true));
          },
          true, kBegin + "call_reference s65533 i0 +0x0\nreturn\nend\n", "[Info] Tail call in mod_func_0 to 0x8F000000\n"},
-        {"an indirect tail call", [](M m) { m.add_function({jr(t9), nop}); }, true,
-         kBegin + "call_register r25\nreturn\nend\n", "[Info] Indirect tail call in mod_func_0\n"},
-        {"j out of the function where no function starts", [](M m) { m.add_function({j(B + 0x200), nop}); }, false,
-         kBegin, "",
+        {"an indirect tail call",
+         [](M m) {
+             m.add_function({jr(t9), nop});
+         },
+         true, kBegin + "call_register r25\nreturn\nend\n", "[Info] Indirect tail call in mod_func_0\n"},
+        {"j out of the function where no function starts",
+         [](M m) {
+             m.add_function({j(B + 0x200), nop});
+         },
+         false, kBegin, "",
          "Unhandled branch in mod_func_0 at 0x81000000 to 0x81000200\n"
          "Error in kestroiling mod_func_0, clearing output file\n"},
         {"a branch out of the function where no function starts",
-         [](M m) { m.add_function({beq(a0, zero, 0x40), nop, jr(ra), nop}); }, true,
-         kBegin + "branch Equal r4 r0\ngoto L_81000104\nbranch_close\nreturn\nend\n", "",
+         [](M m) {
+             m.add_function({beq(a0, zero, 0x40), nop, jr(ra), nop});
+         },
+         true, kBegin + "branch Equal r4 r0\ngoto L_81000104\nbranch_close\nreturn\nend\n", "",
          "[Warn] Function mod_func_0 is branching outside of the function (to 0x81000104)\n"},
         {"jal to another function of the mod",
-         [](M m) { m.add_function({jal(B + 16), nop, jr(ra), nop}); m.add_function({jr(ra), nop}); }, true,
-         kBegin + "call_function 1\ngoto after_0\nlabel after_0\nreturn\nend\n"},
+         [](M m) {
+             m.add_function({jal(B + 16), nop, jr(ra), nop});
+             m.add_function({jr(ra), nop});
+         },
+         true, kBegin + "call_function 1\ngoto after_0\nlabel after_0\nreturn\nend\n"},
         {"jal to a static function",
-         [](M m) { m.add_function({jal(B + 0x200), nop, jr(ra), nop}); }, true,
-         kBegin + "call_named static_0_81000200\ngoto after_0\nlabel after_0\nreturn\nend\n", "", "", {B + 0x200}},
-        {"jal with no target", [](M m) { m.add_function({jal(0x82000000), nop, jr(ra), nop}); }, false, kBegin, "",
+         [](M m) {
+             m.add_function({jal(B + 0x200), nop, jr(ra), nop});
+         },
+         true,
+         kBegin + "call_named static_0_81000200\ngoto after_0\nlabel after_0\nreturn\nend\n",
+         "",
+         "",
+         {B + 0x200}},
+        {"jal with no target",
+         [](M m) {
+             m.add_function({jal(0x82000000), nop, jr(ra), nop});
+         },
+         false, kBegin, "",
          "No function found for jal target: 0x82000000\nError in kestroiling mod_func_0, clearing output file\n"},
         {"jal found in one fixed section",
-         [](M m) { m.add_function({jal(0x82000000), nop, jr(ra), nop}); add_fixed_function(m, 0x82000000); }, true,
-         kBegin + "call_function 1\ngoto after_0\nlabel after_0\nreturn\nend\n"},
+         [](M m) {
+             m.add_function({jal(0x82000000), nop, jr(ra), nop});
+             add_fixed_function(m, 0x82000000);
+         },
+         true, kBegin + "call_function 1\ngoto after_0\nlabel after_0\nreturn\nend\n"},
         {"an ambiguous jal target falls back to the lookup",
          [](M m) {
              m.add_function({jal(0x82000000), nop, jr(ra), nop});
@@ -211,22 +261,36 @@ TEST(TranslateTest, RecordedWalks) {
          "Unsupported reloc type 5 on jal instruction in mod_func_0\n"
          "Error in kestroiling mod_func_0, clearing output file\n"},
         {"bgezal calls inside its branch",
-         [](M m) { m.add_function({bgezal(a0, 3), nop, jr(ra), nop}); m.add_function({jr(ra), nop}); }, true,
+         [](M m) {
+             m.add_function({bgezal(a0, 3), nop, jr(ra), nop});
+             m.add_function({jr(ra), nop});
+         },
+         true,
          kBegin + "branch GreaterEqual r4 0\ncall_function 1\ngoto after_0\nbranch_close\nlabel after_0\nreturn\nend\n"},
         {"services: Status, FPU control, syscall, break and multiply",
          [](M m) {
-             m.add_function({mfc0(t0, 12), mtc0(t0, 12), cfc1(t1, 31), ctc1(t1, 31), mult(a0, a1), mflo(v0),
-                             break_(7), syscall(), nop});
+             m.add_function({mfc0(t0, 12), mtc0(t0, 12), cfc1(t1, 31), ctc1(t1, 31), mult(a0, a1), mflo(v0), break_(7),
+                             syscall(), nop});
          },
          true,
          kBegin + "status_read r8\nstatus_write r8\nfpu_control_read r9\nfpu_control_write r9\nmuldiv mult r4 r5\n"
                   "unary Move r2 lo\nbreak 0x81000018\nsyscall 0x8100001C\nreturn\nend\n"},
-        {"a cop0 register other than Status", [](M m) { m.add_function({mfc0(t0, 9), nop}); }, false, kBegin, "",
-         "Unhandled cop0 register in mfc0: 9\nError in kestroiling mod_func_0, clearing output file\n"},
-        {"an FPU control register other than 31", [](M m) { m.add_function({ctc1(t0, 0), nop}); }, false, kBegin, "",
+        {"a cop0 register other than Status",
+         [](M m) {
+             m.add_function({mfc0(t0, 9), nop});
+         },
+         false, kBegin, "", "Unhandled cop0 register in mfc0: 9\nError in kestroiling mod_func_0, clearing output file\n"},
+        {"an FPU control register other than 31",
+         [](M m) {
+             m.add_function({ctc1(t0, 0), nop});
+         },
+         false, kBegin, "",
          "Invalid FP control register for ctc1: 0\nError in kestroiling mod_func_0, clearing output file\n"},
         {"floating operations ask for their checks",
-         [](M m) { m.add_function({add_s(0, 2, 4), sdc1(6, 8, sp), jr(ra), nop}); }, true,
+         [](M m) {
+             m.add_function({add_s(0, 2, 4), sdc1(6, 8, sp), jr(ra), nop});
+         },
+         true,
          kBegin + "check_fr f0\ncheck_fr f2\ncheck_fr f4\ncheck_nan f2 s\ncheck_nan f4 s\n"
                   "binary AddSingle f0.s f2.s f4.s\ncheck_fr f6\nstore StoreFprDoubleword f6.raw 8(r29)\nreturn\nend\n"},
         {"a run of branches, each in the delay slot of the one before",
@@ -282,8 +346,9 @@ TEST(TranslateTest, LoaderSwitches) {
     mod.ctx.calls_through_lookup = false;
 
     mod.ctx.all_sections_relocatable = true;
-    EXPECT_EQ(walk(mod.ctx, 0).text, kBegin + "call_function 1\ngoto after_0\nlabel after_0\n"
-                                              "binary Add32 r2 r2 0 reloc6 s1 +0x30\nreturn\nend\n");
+    EXPECT_EQ(walk(mod.ctx, 0).text, kBegin +
+                                         "call_function 1\ngoto after_0\nlabel after_0\n"
+                                         "binary Add32 r2 r2 0 reloc6 s1 +0x30\nreturn\nend\n");
 }
 
 TEST(TranslateTest, SectionReplacementsAndTextHooks) {
@@ -315,7 +380,7 @@ TEST(TranslateTest, CommentsShowBranchTargetsAsLabels) {
     EXPECT_NE(gen.text.find("// 0x81000000: beq\ta0,zero,L_81000000\n"), std::string::npos) << gen.text;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -324,7 +389,7 @@ namespace {
 struct ListedInstruction {
     std::uint32_t address;
     std::string mnemonic;
-    std::vector<std::string> operands; // registers as "rN", numbers as written
+    std::vector<std::string> operands;  // registers as "rN", numbers as written
 };
 
 unsigned reg_number(const std::string& name) {
@@ -337,8 +402,9 @@ unsigned reg_number(const std::string& name) {
 
 // objdump's listing of one function, without aliases.
 std::vector<ListedInstruction> listing(const std::string& fixture, const std::string& function) {
-    const std::string text = mips_fixtures::run_command(mips_fixtures::objdump_program() + " -d -z -M no-aliases --no-show-raw-insn " +
-                                 mips_fixtures::elf_path(fixture).string());
+    const std::string text =
+        mips_fixtures::run_command(mips_fixtures::objdump_program() + " -d -z -M no-aliases --no-show-raw-insn " +
+                                   mips_fixtures::elf_path(fixture).string());
     std::istringstream lines(text);
     std::vector<ListedInstruction> out;
     bool inside = false;
@@ -445,7 +511,7 @@ TEST(KernelWalkTest, TheSwitchMatchesTheListing) {
     for (std::uint32_t a = table; words.count(a) && words[a] >= begin && words[a] < end; a += 4) {
         expected.push_back("switch_case " + std::to_string((a - table) / 4) + " " + hex_label(words[a]));
     }
-    EXPECT_EQ(expected.size(), 9u); // cases 0 to 7
+    EXPECT_EQ(expected.size(), 9u);  // cases 0 to 7
     const Walk w = walk(k.ctx, k.index_of("k_switch"));
     ASSERT_TRUE(w.ok);
     EXPECT_TRUE(contains_in_order(w.text, expected)) << w.text;
@@ -468,9 +534,9 @@ TEST(KernelWalkTest, TheLikelyBranchMatchesTheListing) {
     const std::uint32_t target = static_cast<std::uint32_t>(std::stoul(branch.operands[2], nullptr, 16));
     const Walk w = walk(k.ctx, k.index_of("a_count_likely"));
     ASSERT_TRUE(w.ok);
-    EXPECT_TRUE(contains_in_order(w.text, {"branch NotEqual r" + std::to_string(reg_number(branch.operands[0])) + " r0",
-                                           slot_line, "goto " + hex_label(target), "branch_close", "goto skip_0",
-                                           slot_line, "label skip_0"}))
+    EXPECT_TRUE(
+        contains_in_order(w.text, {"branch NotEqual r" + std::to_string(reg_number(branch.operands[0])) + " r0", slot_line,
+                                   "goto " + hex_label(target), "branch_close", "goto skip_0", slot_line, "label skip_0"}))
         << w.text;
 }
 
@@ -486,9 +552,12 @@ TEST(KernelWalkTest, TheTailCallMatchesTheListing) {
     const Walk w = walk(k.ctx, k.index_of("a_tail"));
     ASSERT_TRUE(w.ok);
     EXPECT_TRUE(contains_in_order(w.text, {"call_function " + std::to_string(callee), "return"})) << w.text;
-    EXPECT_EQ(w.out, "[Info] Tail call in mod_func_" + std::to_string(k.index_of("a_tail")) + " to " +
-                         [&] { char b[16]; std::snprintf(b, sizeof b, "0x%08X", target); return std::string(b); }() +
-                         "\n");
+    EXPECT_EQ(
+        w.out, "[Info] Tail call in mod_func_" + std::to_string(k.index_of("a_tail")) + " to " + [&] {
+            char b[16];
+            std::snprintf(b, sizeof b, "0x%08X", target);
+            return std::string(b);
+        }() + "\n");
 }
 
 // A call through a register: the jalr's register, after its delay slot.
@@ -506,4 +575,4 @@ TEST(KernelWalkTest, TheRegisterCallMatchesTheListing) {
         << w.text;
 }
 
-} // namespace
+}  // namespace

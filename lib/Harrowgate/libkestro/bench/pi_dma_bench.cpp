@@ -63,4 +63,4 @@ void BM_DmaFromRom(benchmark::State& state) {
 }
 VELMORAN_GOAL_BENCHMARK(BM_DmaFromRom)->Arg(0)->Arg(1)->ArgName("offset");
 
-} // namespace
+}  // namespace

@@ -116,4 +116,4 @@ VELMORAN_GOAL_BENCHMARK(BM_ConvertByteSwapped)->Unit(benchmark::kMillisecond);
 void BM_ConvertLittleEndian(benchmark::State& state) { convert_against_memcpy(state, RomByteOrder::LittleEndian); }
 VELMORAN_GOAL_BENCHMARK(BM_ConvertLittleEndian)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

@@ -77,4 +77,4 @@ void BM_SaveWriterFlushEeprom(benchmark::State& state) {
 }
 VELMORAN_GOAL_BENCHMARK(BM_SaveWriterFlushEeprom)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace

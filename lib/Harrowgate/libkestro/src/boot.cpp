@@ -75,7 +75,7 @@ bool abandon_start(const char* message) {
     return quit_requested();
 }
 
-} // namespace
+}  // namespace
 
 std::string format_mod_load_errors(const std::vector<ModLoadErrorDetails>& errors) {
     RuntimeState& s = runtime_state();
@@ -159,12 +159,9 @@ bool run_game_when_started(std::uint8_t* rdram, GuestCpuContext* ctx) {
 
     set_save_type(entry.save_type);
     switch (saves_start(rdram)) {
-    case SavesStart::Started:
-        break;
-    case SavesStart::NoGame:
-        return true;  // a quit cleared the game
-    case SavesStart::FolderFailed:
-        return abandon_start(kSaveFolderMessage);
+    case SavesStart::Started: break;
+    case SavesStart::NoGame: return true;  // a quit cleared the game
+    case SavesStart::FolderFailed: return abandon_start(kSaveFolderMessage);
     }
     if (quit_requested()) return true;
 
@@ -176,4 +173,4 @@ bool run_game_when_started(std::uint8_t* rdram, GuestCpuContext* ctx) {
     return true;
 }
 
-} // namespace kestro
+}  // namespace kestro

@@ -32,4 +32,4 @@ std::optional<GameEntry> find_game(const std::string& game_id) {
     return it->second;
 }
 
-} // namespace kestro
+}  // namespace kestro

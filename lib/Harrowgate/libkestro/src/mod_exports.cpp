@@ -17,7 +17,7 @@ Registries& registries() {
     return *r;
 }
 
-} // namespace
+}  // namespace
 
 void register_mod_export(const std::string& name, TranslatedFunc* func) { registries().plain.emplace(name, func); }
 
@@ -45,4 +45,4 @@ std::int64_t find_base_event(const std::string& name) {
 
 std::size_t get_base_event_count() { return registries().base_events.size(); }
 
-} // namespace kestro
+}  // namespace kestro

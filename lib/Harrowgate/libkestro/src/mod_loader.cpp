@@ -10,10 +10,10 @@ namespace kestro {
 namespace {
 std::atomic<std::uint32_t> g_mod_heap_start{0};
 std::atomic<std::uint32_t> g_mod_heap_size{0};
-} // namespace
+}  // namespace
 
-std::vector<ModLoadErrorDetails> load_mods(ModContext&, const GameEntry&, const std::string&, std::uint8_t*,
-                                    std::uint32_t, std::uint32_t& used_bytes) {
+std::vector<ModLoadErrorDetails> load_mods(ModContext&, const GameEntry&, const std::string&, std::uint8_t*, std::uint32_t,
+                                           std::uint32_t& used_bytes) {
     // No mod can be opened yet, so there is nothing to load.
     used_bytes = 0;
     return {};
@@ -34,4 +34,4 @@ void register_mod_exports() {
     // Nothing to export until the mod heap and the mod API exist.
 }
 
-} // namespace kestro
+}  // namespace kestro

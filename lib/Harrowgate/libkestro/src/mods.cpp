@@ -28,7 +28,7 @@ void create_folder(const fs::path& folder) {
     if (ec) throw fs::filesystem_error("create_directories", folder, ec);
 }
 
-} // namespace
+}  // namespace
 
 void configure_mod_folders() {
     const fs::path app_folder = get_app_folder();
@@ -184,4 +184,4 @@ void mods_set_mod_order(const std::string& mod_game_id, const std::string& mod_i
     with_mod_context([&](ModContext& c) { c.set_mod_order(mod_game_id, mod_id, position); });
 }
 
-} // namespace kestro
+}  // namespace kestro

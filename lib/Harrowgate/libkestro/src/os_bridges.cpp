@@ -5,9 +5,9 @@
 
 #include "kestro/pi_dma.h"
 #include "kestro/saves.h"
+#include "tidewright/arith_bridges.h"
 #include "tidewright/audio.h"
 #include "tidewright/console_time.h"
-#include "tidewright/arith_bridges.h"
 #include "tidewright/controllers.h"
 #include "tidewright/events.h"
 #include "tidewright/inert_bridges.h"
@@ -99,11 +99,11 @@ const bool kSorted = [] {
     return true;
 }();
 
-} // namespace
+}  // namespace
 
 std::span<const OsBridge> os_bridges() {
     (void)kSorted;
     return kBridges;
 }
 
-} // namespace kestro
+}  // namespace kestro

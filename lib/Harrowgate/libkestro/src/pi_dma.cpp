@@ -61,7 +61,7 @@ void post_completion(std::uint32_t reply_queue) {
     tidewright::post_external_message(reply_queue, 0, false, tidewright::MessageKind::PI);
 }
 
-} // namespace
+}  // namespace
 
 void do_dma(std::uint8_t* rdram, std::uint32_t reply_queue, std::uint64_t ram_address, std::uint32_t physical_address,
             std::uint32_t size, DmaDirection direction) {
@@ -103,8 +103,7 @@ namespace {
 std::int32_t pi_start_dma(std::uint8_t* rdram, std::uint32_t /*io_message*/, std::int32_t /*priority*/,
                           std::uint32_t direction, std::uint32_t device_address, std::uint32_t ram, std::uint32_t size,
                           std::uint32_t reply_queue) {
-    do_dma(rdram, reply_queue, ram, (device_address & 0x0FFFFFFFu) | kPiRomBase, size,
-           static_cast<DmaDirection>(direction));
+    do_dma(rdram, reply_queue, ram, (device_address & 0x0FFFFFFFu) | kPiRomBase, size, static_cast<DmaDirection>(direction));
     return 0;
 }
 
@@ -124,7 +123,7 @@ std::int32_t epi_start_dma(std::uint8_t* rdram, std::uint32_t handle, std::uint3
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 void osPiStartDma_kestro(std::uint8_t* rdram, GuestCpuContext* ctx) { abi::bridge<&pi_start_dma>(rdram, ctx); }
 
@@ -144,4 +143,4 @@ void osEPiRawStartDma_kestro(std::uint8_t*, GuestCpuContext*) {
     KESTRO_FATAL_EXIT();
 }
 
-} // namespace kestro
+}  // namespace kestro

@@ -78,7 +78,7 @@ void swap_halfword_bytes(std::uint8_t* p, std::size_t size) {
     for (; i + 2 <= size; i += 2) std::swap(p[i], p[i + 1]);
 }
 
-} // namespace
+}  // namespace
 
 RomByteOrder detect_rom_byte_order(std::span<const std::uint8_t> data) {
     if (data.size() < 4) return RomByteOrder::Unknown;
@@ -98,9 +98,7 @@ void convert_rom_to_big_endian(std::span<std::uint8_t> data, RomByteOrder order)
     }
 }
 
-std::uint64_t hash_rom_image(std::span<const std::uint8_t> image) {
-    return XXH3_64bits(image.data(), image.size());
-}
+std::uint64_t hash_rom_image(std::span<const std::uint8_t> image) { return XXH3_64bits(image.data(), image.size()); }
 
 std::optional<std::uint64_t> hash_rom_file(const fs::path& file) {
     std::error_code ec;
@@ -124,9 +122,7 @@ std::optional<std::uint64_t> hash_rom_file(const fs::path& file) {
     return XXH3_64bits_digest(state.get());
 }
 
-void set_rom_loader_callback(RomLoaderCallback callback) {
-    g_rom_loader.store(callback);
-}
+void set_rom_loader_callback(RomLoaderCallback callback) { g_rom_loader.store(callback); }
 
 fs::path get_stored_rom_path(const std::string& game_id) {
     return append_path_suffix(get_app_folder() / platform::utf8_to_path(game_id), ".z64");
@@ -143,8 +139,7 @@ RomCheckResult select_rom_for_game(const fs::path& rom_file, const std::string& 
     std::vector<std::uint8_t> data = read_file_bytes(rom_file, kMaxRomFileSize);
     if (data.empty()) return RomCheckResult::FileUnreadable;
 
-    if (RomLoaderCallback loader = g_rom_loader.load();
-        loader && detect_rom_byte_order(data) == RomByteOrder::Unknown) {
+    if (RomLoaderCallback loader = g_rom_loader.load(); loader && detect_rom_byte_order(data) == RomByteOrder::Unknown) {
         std::vector<std::uint8_t> extracted = loader(data);
         if (!extracted.empty()) data = std::move(extracted);
     }
@@ -198,17 +193,13 @@ bool load_stored_rom(const std::string& game_id) {
     return true;
 }
 
-bool is_rom_available_for_game(const std::string& game_id) {
-    return runtime_state().valid_rom_games.count(game_id) != 0;
-}
+bool is_rom_available_for_game(const std::string& game_id) { return runtime_state().valid_rom_games.count(game_id) != 0; }
 
-void set_rom_image(std::vector<std::uint8_t>&& image) {
-    rom_image() = std::move(image);
-}
+void set_rom_image(std::vector<std::uint8_t>&& image) { rom_image() = std::move(image); }
 
 std::span<const std::uint8_t> get_rom_image() {
     const std::vector<std::uint8_t>& image = rom_image();
     return {image.data(), image.size()};
 }
 
-} // namespace kestro
+}  // namespace kestro

@@ -79,7 +79,7 @@ bool is_enabled_or_auto(const std::string& mod_id) {
     return s.mod_context.is_mod_enabled(mod_id) || s.mod_context.is_mod_auto_enabled(mod_id);
 }
 
-} // namespace
+}  // namespace
 
 void set_runtime_callbacks(const RuntimeStartConfig& config) {
     tidewright::set_rsp_microcode_lookup(config.rsp_microcode_lookup);
@@ -142,8 +142,9 @@ void handle_game_arguments(int argc, char** argv) {
 
     if (!game) {
         if (list_modes) {
-            std::fprintf(stderr, "No argument was specified for the game mode. The game must be specified first "
-                                 "to show the options.\n");
+            std::fprintf(stderr,
+                         "No argument was specified for the game mode. The game must be specified first "
+                         "to show the options.\n");
         }
         return;
     }
@@ -187,8 +188,7 @@ void handle_game_arguments(int argc, char** argv) {
             start_game(found->game_id, *mode);
             return;
         }
-        std::fprintf(stderr, "Game mode \"%s\" is disabled. Please enable it on the mods menu first.\n",
-                     mode->c_str());
+        std::fprintf(stderr, "Game mode \"%s\" is disabled. Please enable it on the mods menu first.\n", mode->c_str());
         break;
     }
     std::fprintf(stderr, "Game mode \"%s\" is not available. Possible options are:\n", mode->c_str());
@@ -241,4 +241,4 @@ int runtime_start(const RuntimeStartConfig& config) {
     return start_failed ? 1 : 0;
 }
 
-} // namespace kestro
+}  // namespace kestro

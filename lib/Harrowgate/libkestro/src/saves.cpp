@@ -156,8 +156,8 @@ std::optional<fs::path> save_file_path_for(const std::string& subfolder, const s
 bool copy_range_ok(std::size_t buffer_size, std::uint32_t guest_address, std::uint32_t offset, std::uint32_t count,
                    const char* what) {
     if (!guest_range_ok(guest_address, count)) {
-        std::fprintf(stderr, "[WARN] Save %s refused: guest range 0x%08X + 0x%X leaves guest memory\n", what,
-                     guest_address, count);
+        std::fprintf(stderr, "[WARN] Save %s refused: guest range 0x%08X + 0x%X leaves guest memory\n", what, guest_address,
+                     count);
         return false;
     }
     if (offset > buffer_size || count > buffer_size - offset) {
@@ -174,7 +174,7 @@ void require_eeprom_save_type() {
     KESTRO_FATAL_EXIT();
 }
 
-} // namespace
+}  // namespace
 
 std::size_t save_buffer_size_for_type(std::uint32_t save_type) { return save_type_info(save_type).buffer_size; }
 
@@ -358,4 +358,4 @@ void osEepromRead_kestro(std::uint8_t* rdram, GuestCpuContext* ctx) {
     set_reg_s32(*ctx, kV0, 0);
 }
 
-} // namespace kestro
+}  // namespace kestro

@@ -14,17 +14,49 @@ namespace {
 // Where the game calls each replaced routine of its main segment.
 const std::uint32_t kExpectedVrams[] = {
     // controllers and rumble
-    0x80085140, 0x80089DF0, 0x80089E74, 0x80085C60, 0x80085CEC, 0x8008DC30, 0x8008786C, 0x80087550, 0x800873B0,
+    0x80085140,
+    0x80089DF0,
+    0x80089E74,
+    0x80085C60,
+    0x80085CEC,
+    0x8008DC30,
+    0x8008786C,
+    0x80087550,
+    0x800873B0,
     // 64-bit routines and address folding
-    0x80082C88, 0x80082D2C, 0x80082C4C, 0x80082D88, 0x80090C54, 0x80090C88, 0x80085F60,
+    0x80082C88,
+    0x80082D2C,
+    0x80082C4C,
+    0x80082D88,
+    0x80090C54,
+    0x80090C88,
+    0x80085F60,
     // inert bridges
-    0x80086060, 0x80090E20, 0x8008AED0, 0x8008AE50, 0x80085FE0, 0x80090710, 0x80082A6C, 0x80086860, 0x800825F0,
-    0x8008CD40, 0x8008CD60, 0x8008DCA0, 0x8008B780, 0x80091530,
+    0x80086060,
+    0x80090E20,
+    0x8008AED0,
+    0x8008AE50,
+    0x80085FE0,
+    0x80090710,
+    0x80082A6C,
+    0x80086860,
+    0x800825F0,
+    0x8008CD40,
+    0x8008CD60,
+    0x8008DCA0,
+    0x8008B780,
+    0x80091530,
     // controller-pak answers
-    0x8008DFA0, 0x80082360, 0x80087B50, 0x8008C560, 0x8008DCB0, 0x800892E0, 0x8008699C,
+    0x8008DFA0,
+    0x80082360,
+    0x80087B50,
+    0x8008C560,
+    0x8008DCB0,
+    0x800892E0,
+    0x8008699C,
 };
 
-} // namespace
+}  // namespace
 
 TEST(OsBridgeTableTest, IsSortedWithOneEntryPerVram) {
     const auto bridges = os_bridges();

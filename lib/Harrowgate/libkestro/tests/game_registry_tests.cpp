@@ -26,7 +26,7 @@ std::optional<std::size_t> mod_game_index(const std::string& mod_game_id) {
     return s.mod_context.get_game_index(mod_game_id);
 }
 
-} // namespace
+}  // namespace
 
 TEST(GameRegistry, RegisteredEntryIsCopiedAndTheFirstOneWins) {
     GameEntry entry = make_entry("registry.first", "registry-mods", "First");

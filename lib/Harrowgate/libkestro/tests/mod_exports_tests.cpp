@@ -8,12 +8,16 @@ namespace {
 
 // The registries live for the whole process, so each test uses names of its own.
 template <int N>
-void plain(std::uint8_t*, GuestCpuContext* ctx) { ctx->r[kV0] = N; }
+void plain(std::uint8_t*, GuestCpuContext* ctx) {
+    ctx->r[kV0] = N;
+}
 
 template <int N>
-void with_caller(std::uint8_t*, GuestCpuContext* ctx, std::uint64_t mod_index) { ctx->r[kV0] = N + mod_index; }
+void with_caller(std::uint8_t*, GuestCpuContext* ctx, std::uint64_t mod_index) {
+    ctx->r[kV0] = N + mod_index;
+}
 
-} // namespace
+}  // namespace
 
 TEST(ModExports, TheFirstRegistrationOfANameWins) {
     register_mod_export("test_first_wins", plain<1>);

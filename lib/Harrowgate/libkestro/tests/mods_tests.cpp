@@ -13,8 +13,8 @@
 #include "kestro/mod_context.h"
 #include "kestro/mod_list_file.h"
 #include "kestro/mods.h"
-#include "mod_test_mods.h"
 #include "kestro/runtime_state.h"
+#include "mod_test_mods.h"
 
 using namespace kestro;
 namespace fs = std::filesystem;
@@ -49,7 +49,7 @@ struct ModFoldersTest : testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ModFoldersTest, ConfigureCreatesTheFoldersAndHandsTheContextItsPaths) {
     set_app_folder(app / "nested" / "app");  // parents are created too
@@ -200,7 +200,7 @@ fs::path write_mods_path_as_file(const fs::path& app) {
     return app / "mods";
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(ModFoldersTest, AModsPathThatCannotBeListedPrintsOneLineAndLeavesNoMods) {
     const fs::path mods = write_mods_path_as_file(app);

@@ -64,15 +64,13 @@ TEST(OsBridgeList, HoldsTheEventAndTaskBridgesAtTheirVrams) {
     const struct {
         std::uint32_t vram;
         TranslatedFunc* func;
-    } expected[] = {{0x80089D70, os_set_event_message_bridge},
-                    {0x80082BD4, os_sp_task_start_bridge}};
+    } expected[] = {{0x80089D70, os_set_event_message_bridge}, {0x80082BD4, os_sp_task_start_bridge}};
     for (const auto& e : expected) {
         const auto bridges = os_bridges();
-        const auto it = std::find_if(bridges.begin(), bridges.end(),
-                                     [&](const OsBridge& b) { return b.vram == e.vram; });
+        const auto it = std::find_if(bridges.begin(), bridges.end(), [&](const OsBridge& b) { return b.vram == e.vram; });
         ASSERT_NE(it, bridges.end()) << std::hex << e.vram;
         EXPECT_EQ(it->func, e.func);
     }
 }
 
-} // namespace
+}  // namespace

@@ -12,9 +12,9 @@
 #include "kestro/rom.h"
 #include "kestro/saves.h"
 #include "kestro/sections.h"
-#include "tidewright/testing/test_game.h"
 #include "tidewright/external_messages.h"
 #include "tidewright/message_queue.h"
+#include "tidewright/testing/test_game.h"
 
 using namespace kestro;
 
@@ -59,8 +59,8 @@ protected:
         for (std::uint32_t i = 0; i < size; ++i) {
             const std::uint8_t got = read_u8(rdram, addr + i), want = rom_byte(rom_offset + i);
             if (got != want) {
-                return ::testing::AssertionFailure() << "byte " << i << " is 0x" << std::hex << int{got} << ", not 0x"
-                                                     << int{want};
+                return ::testing::AssertionFailure()
+                       << "byte " << i << " is 0x" << std::hex << int{got} << ", not 0x" << int{want};
             }
         }
         return ::testing::AssertionSuccess();
@@ -68,7 +68,8 @@ protected:
 
     ::testing::AssertionResult untouched(std::uint32_t addr, std::uint32_t size) {
         for (std::uint32_t i = 0; i < size; ++i) {
-            if (read_u8(rdram, addr + i) != kUntouched) return ::testing::AssertionFailure() << "byte " << i << " was written";
+            if (read_u8(rdram, addr + i) != kUntouched)
+                return ::testing::AssertionFailure() << "byte " << i << " was written";
         }
         return ::testing::AssertionSuccess();
     }
@@ -82,10 +83,11 @@ TEST_F(PiDma, RomReadsAreByteExactAtAnyAlignmentAndLength) {
     };
     // Odd lengths from ROM offset 1, heads and tails around whole words and
     // around the 32-byte blocks of the bulk copy.
-    const Case cases[] = {{0, 1, 0x5B}, {1, 1, 1}, {3, 1, 0x101}, {2, 5, 3}, {1, 0x10, 0x7FF}, {0, 0, 0x1000},
-                          {2, 0x3FF0, 0x10}, {3, 2, 0}};
+    const Case cases[] = {{0, 1, 0x5B},     {1, 1, 1},      {3, 1, 0x101},     {2, 5, 3},
+                          {1, 0x10, 0x7FF}, {0, 0, 0x1000}, {2, 0x3FF0, 0x10}, {3, 2, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "misalign " << c.ram_misalign << " offset " << c.rom_offset << " size " << c.size);
+        SCOPED_TRACE(testing::Message() << "misalign " << c.ram_misalign << " offset " << c.rom_offset << " size "
+                                        << c.size);
         fill_guest(rdram, kRam - 0x100, kUntouched, 0x3000);
         const std::uint32_t ram = kRam + c.ram_misalign;
         do_dma(rdram, kQueue, ram, kPiRomBase + c.rom_offset, c.size, DmaDirection::CartridgeToRam);
@@ -234,10 +236,9 @@ TEST(CartridgeBridges, SitAtTheirVramsInTheBridgeList) {
         TranslatedFunc* func;
     };
     const Case cases[] = {
-        {0x800891D0, osPiStartDma_kestro},   {0x8008AB60, osEPiStartDma_kestro},
-        {0x80089630, osCartRomInit_kestro},  {0x800894A0, osCreatePiManager_kestro},
-        {0x8008B550, osEPiRawStartDma_kestro}, {0x80089130, os_eeprom_probe_bridge},
-        {0x800855C0, osEepromWrite_kestro},  {0x80091190, osEepromRead_kestro},
+        {0x800891D0, osPiStartDma_kestro},      {0x8008AB60, osEPiStartDma_kestro},    {0x80089630, osCartRomInit_kestro},
+        {0x800894A0, osCreatePiManager_kestro}, {0x8008B550, osEPiRawStartDma_kestro}, {0x80089130, os_eeprom_probe_bridge},
+        {0x800855C0, osEepromWrite_kestro},     {0x80091190, osEepromRead_kestro},
     };
     for (const Case& c : cases) {
         int found = 0;
@@ -285,8 +286,8 @@ TEST(PiDmaDeathTest, SaveWindowWithAnEepromSaveTypeEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::uint8_t* rdram = reserve_guest_memory();
     set_save_type(2);
-    EXPECT_EXIT(do_dma(rdram, kQueue, kRam, kPiSaveWindowBase, 8, DmaDirection::CartridgeToRam),
-                testing::ExitedWithCode(1), "Attempted to use SRAM saving with other save type");
+    EXPECT_EXIT(do_dma(rdram, kQueue, kRam, kPiSaveWindowBase, 8, DmaDirection::CartridgeToRam), testing::ExitedWithCode(1),
+                "Attempted to use SRAM saving with other save type");
     EXPECT_EXIT(do_dma(rdram, kQueue, kRam, kPiSaveWindowBase + 0x100, 8, DmaDirection::RamToCartridge),
                 testing::ExitedWithCode(1), "Attempted to use SRAM saving with other save type");
 }
@@ -300,4 +301,4 @@ TEST(PiDmaDeathTest, RawExtendedDmaTellsThePlayerAndEndsTheProgram) {
                 "not recognised when this game was translated(.|\n)*will now close");
 }
 
-} // namespace
+}  // namespace

@@ -117,7 +117,7 @@ struct RomTest : testing::Test {
     fs::path stored() const { return get_stored_rom_path(game_id); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(RomTest, HashEqualsTheReferenceTool) {
     EXPECT_EQ(hash_rom_image(rom), xxhsum(z64));
@@ -144,8 +144,8 @@ TEST_F(RomTest, EveryByteOrderIsAcceptedAndStoredAsTheSameImage) {
         fs::path file;
         RomByteOrder order;
     };
-    for (const Case& c : {Case{z64, RomByteOrder::BigEndian}, Case{v64, RomByteOrder::ByteSwapped},
-                          Case{n64, RomByteOrder::LittleEndian}}) {
+    for (const Case& c :
+         {Case{z64, RomByteOrder::BigEndian}, Case{v64, RomByteOrder::ByteSwapped}, Case{n64, RomByteOrder::LittleEndian}}) {
         SCOPED_TRACE(c.file.filename().string());
         const Bytes data = read_file_bytes(c.file);
         ASSERT_EQ(data.size(), rom.size());
@@ -226,7 +226,7 @@ Bytes fake_archive_loader(std::span<const std::uint8_t> data) {
     if (data.size() >= 2 && data[0] == 'P' && data[1] == 'K') return g_archived_rom;
     return {};
 }
-} // namespace
+}  // namespace
 
 TEST_F(RomTest, FilesWithoutAByteOrderMarkGoThroughTheLoader) {
     register_test_game();
@@ -307,7 +307,6 @@ TEST_F(RomTest, StoredRomThatCannotBeDeletedIsReportedNotThrown) {
     bool result = true;
     EXPECT_NO_THROW(result = check_stored_rom(entry));
     EXPECT_FALSE(result);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("[Error] Could not remove the stored ROM"),
-              std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[Error] Could not remove the stored ROM"), std::string::npos);
     EXPECT_TRUE(fs::exists(stored() / "keep"));
 }

@@ -52,7 +52,8 @@ TEST_F(GameArgumentsTest, MistakesAreReportedWithTheOptions) {
         {{"velmoran", "--game-mode"},
          "No argument was specified for the game mode. The game must be specified first to show the options.\n"},
         {{"velmoran", "--game-mode", "hard"}, ""},
-        {{"velmoran", "--game", "other"}, std::string("Game \"other\" is not available. Possible options are:\n") + kGameList},
+        {{"velmoran", "--game", "other"},
+         std::string("Game \"other\" is not available. Possible options are:\n") + kGameList},
         {{"velmoran", "--game", "norom"},
          "Game \"norom\" does not have a valid ROM. Please select a ROM on the launcher first.\n"},
         {{"velmoran", "--game", "ready", "--game", "norom"},
@@ -106,4 +107,4 @@ TEST(CopyRomToRdram, CopiesInHostWordOrderAndZeroFillsPastTheImage) {
     EXPECT_EQ(kestro::read_u32(rdram, 0x80001000), 0xEE000000u);
 }
 
-} // namespace
+}  // namespace

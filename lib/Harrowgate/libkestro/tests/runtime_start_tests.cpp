@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "tidewright/testing/fake_renderer.h"
 #include "kestro/app_folder.h"
 #include "kestro/game_registry.h"
 #include "kestro/guest_memory.h"
@@ -29,6 +28,7 @@
 #include "kestro/sections.h"
 #include "tidewright/events.h"
 #include "tidewright/idle_loop.h"
+#include "tidewright/testing/fake_renderer.h"
 #include "tidewright/threads.h"
 
 namespace {
@@ -154,11 +154,8 @@ void fake_update_gfx(void*) {
     SDL_PumpEvents();
     const int calls = observed().update_gfx_calls.fetch_add(1) + 1;
     switch (g_launcher) {
-    case Launcher::Idle:
-        break;
-    case Launcher::QuitAtOnce:
-        kestro::request_quit();
-        break;
+    case Launcher::Idle: break;
+    case Launcher::QuitAtOnce: kestro::request_quit(); break;
     case Launcher::StartThenQuitWhenWaiting:
         if (calls == 1) {
             kestro::start_game(kGameId, "");
@@ -219,8 +216,8 @@ Port& make_port(bool store_rom) {
     kestro::register_game(entry);
     if (store_rom) {
         const fs::path picked = app / "picked.z64";
-        std::ofstream(picked, std::ios::binary).write(reinterpret_cast<const char*>(rom.data()),
-                                                       static_cast<std::streamsize>(rom.size()));
+        std::ofstream(picked, std::ios::binary)
+            .write(reinterpret_cast<const char*>(rom.data()), static_cast<std::streamsize>(rom.size()));
         check(kestro::select_rom_for_game(picked, kGameId) == kestro::RomCheckResult::Ok, "the ROM is stored");
     }
     kestro::register_overlay_sections({g_sections, 1, 1}, {nullptr, 0});
@@ -442,4 +439,4 @@ TEST_F(RuntimeStartTest, GuestMemoryFailureEndsWithStatusOne) {
     EXPECT_EXIT(scenario_no_guest_memory(), ::testing::ExitedWithCode(1), "Failed to allocate memory!");
 }
 
-} // namespace
+}  // namespace

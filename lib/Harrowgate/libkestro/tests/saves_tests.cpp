@@ -270,8 +270,8 @@ TEST_F(Saves, SwitchingWithNoWriterRunningStillFlushes) {
 
 TEST_F(Saves, NamesThatLeaveTheSavesFolderAreRefused) {
     const fs::path before = get_save_file_path();
-    const std::pair<const char*, const char*> refused[] = {
-        {"", ""}, {"", ".."}, {"", "../escape"}, {"..", "x"}, {"a/b", "x"}, {"", "a\\b"}, {".", "x"}};
+    const std::pair<const char*, const char*> refused[] = {{"", ""},     {"", ".."},   {"", "../escape"}, {"..", "x"},
+                                                           {"a/b", "x"}, {"", "a\\b"}, {".", "x"}};
     for (const auto& [subfolder, name] : refused) {
         testing::internal::CaptureStderr();
         EXPECT_FALSE(save_file_switch(subfolder, name)) << subfolder << " / " << name;
@@ -449,4 +449,4 @@ TEST_F(SavesDeathTest, WritesBeforeTheExitFlagReachTheFile) {
         testing::ExitedWithCode(7), "");
 }
 
-} // namespace
+}  // namespace

@@ -18,7 +18,9 @@ long long k_ll_add(long long a, long long b) { return a + b; }
 long long k_ll_mul(long long a, long long b) { return a * b; }
 long long k_ll_shift(long long a, int s) { return (a << (s & 63)) ^ (a >> ((s + 3) & 63)); }
 unsigned long long k_ull_shift(unsigned long long a, int s) { return a >> (s & 63); }
-int k_ll_compare(long long a, long long b) { return (a < b) + 2 * (a == b) + 4 * ((unsigned long long)a > (unsigned long long)b); }
+int k_ll_compare(long long a, long long b) {
+    return (a < b) + 2 * (a == b) + 4 * ((unsigned long long)a > (unsigned long long)b);
+}
 
 int k_fib(int n) { return n < 2 ? n : k_fib(n - 1) + k_fib(n - 2); }
 unsigned k_gcd(unsigned a, unsigned b) { return b == 0 ? a : k_gcd(b, a % b); }

@@ -16,7 +16,8 @@ int main(void) {
         for (int i = 0; i < n; i++)
             for (int j = 0; j < n; j++) printf("%d\n", fns[f](ints[i], ints[j]));
     for (int i = 0; i < n; i++)
-        for (int j = 0; j < n; j++) printf("%u %u\n", k_divu((unsigned)ints[i], (unsigned)ints[j]), k_modu((unsigned)ints[i], (unsigned)ints[j]));
+        for (int j = 0; j < n; j++)
+            printf("%u %u\n", k_divu((unsigned)ints[i], (unsigned)ints[j]), k_modu((unsigned)ints[i], (unsigned)ints[j]));
     const int m = (int)(sizeof floats / sizeof floats[0]);
     for (int i = 0; i < m; i++)
         for (int j = 0; j < m; j++) {

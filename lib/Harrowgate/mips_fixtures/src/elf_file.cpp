@@ -35,7 +35,7 @@ struct Bytes {
     }
 };
 
-} // namespace
+}  // namespace
 
 ElfFile ElfFile::load(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -57,8 +57,8 @@ ElfFile ElfFile::load(const std::filesystem::path& path) {
     std::vector<Raw> raw(shnum);
     for (std::size_t i = 0; i < shnum; i++) {
         const std::size_t h = shoff + i * std::size_t{shentsize};
-        raw[i] = {b.be32(h), b.be32(h + 4), b.be32(h + 8), b.be32(h + 12), b.be32(h + 16), b.be32(h + 20),
-                  b.be32(h + 24), b.be32(h + 28)};
+        raw[i] = {b.be32(h),      b.be32(h + 4),  b.be32(h + 8),  b.be32(h + 12),
+                  b.be32(h + 16), b.be32(h + 20), b.be32(h + 24), b.be32(h + 28)};
     }
     if (shstrndx >= shnum) throw std::runtime_error("bad section name table");
 
@@ -122,4 +122,4 @@ std::uint32_t ElfFile::word_at(std::uint32_t address) const {
     throw std::runtime_error("no linked word at that address");
 }
 
-} // namespace mips_fixtures
+}  // namespace mips_fixtures

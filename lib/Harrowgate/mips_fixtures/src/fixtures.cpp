@@ -51,4 +51,4 @@ std::string qemu_kernels_command() {
     return qemu + " " + (std::filesystem::path(MIPS_FIXTURES_OUT) / "kernels_qemu").string();
 }
 
-} // namespace mips_fixtures
+}  // namespace mips_fixtures

@@ -30,7 +30,7 @@ struct ModSection {
 
 std::int32_t sign16(std::uint32_t word) { return static_cast<std::int16_t>(word & 0xFFFF); }
 
-} // namespace
+}  // namespace
 
 ModDescription ModDescription::load(const std::filesystem::path& path) {
     std::ifstream in(path);
@@ -218,8 +218,7 @@ ConvertedMod convert(ElfFile elf, const ModDescription& d) {
     for (const auto& e : d.exports) w.exports.push_back({function(e), Name(e)});
     for (const auto& c : d.callbacks) {
         std::uint32_t event = 0;
-        while (event < d.dependency_events.size() &&
-               d.dependency_events[event] != std::make_pair(c.dependency, c.event)) {
+        while (event < d.dependency_events.size() && d.dependency_events[event] != std::make_pair(c.dependency, c.event)) {
             event++;
         }
         if (event == d.dependency_events.size()) throw std::runtime_error("callback of an undeclared event");
@@ -233,4 +232,4 @@ ConvertedMod convert(ElfFile elf, const ModDescription& d) {
     return mod;
 }
 
-} // namespace mips_fixtures
+}  // namespace mips_fixtures

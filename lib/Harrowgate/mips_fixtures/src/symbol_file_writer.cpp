@@ -16,8 +16,7 @@ std::vector<std::uint8_t> SymbolFileWriter::bytes() const {
         strings += n.text;
         return {start, static_cast<std::uint32_t>(n.text.size())};
     };
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> dep_names, import_names, event_dep_names, export_names,
-        event_names;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> dep_names, import_names, event_dep_names, export_names, event_names;
     for (const auto& d : dependencies) dep_names.push_back(place(d));
     for (const auto& i : imports) import_names.push_back(place(i.name));
     for (const auto& e : dependency_events) event_dep_names.push_back(place(e.name));
@@ -54,7 +53,7 @@ std::vector<std::uint8_t> SymbolFileWriter::bytes() const {
         }
         for (const auto& r : s.relocs) {
             u32(r.offset);
-            u32(r.type); // the type byte, then three bytes the reader skips
+            u32(r.type);  // the type byte, then three bytes the reader skips
             u32(r.target_offset);
             u32(r.target_section);
         }
@@ -102,4 +101,4 @@ std::vector<std::uint8_t> SymbolFileWriter::bytes() const {
     return out;
 }
 
-} // namespace mips_fixtures
+}  // namespace mips_fixtures

@@ -72,4 +72,4 @@ void BM_GraphicsTaskToRenderer(benchmark::State& state) {
 }
 BENCHMARK(BM_GraphicsTaskToRenderer)->UseRealTime();
 
-} // namespace
+}  // namespace

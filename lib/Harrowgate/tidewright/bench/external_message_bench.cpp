@@ -16,10 +16,10 @@
 #include <cstdlib>
 #include <thread>
 
-#include "raw_semaphores.h"
-#include "tidewright/testing/test_game.h"
 #include "platform/clock.h"
+#include "raw_semaphores.h"
 #include "tidewright/external_messages.h"
+#include "tidewright/testing/test_game.h"
 
 namespace {
 
@@ -182,4 +182,4 @@ void BM_GameThreadMessagePingPong(benchmark::State& state) {
 }
 BENCHMARK(BM_GameThreadMessagePingPong)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

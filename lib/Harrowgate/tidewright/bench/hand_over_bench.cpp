@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/clock.h"
 #include "raw_semaphores.h"
 #include "tidewright/testing/test_game.h"
-#include "platform/clock.h"
 
 namespace {
 
@@ -70,4 +70,4 @@ void BM_GameThreadHandOver(benchmark::State& state) {
 }
 BENCHMARK(BM_GameThreadHandOver)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

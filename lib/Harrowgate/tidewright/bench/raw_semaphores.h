@@ -48,4 +48,4 @@ inline Cost raw_ping_pong(int rounds) {
     return cost;
 }
 
-} // namespace raw_semaphores
+}  // namespace raw_semaphores

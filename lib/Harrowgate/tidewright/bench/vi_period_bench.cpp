@@ -78,4 +78,4 @@ void BM_ViThreadPeriod(benchmark::State& state) {
 }
 BENCHMARK(BM_ViThreadPeriod)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+}  // namespace

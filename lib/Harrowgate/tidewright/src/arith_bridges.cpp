@@ -19,7 +19,7 @@ void set_result(GuestCpuContext& ctx, std::uint64_t value) {
     set_reg_u32(ctx, kV1, static_cast<std::uint32_t>(value));
 }
 
-} // namespace
+}  // namespace
 
 std::uint64_t div_u64(std::uint64_t a, std::uint64_t b) {
     return b == 0 ? std::numeric_limits<std::uint64_t>::max() : a / b;
@@ -68,4 +68,4 @@ void os_virtual_to_physical_bridge(std::uint8_t*, GuestCpuContext* ctx) {
     ctx->r[kV0] = virtual_to_physical(reg_u32(*ctx, kA0));
 }
 
-} // namespace tidewright
+}  // namespace tidewright

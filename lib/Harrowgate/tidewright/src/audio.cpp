@@ -37,7 +37,7 @@ std::uint32_t bytes_inside_guest(std::uint32_t buffer, std::uint32_t length) {
     return length <= room ? length : static_cast<std::uint32_t>(room);
 }
 
-} // namespace
+}  // namespace
 
 void set_audio_callbacks(const AudioCallbacks& callbacks) {
     ai().queue_samples.store(callbacks.queue_samples);
@@ -57,8 +57,8 @@ void ai_set_next_buffer(std::uint8_t* rdram, std::uint32_t buffer, std::uint32_t
     if (queue_samples == nullptr || length < 2) return;
     const std::uint32_t inside = bytes_inside_guest(buffer, length);
     if (inside != length) {
-        std::fprintf(stderr, "[WARN] Audio buffer 0x%08X (%u bytes) leaves guest memory; %u bytes played\n", buffer,
-                     length, inside);
+        std::fprintf(stderr, "[WARN] Audio buffer 0x%08X (%u bytes) leaves guest memory; %u bytes played\n", buffer, length,
+                     inside);
     }
     if (inside < 2) return;
     queue_samples(reinterpret_cast<const std::int16_t*>(rdram + kestro::guest_offset(buffer)), inside / 2);
@@ -84,8 +84,6 @@ void os_ai_set_next_buffer_bridge(std::uint8_t* rdram, kestro::GuestCpuContext* 
     kestro::set_reg_s32(*ctx, kestro::kV0, 0);
 }
 
-void os_ai_get_length_bridge(std::uint8_t*, kestro::GuestCpuContext* ctx) {
-    ctx->r[kestro::kV0] = ai_get_length();
-}
+void os_ai_get_length_bridge(std::uint8_t*, kestro::GuestCpuContext* ctx) { ctx->r[kestro::kV0] = ai_get_length(); }
 
-} // namespace tidewright
+}  // namespace tidewright

@@ -38,7 +38,7 @@ const bool kTimeBaseTaken = (system_clock(), true);
 
 std::atomic<Clock*> g_clock{nullptr};
 
-} // namespace
+}  // namespace
 
 Clock& clock() {
     Clock* c = g_clock.load(std::memory_order_acquire);
@@ -70,4 +70,4 @@ void os_get_time_bridge(std::uint8_t*, kestro::GuestCpuContext* ctx) {
     kestro::set_reg_u32(*ctx, kestro::kV1, static_cast<std::uint32_t>(count));
 }
 
-} // namespace tidewright
+}  // namespace tidewright

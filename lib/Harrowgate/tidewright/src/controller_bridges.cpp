@@ -45,7 +45,7 @@ void motor_switch(std::uint8_t* rdram, GuestCpuContext* ctx, bool on) {
     set_reg_s32(*ctx, kV0, kMotorOk);
 }
 
-} // namespace
+}  // namespace
 
 void set_input_callbacks(const InputCallbacks& callbacks) { g_callbacks = callbacks; }
 
@@ -151,4 +151,4 @@ void os_motor_init_bridge(std::uint8_t* rdram, GuestCpuContext* ctx) {
 void os_motor_start_bridge(std::uint8_t* rdram, GuestCpuContext* ctx) { motor_switch(rdram, ctx, true); }
 void os_motor_stop_bridge(std::uint8_t* rdram, GuestCpuContext* ctx) { motor_switch(rdram, ctx, false); }
 
-} // namespace tidewright
+}  // namespace tidewright

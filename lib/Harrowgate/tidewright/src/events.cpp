@@ -137,8 +137,7 @@ private:
     GraphicsConfig old_config_;
 };
 
-std::unique_ptr<RendererContext> make_context(std::uint8_t* rdram, renderer::WindowHandle window,
-                                              bool developer_mode) {
+std::unique_ptr<RendererContext> make_context(std::uint8_t* rdram, renderer::WindowHandle window, bool developer_mode) {
     try {
         return renderer::create_render_context(rdram, window, developer_mode);
     } catch (const std::exception& e) {
@@ -218,7 +217,7 @@ std::string startup_error_message(SetupResult result, GraphicsApi api) {
     return {};
 }
 
-} // namespace
+}  // namespace
 
 std::mutex& events_mutex() { return events().mutex; }
 
@@ -345,4 +344,4 @@ void os_sp_task_start_bridge(std::uint8_t* rdram, kestro::GuestCpuContext* ctx) 
     submit_sp_task(rdram, kestro::reg_u32(*ctx, kestro::kA0));
 }
 
-} // namespace tidewright
+}  // namespace tidewright

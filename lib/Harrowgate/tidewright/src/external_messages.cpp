@@ -29,7 +29,7 @@ bool deliver(std::uint8_t* rdram, const QueuedMessage& m, std::vector<QueuedMess
     return false;
 }
 
-} // namespace
+}  // namespace
 
 namespace detail {
 
@@ -45,7 +45,7 @@ void repost_external(const std::vector<QueuedMessage>& kept) {
     for (const QueuedMessage& m : kept) enqueue_external(m);
 }
 
-} // namespace detail
+}  // namespace detail
 
 void set_message_requeue_flags(const std::array<std::uint8_t, kMessageKindCount>& flags) {
     std::uint8_t mask = 0;
@@ -75,4 +75,4 @@ void drain_external_messages(std::uint8_t* rdram) {
     detail::repost_external(kept);
 }
 
-} // namespace tidewright
+}  // namespace tidewright

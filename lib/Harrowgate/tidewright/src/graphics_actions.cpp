@@ -9,11 +9,9 @@ platform::BlockingQueue<GraphicsAction>& queue() {
     static auto* q = new platform::BlockingQueue<GraphicsAction>(192);
     return *q;
 }
-} // namespace
+}  // namespace
 
-void post_graphics_action(GraphicsAction action) {
-    queue().enqueue(std::move(action));
-}
+void post_graphics_action(GraphicsAction action) { queue().enqueue(std::move(action)); }
 
 void queue_config_update() { post_graphics_action(UpdateConfigAction{}); }
 
@@ -21,4 +19,4 @@ bool wait_graphics_action(GraphicsAction& out, std::chrono::microseconds timeout
     return queue().wait_dequeue_timed(out, timeout.count());
 }
 
-} // namespace tidewright
+}  // namespace tidewright

@@ -32,4 +32,4 @@ void run_idle_thread_loop(std::uint8_t* rdram) {
     }
 }
 
-} // namespace tidewright
+}  // namespace tidewright

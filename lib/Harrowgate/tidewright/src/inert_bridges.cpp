@@ -14,7 +14,7 @@ std::atomic<std::uint32_t> g_rdp_status{0x80};
 
 void answer_no_pak(GuestCpuContext* ctx) { set_reg_s32(*ctx, kV0, kNoControllerPak); }
 
-} // namespace
+}  // namespace
 
 void os_noop_boot_init(std::uint8_t*, GuestCpuContext*) {}
 void os_noop_create_vi_manager(std::uint8_t*, GuestCpuContext*) {}
@@ -61,4 +61,4 @@ void hook_feature_flag_pairs(std::uint8_t*, GuestCpuContext* ctx) {
 
 std::uint32_t rdp_status_word() { return g_rdp_status.load(std::memory_order_relaxed); }
 
-} // namespace tidewright
+}  // namespace tidewright

@@ -20,4 +20,4 @@ void deliver_next_external(std::uint8_t* rdram, std::vector<QueuedMessage>& kept
 // Posts kept messages again, in order.
 void repost_external(const std::vector<QueuedMessage>& kept);
 
-} // namespace tidewright::detail
+}  // namespace tidewright::detail

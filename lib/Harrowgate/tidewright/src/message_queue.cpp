@@ -50,7 +50,7 @@ std::int32_t send_or_post(std::uint8_t* rdram, std::uint32_t queue, std::uint32_
     return sent ? 0 : -1;
 }
 
-} // namespace
+}  // namespace
 
 namespace detail {
 
@@ -75,7 +75,7 @@ bool store_message_if_room(std::uint8_t* rdram, std::uint32_t queue, std::uint32
     return true;
 }
 
-} // namespace detail
+}  // namespace detail
 
 void create_message_queue(std::uint8_t* rdram, std::uint32_t queue, std::uint32_t messages, std::int32_t capacity) {
     write_u32(rdram, queue + mq::kReceiveWaiters, 0);
@@ -135,7 +135,7 @@ namespace {
 using kestro::GuestCpuContext;
 using kestro::reg_u32;
 bool blocks(const GuestCpuContext* ctx) { return reg_u32(*ctx, kestro::kA2) == 1; }
-} // namespace
+}  // namespace
 
 void os_create_message_queue_bridge(std::uint8_t* rdram, GuestCpuContext* ctx) {
     create_message_queue(rdram, reg_u32(*ctx, kestro::kA0), reg_u32(*ctx, kestro::kA1),
@@ -157,4 +157,4 @@ void os_recv_message_bridge(std::uint8_t* rdram, GuestCpuContext* ctx) {
                         receive_message(rdram, reg_u32(*ctx, kestro::kA0), reg_u32(*ctx, kestro::kA1), blocks(ctx)));
 }
 
-} // namespace tidewright
+}  // namespace tidewright

@@ -26,7 +26,7 @@ ConfigStore& config_store() {
     return *store;
 }
 
-} // namespace
+}  // namespace
 
 GraphicsConfig::~GraphicsConfig() = default;
 RendererContext::~RendererContext() = default;
@@ -90,4 +90,4 @@ GraphicsConfig get_graphics_config() {
     return store.config;
 }
 
-} // namespace tidewright::renderer
+}  // namespace tidewright::renderer

@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "kestro/guest_memory.h"
@@ -54,7 +54,7 @@ bool task_in_guest_memory(const std::uint8_t* rdram, const OSTask* task) {
 
 const RspCallbacks kDefaultCallbacks{rsp_init_tables, run_rsp_task};
 
-} // namespace
+}  // namespace
 
 const RspCallbacks& default_rsp_callbacks() { return kDefaultCallbacks; }
 
@@ -89,8 +89,7 @@ bool run_rsp_task(std::uint8_t* rdram, const OSTask* task) {
 
     const std::uint32_t exit_reason = ucode(rdram, task->words[OSTask::kUcode]);
     if (exit_reason != kRspExitBroke) {
-        std::fprintf(stderr, "RSP ucode %u exited unexpectedly. exit_reason: %i\n", type,
-                     static_cast<int>(exit_reason));
+        std::fprintf(stderr, "RSP ucode %u exited unexpectedly. exit_reason: %i\n", type, static_cast<int>(exit_reason));
         return false;
     }
     return true;
@@ -101,4 +100,4 @@ std::uint8_t* rsp_dmem() { return g_dmem; }
 const std::array<std::uint16_t, 512>& rsp_reciprocal_table() { return g_reciprocal; }
 const std::array<std::uint16_t, 512>& rsp_inverse_sqrt_table() { return g_inverse_sqrt; }
 
-} // namespace tidewright
+}  // namespace tidewright

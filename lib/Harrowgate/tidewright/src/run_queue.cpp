@@ -21,9 +21,11 @@ std::uint32_t& head_ref(std::uint8_t* rdram, std::uint32_t queue) {
 }
 
 std::uint32_t next_of(std::uint8_t* rdram, std::uint32_t thread) { return read_u32(rdram, thread + guest_thread::kNext); }
-std::int32_t priority_of(std::uint8_t* rdram, std::uint32_t thread) { return read_s32(rdram, thread + guest_thread::kPriority); }
+std::int32_t priority_of(std::uint8_t* rdram, std::uint32_t thread) {
+    return read_s32(rdram, thread + guest_thread::kPriority);
+}
 
-} // namespace
+}  // namespace
 
 void thread_queue_insert(std::uint8_t* rdram, std::uint32_t queue, std::uint32_t thread) {
     const std::int32_t priority = priority_of(rdram, thread);
@@ -61,4 +63,4 @@ bool thread_queue_empty(std::uint8_t* rdram, std::uint32_t queue) { return head_
 
 std::uint32_t thread_queue_peek(std::uint8_t* rdram, std::uint32_t queue) { return head_ref(rdram, queue); }
 
-} // namespace tidewright
+}  // namespace tidewright

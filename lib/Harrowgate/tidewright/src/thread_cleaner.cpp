@@ -39,7 +39,7 @@ void thread_cleaner_func() {
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace detail {
 void hand_to_thread_cleaner(TideThreadContext* context) { cleaner().queue.enqueue(context); }
@@ -50,7 +50,7 @@ void count_native_game_thread(int delta) {
         cleaner().native_threads.fetch_sub(static_cast<std::size_t>(-delta));
     }
 }
-} // namespace detail
+}  // namespace detail
 
 void start_thread_cleaner() {
     CleanerState& c = cleaner();
@@ -65,4 +65,4 @@ void join_thread_cleaner() {
     if (c.thread.joinable()) c.thread.join();
 }
 
-} // namespace tidewright
+}  // namespace tidewright

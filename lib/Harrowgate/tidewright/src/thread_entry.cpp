@@ -24,7 +24,7 @@ kestro::TranslatedFunc* current_thread_start_callback() {
     return it != s.games.end() ? it->second.thread_start_callback : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void run_thread_entry(std::uint8_t* rdram, std::uint32_t entry, std::uint64_t stack_pointer, std::uint64_t argument) {
     kestro::GuestCpuContext ctx;
@@ -35,4 +35,4 @@ void run_thread_entry(std::uint8_t* rdram, std::uint32_t entry, std::uint64_t st
     kestro::get_function(entry)(rdram, &ctx);
 }
 
-} // namespace tidewright
+}  // namespace tidewright

@@ -13,4 +13,4 @@ void hand_to_thread_cleaner(TideThreadContext* context);
 // Counts native game threads from their creation until the cleaner joins them.
 void count_native_game_thread(int delta);
 
-} // namespace tidewright::detail
+}  // namespace tidewright::detail

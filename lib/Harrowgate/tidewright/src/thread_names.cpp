@@ -10,7 +10,7 @@ namespace tidewright {
 namespace {
 std::atomic<void (*)(std::string&, const GuestThread*)> g_get_game_thread_name{nullptr};
 constexpr std::uint32_t kHighestPriorityClass = 4;
-} // namespace
+}  // namespace
 
 void set_thread_callbacks(const ThreadCallbacks& callbacks) {
     g_get_game_thread_name.store(callbacks.get_game_thread_name, std::memory_order_release);
@@ -31,4 +31,4 @@ void check_thread_priority(std::uint32_t priority_class) {
     if (priority_class > kHighestPriorityClass) throw std::runtime_error("Invalid thread priority!");
 }
 
-} // namespace tidewright
+}  // namespace tidewright

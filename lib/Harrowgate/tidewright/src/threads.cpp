@@ -79,7 +79,7 @@ void game_thread_func(std::uint8_t* rdram, std::uint32_t thread, std::uint32_t e
     detail::hand_to_thread_cleaner(context);
 }
 
-} // namespace
+}  // namespace
 
 TideThreadContext* thread_context(std::uint8_t* rdram, std::uint32_t thread) {
     TideThreadContext* context;
@@ -91,8 +91,8 @@ std::uint32_t get_current_game_thread() { return t_current_thread; }
 bool is_game_thread() { return t_is_game_thread; }
 void mark_game_thread() { t_is_game_thread = true; }
 
-void create_thread(std::uint8_t* rdram, std::uint32_t thread, std::int32_t id, std::uint32_t entry,
-                   std::uint32_t argument, std::uint32_t stack_pointer, std::int32_t priority) {
+void create_thread(std::uint8_t* rdram, std::uint32_t thread, std::int32_t id, std::uint32_t entry, std::uint32_t argument,
+                   std::uint32_t stack_pointer, std::int32_t priority) {
     write_u32(rdram, thread + guest_thread::kNext, 0);
     write_u32(rdram, thread + guest_thread::kQueue, 0);
     write_u32(rdram, thread + guest_thread::kPriority, static_cast<std::uint32_t>(priority));
@@ -198,4 +198,4 @@ void wait_for_turn(TideThreadContext& context) {
     if (context.destroyed.load(std::memory_order_acquire)) throw thread_terminated();
 }
 
-} // namespace tidewright
+}  // namespace tidewright

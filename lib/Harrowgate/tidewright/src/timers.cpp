@@ -128,7 +128,7 @@ void write_host_u64(std::uint8_t* rdram, std::uint32_t address, std::uint64_t va
     std::memcpy(rdram + kestro::guest_offset(address), &value, sizeof value);
 }
 
-} // namespace
+}  // namespace
 
 std::int32_t set_timer(std::uint8_t* rdram, std::uint32_t timer, std::uint64_t countdown, std::uint64_t interval,
                        std::uint32_t queue, std::uint32_t message) {
@@ -167,8 +167,6 @@ void stop_timer_thread() {
     }
 }
 
-void os_set_timer_bridge(std::uint8_t* rdram, kestro::GuestCpuContext* ctx) {
-    kestro::abi::bridge<&set_timer>(rdram, ctx);
-}
+void os_set_timer_bridge(std::uint8_t* rdram, kestro::GuestCpuContext* ctx) { kestro::abi::bridge<&set_timer>(rdram, ctx); }
 
-} // namespace tidewright
+}  // namespace tidewright

@@ -22,10 +22,10 @@ constexpr std::uint64_t kMaxPacingNs = 2 * kNsPerSecond;
 
 // What the VI Thread keeps between retraces.
 struct ViThreadState {
-    std::uint64_t vi_count = 0;      // the number of the next retrace
-    std::uint32_t countdown = 1;     // retraces until the next VI message
+    std::uint64_t vi_count = 0;   // the number of the next retrace
+    std::uint32_t countdown = 1;  // retraces until the next VI message
     bool placeholder_toggle = false;
-    ViRegisters pending_registers{}; // computed at one retrace, presented at the next
+    ViRegisters pending_registers{};  // computed at one retrace, presented at the next
 };
 
 struct ViThread {
@@ -69,7 +69,8 @@ void post_interrupts(ViThreadState& vi) {
     std::lock_guard lock(events_mutex());
     const ViState& current = detail::video_states().current();
     if (--vi.countdown == 0) {
-        if (current.event_queue != 0) post_external_message(current.event_queue, current.event_message, false, MessageKind::VI);
+        if (current.event_queue != 0)
+            post_external_message(current.event_queue, current.event_message, false, MessageKind::VI);
         vi.countdown = current.retrace_count;
     }
     const EventMessage ai = event_message_locked(kEventAi);
@@ -89,7 +90,7 @@ void vi_thread_func() {
     }
 }
 
-} // namespace
+}  // namespace
 
 std::uint64_t retrace_target(std::uint64_t vi_count, std::uint64_t now_ns) {
     const std::uint64_t target = vi_count * 1'000'000 / kRetracesPerSecond * 1000;
@@ -114,4 +115,4 @@ void stop_vi_thread() {
     t.thread.join();
 }
 
-} // namespace tidewright
+}  // namespace tidewright

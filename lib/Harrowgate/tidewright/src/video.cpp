@@ -15,9 +15,8 @@ constexpr std::uint32_t word_index(std::uint32_t offset) { return offset / 4; }
 
 // A 320-wide NTSC mode; both field records alike.
 constexpr std::array<std::uint32_t, video_mode::kSize / 4> kPlaceholderMode = {
-    0,          kPlaceholderControl, 320,        0x03E52239, 0x20D,      0xC15,      0x0C150C15,
-    0x006C02EC, 0x200,               0,          0x280,      0x400,      0x002501FF, 0x000E0204,
-    2,          0x280,               0x400,      0x002501FF, 0x000E0204, 2,
+    0,     kPlaceholderControl, 320,        0x03E52239, 0x20D, 0xC15, 0x0C150C15, 0x006C02EC, 0x200, 0, 0x280,
+    0x400, 0x002501FF,          0x000E0204, 2,          0x280, 0x400, 0x002501FF, 0x000E0204, 2,
 };
 static_assert(kPlaceholderMode[word_index(video_mode::kHStart)] == 0x006C02EC);
 static_assert(kPlaceholderMode[word_index(video_mode::kVIntr)] == 2);
@@ -39,7 +38,7 @@ std::uint32_t apply_special_features(std::uint32_t control, std::uint32_t featur
     return control;
 }
 
-} // namespace
+}  // namespace
 
 namespace detail {
 
@@ -48,7 +47,7 @@ VideoStates& video_states() {
     return *v;
 }
 
-} // namespace detail
+}  // namespace detail
 
 const std::uint32_t* placeholder_mode() { return kPlaceholderMode.data(); }
 
@@ -155,8 +154,7 @@ void os_vi_get_current_framebuffer_bridge(std::uint8_t*, kestro::GuestCpuContext
 }
 
 void os_vi_set_event_bridge(std::uint8_t*, kestro::GuestCpuContext* ctx) {
-    vi_set_event(kestro::reg_u32(*ctx, kestro::kA0), kestro::reg_u32(*ctx, kestro::kA1),
-                 kestro::reg_u32(*ctx, kestro::kA2));
+    vi_set_event(kestro::reg_u32(*ctx, kestro::kA0), kestro::reg_u32(*ctx, kestro::kA1), kestro::reg_u32(*ctx, kestro::kA2));
 }
 
-} // namespace tidewright
+}  // namespace tidewright

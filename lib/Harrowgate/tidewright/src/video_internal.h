@@ -23,4 +23,4 @@ struct VideoStates {
 
 VideoStates& video_states();
 
-} // namespace tidewright::detail
+}  // namespace tidewright::detail

@@ -19,11 +19,13 @@ struct PairCase {
 };
 
 // Sign-extends a 32-bit word as the result registers hold it.
-constexpr std::uint64_t sx(std::uint32_t w) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(w))); }
+constexpr std::uint64_t sx(std::uint32_t w) {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(w)));
+}
 
 class PairTest : public testing::TestWithParam<PairCase> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(PairTest, ComputesOnTheRegisterPairs) {
     const PairCase c = GetParam();
@@ -38,25 +40,28 @@ TEST_P(PairTest, ComputesOnTheRegisterPairs) {
     EXPECT_EQ(ctx.r[kV1], c.want_v1) << std::hex << ctx.r[kV1];
 }
 
-INSTANTIATE_TEST_SUITE_P(Routines, PairTest, testing::Values(
-    PairCase{"DivU64Carry", os_div_u64_bridge, 1, 0, 0, 2, 0, sx(0x80000000)},
-    PairCase{"DivU64Large", os_div_u64_bridge, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0x10, 0x0FFFFFFF, sx(0xFFFFFFFF)},
-    PairCase{"DivU64IgnoresUpperHalves", os_div_u64_bridge, 0xDEADBEEF00000000, 0x1234567800000064, 0xFFFFFFFF00000000,
-             0x0000000100000007, 0, 14},
-    PairCase{"DivS64TruncatesTowardZero", os_div_s64_bridge, 0xFFFFFFFF, 0xFFFFFFF9, 0, 2, sx(0xFFFFFFFF), sx(0xFFFFFFFD)},
-    PairCase{"DivS64NegativeDivisor", os_div_s64_bridge, 0, 7, 0xFFFFFFFF, 0xFFFFFFFE, sx(0xFFFFFFFF), sx(0xFFFFFFFD)},
-    PairCase{"DivS64BothNegative", os_div_s64_bridge, 0xFFFFFFFF, 0xFFFFFFF9, 0xFFFFFFFF, 0xFFFFFFFE, 0, 3},
-    PairCase{"RemU64", os_rem_u64_bridge, 0x00000001, 0x00000005, 0, 0x10, 0, 5},
-    PairCase{"RemU64TopBit", os_rem_u64_bridge, 0x80000000, 0x00000003, 0, 10, 0, 1},
-    PairCase{"Mul64KeepsLowHalf", os_mul_64_bridge, 0x00000001, 0x00000001, 0x00000001, 0x00000001, 2, 1},
-    PairCase{"Mul64Wraps", os_mul_64_bridge, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0, 1},
-    PairCase{"Mul64Negative", os_mul_64_bridge, 0xFFFFFFFF, 0xFFFFFFFD, 0, 7, sx(0xFFFFFFFF), sx(0xFFFFFFEB)},
-    // A zero divisor or the one overflowing quotient must not trap the host.
-    PairCase{"DivU64ByZero", os_div_u64_bridge, 0x12345678, 0x9ABCDEF0, 0, 0, sx(0xFFFFFFFF), sx(0xFFFFFFFF)},
-    PairCase{"RemU64ByZero", os_rem_u64_bridge, 0x12345678, 0x9ABCDEF0, 0, 0, sx(0x12345678), sx(0x9ABCDEF0)},
-    PairCase{"DivS64ByZero", os_div_s64_bridge, 0xFFFFFFFF, 0xFFFFFFF9, 0, 0, sx(0xFFFFFFFF), sx(0xFFFFFFFF)},
-    PairCase{"DivS64MinByMinusOne", os_div_s64_bridge, 0x80000000, 0, 0xFFFFFFFF, 0xFFFFFFFF, sx(0x80000000), 0},
-    PairCase{"DivS64ByMinusOne", os_div_s64_bridge, 0, 5, 0xFFFFFFFF, 0xFFFFFFFF, sx(0xFFFFFFFF), sx(0xFFFFFFFB)}),
+INSTANTIATE_TEST_SUITE_P(
+    Routines, PairTest,
+    testing::Values(
+        PairCase{"DivU64Carry", os_div_u64_bridge, 1, 0, 0, 2, 0, sx(0x80000000)},
+        PairCase{"DivU64Large", os_div_u64_bridge, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0x10, 0x0FFFFFFF, sx(0xFFFFFFFF)},
+        PairCase{"DivU64IgnoresUpperHalves", os_div_u64_bridge, 0xDEADBEEF00000000, 0x1234567800000064, 0xFFFFFFFF00000000,
+                 0x0000000100000007, 0, 14},
+        PairCase{"DivS64TruncatesTowardZero", os_div_s64_bridge, 0xFFFFFFFF, 0xFFFFFFF9, 0, 2, sx(0xFFFFFFFF),
+                 sx(0xFFFFFFFD)},
+        PairCase{"DivS64NegativeDivisor", os_div_s64_bridge, 0, 7, 0xFFFFFFFF, 0xFFFFFFFE, sx(0xFFFFFFFF), sx(0xFFFFFFFD)},
+        PairCase{"DivS64BothNegative", os_div_s64_bridge, 0xFFFFFFFF, 0xFFFFFFF9, 0xFFFFFFFF, 0xFFFFFFFE, 0, 3},
+        PairCase{"RemU64", os_rem_u64_bridge, 0x00000001, 0x00000005, 0, 0x10, 0, 5},
+        PairCase{"RemU64TopBit", os_rem_u64_bridge, 0x80000000, 0x00000003, 0, 10, 0, 1},
+        PairCase{"Mul64KeepsLowHalf", os_mul_64_bridge, 0x00000001, 0x00000001, 0x00000001, 0x00000001, 2, 1},
+        PairCase{"Mul64Wraps", os_mul_64_bridge, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0, 1},
+        PairCase{"Mul64Negative", os_mul_64_bridge, 0xFFFFFFFF, 0xFFFFFFFD, 0, 7, sx(0xFFFFFFFF), sx(0xFFFFFFEB)},
+        // A zero divisor or the one overflowing quotient must not trap the host.
+        PairCase{"DivU64ByZero", os_div_u64_bridge, 0x12345678, 0x9ABCDEF0, 0, 0, sx(0xFFFFFFFF), sx(0xFFFFFFFF)},
+        PairCase{"RemU64ByZero", os_rem_u64_bridge, 0x12345678, 0x9ABCDEF0, 0, 0, sx(0x12345678), sx(0x9ABCDEF0)},
+        PairCase{"DivS64ByZero", os_div_s64_bridge, 0xFFFFFFFF, 0xFFFFFFF9, 0, 0, sx(0xFFFFFFFF), sx(0xFFFFFFFF)},
+        PairCase{"DivS64MinByMinusOne", os_div_s64_bridge, 0x80000000, 0, 0xFFFFFFFF, 0xFFFFFFFF, sx(0x80000000), 0},
+        PairCase{"DivS64ByMinusOne", os_div_s64_bridge, 0, 5, 0xFFFFFFFF, 0xFFFFFFFF, sx(0xFFFFFFFF), sx(0xFFFFFFFB)}),
     [](const testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
 
 TEST(ArithTest, DivisionEdgeCasesMatchTheRegisterForms) {
@@ -89,10 +94,11 @@ TEST(ArithTest, UnsignedToFloatFillsTheLowHalfOfTheSlot) {
         std::uint32_t hi, lo;
         float want;
     };
-    for (const Case c : {Case{0xFFFFFFFF, 0xFFFFFFFF, 18446744073709551616.0f}, Case{0x80000000, 0x00000001, 9223372036854775808.0f},
-                         Case{0, 3, 3.0f}, Case{0, 0, 0.0f}, Case{0x00000001, 0, 4294967296.0f},
-                         // Rounds to nearest: 2^24 + 1 lies between two floats and goes to the even one.
-                         Case{0, 0x01000001, 16777216.0f}}) {
+    for (const Case c :
+         {Case{0xFFFFFFFF, 0xFFFFFFFF, 18446744073709551616.0f}, Case{0x80000000, 0x00000001, 9223372036854775808.0f},
+          Case{0, 3, 3.0f}, Case{0, 0, 0.0f}, Case{0x00000001, 0, 4294967296.0f},
+          // Rounds to nearest: 2^24 + 1 lies between two floats and goes to the even one.
+          Case{0, 0x01000001, 16777216.0f}}) {
         GuestCpuContext ctx;
         init_context(ctx);
         ctx.f[0] = 0x2222222233333333;

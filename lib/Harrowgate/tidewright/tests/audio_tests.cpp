@@ -56,9 +56,9 @@ TEST_F(AudioInterface, RemainingLengthIsWhatIsQueuedBeyondOneRetrace) {
         std::uint32_t length;
     };
     const Case cases[] = {
-        {true, 100, 48000, 0},      // 400 bytes under the 800-byte budget
-        {true, 500, 48000, 1200},   // 2000 - 800
-        {true, 200, 48000, 0},      // exactly the budget
+        {true, 100, 48000, 0},     // 400 bytes under the 800-byte budget
+        {true, 500, 48000, 1200},  // 2000 - 800
+        {true, 200, 48000, 0},     // exactly the budget
         {true, 201, 48000, 4},
         {true, 0, 48000, 0},
         {true, 1000, 44100, 3265},  // budget 735
@@ -86,11 +86,8 @@ TEST_F(AudioInterface, BuffersGoToThePortInPlace) {
         std::size_t samples;
     };
     const Case cases[] = {
-        {0, 0, 0},
-        {1, 0, 0},  // not one whole sample
-        {2, 1, 1},
-        {3, 1, 1},
-        {8, 1, 4},
+        {0, 0, 0}, {1, 0, 0},  // not one whole sample
+        {2, 1, 1}, {3, 1, 1}, {8, 1, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
@@ -148,4 +145,4 @@ TEST_F(AudioInterface, SetFrequencyAnswersTheRateAndPassesItOn) {
     EXPECT_EQ(ctx.r[kestro::kV0], 0x80000001u) << "low 32 bits, zero-extended";
 }
 
-} // namespace
+}  // namespace

@@ -3,8 +3,8 @@
 #include <thread>
 
 #include "kestro/cpu_context.h"
-#include "tidewright/testing/manual_clock.h"
 #include "tidewright/console_time.h"
+#include "tidewright/testing/manual_clock.h"
 
 namespace {
 
@@ -17,11 +17,11 @@ TEST(ConsoleTime, CountAdvancesInWholeMicroseconds) {
     };
     const Case cases[] = {
         {0, 0},
-        {999, 0},                      // under a microsecond: no tick yet
-        {1'000, 46},                   // 46.875 ticks per microsecond, truncated
+        {999, 0},     // under a microsecond: no tick yet
+        {1'000, 46},  // 46.875 ticks per microsecond, truncated
         {2'000, 93},
-        {1'000'000, 46'875},           // 1 ms
-        {kNsPerSecond, 46'875'000},    // 1 s
+        {1'000'000, 46'875},         // 1 ms
+        {kNsPerSecond, 46'875'000},  // 1 s
         {kNsPerSecond + 999, 46'875'000},
     };
     for (const Case& c : cases) EXPECT_EQ(console_count_at(c.elapsed_ns), c.count) << c.elapsed_ns;
@@ -99,4 +99,4 @@ TEST(ConsoleTime, SystemClockWaitsTakeASignalOrTimeOut) {
     EXPECT_GE(elapsed_since_start(), a + kNsPerMs);
 }
 
-} // namespace
+}  // namespace

@@ -3,14 +3,14 @@
 #include <cmath>
 #include <limits>
 
-#include "tidewright/testing/fake_input.h"
 #include "kestro/guest_memory.h"
 #include "kestro/sections.h"
-#include "tidewright/testing/test_game.h"
 #include "tidewright/controllers.h"
 #include "tidewright/events.h"
 #include "tidewright/external_messages.h"
 #include "tidewright/message_queue.h"
+#include "tidewright/testing/fake_input.h"
+#include "tidewright/testing/test_game.h"
 
 using namespace kestro;
 using namespace tidewright;
@@ -66,7 +66,7 @@ struct ControllerTest : testing::Test {
     void fill_status(std::uint8_t byte) { fill_guest(rdram, kStatusArray, byte, 16); }
 };
 
-} // namespace
+}  // namespace
 
 // --- the stick's octagonal gate ---
 
@@ -84,10 +84,11 @@ TEST_P(OctagonTest, MapsOntoTheGate) {
     EXPECT_EQ(p.y, c.want_y) << "stick (" << c.x << ", " << c.y << ")";
 }
 
-INSTANTIATE_TEST_SUITE_P(Vectors, OctagonTest,
+INSTANTIATE_TEST_SUITE_P(
+    Vectors, OctagonTest,
     testing::Values(StickCase{1.0f, 0.0f, 82, 0}, StickCase{0.7071f, 0.7071f, 69, 69}, StickCase{0.0f, -1.0f, 0, -82},
-                    StickCase{-1.0f, 0.0f, -82, 0}, StickCase{0.0f, 1.0f, 0, 82},
-                    StickCase{-0.7071f, -0.7071f, -69, -69}, StickCase{0.0f, 0.0f, 0, 0},
+                    StickCase{-1.0f, 0.0f, -82, 0}, StickCase{0.0f, 1.0f, 0, 82}, StickCase{-0.7071f, -0.7071f, -69, -69},
+                    StickCase{0.0f, 0.0f, 0, 0},
                     // Beyond the unit circle the magnitude is held at 1.
                     StickCase{1.0f, 1.0f, 69, 69}, StickCase{3.0f, 0.0f, 82, 0},
                     // Half deflection halves the distance along an axis (truncated).
@@ -251,13 +252,13 @@ TEST_P(MotorInitTest, ReportsTheAccessoryAndPreparesTheRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Accessories, MotorInitTest,
-    testing::Values(MotorInitCase{"RumblePak", true, device_info(1, 1), 0, 8},
-                    MotorInitCase{"NoCallback", false, device_info(1, 1), 4, 0},
-                    MotorInitCase{"NoController", true, device_info(0, 1), 4, 0},
-                    MotorInitCase{"OtherDevice", true, device_info(2, 1), 4, 0},
-                    MotorInitCase{"NoPak", true, device_info(1, 0), 1, 0},
-                    MotorInitCase{"OtherAccessory", true, device_info(1, 2), 11, 0}),
-    [](const testing::TestParamInfo<MotorInitCase>& info) { return std::string(info.param.name); });
+                         testing::Values(MotorInitCase{"RumblePak", true, device_info(1, 1), 0, 8},
+                                         MotorInitCase{"NoCallback", false, device_info(1, 1), 4, 0},
+                                         MotorInitCase{"NoController", true, device_info(0, 1), 4, 0},
+                                         MotorInitCase{"OtherDevice", true, device_info(2, 1), 4, 0},
+                                         MotorInitCase{"NoPak", true, device_info(1, 0), 1, 0},
+                                         MotorInitCase{"OtherAccessory", true, device_info(1, 2), 11, 0}),
+                         [](const testing::TestParamInfo<MotorInitCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ControllerTest, MotorStartAndStopSwitchTheInitialisedController) {
     fakeinput::state().device_info[1] = device_info(1, 1);

@@ -11,7 +11,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "tidewright/testing/fake_renderer.h"
 #include "kestro/errors.h"
 #include "kestro/guest_memory.h"
 #include "platform/clock.h"
@@ -19,6 +18,7 @@
 #include "tidewright/external_messages.h"
 #include "tidewright/message_queue.h"
 #include "tidewright/rsp.h"
+#include "tidewright/testing/fake_renderer.h"
 
 using tidewright::renderer::GraphicsApi;
 using tidewright::renderer::SetupResult;
@@ -91,7 +91,7 @@ void write_task(std::uint32_t address, std::uint32_t type) {
     kestro::write_u32(rdram(), address, type);
 }
 
-} // namespace
+}  // namespace
 
 TEST(EventTable, ABoundEventPostsItsMessageBehindWhatTheQueueHolds) {
     unbind_all();
@@ -296,13 +296,13 @@ TEST_F(FailedStart, EachSetupResultShowsItsMessage) {
 }
 
 TEST_F(FailedStart, ARendererThatCannotBeMadeFailsTheStartWithoutAMessage) {
-    using Create = std::unique_ptr<tidewright::renderer::RendererContext> (*)(std::uint8_t*,
-                                                                              tidewright::renderer::WindowHandle, bool);
+    using Create =
+        std::unique_ptr<tidewright::renderer::RendererContext> (*)(std::uint8_t*, tidewright::renderer::WindowHandle, bool);
     const Create creators[] = {
-        [](std::uint8_t*, tidewright::renderer::WindowHandle, bool)
-            -> std::unique_ptr<tidewright::renderer::RendererContext> { return nullptr; },
-        [](std::uint8_t*, tidewright::renderer::WindowHandle, bool)
-            -> std::unique_ptr<tidewright::renderer::RendererContext> { throw std::runtime_error("no device"); },
+        [](std::uint8_t*, tidewright::renderer::WindowHandle,
+           bool) -> std::unique_ptr<tidewright::renderer::RendererContext> { return nullptr; },
+        [](std::uint8_t*, tidewright::renderer::WindowHandle,
+           bool) -> std::unique_ptr<tidewright::renderer::RendererContext> { throw std::runtime_error("no device"); },
     };
     for (Create create : creators) {
         tidewright::renderer::set_renderer_callbacks({create, nullptr});
@@ -322,9 +322,8 @@ TEST_F(EventThreadsDeathTest, ATaskThatCannotRunEndsTheProgram) {
         {
             fakegfx::install();
             tidewright::set_rsp_callbacks(tidewright::default_rsp_callbacks());
-            tidewright::set_rsp_microcode_lookup([](const tidewright::OSTask*) -> tidewright::RspUcodeFunc* {
-                return nullptr;
-            });
+            tidewright::set_rsp_microcode_lookup(
+                [](const tidewright::OSTask*) -> tidewright::RspUcodeFunc* { return nullptr; });
             tidewright::start_event_threads(rdram(), {});
             write_task(kTask, tidewright::kAudioTask);
             tidewright::submit_sp_task(rdram(), kTask);

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "kestro/runtime_state.h"
-#include "tidewright/testing/manual_clock.h"
-#include "tidewright/testing/test_game.h"
 #include "tidewright/console_time.h"
 #include "tidewright/events.h"
+#include "tidewright/testing/manual_clock.h"
+#include "tidewright/testing/test_game.h"
 #include "tidewright/timers.h"
 #include "tidewright/video.h"
 
@@ -81,4 +81,4 @@ TEST(GameClock, TimerAndRetraceMessagesWakeAGameThreadThroughTheIdleLoop) {
     EXPECT_TRUE(game.end());
 }
 
-} // namespace
+}  // namespace

@@ -12,17 +12,17 @@
 #include <mutex>
 #include <thread>
 
-#include "tidewright/testing/fake_renderer.h"
 #include "kestro/guest_memory.h"
 #include "kestro/runtime_state.h"
 #include "kestro/sections.h"
 #include "platform/clock.h"
 #include "platform/semaphore.h"
 #include "platform/threads.h"
-#include "tidewright/testing/test_game.h"
 #include "tidewright/events.h"
 #include "tidewright/external_messages.h"
 #include "tidewright/rsp.h"
+#include "tidewright/testing/fake_renderer.h"
+#include "tidewright/testing/test_game.h"
 #include "tidewright/threads.h"
 
 using testgame::Guest;
@@ -235,7 +235,7 @@ void write_task(std::uint8_t* rdram, std::uint32_t type) {
     kestro::write_u32(rdram, kTask + 0x30, 0x80100000);
 }
 
-} // namespace
+}  // namespace
 
 TEST(EventThreads, StartMakesTheRendererOnTheGfxThreadAndReportsReadyAfterItsSetUp) {
     EXPECT_EQ(g_calls_at_start, (Log{"create", "gfx_init"}));
@@ -307,8 +307,7 @@ TEST(EventThreads, AnAudioTaskRunsOnTheSpTaskThreadAndPostsSpDoneAfterItsMicroco
     EXPECT_EQ(g_ucode_thread, "SP Task Thread");
     EXPECT_EQ(g_ucode_address, kUcodeText);
     ASSERT_EQ(g_ucode_dmem.size(), tidewright::kRspDmemSize);
-    EXPECT_EQ(std::memcmp(g_ucode_dmem.data(), rdram + kestro::guest_offset(kAudioData), tidewright::kRspDmemDataSize),
-              0);
+    EXPECT_EQ(std::memcmp(g_ucode_dmem.data(), rdram + kestro::guest_offset(kAudioData), tidewright::kRspDmemDataSize), 0);
     EXPECT_EQ(std::memcmp(g_ucode_dmem.data() + tidewright::kRspDmemTaskOffset, rdram + kestro::guest_offset(kTask),
                           sizeof(tidewright::OSTask)),
               0);

@@ -22,7 +22,7 @@ class InertTest : public testing::TestWithParam<InertCase> {};
 
 constexpr std::uint64_t kSentinel = 0xDEADBEEFCAFEF00Dull;
 
-} // namespace
+}  // namespace
 
 TEST_P(InertTest, ChangesOnlyWhatItAnswers) {
     const InertCase c = GetParam();
@@ -47,28 +47,23 @@ TEST_P(InertTest, ChangesOnlyWhatItAnswers) {
     for (std::uint32_t off = 0; off < 0x100; ++off) ASSERT_EQ(read_u8(rdram, kArea + off), 0x5A) << off;
 }
 
-INSTANTIATE_TEST_SUITE_P(Bridges, InertTest, testing::Values(
-    InertCase{"BootInit", os_noop_boot_init, false, 0},
-    InertCase{"CreateViManager", os_noop_create_vi_manager, false, 0},
-    InertCase{"CacheRangeA", os_noop_cache_range_a, false, 0},
-    InertCase{"CacheRangeB", os_noop_cache_range_b, false, 0},
-    InertCase{"CacheRangeC", os_noop_cache_range_c, false, 0},
-    InertCase{"StubD", os_noop_stub_d, false, 0},
-    InertCase{"StubE", os_noop_stub_e, false, 0},
-    InertCase{"StubF", os_noop_stub_f, false, 0},
-    InertCase{"InterruptMask", os_noop_interrupt_mask, false, 0},
-    InertCase{"DisableInterrupts", os_noop_disable_interrupts, false, 0},
-    InertCase{"RestoreInterrupts", os_noop_restore_interrupts, false, 0},
-    InertCase{"ZeroResultA", os_zero_result_stub_a, true, 0},
-    InertCase{"ZeroResultB", os_zero_result_stub_b, true, 0},
-    InertCase{"StubG", os_noop_stub_g, false, 0},
-    InertCase{"PakA", os_pak_stub_a, true, 1},
-    InertCase{"PakB", os_pak_stub_b, true, 1},
-    InertCase{"PakC", os_pak_stub_c, true, 1},
-    InertCase{"PakD", os_pak_stub_d, true, 1},
-    InertCase{"PakE", os_pak_stub_e, true, 1},
-    InertCase{"PakF", os_pak_stub_f, true, 1},
-    InertCase{"PakG", os_pak_stub_g, true, 1}),
+INSTANTIATE_TEST_SUITE_P(
+    Bridges, InertTest,
+    testing::Values(InertCase{"BootInit", os_noop_boot_init, false, 0},
+                    InertCase{"CreateViManager", os_noop_create_vi_manager, false, 0},
+                    InertCase{"CacheRangeA", os_noop_cache_range_a, false, 0},
+                    InertCase{"CacheRangeB", os_noop_cache_range_b, false, 0},
+                    InertCase{"CacheRangeC", os_noop_cache_range_c, false, 0}, InertCase{"StubD", os_noop_stub_d, false, 0},
+                    InertCase{"StubE", os_noop_stub_e, false, 0}, InertCase{"StubF", os_noop_stub_f, false, 0},
+                    InertCase{"InterruptMask", os_noop_interrupt_mask, false, 0},
+                    InertCase{"DisableInterrupts", os_noop_disable_interrupts, false, 0},
+                    InertCase{"RestoreInterrupts", os_noop_restore_interrupts, false, 0},
+                    InertCase{"ZeroResultA", os_zero_result_stub_a, true, 0},
+                    InertCase{"ZeroResultB", os_zero_result_stub_b, true, 0}, InertCase{"StubG", os_noop_stub_g, false, 0},
+                    InertCase{"PakA", os_pak_stub_a, true, 1}, InertCase{"PakB", os_pak_stub_b, true, 1},
+                    InertCase{"PakC", os_pak_stub_c, true, 1}, InertCase{"PakD", os_pak_stub_d, true, 1},
+                    InertCase{"PakE", os_pak_stub_e, true, 1}, InertCase{"PakF", os_pak_stub_f, true, 1},
+                    InertCase{"PakG", os_pak_stub_g, true, 1}),
     [](const testing::TestParamInfo<InertCase>& info) { return std::string(info.param.name); });
 
 TEST(InertNativesTest, PakFileCountClearsBothWordsAndAnswersNoPak) {

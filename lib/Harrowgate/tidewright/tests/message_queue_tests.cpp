@@ -5,10 +5,10 @@
 #include "kestro/guest_memory.h"
 #include "kestro/sections.h"
 #include "platform/clock.h"
-#include "tidewright/testing/test_game.h"
 #include "tidewright/external_messages.h"
 #include "tidewright/message_queue.h"
 #include "tidewright/run_queue.h"
+#include "tidewright/testing/test_game.h"
 #include "tidewright/threads.h"
 
 using testgame::Guest;
@@ -37,7 +37,7 @@ std::int32_t field(TestGame& g, std::uint32_t queue, std::uint32_t offset) {
     return kestro::read_s32(g.rdram(), queue + offset);
 }
 
-} // namespace
+}  // namespace
 
 TEST(MessageQueues, AJamIsReceivedBeforeEarlierSends) {
     TestGame game;
@@ -73,7 +73,8 @@ TEST(MessageQueues, NonBlockingCallsOnAFullOrEmptyQueueFailAndChangeNothing) {
         t.park();
     }));
     ASSERT_TRUE(game.wait_parked());
-    EXPECT_EQ(game.log, (Log{"empty receive -1", "send 0 0", "full send -1 full jam -1", "discarding receive 0", "then 11"}));
+    EXPECT_EQ(game.log,
+              (Log{"empty receive -1", "send 0 0", "full send -1 full jam -1", "discarding receive 0", "then 11"}));
     EXPECT_EQ(kestro::read_u32(game.rdram(), out), 0x5555u);  // never written
     EXPECT_EQ(field(game, q, mq::kValidCount), 0);
     EXPECT_EQ(field(game, q, mq::kFirst), 0);  // two sends, two receives: wrapped to slot 0
@@ -125,7 +126,7 @@ TEST(MessageQueues, OfTwoBlockedReceiversOnlyOneWakesPerMessage) {
         t.start(2);
         t.send(q, 100, true);  // the one that waited last comes first among equals
         t.log(tidewright::thread_queue_peek(t.rdram(), q + mq::kReceiveWaiters) == thread_record(1) ? "R1 still waits"
-                                                                                                  : "R1 not waiting");
+                                                                                                    : "R1 not waiting");
         t.send(q, 200, true);
         t.log("D done");
         t.park();
@@ -191,10 +192,12 @@ struct IdleGame {
 };
 
 TEST(ExternalMessages, TheIdleLoopDeliversAndHandsOverOnlyToAThreadThatOutranksIt) {
-    IdleGame idle([](Guest& t) {
-        t.log("G got " + hex(t.receive_value(IdleGame::kW)));
-        t.park();
-    }, true);
+    IdleGame idle(
+        [](Guest& t) {
+            t.log("G got " + hex(t.receive_value(IdleGame::kW)));
+            t.park();
+        },
+        true);
     ASSERT_TRUE(idle.game.wait_parked());  // the idle loop holds the turn
     // The low thread becomes runnable but, at the idle thread's priority, never runs.
     tidewright::post_external_message(IdleGame::kLowQ, 0x10, false, MessageKind::Timer);
@@ -233,7 +236,7 @@ TEST(ExternalMessages, RequeueFlagsFollowTheirKinds) {
     const struct {
         MessageKind kind;
         bool kept;
-    } cases[] = {{MessageKind::Timer, true}, {MessageKind::SP, true}, {MessageKind::SI, true}, {MessageKind::AI, false},
+    } cases[] = {{MessageKind::Timer, true}, {MessageKind::SP, true},  {MessageKind::SI, true}, {MessageKind::AI, false},
                  {MessageKind::VI, false},   {MessageKind::PI, false}, {MessageKind::DP, true}};
     set_port_requeue_flags();
     for (const auto& c : cases) {

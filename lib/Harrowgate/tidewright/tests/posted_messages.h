@@ -24,4 +24,4 @@ inline std::vector<std::uint32_t> take_messages(std::uint8_t* rdram, std::uint32
     return out;
 }
 
-} // namespace testmessages
+}  // namespace testmessages

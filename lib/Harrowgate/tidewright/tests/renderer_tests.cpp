@@ -42,14 +42,19 @@ struct SettingsGraphicsConfig : GraphicsConfig {
     int settings_only = 99;
 };
 
-} // namespace
+}  // namespace
 
 TEST(GraphicsApiNames, EachApiValueHasItsDisplayName) {
     const struct {
         std::uint32_t api;
         const char* name;
-    } cases[] = {{0, "Auto"}, {1, "D3D12"}, {2, "Vulkan"}, {3, "Metal"}, {4, "[Unknown graphics API]"},
-                 {7, "[Unknown graphics API]"}, {0xFFFFFFFF, "[Unknown graphics API]"}};
+    } cases[] = {{0, "Auto"},
+                 {1, "D3D12"},
+                 {2, "Vulkan"},
+                 {3, "Metal"},
+                 {4, "[Unknown graphics API]"},
+                 {7, "[Unknown graphics API]"},
+                 {0xFFFFFFFF, "[Unknown graphics API]"}};
     for (const auto& c : cases) {
         EXPECT_EQ(r::graphics_api_name(static_cast<GraphicsApi>(c.api)), c.name) << c.api;
     }

@@ -68,7 +68,7 @@ protected:
     std::uint8_t* rdram = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(RspTask, AnAudioTaskRunsWithTheTaskAndTheMicrocodeDataInDmem) {
     const OSTask* task = task_in_memory(tidewright::kAudioTask);

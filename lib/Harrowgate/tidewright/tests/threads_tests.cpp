@@ -6,8 +6,8 @@
 #include "kestro/guest_memory.h"
 #include "kestro/runtime_state.h"
 #include "platform/threads.h"
-#include "tidewright/testing/test_game.h"
 #include "tidewright/run_queue.h"
+#include "tidewright/testing/test_game.h"
 #include "tidewright/thread_entry.h"
 #include "tidewright/threads.h"
 
@@ -172,7 +172,7 @@ const std::vector<Scenario>& scenarios() {
     return table;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ConsoleThreads, ScenarioTable) {
     for (const Scenario& s : scenarios()) {
@@ -259,7 +259,7 @@ namespace {
 void port_thread_name(std::string& out, const tidewright::GuestThread* thread) {
     out = "Game " + std::to_string(thread->id);
 }
-} // namespace
+}  // namespace
 
 TEST(ThreadNames, GameThreadsAreNamedFromTheCallbackOrByDefault) {
     struct Case {
@@ -347,7 +347,7 @@ void record_thread_start(std::uint8_t*, kestro::GuestCpuContext* ctx) {
     g_seen_a0 = ctx->r[kestro::kA0];
     g_seen_fr = ctx->mips3_float_mode;
 }
-} // namespace
+}  // namespace
 
 TEST(ThreadEntry, TheGamesStartCallbackSeesTheFreshContextBeforeTheEntry) {
     kestro::GameEntry entry;

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "kestro/guest_memory.h"
-#include "tidewright/testing/manual_clock.h"
 #include "posted_messages.h"
 #include "tidewright/console_time.h"
+#include "tidewright/testing/manual_clock.h"
 #include "tidewright/timers.h"
 
 namespace {
@@ -13,9 +13,9 @@ namespace {
 using namespace tidewright;
 
 constexpr std::uint32_t kData = 0x80380000;
-constexpr std::uint32_t kQueue = kData;            // slots follow at +0x20
+constexpr std::uint32_t kQueue = kData;  // slots follow at +0x20
 constexpr std::uint32_t kScratch = kData + 0x200;
-constexpr std::uint32_t kTimerA = kData + 0x400;   // timer records, lowest address first
+constexpr std::uint32_t kTimerA = kData + 0x400;  // timer records, lowest address first
 constexpr std::uint32_t kTimerB = kData + 0x440;
 constexpr std::uint32_t kTimerC = kData + 0x480;
 constexpr std::uint64_t kTicksPerMs = 46'875;
@@ -66,10 +66,10 @@ TEST_F(TimerThread, OneShotFiresOnceUpToOneMillisecondEarly) {
         std::uint64_t fires_at_ns;  // due instant truncated to the millisecond wait
     };
     const Case cases[] = {
-        {kTicksPerMs, kNsPerMs},                // 1 ms: due at 1 ms
-        {kTicksPerMs * 3 / 2, kNsPerMs},        // due at 1.499 ms, fires after a 1 ms wait
+        {kTicksPerMs, kNsPerMs},          // 1 ms: due at 1 ms
+        {kTicksPerMs * 3 / 2, kNsPerMs},  // due at 1.499 ms, fires after a 1 ms wait
         {kTicksPerMs * 10, 10 * kNsPerMs},
-        {1, 0},                                 // due in under 1 ms: no wait
+        {1, 0},  // due in under 1 ms: no wait
     };
     start();
     std::uint64_t base = 0;
@@ -220,4 +220,4 @@ TEST_F(TimerThread, StopEndsAThreadWaitingOnPendingTimers) {
     EXPECT_EQ(fired(), Messages{2});
 }
 
-} // namespace
+}  // namespace

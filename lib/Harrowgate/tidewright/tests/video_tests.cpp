@@ -5,11 +5,11 @@
 
 #include "kestro/guest_memory.h"
 #include "kestro/runtime_state.h"
-#include "tidewright/testing/manual_clock.h"
 #include "posted_messages.h"
 #include "tidewright/console_time.h"
 #include "tidewright/events.h"
 #include "tidewright/graphics_actions.h"
+#include "tidewright/testing/manual_clock.h"
 #include "tidewright/video.h"
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 using namespace tidewright;
 
 constexpr std::uint32_t kData = 0x80380000;
-constexpr std::uint32_t kViQueue = kData;          // 64 slots follow at +0x20
+constexpr std::uint32_t kViQueue = kData;  // 64 slots follow at +0x20
 constexpr std::uint32_t kAiQueue = kData + 0x200;
 constexpr std::uint32_t kScratch = kData + 0x3F0;
 constexpr std::uint32_t kMode = kData + 0x400;
@@ -141,11 +141,11 @@ TEST_F(ViThread, BlankTakesEffectAtTheNextRetraceAndReachesTheRendererOneLater) 
     start();  // retrace 1: the game's mode becomes current
     tick();   // retrace 2
     vi_blank(true);
-    tick();   // retrace 3: computes blanked registers
-    tick();   // retrace 4: presents them
+    tick();  // retrace 3: computes blanked registers
+    tick();  // retrace 4: presents them
     vi_blank(false);
-    tick();   // retrace 5: computes shown registers
-    tick();   // retrace 6: presents them
+    tick();  // retrace 5: computes shown registers
+    tick();  // retrace 6: presents them
     const std::vector<ScreenUpdateAction> screens = screen_updates(take_actions());
     ASSERT_EQ(screens.size(), 6u);
     const std::uint32_t h_start[] = {0, kModeHStart, kModeHStart, 0, 0, kModeHStart};
@@ -253,14 +253,15 @@ TEST(ViPacing, RetraceTargetsFollowTheTimeBase) {
     };
     const Case cases[] = {
         {0, 0, 0},
-        {1, 0, 16'666'000},                    // count x 1,000,000 / 60 microseconds
+        {1, 0, 16'666'000},  // count x 1,000,000 / 60 microseconds
         {3, kNsPerMs, 50'000'000},
-        {1, 20 * kNsPerMs, 20 * kNsPerMs},     // in the past: now
+        {1, 20 * kNsPerMs, 20 * kNsPerMs},  // in the past: now
         {119, 0, 1'983'333'000},
-        {120, 0, 0},                           // 2 s ahead or more: now
+        {120, 0, 0},  // 2 s ahead or more: now
         {121, 5, 5},
     };
-    for (const Case& c : cases) EXPECT_EQ(retrace_target(c.vi_count, c.now_ns), c.target_ns) << c.vi_count << " " << c.now_ns;
+    for (const Case& c : cases)
+        EXPECT_EQ(retrace_target(c.vi_count, c.now_ns), c.target_ns) << c.vi_count << " " << c.now_ns;
 }
 
 TEST(ViPacing, NextCountIsTheCurrentSlotPlusOne) {
@@ -268,11 +269,7 @@ TEST(ViPacing, NextCountIsTheCurrentSlotPlusOne) {
         std::uint64_t now_ns, count;
     };
     const Case cases[] = {
-        {0, 1},
-        {16'666'666, 1},
-        {16'666'667, 2},
-        {5 * kNsPerSecond, 301},
-        {5 * kNsPerSecond + 10 * kNsPerMs, 301},
+        {0, 1}, {16'666'666, 1}, {16'666'667, 2}, {5 * kNsPerSecond, 301}, {5 * kNsPerSecond + 10 * kNsPerMs, 301},
     };
     for (const Case& c : cases) EXPECT_EQ(next_vi_count(c.now_ns), c.count) << c.now_ns;
 }
@@ -285,13 +282,13 @@ TEST_F(VideoState, SpecialFeaturesChangeThePendingControlWord) {
         std::uint32_t control;
     };
     const Case cases[] = {
-        {true, 0x311E, {0x4A}, 0x13012},          // the game's call: gamma dither off, divot off, dither filter on
-        {true, 0x3000, {0x01 | 0x02}, 0x3000},    // a later flag of a pair wins
+        {true, 0x311E, {0x4A}, 0x13012},        // the game's call: gamma dither off, divot off, dither filter on
+        {true, 0x3000, {0x01 | 0x02}, 0x3000},  // a later flag of a pair wins
         {true, 0x3000, {0x01, 0x04, 0x10}, 0x301C},
         {true, 0x301C, {0x02 | 0x08 | 0x20}, 0x3000},
-        {true, 0x3200, {0x40, 0x80}, 0x3200},     // filter off again restores the mode's anti-alias bits
+        {true, 0x3200, {0x40, 0x80}, 0x3200},  // filter off again restores the mode's anti-alias bits
         {true, 0x3200, {0x40 | 0x80}, 0x3200},
-        {false, 0, {0x40, 0x80}, 0x0},            // without a mode 0x80 only clears 0x10000
+        {false, 0, {0x40, 0x80}, 0x0},  // without a mode 0x80 only clears 0x10000
     };
     for (const Case& c : cases) {
         reset_video_state();
@@ -363,8 +360,8 @@ TEST(VideoRegisters, ComeFromTheModeAndTheState) {
         EXPECT_EQ(r[kViOrigin], c.origin) << std::hex << c.framebuffer;
         EXPECT_EQ(r[kViHStart], c.h_start);
         EXPECT_EQ(r[kViControl], 0x1234u) << "the state's control, not the mode's";
-        const ViRegisters expected_rest = {0x1234, c.origin, 320, 2, 0, 0x03E52239, 0x20D,
-                                           0xC15,  0x0C150C15, c.h_start, 0x002501FF, 0x000E0204, 0x200, 0x400};
+        const ViRegisters expected_rest = {0x1234, c.origin,   320,       2,          0,          0x03E52239, 0x20D,
+                                           0xC15,  0x0C150C15, c.h_start, 0x002501FF, 0x000E0204, 0x200,      0x400};
         EXPECT_EQ(r, expected_rest);
     }
 }
@@ -377,4 +374,4 @@ TEST(ResolutionScale, ShrinksAbove1080Lines) {
     EXPECT_EQ(resolution_scale_for_height(5000), 0.25f);
 }
 
-} // namespace
+}  // namespace

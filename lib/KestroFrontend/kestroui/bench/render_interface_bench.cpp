@@ -130,8 +130,7 @@ void BM_GlyphFrameAgainstCountingInterface(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kGlyphs);
     state.counters["ratio"] = reference_seconds > 0 ? ui_seconds / reference_seconds : 0.0;
-    state.counters["allocations_per_draw"] =
-        measured_draws > 0 ? double(allocations) / double(measured_draws) : 0.0;
+    state.counters["allocations_per_draw"] = measured_draws > 0 ? double(allocations) / double(measured_draws) : 0.0;
     ui.reset();
 }
 BENCHMARK(BM_GlyphFrameAgainstCountingInterface)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -39,7 +39,7 @@ bool run_dialog(bool multiple, std::list<std::filesystem::path>& chosen) {
     return !chosen.empty();
 }
 
-} // namespace
+}  // namespace
 
 void open_file_dialog(const std::function<void(bool, const std::filesystem::path&)>& callback) {
     std::list<std::filesystem::path> chosen;
@@ -54,4 +54,4 @@ void open_file_dialog_multiple(const std::function<void(bool, const std::list<st
     callback(ok, chosen);
 }
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -13,11 +13,9 @@ namespace {
 std::string g_program_name;
 std::string g_program_id;
 
-} // namespace
+}  // namespace
 
-void set_program_name(const std::string& name) {
-    g_program_name = name;
-}
+void set_program_name(const std::string& name) { g_program_name = name; }
 
 const std::string& get_program_name() {
     if (g_program_name.empty())
@@ -25,9 +23,7 @@ const std::string& get_program_name() {
     return g_program_name;
 }
 
-void set_program_id(const std::string& id) {
-    g_program_id = id;
-}
+void set_program_id(const std::string& id) { g_program_id = id; }
 
 const std::string& get_program_id() {
     if (g_program_id.empty())
@@ -35,7 +31,7 @@ const std::string& get_program_id() {
     return g_program_id;
 }
 
-} // namespace kestroui::programconfig
+}  // namespace kestroui::programconfig
 
 namespace kestroui {
 
@@ -49,9 +45,7 @@ std::filesystem::path get_app_folder_path() {
     return local_data / programconfig::get_program_id();
 }
 
-std::filesystem::path get_asset_path(const char* name) {
-    return std::filesystem::path("assets") / name;
-}
+std::filesystem::path get_asset_path(const char* name) { return std::filesystem::path("assets") / name; }
 
 void message_box(const char* text) {
     platform::show_error_box(programconfig::get_program_name().c_str(), text);
@@ -59,4 +53,4 @@ void message_box(const char* text) {
     std::fflush(stdout);
 }
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "velmoran_test/files.h"
 #include "kestro/app_folder.h"
 #include "kestroui/config/config.h"
+#include "velmoran_test/files.h"
 
 namespace fs = std::filesystem;
 using kestro::config::Config;
@@ -23,9 +23,7 @@ namespace {
 
 using velmoran_test::read_file;
 
-void write_file(const fs::path& p, const std::string& text) {
-    std::ofstream(p) << text;
-}
+void write_file(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
 
 // Each test gets its own app folder.
 class ConfigFile : public testing::Test {
@@ -42,8 +40,8 @@ protected:
 
 Config make_graphics() {
     Config config("Graphics", "graphics", true);
-    config.add_enum_option("api_option", "Graphics API", "", {{0, "Auto", "Auto"}, {1, "D3D12", "D3D12"}, {2, "Vulkan", "Vulkan"}},
-                           0, false);
+    config.add_enum_option("api_option", "Graphics API", "",
+                           {{0, "Auto", "Auto"}, {1, "D3D12", "D3D12"}, {2, "Vulkan", "Vulkan"}}, 0, false);
     config.add_number_option("rr_manual_value", "Manual Framerate", "", 20.0, 360.0, 1.0, 0, false, 60.0, false);
     config.add_number_option("gamma", "Gamma", "", 0.5, 3.0, 0.1, 1, false, 1.0, false);
     config.add_bool_option("developer_mode", "Developer", "", false, true);
@@ -51,7 +49,7 @@ Config make_graphics() {
     return config;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(ConfigFile, FirstStartWritesTheDefaultsWithoutReportingLoads) {
     Config sound("Sound", "sound", false);
@@ -86,7 +84,7 @@ TEST_F(ConfigFile, LoadsEachMemberByItsTypeAndFallsBackToDefaults) {
     ASSERT_TRUE(config.load_config());
     EXPECT_EQ(config.get_option_value("api_option"), ConfigValue(2u));
     EXPECT_EQ(config.get_option_value("rr_manual_value"), ConfigValue(55.9));
-    EXPECT_EQ(config.get_option_value("gamma"), ConfigValue(1.0));              // a string is no number
+    EXPECT_EQ(config.get_option_value("gamma"), ConfigValue(1.0));             // a string is no number
     EXPECT_EQ(config.get_option_value("developer_mode"), ConfigValue(false));  // 1 is no bool
     EXPECT_EQ(config.get_temp_option_value("note"), ConfigValue(std::string("hi")));
     EXPECT_FALSE(config.is_dirty());
@@ -210,12 +208,13 @@ void add_every_form(Config& config) {
     config.add_number_option("tiny", "Tiny", "", 0, 1, 0.00001, 5, false, 0.00001, false);
     config.add_enum_option("mode", "Mode", "", {{0, "Off", "Off"}, {1, "On", "On"}}, 7, false);
     config.add_enum_option("ds_option", "Downsampling", "", {{0, "Off", "Off"}, {4, "4x", "4x"}}, 4, false);
-    config.set_option_serializer("ds_option", [](const ConfigValue& v) { return nlohmann::json(std::get<std::uint32_t>(v)); });
+    config.set_option_serializer("ds_option",
+                                 [](const ConfigValue& v) { return nlohmann::json(std::get<std::uint32_t>(v)); });
     config.add_string_option("greeting", "Greeting", "", "Grüße, 世界 \"q\" \\ /\n\t\x01", false);
     config.add_bool_option("debug_mode", "Debug", "", true, true);
 }
 
-} // namespace
+}  // namespace
 
 // The expected texts are python3's json.dumps(json.load(f), indent=4,
 // sort_keys=True, ensure_ascii=False) of the written files.
@@ -257,9 +256,14 @@ TEST_F(ConfigFile, WrittenFilesMatchTheCanonicalJsonTextByteForByte) {
 
 TEST_F(ConfigFile, AStringThatIsNotUtf8IsWrittenWithReplacementCharacters) {
     Config config("Misc", "misc", false);
-    config.add_string_option("name", "Name", "", "a\xff" "b", false);
+    config.add_string_option("name", "Name", "",
+                             "a\xff"
+                             "b",
+                             false);
     ASSERT_TRUE(config.save_config());
-    EXPECT_EQ(read_file(dir_ / "misc.json"), "{\n    \"name\": \"a\xEF\xBF\xBD" "b\"\n}");
+    EXPECT_EQ(read_file(dir_ / "misc.json"),
+              "{\n    \"name\": \"a\xEF\xBF\xBD"
+              "b\"\n}");
 }
 
 TEST_F(ConfigFile, OptionHooksReplaceTheJsonFormOfTheirOptionOnly) {
@@ -270,9 +274,8 @@ TEST_F(ConfigFile, OptionHooksReplaceTheJsonFormOfTheirOptionOnly) {
         seen.push_back(member.dump());
         return ConfigValue(member.is_string());
     });
-    config.set_option_serializer("developer_mode", [](const ConfigValue& v) {
-        return nlohmann::json(std::get<bool>(v) ? "yes please" : "no");
-    });
+    config.set_option_serializer(
+        "developer_mode", [](const ConfigValue& v) { return nlohmann::json(std::get<bool>(v) ? "yes please" : "no"); });
     ASSERT_TRUE(config.load_config());
     EXPECT_EQ(config.get_option_value("developer_mode"), ConfigValue(true));
     EXPECT_EQ(config.get_option_value("api_option"), ConfigValue(2u));
@@ -373,10 +376,19 @@ TEST_F(ConfigFile, FileNamesThatAreNotOnePlainNameReadAndWriteNothing) {
 
 TEST(ConfigFileNames, OnlyOnePlainNameIsAccepted) {
     const std::pair<std::string, bool> cases[] = {
-        {"graphics.json", true}, {"...json", true},  {".json", true},     {"Grüße.json", true},
-        {"", false},             {".", false},       {"..", false},       {"a/b.json", false},
-        {"/abs.json", false},    {"a\\b.json", false}, {std::string("a\0.json", 7), false},
-        {"a\x1f.json", false},   {"a\x7f.json", false},
+        {"graphics.json", true},
+        {"...json", true},
+        {".json", true},
+        {"Grüße.json", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"a/b.json", false},
+        {"/abs.json", false},
+        {"a\\b.json", false},
+        {std::string("a\0.json", 7), false},
+        {"a\x1f.json", false},
+        {"a\x7f.json", false},
     };
     for (const auto& [name, plain] : cases) EXPECT_EQ(kestro::config::is_plain_file_name(name), plain) << name;
 }

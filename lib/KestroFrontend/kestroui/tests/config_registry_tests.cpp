@@ -20,11 +20,9 @@ using velmoran_test::runtime_error_of;
 namespace {
 
 std::vector<fs::path> g_controls_reads;
-void record_controls_read(const fs::path& path) {
-    g_controls_reads.push_back(path);
-}
+void record_controls_read(const fs::path& path) { g_controls_reads.push_back(path); }
 
-} // namespace
+}  // namespace
 
 // The registry is process-wide and finalize runs once per process, so its
 // whole life is one test.

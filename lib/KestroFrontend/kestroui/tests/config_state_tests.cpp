@@ -28,7 +28,7 @@ void PrintTo(const ConfigOptionUpdate& u, std::ostream* os) {
     for (OptionUpdateType t : u.updates) *os << " " << static_cast<int>(t);
     *os << "}";
 }
-} // namespace kestro::config
+}  // namespace kestro::config
 
 namespace {
 
@@ -38,10 +38,12 @@ using Queue = std::vector<ConfigOptionUpdate>;
 // resolution, the manual rate shown only in Manual mode.
 Config make_graphics(bool requires_confirmation) {
     Config config("Graphics", "graphics", requires_confirmation);
-    config.add_enum_option("res_option", "Resolution", "", {{0, "Original", "Original"}, {1, "Original2x", "Original 2x"}, {2, "Auto", "Auto"}}, 2, false);
+    config.add_enum_option("res_option", "Resolution", "",
+                           {{0, "Original", "Original"}, {1, "Original2x", "Original 2x"}, {2, "Auto", "Auto"}}, 2, false);
     config.add_enum_option("ds_option", "Downsampling", "", {{0, "Off", "Off"}, {2, "2x", "2x"}, {4, "4x", "4x"}}, 0, false);
     config.add_option_disable_dependency("ds_option", "res_option", 2u);
-    config.add_enum_option("rr_option", "Framerate", "", {{0, "Original", "Original"}, {1, "Display", "Display"}, {2, "Manual", "Manual"}}, 1, false);
+    config.add_enum_option("rr_option", "Framerate", "",
+                           {{0, "Original", "Original"}, {1, "Display", "Display"}, {2, "Manual", "Manual"}}, 1, false);
     config.add_number_option("rr_manual_value", "", "", 20, 240, 1, 0, false, 60, false);
     config.add_option_hidden_dependency("rr_manual_value", "rr_option", 0u, 1u);
     return config;
@@ -49,7 +51,7 @@ Config make_graphics(bool requires_confirmation) {
 
 constexpr std::size_t kDs = 1, kManual = 3;
 
-} // namespace
+}  // namespace
 
 TEST(ConfigState, ASourceChangeSwitchesItsDependentOnceEachWay) {
     for (bool confirmation : {false, true}) {
@@ -89,10 +91,8 @@ TEST(ConfigState, HiddenDependencyFollowsTheTemporaryValueAndRevert) {
     // meets its own for the first time).
     config.revert_pending_values();
     EXPECT_TRUE(config.is_option_hidden(kManual));
-    EXPECT_EQ(config.take_pending_option_updates(), (Queue{{0, {U::Value}},
-                                                           {1, {U::Value, U::Disabled}},
-                                                           {2, {U::Value}},
-                                                           {3, {U::Value, U::Hidden}}}));
+    EXPECT_EQ(config.take_pending_option_updates(),
+              (Queue{{0, {U::Value}}, {1, {U::Value, U::Disabled}}, {2, {U::Value}}, {3, {U::Value, U::Hidden}}}));
 }
 
 TEST(ConfigState, AnOptionHiddenByItsOwnFlagIgnoresHiddenDependencies) {
@@ -115,14 +115,21 @@ TEST(ConfigState, QueuedUpdatesMergePerOptionInFirstQueuedOrder) {
         void (*act)(Config&);
         Queue queue_after;
     } steps[] = {
-        {"status text", [](Config& c) { c.set_option_status_text("ds_option", "Rendered in 480p"); }, {{kDs, {U::StatusText}}}},
+        {"status text",
+         [](Config& c) { c.set_option_status_text("ds_option", "Rendered in 480p"); },
+         {{kDs, {U::StatusText}}}},
         {"disable", [](Config& c) { c.set_option_disabled("ds_option", true); }, {{kDs, {U::StatusText, U::Disabled}}}},
-        {"disable again", [](Config& c) { c.set_option_disabled("ds_option", true); }, {{kDs, {U::StatusText, U::Disabled}}}},
-        {"second option", [](Config& c) { c.set_option_description("rr_option", "new"); },
+        {"disable again",
+         [](Config& c) { c.set_option_disabled("ds_option", true); },
+         {{kDs, {U::StatusText, U::Disabled}}}},
+        {"second option",
+         [](Config& c) { c.set_option_description("rr_option", "new"); },
          {{kDs, {U::StatusText, U::Disabled}}, {2, {U::Description}}}},
-        {"empty text, same type twice", [](Config& c) { c.set_option_status_text("ds_option", ""); },
+        {"empty text, same type twice",
+         [](Config& c) { c.set_option_status_text("ds_option", ""); },
          {{kDs, {U::StatusText, U::Disabled, U::StatusText}}, {2, {U::Description}}}},
-        {"value from code", [](Config& c) { c.update_option_value("rr_option", ConfigValue(0u)); },
+        {"value from code",
+         [](Config& c) { c.update_option_value("rr_option", ConfigValue(0u)); },
          {{kDs, {U::StatusText, U::Disabled, U::StatusText}}, {2, {U::Description, U::Value}}, {kManual, {U::Hidden}}}},
     };
     for (const auto& step : steps) {
@@ -140,9 +147,10 @@ TEST(ConfigState, QueuedUpdatesMergePerOptionInFirstQueuedOrder) {
 TEST(ConfigState, DisabledChoicesAreKeptByPositionNotValue) {
     Config config("Graphics", "graphics", true);
     // The aspect-ratio choices: positions 0..3 hold the values 0, 3, 4, 1.
-    config.add_enum_option("ar_option", "Aspect Ratio", "",
-                           {{0, "Original", "Original"}, {3, "Stretch", "Stretch"}, {4, "Hybrid", "Hybrid"}, {1, "Expand", "Expand"}},
-                           0, false);
+    config.add_enum_option(
+        "ar_option", "Aspect Ratio", "",
+        {{0, "Original", "Original"}, {3, "Stretch", "Stretch"}, {4, "Hybrid", "Hybrid"}, {1, "Expand", "Expand"}}, 0,
+        false);
     config.set_enum_value_disabled("ar_option", 3, true);  // Expand, whose value is 1
     EXPECT_TRUE(config.is_enum_value_disabled(0, 3));
     for (std::uint32_t position : {0u, 1u, 2u, 4u}) EXPECT_FALSE(config.is_enum_value_disabled(0, position)) << position;
@@ -183,8 +191,8 @@ TEST(ConfigState, LoadingEvaluatesEveryDependencyAndLeavesTheQueueEmpty) {
         Config config = make_graphics(true);
         config.set_option_status_text("res_option", "queued before the load");
         ASSERT_TRUE(config.load_config()) << c.what;
-        EXPECT_TRUE(config.is_option_disabled(kDs)) << c.what;      // res Auto (the default or the file's)
-        EXPECT_TRUE(config.is_option_hidden(kManual)) << c.what;    // rr Original or Display
+        EXPECT_TRUE(config.is_option_disabled(kDs)) << c.what;    // res Auto (the default or the file's)
+        EXPECT_TRUE(config.is_option_hidden(kManual)) << c.what;  // rr Original or Display
         EXPECT_TRUE(config.pending_option_updates.empty()) << c.what;
     }
 }

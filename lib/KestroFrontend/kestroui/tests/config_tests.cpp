@@ -32,7 +32,7 @@ std::vector<Change>* watch(Config& config, const std::string& id, std::vector<Ch
     return &changes;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ConfigSchema, PercentOptionIsANumberFromZeroToHundredInWholeSteps) {
     Config sound("Sound", "sound", false);
@@ -107,7 +107,7 @@ TEST(ConfigValues, WithoutConfirmationAChangeIsAppliedAndReportedOnce) {
 
     config.set_option_value("rumble_strength", 25.0);  // same value: not a change
     config.set_option_value("rumble_strength", 80.0);
-    config.set_option_value("no_such_option", 1.0);     // nothing to store
+    config.set_option_value("no_such_option", 1.0);  // nothing to store
 
     EXPECT_EQ(config.get_option_value("rumble_strength"), ConfigValue(80.0));
     EXPECT_THAT(changes, testing::ElementsAre(Change{80.0, 25.0, OptionChangeContext::Permanent}));
@@ -184,12 +184,10 @@ TEST(ConfigSchema, EnumOptionIsNewOnlyWhenNeitherKeyNorValueIsTaken) {
         std::uint32_t value;
         bool is_new;
     } cases[] = {
-        {{}, "Off", 0, true},          // an empty list takes anything
-        {{}, "", 7, true},
-        {off_only, "off", 7, false},   // the key matches ignoring case
-        {off_only, "On", 0, false},    // the value is taken
-        {off_only, "On", 1, true},
-        {off_only, "Off ", 1, true},   // no trimming
+        {{}, "Off", 0, true},                                     // an empty list takes anything
+        {{}, "", 7, true},          {off_only, "off", 7, false},  // the key matches ignoring case
+        {off_only, "On", 0, false},                               // the value is taken
+        {off_only, "On", 1, true},  {off_only, "Off ", 1, true},  // no trimming
     };
     for (const auto& c : cases) {
         EXPECT_EQ(kestro::config::enum_option_is_new(c.list, c.key, c.value), c.is_new) << c.key << " " << c.value;

@@ -41,7 +41,7 @@ protected:
 
 using velmoran_test::runtime_error_of;
 
-} // namespace
+}  // namespace
 
 TEST(ProgramConfig, NameAndIdMustBeSetBeforeUse) {
     pc::set_program_name("");

@@ -79,11 +79,9 @@ std::uint32_t temp_choice(Config& config, const char* id) {
     return std::get<std::uint32_t>(config.get_temp_option_value(id));
 }
 
-std::size_t index_of(Config& config, const char* id) {
-    return config.get_schema().options_by_id.at(id);
-}
+std::size_t index_of(Config& config, const char* id) { return config.get_schema().options_by_id.at(id); }
 
-} // namespace
+}  // namespace
 
 // The expected texts are python3's json.dumps(json.load(f), indent=4, sort_keys=True).
 TEST_F(StandardTabs, WithoutFilesEveryTabStartsAtItsDefaultsAndWritesThem) {
@@ -137,8 +135,17 @@ TEST_F(StandardTabs, DownsamplingIsStoredAsItsNumber) {
     const struct {
         const char* stored;
         std::uint32_t loaded;
-    } cases[] = {{"4", 4}, {"4.9", 4}, {"true", 1}, {"false", 0}, {R"("x")", 0}, {R"("4x")", 0},
-                 {"null", 0}, {"-2", 0}, {"-0.5", 0}, {"5e20", 0}, {"4294967295", 4294967295u}};
+    } cases[] = {{"4", 4},
+                 {"4.9", 4},
+                 {"true", 1},
+                 {"false", 0},
+                 {R"("x")", 0},
+                 {R"("4x")", 0},
+                 {"null", 0},
+                 {"-2", 0},
+                 {"-0.5", 0},
+                 {"5e20", 0},
+                 {"4294967295", 4294967295u}};
     Config& g = tabs().graphics;
     for (const auto& c : cases) {
         write("graphics.json", std::string(R"({"res_option": "Original", "ds_option": )") + c.stored + "}");
@@ -224,10 +231,10 @@ TEST_F(StandardTabs, ExpandIsOfferedOnlyWhileTheGameAllowsIt) {
         bool expand_disabled;
         bool changed;
     } steps[] = {
-        {{true}, false, false},             // allowed at start: nothing to do
-        {{}, false, false},                 // no request
-        {{true, false}, true, true},        // the latest request counts
-        {{false}, true, false},             // the same again
+        {{true}, false, false},       // allowed at start: nothing to do
+        {{}, false, false},           // no request
+        {{true, false}, true, true},  // the latest request counts
+        {{false}, true, false},       // the same again
         {{false, false, true}, false, true},
         {{true}, false, false},
     };
@@ -251,10 +258,8 @@ TEST_F(StandardTabs, ExpandIsOfferedOnlyWhileTheGameAllowsIt) {
 
 namespace {
 std::uint32_t g_device_msaa_level = 0;
-std::uint32_t device_msaa_level() {
-    return g_device_msaa_level;
-}
-} // namespace
+std::uint32_t device_msaa_level() { return g_device_msaa_level; }
+}  // namespace
 
 TEST_F(StandardTabs, MsaaChoicesFollowTheDevice) {
     Config& g = tabs().graphics;

@@ -9,8 +9,8 @@
 #include "ui_element_support.h"
 
 using game::testing::GuestFixture;
-using kestroui::EventType;
 using kestroui::event_bit;
+using kestroui::EventType;
 
 namespace {
 
@@ -37,8 +37,8 @@ protected:
         ElementTest::SetUp();
         for (const std::uint32_t vram : {kFirstVram, kSecondVram}) {
             fx.fake_raw(vram, [this, vram](game::Guest& g) {
-                GuestCall call{vram, g.ctx->r[kestro::kA0], g.ctx->r[kestro::kA1], g.ctx->r[kestro::kA2],
-                               g.ctx->r[kestro::kSp], {}};
+                GuestCall call{
+                    vram, g.ctx->r[kestro::kA0], g.ctx->r[kestro::kA1], g.ctx->r[kestro::kA2], g.ctx->r[kestro::kSp], {}};
                 for (std::uint32_t i = 0; i < 4; ++i)
                     call.words[i] = g.read_u32(static_cast<std::uint32_t>(call.a1) + 4 * i);
                 calls.push_back(call);
@@ -59,7 +59,7 @@ protected:
     std::vector<GuestCall> calls;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(UiCallbacks, AClickRunsEveryCallbackInOrderAtTheNextHook) {
     auto* element = add(root, event_bit(EventType::Click), "e");

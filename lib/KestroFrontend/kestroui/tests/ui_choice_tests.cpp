@@ -50,7 +50,7 @@ protected:
     std::vector<double> values;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Choices, TheFirstChoiceStartsCheckedAndClicksPickOthersOnce) {
     Radio* r = radio(3);

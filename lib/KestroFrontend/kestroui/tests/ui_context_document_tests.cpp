@@ -53,7 +53,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ContextDocuments, QueuedUpdatesAndTextsArriveAtTheNextFrame) {
     const ContextId context = kestroui::create_context();

@@ -90,7 +90,7 @@ Rml::ElementDocument* new_document() {
     return documents.emplace_back(std::make_unique<Rml::ElementDocument>("body")).get();
 }
 
-} // namespace
+}  // namespace
 
 // Every context starts its own resource map: its root takes index 0.
 TEST(UiContext, TheFirstElementOfAFreshContextGetsIndexOne) {
@@ -156,9 +156,7 @@ TEST(UiContext, ASecondThreadWaitsUntilTheContextIsClosed) {
 
 namespace {
 
-void box_to_stderr(const char* title, const char* text) {
-    std::fprintf(stderr, "BOX %s: %s\n", title, text);
-}
+void box_to_stderr(const char* title, const char* text) { std::fprintf(stderr, "BOX %s: %s\n", title, text); }
 
 // In the dying child: the box printed to stderr, and stdout joined to stderr
 // so the "[ERROR]" line is seen in its place.
@@ -185,7 +183,7 @@ std::string expected_report(const std::string& message) {
            "lib\\\\KestroFrontend\\\\kestroui\\\\src\\\\core\\\\ui_context:171\n";
 }
 
-} // namespace
+}  // namespace
 
 TEST(UiContextDeathTest, EveryErrorIsAFatalReport) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -227,19 +225,44 @@ TEST(UiContextDeathTest, EveryErrorIsAFatalReport) {
         std::uint32_t index;
         std::function<void()> misuse;
     } cases[] = {
-        {0, [&] { a.open(); a.open(); }},
-        {0, [&] { a.open(); b.open(); }},
+        {0,
+         [&] {
+             a.open();
+             a.open();
+         }},
+        {0,
+         [&] {
+             a.open();
+             b.open();
+         }},
         {1, [&] { invalid.open(); }},
         {2, [&] { a.close(); }},
-        {3, [&] { a.open(); b.close(); }},
+        {3,
+         [&] {
+             a.open();
+             b.close();
+         }},
         {5, [&] { kestroui::get_current_context(); }},
         {6, [&] { a.create_resource_id(true); }},
-        {7, [&] { b.open(); a.create_resource_id(true); }},
+        {7,
+         [&] {
+             b.open();
+             a.create_resource_id(true);
+         }},
         {6, [&] { a.add_loose_element(nullptr); }},
         {14, [&] { a.destroy_resource(ResourceId{0x40100001}); }},
-        {15, [&] { b.open(); a.destroy_resource(ResourceId{0x40100001}); }},
-        {16, [&] { a.open(); a.destroy_resource(ResourceId{0x40100005}); }},
-        {16, [&] {
+        {15,
+         [&] {
+             b.open();
+             a.destroy_resource(ResourceId{0x40100001});
+         }},
+        {16,
+         [&] {
+             a.open();
+             a.destroy_resource(ResourceId{0x40100005});
+         }},
+        {16,
+         [&] {
              a.open();
              const ResourceId id = a.create_resource_id(false);
              a.add_resource(id, std::make_unique<kestroui::Style>(id));
@@ -247,12 +270,28 @@ TEST(UiContextDeathTest, EveryErrorIsAFatalReport) {
              a.destroy_resource(id);  // twice
          }},
         {8, [&] { a.queue_element_update(ResourceId{0x00100000}); }},
-        {9, [&] { b.open(); a.queue_element_update(ResourceId{0x00100000}); }},
-        {9, [&] { a.open(); a.queue_element_update(ResourceId{0x40100009}); }},  // no such element
+        {9,
+         [&] {
+             b.open();
+             a.queue_element_update(ResourceId{0x00100000});
+         }},
+        {9,
+         [&] {
+             a.open();
+             a.queue_element_update(ResourceId{0x40100009});
+         }},  // no such element
         {10, [&] { a.queue_set_text(nullptr, "text"); }},
-        {11, [&] { b.open(); a.queue_set_text(nullptr, "text"); }},
+        {11,
+         [&] {
+             b.open();
+             a.queue_set_text(nullptr, "text");
+         }},
         {20, [&] { a.process_updates(); }},
-        {20, [&] { b.open(); a.process_updates(); }},
+        {20,
+         [&] {
+             b.open();
+             a.process_updates();
+         }},
         {17, [&] { invalid.get_document(); }},
         {17, [&] { invalid.get_root_element(); }},
         {18, [&] { invalid.get_autofocus_element(); }},

@@ -23,7 +23,8 @@ inline std::string describe(const kestroui::Event& event) {
     case EventType::Focus: return std::get<kestroui::EventFocus>(event.variant).active ? "focus" : "blur";
     case EventType::Hover: return std::get<kestroui::EventHover>(event.variant).active ? "over" : "out";
     case EventType::Enable: return std::get<kestroui::EventEnable>(event.variant).active ? "enabled" : "disabled";
-    case EventType::Drag: return "drag" + std::to_string(static_cast<int>(std::get<kestroui::EventDrag>(event.variant).phase));
+    case EventType::Drag:
+        return "drag" + std::to_string(static_cast<int>(std::get<kestroui::EventDrag>(event.variant).phase));
     case EventType::Text: return "text " + std::get<kestroui::EventText>(event.variant).text;
     case EventType::Update: return "update";
     case EventType::Navigate:
@@ -114,4 +115,4 @@ protected:
     EventLog log;
 };
 
-} // namespace kestroui_test
+}  // namespace kestroui_test

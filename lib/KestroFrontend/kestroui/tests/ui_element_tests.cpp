@@ -10,8 +10,8 @@
 
 using kestroui::ContextId;
 using kestroui::Element;
-using kestroui::EventType;
 using kestroui::event_bit;
+using kestroui::EventType;
 using kestroui_test::ElementTest;
 using kestroui_test::EventLog;
 using kestroui_test::Recorder;
@@ -32,7 +32,7 @@ float local_width(Element* element) {
     return p ? p->Get<float>() : -1.0f;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(ElementTest, AClickBubblesToListeningAncestorsButFocusAndHoverStayWithTheTarget) {
     Recorder* parent = add(root, kClick | kFocus | kHover, "parent", 300, 200);
@@ -59,11 +59,7 @@ TEST_F(ElementTest, OnlyTheThreeMouseButtonsGiveButtonEvents) {
         int button;
         EventLog expected;
     } cases[] = {
-        {0, {"e:down0", "e:up0"}},
-        {1, {"e:down1", "e:up1"}},
-        {2, {"e:down2", "e:up2"}},
-        {3, {}},
-        {4, {}},
+        {0, {"e:down0", "e:up0"}}, {1, {"e:down1", "e:up1"}}, {2, {"e:down2", "e:up2"}}, {3, {}}, {4, {}},
     };
     for (const auto& c : cases) {
         log.clear();
@@ -223,8 +219,13 @@ TEST_F(ElementTest, TextIsEscapedAndAppliedAtTheNextFrame) {
         const char* text;
         const char* escaped;
     } cases[] = {
-        {"a<b", "a&lt;b"}, {"x > y", "x &gt; y"}, {"fish & chips", "fish &amp; chips"},
-        {"say \"hi\"", "say &quot;hi&quot;"}, {"one\ntwo", "one<br/>two"}, {"it's", "it's"}, {"", ""},
+        {"a<b", "a&lt;b"},
+        {"x > y", "x &gt; y"},
+        {"fish & chips", "fish &amp; chips"},
+        {"say \"hi\"", "say &quot;hi&quot;"},
+        {"one\ntwo", "one<br/>two"},
+        {"it's", "it's"},
+        {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(kestroui::escape_rml_text(c.text), c.escaped) << c.text;
 

@@ -28,11 +28,11 @@ Rml::Colourb theme_colour(Color color, int alpha) {
 
 using Forms = kestroui_test::ElementTest;
 
-} // namespace
+}  // namespace
 
 TEST_F(Forms, PillSizesShapeTheButtonIconAndLabel) {
-    auto* small = ui.create_element<PillButton>(root, std::string(), std::string("icons/Keyboard.svg"),
-                                                ButtonStyle::Primary, 32);
+    auto* small =
+        ui.create_element<PillButton>(root, std::string(), std::string("icons/Keyboard.svg"), ButtonStyle::Primary, 32);
     EXPECT_NEAR(local_dp(small, Rml::PropertyId::Height), 29.8f, 1e-4);
     EXPECT_NEAR(local_dp(small, Rml::PropertyId::BorderTopLeftRadius), 14.9f, 1e-4);
     EXPECT_EQ(local_dp(small, Rml::PropertyId::PaddingLeft), 6);
@@ -42,8 +42,8 @@ TEST_F(Forms, PillSizesShapeTheButtonIconAndLabel) {
     kestroui::Element* focus_border = small->get_children().front();
     EXPECT_NEAR(local_dp(focus_border, Rml::PropertyId::BorderTopLeftRadius), 19.3f, 1e-4);
 
-    auto* both = ui.create_element<PillButton>(root, std::string("Add"), std::string("icons/Keyboard.svg"),
-                                               ButtonStyle::Basic, 48);
+    auto* both =
+        ui.create_element<PillButton>(root, std::string("Add"), std::string("icons/Keyboard.svg"), ButtonStyle::Basic, 48);
     EXPECT_EQ(local_dp(both->get_icon(), Rml::PropertyId::Height), 32);
     ASSERT_NE(both->get_label(), nullptr);
     EXPECT_EQ(local_dp(both->get_label(), Rml::PropertyId::MarginLeft), 8);
@@ -53,8 +53,8 @@ TEST_F(Forms, PillSizesShapeTheButtonIconAndLabel) {
 }
 
 TEST_F(Forms, PillColoursByStyleAndState) {
-    auto* basic = ui.create_element<PillButton>(root, std::string("B"), std::string("icons/Keyboard.svg"),
-                                                ButtonStyle::Basic, 48);
+    auto* basic =
+        ui.create_element<PillButton>(root, std::string("B"), std::string("icons/Keyboard.svg"), ButtonStyle::Basic, 48);
     EXPECT_EQ(local_colour(basic, Rml::PropertyId::BorderTopColor), theme_colour(Color::Text, 0));
     EXPECT_EQ(local_colour(basic, Rml::PropertyId::BackgroundColor), theme_colour(Color::Text, 0));
     hover(basic);
@@ -66,8 +66,8 @@ TEST_F(Forms, PillColoursByStyleAndState) {
     EXPECT_EQ(local_colour(tertiary, Rml::PropertyId::BorderTopColor), theme_colour(Color::Text, 204));
     EXPECT_EQ(local_colour(tertiary, Rml::PropertyId::BackgroundColor), theme_colour(Color::Text, 13));
 
-    auto* disabled = ui.create_element<PillButton>(root, std::string(), std::string("icons/Keyboard.svg"),
-                                                   ButtonStyle::Primary, 48);
+    auto* disabled =
+        ui.create_element<PillButton>(root, std::string(), std::string("icons/Keyboard.svg"), ButtonStyle::Primary, 48);
     disabled->set_enabled(false);
     hover(disabled);
     EXPECT_FALSE(disabled->is_style_enabled("hover"));

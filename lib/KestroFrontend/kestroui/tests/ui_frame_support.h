@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
 #include <cstdlib>
+#include <map>
 #include <thread>
 
 #include "kestro/app_folder.h"
@@ -17,7 +17,6 @@
 #include "kestroui/config/config_registry.h"
 #include "kestroui/config/graphics_config.h"
 #include "kestroui/config/standard_tabs.h"
-#include "kestroui/ui/menus/config_page_options.h"
 #include "kestroui/program_config.h"
 #include "kestroui/ui/base_style_sheet.h"
 #include "kestroui/ui/core/context_id.h"
@@ -25,6 +24,7 @@
 #include "kestroui/ui/core/input_modes.h"
 #include "kestroui/ui/core/menu_action.h"
 #include "kestroui/ui/elements/button.h"
+#include "kestroui/ui/menus/config_page_options.h"
 #include "kestroui/ui/menus/icon_button.h"
 #include "kestroui/ui/menus/modal.h"
 #include "kestroui/ui/prompt.h"
@@ -104,8 +104,7 @@ kestro::config::Config& general_config() {
     return general;
 }
 
-testing::AssertionResult matches_golden(const Rml::Image& image, const std::string& name, int tolerance,
-                                        int max_differing) {
+testing::AssertionResult matches_golden(const Rml::Image& image, const std::string& name, int tolerance, int max_differing) {
     const fs::path path = fs::path(KESTROUI_TEST_DATA_DIR) / "golden" / (name + ".png");
     if (const char* update = std::getenv("KESTROUI_UPDATE_GOLDEN"); update && std::string(update) == "1") {
         if (!Rml::SavePng(path.string(), image)) return testing::AssertionFailure() << "could not write " << path;
@@ -216,8 +215,8 @@ protected:
         Rml::Image image;
         image.dimensions = {target.width, target.height};
         for (uint32_t word : words) {
-            image.pixels.insert(image.pixels.end(), {Rml::byte(word >> 16), Rml::byte(word >> 8), Rml::byte(word),
-                                                     Rml::byte(word >> 24)});
+            image.pixels.insert(image.pixels.end(),
+                                {Rml::byte(word >> 16), Rml::byte(word >> 8), Rml::byte(word), Rml::byte(word >> 24)});
         }
         return image;
     }
@@ -233,8 +232,8 @@ protected:
         made.context = kestroui::create_context();
         made.context.open();
         kestroui::Document* root = made.context.get_root_element();
-        made.first = made.context.create_element<kestroui::Button>(root, std::string(first_text),
-                                                                   kestroui::ButtonStyle::Primary, 48);
+        made.first =
+            made.context.create_element<kestroui::Button>(root, std::string(first_text), kestroui::ButtonStyle::Primary, 48);
         made.second = made.context.create_element<kestroui::Button>(root, std::string(second_text),
                                                                     kestroui::ButtonStyle::Secondary, 48);
         made.context.set_autofocus_element(made.second);
@@ -257,4 +256,4 @@ protected:
     std::unique_ptr<vorne::test::Submitter> submitter_;
 };
 
-} // namespace
+}  // namespace

@@ -348,8 +348,8 @@ TEST_F(UiInputModeTest, BoundButtonsPressTheirMenuKeys) {
     button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
     button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
     button(SDL_CONTROLLER_BUTTON_X, true);  // nothing
-    EXPECT_EQ(frame_at(0), (std::vector<int>{Rml::Input::KI_RETURN, Rml::Input::KI_F15, Rml::Input::KI_F,
-                                             Rml::Input::KI_DOWN}));
+    EXPECT_EQ(frame_at(0),
+              (std::vector<int>{Rml::Input::KI_RETURN, Rml::Input::KI_F15, Rml::Input::KI_F, Rml::Input::KI_DOWN}));
     EXPECT_EQ(frame_at(1000), std::vector<int>{});  // every release ended its repeat
     EXPECT_EQ(kestroui::get_menu_action_input(kestroui::MenuAction(7)), 24u);
     EXPECT_TRUE(kestroui::is_prompt_hidden_scancode(106));
@@ -465,7 +465,8 @@ TEST_F(UiPromptTest, AChoiceOverAnInfoPromptCancelsItOnceAndStaysShown) {
     kestroui::open_info_prompt("Notice", "Something happened.", "OK", [&] { info_actions++; });
     EXPECT_TRUE(kestroui::is_context_shown(prompt()));
     EXPECT_EQ(visible_buttons(), std::vector<std::string>{"OK"});
-    kestroui::open_choice_prompt("Question", "Sure?", "Yes", "No", [] {}, [] {});
+    kestroui::open_choice_prompt(
+        "Question", "Sure?", "Yes", "No", [] {}, [] {});
     EXPECT_EQ(info_actions, 1);
     EXPECT_TRUE(kestroui::is_context_shown(prompt()));
     EXPECT_EQ(state().shown_contexts.size(), 1u);
@@ -476,7 +477,8 @@ TEST_F(UiPromptTest, AChoiceOverAnInfoPromptCancelsItOnceAndStaysShown) {
 TEST_F(UiPromptTest, ClosingRunsTheCancelActionOnlyWhenShown) {
     int cancels = 0;
     kestroui::close_prompt();  // nothing shown: nothing happens
-    kestroui::open_choice_prompt("Question", "Sure?", "Yes", "No", [] {}, [&] { cancels++; });
+    kestroui::open_choice_prompt(
+        "Question", "Sure?", "Yes", "No", [] {}, [&] { cancels++; });
     kestroui::close_prompt();
     EXPECT_EQ(cancels, 1);
     EXPECT_FALSE(kestroui::is_context_shown(prompt()));
@@ -509,8 +511,8 @@ TEST_F(UiPromptTest, QuitAsksTheRuntimeBeforeThePromptHides) {
     EXPECT_FALSE(kestroui::is_context_shown(prompt()));
     // The action runs while the prompt is still shown.
     bool shown_during_action = false;
-    kestroui::open_choice_prompt("Q", "C", "Go", "Stop", [&] { shown_during_action = kestroui::is_context_shown(prompt()); },
-                                 [] {});
+    kestroui::open_choice_prompt(
+        "Q", "C", "Go", "Stop", [&] { shown_during_action = kestroui::is_context_shown(prompt()); }, [] {});
     visible_buttons();
     click_button("Go");
     EXPECT_TRUE(shown_during_action);
@@ -557,8 +559,9 @@ TEST_F(UiPromptTest, OpeningAndPressingFromTwoThreads) {
         }
     });
     for (int i = 0; i < 60; i++) {
-        kestroui::open_choice_prompt("Q" + std::to_string(i), "C", "Yes", "No", [&] { actions++; },
-                                     [&] { kestroui::open_info_prompt("Nested", "From an action", "OK", [] {}); });
+        kestroui::open_choice_prompt(
+            "Q" + std::to_string(i), "C", "Yes", "No", [&] { actions++; },
+            [&] { kestroui::open_info_prompt("Nested", "From an action", "OK", [] {}); });
         if (i % 3 == 0) kestroui::close_prompt();
     }
     done = true;
@@ -594,12 +597,12 @@ protected:
                 },
                 [log](kestroui::TabCloseContext why) {
                     log->entries.push_back(why == kestroui::TabCloseContext::TabSwitch ? "can_close:switch"
-                                                                                      : "can_close:modal");
+                                                                                       : "can_close:modal");
                     return why == kestroui::TabCloseContext::TabSwitch ? !log->veto_switch : !log->veto_close;
                 },
                 [log](kestroui::TabCloseContext why) {
                     log->entries.push_back(why == kestroui::TabCloseContext::TabSwitch ? "on_close:switch"
-                                                                                      : "on_close:modal");
+                                                                                       : "on_close:modal");
                 });
         }
         modal_->get_context().close();
@@ -751,10 +754,14 @@ TEST_F(UiModalTest, PromptsFollowTheFixedOrderAndLeaveOutHiddenKeys) {
     queries.get_binding_text = binding_text;
     kestroui::set_ui_input_queries(queries);
     in_modal([&] {
-        modal_->set_menu_action(kestroui::MenuAction::Apply, [] {}, "Apply");
-        modal_->set_menu_action(kestroui::MenuAction::Accept, [] {}, "Pick");
-        modal_->set_menu_action(kestroui::MenuAction::Accept, [] {}, "Choose");  // replaces
-        modal_->set_menu_action(kestroui::MenuAction::Toggle, [] {}, "");       // no prompt
+        modal_->set_menu_action(
+            kestroui::MenuAction::Apply, [] {}, "Apply");
+        modal_->set_menu_action(
+            kestroui::MenuAction::Accept, [] {}, "Pick");
+        modal_->set_menu_action(
+            kestroui::MenuAction::Accept, [] {}, "Choose");  // replaces
+        modal_->set_menu_action(
+            kestroui::MenuAction::Toggle, [] {}, "");  // no prompt
         modal_->open();
     });
     draw_frame(target_);  // the labels take their texts
@@ -798,7 +805,8 @@ TEST_F(UiModalTest, IconButtonsSizeTheirCircleAndIcon) {
             EXPECT_FLOAT_EQ(local(Rml::PropertyId::MaxHeight), c.inner) << c.size;
             EXPECT_FLOAT_EQ(local(Rml::PropertyId::BorderTopLeftRadius), c.radius) << c.size;
             EXPECT_FLOAT_EQ(button->get_icon()->get_rml_element()->GetLocalProperty(Rml::PropertyId::Width)->Get<float>(),
-                            c.icon) << c.size;
+                            c.icon)
+                << c.size;
         });
     }
 }
@@ -807,8 +815,8 @@ TEST_F(UiModalTest, ADisabledIconButtonIgnoresHoverAndClicks) {
     int pressed = 0;
     kestroui::IconButton* button = nullptr;
     in_modal([&] {
-        button = modal_->get_context().create_element<kestroui::IconButton>(
-            modal_->get_header()->right, "icons/Reset.svg", kestroui::ButtonStyle::Warning, 56);
+        button = modal_->get_context().create_element<kestroui::IconButton>(modal_->get_header()->right, "icons/Reset.svg",
+                                                                            kestroui::ButtonStyle::Warning, 56);
         button->add_pressed_callback([&] { pressed++; });
         button->set_enabled(false);
         modal_->open();
@@ -868,7 +876,7 @@ std::vector<kestroui::Element*> header_buttons() {
     return buttons;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(UiPromptTest, SettingsModalNeedsTheConfigsAndIsBuiltOnce) {
     // The UI started before the configs were read: no settings yet.

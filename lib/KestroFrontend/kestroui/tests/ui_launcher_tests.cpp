@@ -225,7 +225,8 @@ protected:
     Bytes png(Rml::Colourb colour) {
         Rml::Image image;
         image.dimensions = {32, 32};
-        for (int i = 0; i < 32 * 32; i++) image.pixels.insert(image.pixels.end(), {colour.red, colour.green, colour.blue, 255});
+        for (int i = 0; i < 32 * 32; i++)
+            image.pixels.insert(image.pixels.end(), {colour.red, colour.green, colour.blue, 255});
         const fs::path path = folder_.path() / "thumb.png";
         EXPECT_TRUE(Rml::SavePng(path.string(), image));
         return read_bytes(path);
@@ -244,7 +245,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(LauncherTest, IsTheFirstScreenWithTheProgramsVersion) {
     ASSERT_NE(launcher(), nullptr);
@@ -359,7 +360,8 @@ TEST_F(LauncherTest, EntriesAlignByLayoutDimWhenDisabledAndPulseWhileFocused) {
                    {kestroui::GameOptionsMenuLayout::Center, "center"},
                    {kestroui::GameOptionsMenuLayout::Right, "flex-end"}};
     for (const auto& l : layouts) {
-        auto* option = context.create_element<kestroui::GameOption>(launcher(), std::string("Entry"), [] {}, l.layout);
+        auto* option = context.create_element<kestroui::GameOption>(
+            launcher(), std::string("Entry"), [] {}, l.layout);
         const Rml::Property* justify = option->get_rml_element()->GetLocalProperty(Rml::PropertyId::JustifyContent);
         ASSERT_NE(justify, nullptr);
         EXPECT_EQ(justify->ToString(), l.justify);

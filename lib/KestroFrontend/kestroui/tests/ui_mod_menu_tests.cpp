@@ -107,8 +107,7 @@ protected:
         if (mod.texture_pack)
             config.add_bool_option("_kestro_texture_pack_enabled", "HD textures", "Sharper pictures.", true, false);
         with_mods([&](kestro::ModContext& c) {
-            c.add_opened_mod(std::move(manifest), std::move(config), {*c.get_game_index(kModGameId)}, {},
-                             mod.thumbnail);
+            c.add_opened_mod(std::move(manifest), std::move(config), {*c.get_game_index(kModGameId)}, {}, mod.thumbnail);
         });
     }
     // Opens the settings on the Mods tab and lets the page build.
@@ -177,7 +176,7 @@ protected:
     Target target_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ModMenuTest, WithoutModsOnlyThePlaceholderThenTheFirstModIsSelected) {
     kestroui::ModMenu* page = open_mods();

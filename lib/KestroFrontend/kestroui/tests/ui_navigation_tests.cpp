@@ -44,7 +44,7 @@ protected:
     Element* focused() { return ui.get_focused_element(); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Navigation, WithNothingFocusedAKeyIsNotHandled) {
     items(list(root, NavigationType::Vertical), 2, "a");
@@ -113,8 +113,8 @@ TEST_F(Navigation, EnteringARowTakesThePrimaryEntryElseTheNearest) {
         SCOPED_TRACE(with_primary ? "primary" : "nearest");
         root->clear_children();
         Container* column = list(root, NavigationType::Vertical);
-        Container* top = ui.create_element<Container>(column, kestroui::FlexDirection::Row,
-                                                      kestroui::JustifyContent::FlexStart, 0u);
+        Container* top =
+            ui.create_element<Container>(column, kestroui::FlexDirection::Row, kestroui::JustifyContent::FlexStart, 0u);
         top->set_padding_left(130, kestroui::Unit::Px);
         Recorder* origin = item(top, "origin");
         Container* row_list = list(column, NavigationType::Horizontal);

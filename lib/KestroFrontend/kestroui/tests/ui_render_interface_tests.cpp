@@ -118,8 +118,8 @@ protected:
         image.dimensions = {target.width, target.height};
         image.pixels.reserve(words.size() * 4);
         for (uint32_t word : words) {  // B, G, R, A in memory order
-            image.pixels.insert(image.pixels.end(), {Rml::byte(word >> 16), Rml::byte(word >> 8), Rml::byte(word),
-                                                     Rml::byte(word >> 24)});
+            image.pixels.insert(image.pixels.end(),
+                                {Rml::byte(word >> 16), Rml::byte(word >> 8), Rml::byte(word), Rml::byte(word >> 24)});
         }
         return image;
     }
@@ -255,8 +255,7 @@ TEST_P(UiDocumentPictureTest, MatchesTheSoftwareRasteriser) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, UiDocumentPictureTest,
-                         testing::Combine(testing::ValuesIn(kDocuments), testing::Values(1u, 4u)),
-                         [](const auto& info) {
+                         testing::Combine(testing::ValuesIn(kDocuments), testing::Values(1u, 4u)), [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     std::to_string(std::get<1>(info.param)) + "x";
                          });

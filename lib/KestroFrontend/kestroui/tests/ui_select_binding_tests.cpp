@@ -10,8 +10,8 @@
 #include "kestroui/ui/elements/text_input.h"
 #include "tidewright/testing/manual_clock.h"
 #include "ui_element_support.h"
-#include "uicore/element_form_control_select.h"
 #include "uicore/element_form_control_input.h"
+#include "uicore/element_form_control_select.h"
 #include "uicore/transform.h"
 
 using kestroui::BindingButton;
@@ -57,9 +57,7 @@ float transform_value(kestroui::Element* e, Rml::Transforms::Type type) {
     return NAN;
 }
 
-std::vector<SelectOption> three_options() {
-    return {{"Alpha", "a", 10}, {"Beta", "b", 20}, {"Gamma", "c", 30}};
-}
+std::vector<SelectOption> three_options() { return {{"Alpha", "a", 10}, {"Beta", "b", 20}, {"Gamma", "c", 30}}; }
 
 class FormWidgets : public kestroui_test::ElementTest {
 protected:
@@ -78,7 +76,7 @@ struct InitialCase {
     int index;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(FormWidgets, SelectStartsWithTheOptionOfItsInitialValueOnly) {
     const InitialCase cases[] = {{"", -1}, {"zz", -1}, {"b", 1}, {"c", 2}};
@@ -124,9 +122,8 @@ TEST_F(FormWidgets, PickingAnOptionWithTheMouseCallsEachCallbackOnce) {
     select->add_change_callback([&](SelectOption& option, int index) {
         calls.push_back("1:" + option.text + ":" + std::to_string(index) + ":" + std::to_string(option.user_value));
     });
-    select->add_change_callback([&](SelectOption& option, int index) {
-        calls.push_back("2:" + option.value + ":" + std::to_string(index));
-    });
+    select->add_change_callback(
+        [&](SelectOption& option, int index) { calls.push_back("2:" + option.value + ":" + std::to_string(index)); });
     click(select);
     ASSERT_TRUE(box_open(select));
     click(select->get_option_elements()[2]);

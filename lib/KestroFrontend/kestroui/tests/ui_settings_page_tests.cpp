@@ -63,7 +63,7 @@ bool local_dp_is(kestroui::Element* e, Rml::PropertyId id, float value) {
 
 std::string inner(kestroui::Element* e) { return e->get_rml_element()->GetInnerRML(); }
 
-} // namespace
+}  // namespace
 
 TEST_F(SettingsRows, NamesAndTheEmptyName) {
     auto* named = make_row<kestroui::ConfigOptionBool>(plain_, "flag");
@@ -109,7 +109,8 @@ TEST_F(SettingsRows, UpdatesFromCodeReportNothing) {
     plain_.set_option_value("label", std::string("new"));
     plain_.set_option_value("flag", true);
     plain_.set_option_value("mode", std::uint32_t{10});
-    for (kestroui::ConfigOptionElement* row : std::initializer_list<kestroui::ConfigOptionElement*>{level, label, flag, mode})
+    for (kestroui::ConfigOptionElement* row :
+         std::initializer_list<kestroui::ConfigOptionElement*>{level, label, flag, mode})
         row->update_value();
     EXPECT_TRUE(reported_.empty());
     EXPECT_EQ(level->get_slider()->get_value(), 9.0);
@@ -124,7 +125,8 @@ TEST_F(SettingsRows, WhatDisablingDoesToEachRowType) {
     auto* flag = make_row<kestroui::ConfigOptionBool>(plain_, "flag");
     auto* mode = make_row<kestroui::ConfigOptionEnum>(plain_, "mode");
     for (const char* id : {"level", "label", "flag", "mode"}) plain_.set_option_disabled(id, true);
-    for (kestroui::ConfigOptionElement* row : std::initializer_list<kestroui::ConfigOptionElement*>{level, label, flag, mode})
+    for (kestroui::ConfigOptionElement* row :
+         std::initializer_list<kestroui::ConfigOptionElement*>{level, label, flag, mode})
         row->update_disabled();
     // A number: the whole row, its name too.
     EXPECT_FALSE(level->is_enabled());
@@ -207,7 +209,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SettingsPage, NoFooterWithoutConfirmationAndApplyNeedsNoEdits) {
     auto* page = make_page(plain_, true);

@@ -84,12 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{"chosen", "echo \"/home/player/My Roms/game.z64\"", false, true, {"/home/player/My Roms/game.z64"}},
         DialogCase{"several_in_order",
                    "[ \"$2\" = --multiple ] || exit 2\nprintf '/mods/b.zip\\n/mods/a|c.zip\\n'",
-                   true, true, {"/mods/b.zip", "/mods/a|c.zip"}},
-        DialogCase{"cancelled", "exit 1", false, false, {}},
-        DialogCase{"cancelled_multiple", "exit 1", true, false, {}},
+                   true,
+                   true,
+                   {"/mods/b.zip", "/mods/a|c.zip"}},
+        DialogCase{"cancelled", "exit 1", false, false, {}}, DialogCase{"cancelled_multiple", "exit 1", true, false, {}},
         DialogCase{"failed", "echo /some/file; exit 5", false, false, {}},
-        DialogCase{"no_zenity", nullptr, false, false, {}},
-        DialogCase{"no_zenity_multiple", nullptr, true, false, {}}),
+        DialogCase{"no_zenity", nullptr, false, false, {}}, DialogCase{"no_zenity_multiple", nullptr, true, false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AssetPath, IsRelativeToTheAssetsFolder) {
@@ -139,19 +139,27 @@ TEST(UiEventListenerInstancer, SharesListenersPerValueAndKeepsTheColon) {
 
 TEST(SdlKeys, ConvertLikeTheKeyTable) {
     const std::pair<SDL_Keycode, int> rows[] = {
-        {SDLK_SPACE, 1},        {SDLK_0, 2},           {SDLK_9, 11},        {SDLK_a, 12},          {SDLK_z, 37},
-        {SDLK_SEMICOLON, 38},   {SDLK_PLUS, 39},       {SDLK_COMMA, 40},    {SDLK_MINUS, 41},      {SDLK_PERIOD, 42},
-        {SDLK_SLASH, 43},       {SDLK_BACKQUOTE, 44},  {SDLK_LEFTBRACKET, 45}, {SDLK_BACKSLASH, 46},
-        {SDLK_RIGHTBRACKET, 47}, {SDLK_QUOTEDBL, 48},  {SDLK_KP_0, 51},     {SDLK_KP_1, 52},       {SDLK_KP_9, 60},
-        {SDLK_KP_ENTER, 61},    {SDLK_KP_MULTIPLY, 62}, {SDLK_KP_PLUS, 63}, {SDLK_KP_MINUS, 65},   {SDLK_KP_PERIOD, 66},
-        {SDLK_KP_DIVIDE, 67},   {SDLK_KP_EQUALS, 68},  {SDLK_BACKSPACE, 69}, {SDLK_TAB, 70},       {SDLK_CLEAR, 71},
-        {SDLK_RETURN, 72},      {SDLK_PAUSE, 73},      {SDLK_CAPSLOCK, 74}, {SDLK_ESCAPE, 81},     {SDLK_PAGEUP, 86},
-        {SDLK_PAGEDOWN, 87},    {SDLK_END, 88},        {SDLK_HOME, 89},     {SDLK_LEFT, 90},       {SDLK_UP, 91},
-        {SDLK_RIGHT, 92},       {SDLK_DOWN, 93},       {SDLK_INSERT, 98},   {SDLK_DELETE, 99},     {SDLK_HELP, 100},
-        {SDLK_F1, 107},         {SDLK_F12, 118},       {SDLK_F13, 119},     {SDLK_F15, 121},       {SDLK_F16, 0},
-        {SDLK_F17, 0},          {SDLK_NUMLOCKCLEAR, 131}, {SDLK_SCROLLLOCK, 132}, {SDLK_LSHIFT, 138},
-        {SDLK_RSHIFT, 139},     {SDLK_LCTRL, 140},     {SDLK_RCTRL, 141},   {SDLK_LALT, 142},      {SDLK_RALT, 143},
-        {SDLK_LGUI, 175},       {SDLK_RGUI, 176},      {SDLK_QUOTE, 0},     {SDLK_PRINTSCREEN, 0},
+        {SDLK_SPACE, 1},        {SDLK_0, 2},           {SDLK_9, 11},
+        {SDLK_a, 12},           {SDLK_z, 37},          {SDLK_SEMICOLON, 38},
+        {SDLK_PLUS, 39},        {SDLK_COMMA, 40},      {SDLK_MINUS, 41},
+        {SDLK_PERIOD, 42},      {SDLK_SLASH, 43},      {SDLK_BACKQUOTE, 44},
+        {SDLK_LEFTBRACKET, 45}, {SDLK_BACKSLASH, 46},  {SDLK_RIGHTBRACKET, 47},
+        {SDLK_QUOTEDBL, 48},    {SDLK_KP_0, 51},       {SDLK_KP_1, 52},
+        {SDLK_KP_9, 60},        {SDLK_KP_ENTER, 61},   {SDLK_KP_MULTIPLY, 62},
+        {SDLK_KP_PLUS, 63},     {SDLK_KP_MINUS, 65},   {SDLK_KP_PERIOD, 66},
+        {SDLK_KP_DIVIDE, 67},   {SDLK_KP_EQUALS, 68},  {SDLK_BACKSPACE, 69},
+        {SDLK_TAB, 70},         {SDLK_CLEAR, 71},      {SDLK_RETURN, 72},
+        {SDLK_PAUSE, 73},       {SDLK_CAPSLOCK, 74},   {SDLK_ESCAPE, 81},
+        {SDLK_PAGEUP, 86},      {SDLK_PAGEDOWN, 87},   {SDLK_END, 88},
+        {SDLK_HOME, 89},        {SDLK_LEFT, 90},       {SDLK_UP, 91},
+        {SDLK_RIGHT, 92},       {SDLK_DOWN, 93},       {SDLK_INSERT, 98},
+        {SDLK_DELETE, 99},      {SDLK_HELP, 100},      {SDLK_F1, 107},
+        {SDLK_F12, 118},        {SDLK_F13, 119},       {SDLK_F15, 121},
+        {SDLK_F16, 0},          {SDLK_F17, 0},         {SDLK_NUMLOCKCLEAR, 131},
+        {SDLK_SCROLLLOCK, 132}, {SDLK_LSHIFT, 138},    {SDLK_RSHIFT, 139},
+        {SDLK_LCTRL, 140},      {SDLK_RCTRL, 141},     {SDLK_LALT, 142},
+        {SDLK_RALT, 143},       {SDLK_LGUI, 175},      {SDLK_RGUI, 176},
+        {SDLK_QUOTE, 0},        {SDLK_PRINTSCREEN, 0},
     };
     for (const auto& [sdl, rml] : rows) {
         EXPECT_EQ(int(kestroui::sdl_input::convert_key(sdl)), rml) << SDL_GetKeyName(sdl);
@@ -247,9 +255,9 @@ TEST_F(SdlTranslationTest, KeysTextMouseAndWheelReachTheContext) {
     event.type = SDL_MOUSEWHEEL;
     event.wheel.y = 2;
     send(event);
-    EXPECT_EQ(listener_.log, (std::vector<std::string>{"keydown:72", "textinput:\n", "keyup:72", "keydown:61",
-                                                       "textinput:\n", "textinput:é!", "mousedown:1", "mouseup:1",
-                                                       "mousedown:3", "mousescroll:-2"}));
+    EXPECT_EQ(listener_.log,
+              (std::vector<std::string>{"keydown:72", "textinput:\n", "keyup:72", "keydown:61", "textinput:\n",
+                                        "textinput:é!", "mousedown:1", "mouseup:1", "mousedown:3", "mousescroll:-2"}));
 
     event = {};
     event.type = SDL_WINDOWEVENT;

@@ -30,14 +30,18 @@ std::string stored(const Style& style, PropertyId id) {
                std::to_string(c.alpha);
     }
     if (p.unit == Unit::STRING) return "str " + p.Get<std::string>();
-    const char* unit = p.unit == Unit::PX ? "px" : p.unit == Unit::DP ? "dp" : p.unit == Unit::PERCENT ? "%" :
-                       p.unit == Unit::NUMBER ? "" : p.unit == Unit::UNKNOWN ? "?" : "other";
+    const char* unit = p.unit == Unit::PX        ? "px"
+                       : p.unit == Unit::DP      ? "dp"
+                       : p.unit == Unit::PERCENT ? "%"
+                       : p.unit == Unit::NUMBER  ? ""
+                       : p.unit == Unit::UNKNOWN ? "?"
+                                                 : "other";
     char number[32];
     std::snprintf(number, sizeof number, "%g", p.Get<float>());
     return number + std::string(unit);
 }
 
-} // namespace
+}  // namespace
 
 TEST(Style, SettersStoreOneValueOfTheRightUnit) {
     const struct {
@@ -61,9 +65,10 @@ TEST(Style, SettersStoreOneValueOfTheRightUnit) {
         {"position out of range", [](Style& s) { s.set_position(static_cast<k::Position>(2)); }, PropertyId::Position, "-"},
         {"position absolute", [](Style& s) { s.set_position(k::Position::Absolute); }, PropertyId::Position, "kw 2"},
         {"font weight", [](Style& s) { s.set_font_weight(700); }, PropertyId::FontWeight, "kw 700"},
-        {"font style out of range", [](Style& s) { s.set_font_style(static_cast<k::FontStyle>(3)); },
-         PropertyId::FontStyle, "-"},
-        {"white space pre-line", [](Style& s) { s.set_white_space(k::WhiteSpace::PreLine); }, PropertyId::WhiteSpace, "kw 4"},
+        {"font style out of range", [](Style& s) { s.set_font_style(static_cast<k::FontStyle>(3)); }, PropertyId::FontStyle,
+         "-"},
+        {"white space pre-line", [](Style& s) { s.set_white_space(k::WhiteSpace::PreLine); }, PropertyId::WhiteSpace,
+         "kw 4"},
         {"tab index other", [](Style& s) { s.set_tab_index(static_cast<k::TabIndex>(5)); }, PropertyId::TabIndex, "kw 0"},
         {"not focusable", [](Style& s) { s.set_focusable(false); }, PropertyId::Focus, "kw 0"},
         {"pointer events other", [](Style& s) { s.set_pointer_events(static_cast<k::PointerEvents>(4)); },
@@ -75,7 +80,8 @@ TEST(Style, SettersStoreOneValueOfTheRightUnit) {
          "rgba 29,93,226,255"},
         {"theme colour, alpha 0", [](Style& s) { s.set_color(k::theme::Color::Primary, 0); }, PropertyId::Color,
          "rgba 29,93,226,0"},
-        {"RGBA8 border", [](Style& s) { s.set_border_color_rgba(0x80FF0001); }, PropertyId::BorderRightColor, "rgba 1,0,255,128"},
+        {"RGBA8 border", [](Style& s) { s.set_border_color_rgba(0x80FF0001); }, PropertyId::BorderRightColor,
+         "rgba 1,0,255,128"},
         {"opacity", [](Style& s) { s.set_opacity(0.5f); }, PropertyId::Opacity, "0.5"},
         {"flex basis auto", [](Style& s) { s.set_flex(1, 0); }, PropertyId::FlexBasis, "kw 0"},
         {"flex with basis", [](Style& s) { s.set_flex_with_basis(1, 0, 30, k::Unit::Px); }, PropertyId::FlexBasis, "30px"},
@@ -85,7 +91,8 @@ TEST(Style, SettersStoreOneValueOfTheRightUnit) {
          "kw 400"},
         {"nav none", [](Style& s) { s.set_nav_none(k::NavDirection::Left); }, PropertyId::NavLeft, "kw 0"},
         {"nav auto", [](Style& s) { s.set_nav_auto(k::NavDirection::Down); }, PropertyId::NavDown, "kw 1"},
-        {"nav manual", [](Style& s) { s.set_nav_manual(k::NavDirection::Right, "#next"); }, PropertyId::NavRight, "str #next"},
+        {"nav manual", [](Style& s) { s.set_nav_manual(k::NavDirection::Right, "#next"); }, PropertyId::NavRight,
+         "str #next"},
     };
     for (const auto& c : cases) {
         Style style(k::ResourceId{});
@@ -102,29 +109,37 @@ TEST(Style, DisplayHideAndShowRememberTheLastShownValue) {
     } cases[] = {
         {"nothing set", [](Style&) {}, k::Display::Block},
         {"20 displays as block", [](Style& s) { s.set_display(static_cast<k::Display>(20)); }, k::Display::Block},
-        {"20, hide, show", [](Style& s) {
+        {"20, hide, show",
+         [](Style& s) {
              s.set_display(static_cast<k::Display>(20));
              s.hide();
              s.show();
-         }, k::Display::Block},
-        {"flex, hide twice, show", [](Style& s) {
+         },
+         k::Display::Block},
+        {"flex, hide twice, show",
+         [](Style& s) {
              s.set_display(k::Display::Flex);
              s.hide();
              s.hide();
              s.show();
-         }, k::Display::Flex},
-        {"hidden", [](Style& s) {
+         },
+         k::Display::Flex},
+        {"hidden",
+         [](Style& s) {
              s.set_display(k::Display::Flex);
              s.hide();
-         }, k::Display::None},
-        {"none is not remembered", [](Style& s) {
+         },
+         k::Display::None},
+        {"none is not remembered",
+         [](Style& s) {
              s.set_display(k::Display::InlineBlock);
              s.set_display(k::Display::None);
              s.show();
-         }, k::Display::InlineBlock},
-        {"a display that is no keyword reads as none", [](Style& s) {
-             s.set_property(PropertyId::Display, Rml::Property(std::string("flex"), Unit::STRING));
-         }, k::Display::None},
+         },
+         k::Display::InlineBlock},
+        {"a display that is no keyword reads as none",
+         [](Style& s) { s.set_property(PropertyId::Display, Rml::Property(std::string("flex"), Unit::STRING)); },
+         k::Display::None},
     };
     for (const auto& c : cases) {
         Style style(k::ResourceId{});
@@ -185,7 +200,7 @@ private:
     Rml::Element* element_;
 };
 
-} // namespace
+}  // namespace
 
 class StyleOnAnElement : public kestroui_test::UiCoreTest {};
 

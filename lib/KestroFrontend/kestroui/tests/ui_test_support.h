@@ -53,4 +53,4 @@ protected:
     Rml::ElementDocument* document = nullptr;
 };
 
-} // namespace kestroui_test
+}  // namespace kestroui_test

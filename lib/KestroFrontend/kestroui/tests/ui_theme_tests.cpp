@@ -120,14 +120,14 @@ scrollbarhorizontal sliderbar {
 }
 )";
 
-} // namespace
+}  // namespace
 
 TEST(Theme, ColoursAndTypography) {
     const std::pair<Color, const char*> colours[] = {
         {Color::Background1, "020712/255"}, {Color::BGShadow2, "020712/184"}, {Color::Text, "F2F2F2/255"},
         {Color::TextA5, "F2F2F2/13"},       {Color::PrimaryA20, "1D5DE2/51"}, {Color::SecondaryA30, "F79E08/77"},
         {Color::WarningA50, "FFFE00/128"},  {Color::DangerA80, "FF351F/204"}, {Color::Transparent, "000000/0"},
-        {Color::AA50, "3333FF/128"},        {Color::BW05, "0D0D0D/255"},     {Color::Player8, "FFBA76/255"},
+        {Color::AA50, "3333FF/128"},        {Color::BW05, "0D0D0D/255"},      {Color::Player8, "FFBA76/255"},
     };
     for (const auto& [color, expected] : colours) EXPECT_EQ(bytes_of(color), expected) << theme::get_color_name(color);
     EXPECT_STREQ(theme::get_color_name(static_cast<Color>(6)), "BGShadow2");
@@ -236,8 +236,9 @@ TEST_F(ColorElement, WarningTextIsPaintedInTheWarningColour) {
     kestroui::install_color_parser();
     ASSERT_TRUE(Rml::LoadFontFace(font.string()));
     start("body { font-family: \"Exo 2\"; font-size: 40px; color: #00FFFF; } div { display: block; }");
-    document->SetInnerRML("<div id='a'><kestro-color warning>WWW</kestro-color></div>"
-                          "<div id='b'><kestro-color other='1'>WWW</kestro-color></div>");
+    document->SetInnerRML(
+        "<div id='a'><kestro-color warning>WWW</kestro-color></div>"
+        "<div id='b'><kestro-color other='1'>WWW</kestro-color></div>");
     context->Update();
     const Rml::Element* warning = document->GetElementById("a")->GetChild(0);
     const Rml::Element* plain = document->GetElementById("b")->GetChild(0);

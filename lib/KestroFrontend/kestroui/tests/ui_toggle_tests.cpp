@@ -39,7 +39,7 @@ protected:
     testclock::ManualClock clock;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Toggles, SetCheckedJumpsToRestWithoutCallbacks) {
     Toggle* toggle = ui.create_element<Toggle>(root, false);
@@ -143,8 +143,8 @@ TEST_F(Toggles, AClickableReportsLeftPressesAndDragPhases) {
     context->ProcessMouseMove(40, 10, 0);
     context->ProcessMouseMove(60, 12, 0);
     context->ProcessMouseButtonUp(0, 0);
-    EXPECT_EQ(log_of, (std::vector<std::string>{"drag press 20,10", "drag drag 1", "drag drag 2", "drag drag 2",
-                                                "drag drag 3"}));
+    EXPECT_EQ(log_of,
+              (std::vector<std::string>{"drag press 20,10", "drag drag 1", "drag drag 2", "drag drag 2", "drag drag 3"}));
 
     log_of.clear();
     context->ProcessMouseMove(20, 60, 0);

@@ -30,8 +30,7 @@ const std::filesystem::path kAssets = VELMORAN_ASSETS_DIR;
 const std::filesystem::path kGolden = std::filesystem::path(KESTROUI_TEST_DATA_DIR) / "golden";
 
 // At most `max_differing` pixels may have a channel off by more than `tolerance`.
-testing::AssertionResult matches_golden(const Rml::Image& image, const std::string& name, int tolerance,
-                                        int max_differing) {
+testing::AssertionResult matches_golden(const Rml::Image& image, const std::string& name, int tolerance, int max_differing) {
     const std::filesystem::path path = kGolden / (name + ".png");
     if (const char* update = std::getenv("KESTROUI_UPDATE_GOLDEN"); update && std::string(update) == "1") {
         if (!Rml::SavePng(path.string(), image)) return testing::AssertionFailure() << "could not write " << path;
@@ -73,7 +72,8 @@ protected:
 class FormPicture : public kestroui_test::UiCoreTest {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(kAssets / "Exo2.ttf") || !std::filesystem::exists(kAssets / "promptfont/promptfont.ttf"))
+        if (!std::filesystem::exists(kAssets / "Exo2.ttf") ||
+            !std::filesystem::exists(kAssets / "promptfont/promptfont.ttf"))
             GTEST_SKIP() << "UI fonts missing (scripts/fetch_fonts.sh)";
         tidewright::set_clock(&manual_clock);
         old_cwd_ = std::filesystem::current_path();
@@ -109,7 +109,7 @@ kestroui::Element* add_cell(const kestroui::ContextId& ui, kestroui::Element* ro
     return cell;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(ButtonPicture, EveryStyleInEveryState) {
     const kestroui::ContextId ui = kestroui::create_context();
@@ -216,8 +216,8 @@ TEST_F(FormPicture, SelectsTextInputsBindingAndPillButtonsInTheirStates) {
     auto* basic = ui.create_element<kestroui::PillButton>(pills, std::string("Basic"), std::string("icons/Cont.svg"),
                                                           kestroui::ButtonStyle::Basic, 48);
     basic->set_style_enabled("hover", true);
-    ui.create_element<kestroui::PillButton>(pills, std::string("Tertiary"), std::string(),
-                                            kestroui::ButtonStyle::Tertiary, 48);
+    ui.create_element<kestroui::PillButton>(pills, std::string("Tertiary"), std::string(), kestroui::ButtonStyle::Tertiary,
+                                            48);
     auto* disabled = ui.create_element<kestroui::PillButton>(pills, std::string("Off"), std::string("icons/Reset.svg"),
                                                              kestroui::ButtonStyle::Primary, 48);
     disabled->set_enabled(false);

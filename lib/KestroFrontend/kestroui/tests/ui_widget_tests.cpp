@@ -55,7 +55,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Widgets, ButtonSizesGivePaddingHeightAndLabelStyle) {
     const struct {
@@ -184,8 +184,7 @@ TEST_F(Widgets, PseudoBordersTakeTheThemeWidthAndSitOutsideByTheGap) {
         EXPECT_NEAR(stored_dp(*plain, id), -4.1f, 1e-5);
     auto* inset = ui.create_element<kestroui::PseudoBorder>(root, true, 2.0f, 3.0f);
     EXPECT_NEAR(stored_dp(*inset, Rml::PropertyId::Top), 2.0f, 1e-6);
-    EXPECT_EQ(stored(*inset, Rml::PropertyId::PointerEvents)->Get<int>(),
-              static_cast<int>(Rml::Style::PointerEvents::None));
+    EXPECT_EQ(stored(*inset, Rml::PropertyId::PointerEvents)->Get<int>(), static_cast<int>(Rml::Style::PointerEvents::None));
 }
 
 TEST_F(Widgets, ScrollContainersScrollOnlyAlongTheirDirection) {

@@ -18,7 +18,6 @@ struct AccessFault {
 // without running their destructors, so use it only around code whose locals own
 // nothing. A fault anywhere else is left to the handler that was installed
 // before. Returns true when fn returns normally. Runs may nest.
-bool run_catching_access_faults(void (*fn)(void*), void* context, const void* guarded, std::size_t size,
-                                AccessFault* fault);
+bool run_catching_access_faults(void (*fn)(void*), void* context, const void* guarded, std::size_t size, AccessFault* fault);
 
-} // namespace platform
+}  // namespace platform

@@ -30,4 +30,4 @@ std::uint32_t window_thread_id();
 // The folder holding the running executable; empty when the system cannot tell.
 std::filesystem::path executable_folder();
 
-} // namespace platform
+}  // namespace platform

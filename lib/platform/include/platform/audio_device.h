@@ -18,4 +18,4 @@ std::uint32_t queued_bytes(std::uint32_t device);
 void clear(std::uint32_t device);
 void queue(std::uint32_t device, const void* data, std::uint32_t bytes);
 
-} // namespace platform::audio
+}  // namespace platform::audio

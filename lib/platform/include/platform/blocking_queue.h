@@ -60,4 +60,4 @@ private:
     LightweightSemaphore count_{0};
 };
 
-} // namespace platform
+}  // namespace platform

@@ -18,4 +18,4 @@ void sleep_ms(std::uint32_t ms);
 // Sleeps the calling thread for at least `us` microseconds.
 void sleep_us(std::uint64_t us);
 
-} // namespace platform
+}  // namespace platform

@@ -20,12 +20,12 @@ enum class FaultKind {
 struct FaultInfo {
     FaultKind kind;
     int signal;
-    std::uintptr_t instruction;     // where the fault happened (program counter)
-    bool data_address_known;        // the fault came from a data access
-    bool data_write;                // ... and that access was a write
+    std::uintptr_t instruction;  // where the fault happened (program counter)
+    bool data_address_known;     // the fault came from a data access
+    bool data_write;             // ... and that access was a write
     std::uintptr_t data_address;
-    std::uintptr_t stack_pointer;   // at the fault
-    std::uintptr_t stack_high;      // the top of the faulting thread's stack; 0 when unknown
+    std::uintptr_t stack_pointer;  // at the fault
+    std::uintptr_t stack_high;     // the top of the faulting thread's stack; 0 when unknown
 };
 
 // Called once per fault, on the faulting thread. When it returns, the signal's
@@ -56,4 +56,4 @@ struct ModuleInfo {
 // The loaded module (executable or shared library) that holds `address`.
 bool find_module(std::uintptr_t address, ModuleInfo* out);
 
-} // namespace platform
+}  // namespace platform

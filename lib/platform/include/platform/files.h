@@ -23,4 +23,4 @@ std::string path_to_utf8(const std::filesystem::path& path);
 // The path that UTF-8 text names.
 std::filesystem::path utf8_to_path(std::string_view text);
 
-} // namespace platform
+}  // namespace platform

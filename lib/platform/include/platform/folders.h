@@ -9,4 +9,4 @@ namespace platform {
 // neither can be found. Nothing is created.
 std::filesystem::path local_app_data_folder();
 
-} // namespace platform
+}  // namespace platform

@@ -13,4 +13,4 @@ void show_error_box(const char* title, const char* text);
 // Replaces what show_error_box does; nullptr restores the system's dialog.
 void set_message_box_func(MessageBoxFunc func);
 
-} // namespace platform
+}  // namespace platform

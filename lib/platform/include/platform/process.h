@@ -57,4 +57,4 @@ CommandResult run_and_capture(const std::vector<std::string>& args);
 // Ends the process at once with `status`: no exit handlers, no destructors.
 [[noreturn]] void exit_immediately(int status);
 
-} // namespace platform
+}  // namespace platform

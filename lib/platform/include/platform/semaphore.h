@@ -37,4 +37,4 @@ private:
     alignas(8) unsigned char storage_[64];
 };
 
-} // namespace platform
+}  // namespace platform

@@ -30,4 +30,4 @@ enum class ThreadPriority { Idle, Lowest, BelowNormal, Normal, AboveNormal, High
 // the thread at Normal. Returns the level the thread ended up with.
 ThreadPriority set_current_thread_priority(ThreadPriority priority);
 
-} // namespace platform
+}  // namespace platform

@@ -26,4 +26,4 @@ bool release_address_space(void* addr, std::size_t size);
 
 std::size_t page_size();
 
-} // namespace platform
+}  // namespace platform

@@ -20,4 +20,4 @@ const char* const* vulkan_surface_instance_extensions(uint32_t* count);
 // false and describes the reason in `error`.
 bool create_vulkan_surface(NativeWindow window, VkInstance instance, VkSurfaceKHR* surface, std::string* error);
 
-} // namespace platform
+}  // namespace platform

@@ -24,4 +24,4 @@ WindowSize window_client_size(NativeWindow window);
 using WindowSizeQuery = WindowSize (*)(NativeWindow window);
 void set_window_size_query(WindowSizeQuery query);
 
-} // namespace platform
+}  // namespace platform

@@ -11,19 +11,19 @@
 namespace Rml {
 
 class ElementFormControl : public Element {
- public:
-  explicit ElementFormControl(const String& tag) : Element(tag) {}
+public:
+    explicit ElementFormControl(const String& tag) : Element(tag) {}
 
-  String GetName() const { return GetAttribute<String>("name", ""); }
-  void SetName(const String& name) { SetAttribute("name", name); }
-  virtual String GetValue() const { return GetAttribute<String>("value", ""); }
-  virtual void SetValue(const String& value) { SetAttribute("value", value); }
-  bool IsDisabled() const { return HasAttribute("disabled"); }
-  void SetDisabled(bool disable);
+    String GetName() const { return GetAttribute<String>("name", ""); }
+    void SetName(const String& name) { SetAttribute("name", name); }
+    virtual String GetValue() const { return GetAttribute<String>("value", ""); }
+    virtual void SetValue(const String& value) { SetAttribute("value", value); }
+    bool IsDisabled() const { return HasAttribute("disabled"); }
+    void SetDisabled(bool disable);
 
- protected:
-  // Writes a value the user chose into the attribute and sends "change" with it.
-  void DispatchChange(const String& value);
+protected:
+    // Writes a value the user chose into the attribute and sends "change" with it.
+    void DispatchChange(const String& value);
 };
 
 }  // namespace Rml

@@ -28,55 +28,55 @@
 namespace Rml {
 
 class ElementFormControlSelect : public ElementFormControl {
- public:
-  explicit ElementFormControlSelect(const String& tag = "select");
-  ~ElementFormControlSelect() override;
+public:
+    explicit ElementFormControlSelect(const String& tag = "select");
+    ~ElementFormControlSelect() override;
 
-  void SetValue(const String& value) override;
-  // The chosen option's index among the options, or -1; -1 or an index out of
-  // range clears the choice.
-  void SetSelection(int index);
-  int GetSelection() const;
-  int GetNumOptions() const;
-  Element* GetOption(int index) const;
+    void SetValue(const String& value) override;
+    // The chosen option's index among the options, or -1; -1 or an index out of
+    // range clears the choice.
+    void SetSelection(int index);
+    int GetSelection() const;
+    int GetNumOptions() const;
+    Element* GetOption(int index) const;
 
-  void ShowSelectBox();
-  void HideSelectBox();
-  bool IsSelectBoxVisible() const { return open_; }
+    void ShowSelectBox();
+    void HideSelectBox();
+    bool IsSelectBoxVisible() const { return open_; }
 
-  void ProcessDefaultAction(Event& event) override;
-  void OnUpdate() override;
+    void ProcessDefaultAction(Event& event) override;
+    void OnUpdate() override;
 
- protected:
-  void OnAttributeChange(const ElementAttributes& changed_attributes) override;
-  void OnChildAdd(Element* child) override;
+protected:
+    void OnAttributeChange(const ElementAttributes& changed_attributes) override;
+    void OnChildAdd(Element* child) override;
 
- private:
-  class OutsidePressListener;
+private:
+    class OutsidePressListener;
 
-  std::vector<Element*> Options() const;
-  Element* OptionOf(Element* element) const;
-  static bool IsSelectable(Element* option);
-  // Makes `option` (or nothing) the choice; a user's choice of another option
-  // sends "change". The last step of any operation: `this` may be gone after it.
-  void Choose(Element* option, bool by_user);
-  void MatchValue();
-  void UpdateValueElement();
-  void MoveHighlight(int step, bool to_end);
-  void Highlight(Element* option);
-  void ScrollBoxTo(Element* option);
+    std::vector<Element*> Options() const;
+    Element* OptionOf(Element* element) const;
+    static bool IsSelectable(Element* option);
+    // Makes `option` (or nothing) the choice; a user's choice of another option
+    // sends "change". The last step of any operation: `this` may be gone after it.
+    void Choose(Element* option, bool by_user);
+    void MatchValue();
+    void UpdateValueElement();
+    void MoveHighlight(int step, bool to_end);
+    void Highlight(Element* option);
+    void ScrollBoxTo(Element* option);
 
-  ObserverPtr<Element> value_element_;
-  ObserverPtr<Element> arrow_;
-  ObserverPtr<Element> box_;
-  ObserverPtr<Element> selected_;
-  ObserverPtr<Element> highlight_;
-  ObserverPtr<Element> focus_when_opened_;
-  String shown_rml_;
-  bool open_ = false;
-  bool syncing_ = false;
-  UniquePtr<OutsidePressListener> outside_listener_;
-  ObserverPtr<Element> listening_document_;
+    ObserverPtr<Element> value_element_;
+    ObserverPtr<Element> arrow_;
+    ObserverPtr<Element> box_;
+    ObserverPtr<Element> selected_;
+    ObserverPtr<Element> highlight_;
+    ObserverPtr<Element> focus_when_opened_;
+    String shown_rml_;
+    bool open_ = false;
+    bool syncing_ = false;
+    UniquePtr<OutsidePressListener> outside_listener_;
+    ObserverPtr<Element> listening_document_;
 };
 
 }  // namespace Rml

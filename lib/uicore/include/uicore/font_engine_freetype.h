@@ -11,38 +11,38 @@
 namespace Rml {
 
 class FontEngineFreeType : public FontEngineInterface {
- public:
-  FontEngineFreeType();
-  ~FontEngineFreeType() override;
-  FontEngineFreeType(const FontEngineFreeType&) = delete;
-  FontEngineFreeType& operator=(const FontEngineFreeType&) = delete;
+public:
+    FontEngineFreeType();
+    ~FontEngineFreeType() override;
+    FontEngineFreeType(const FontEngineFreeType&) = delete;
+    FontEngineFreeType& operator=(const FontEngineFreeType&) = delete;
 
-  FontFaceHandle GetFontFaceHandle(const String& family, Style::FontStyle style, Style::FontWeight weight,
-                                   float size) override;
-  FontMetrics GetMetrics(FontFaceHandle handle) override;
-  float GetStringWidth(FontFaceHandle handle, std::string_view text, float letter_spacing) override;
-  bool LoadFontFace(const String& file_name, bool fallback_face, Style::FontWeight weight) override;
-  void GenerateString(FontFaceHandle handle, std::string_view text, Vector2f position, Colourb colour,
-                      float letter_spacing, std::vector<TexturedMesh>& meshes) override;
+    FontFaceHandle GetFontFaceHandle(const String& family, Style::FontStyle style, Style::FontWeight weight,
+                                     float size) override;
+    FontMetrics GetMetrics(FontFaceHandle handle) override;
+    float GetStringWidth(FontFaceHandle handle, std::string_view text, float letter_spacing) override;
+    bool LoadFontFace(const String& file_name, bool fallback_face, Style::FontWeight weight) override;
+    void GenerateString(FontFaceHandle handle, std::string_view text, Vector2f position, Colourb colour,
+                        float letter_spacing, std::vector<TexturedMesh>& meshes) override;
 
-  // The loaded faces: family (as the font names it), style, weight, fallback flag.
-  struct FaceInfo {
-    String family;
-    Style::FontStyle style;
-    int weight;
-    bool fallback;
-  };
-  std::vector<FaceInfo> GetFaces() const;
-  // Kerning between two characters in pixels (negative pulls them together).
-  float GetKerning(FontFaceHandle handle, char32_t left, char32_t right);
-  // The glyph pages made so far.
-  int GetNumGlyphPages() const;
-  // Forgets every rasterised glyph and page (the faces stay loaded).
-  void ReleaseGlyphs();
+    // The loaded faces: family (as the font names it), style, weight, fallback flag.
+    struct FaceInfo {
+        String family;
+        Style::FontStyle style;
+        int weight;
+        bool fallback;
+    };
+    std::vector<FaceInfo> GetFaces() const;
+    // Kerning between two characters in pixels (negative pulls them together).
+    float GetKerning(FontFaceHandle handle, char32_t left, char32_t right);
+    // The glyph pages made so far.
+    int GetNumGlyphPages() const;
+    // Forgets every rasterised glyph and page (the faces stay loaded).
+    void ReleaseGlyphs();
 
- private:
-  struct Impl;
-  UniquePtr<Impl> impl_;
+private:
+    struct Impl;
+    UniquePtr<Impl> impl_;
 };
 
 }  // namespace Rml

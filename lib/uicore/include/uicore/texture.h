@@ -14,35 +14,35 @@ namespace Rml {
 // revision, so the next draw uploads the new pixels. Destroying it releases the
 // textures made from it.
 class GeneratedTexture {
- public:
-  GeneratedTexture();
-  ~GeneratedTexture();
-  GeneratedTexture(const GeneratedTexture&) = delete;
-  GeneratedTexture& operator=(const GeneratedTexture&) = delete;
+public:
+    GeneratedTexture();
+    ~GeneratedTexture();
+    GeneratedTexture(const GeneratedTexture&) = delete;
+    GeneratedTexture& operator=(const GeneratedTexture&) = delete;
 
-  uint64_t GetId() const { return id_; }
-  uint32_t GetRevision() const { return revision_; }
-  Vector2i GetDimensions() const { return dimensions_; }
-  const std::vector<byte>& GetPixels() const { return pixels_; }
+    uint64_t GetId() const { return id_; }
+    uint32_t GetRevision() const { return revision_; }
+    Vector2i GetDimensions() const { return dimensions_; }
+    const std::vector<byte>& GetPixels() const { return pixels_; }
 
-  // Replaces the pixels (width * height * 4 bytes).
-  void Set(std::vector<byte> pixels, Vector2i dimensions);
-  // Writable pixels; call MarkChanged after writing.
-  byte* GetMutablePixels() { return pixels_.data(); }
-  void MarkChanged() { ++revision_; }
+    // Replaces the pixels (width * height * 4 bytes).
+    void Set(std::vector<byte> pixels, Vector2i dimensions);
+    // Writable pixels; call MarkChanged after writing.
+    byte* GetMutablePixels() { return pixels_.data(); }
+    void MarkChanged() { ++revision_; }
 
- private:
-  uint64_t id_;
-  uint32_t revision_ = 0;
-  Vector2i dimensions_;
-  std::vector<byte> pixels_;
+private:
+    uint64_t id_;
+    uint32_t revision_ = 0;
+    Vector2i dimensions_;
+    std::vector<byte> pixels_;
 };
 
 // Triangles that share one texture: a generated one, or none (texture null).
 struct TexturedMesh {
-  const GeneratedTexture* texture = nullptr;
-  std::vector<Vertex> vertices;
-  std::vector<int> indices;
+    const GeneratedTexture* texture = nullptr;
+    std::vector<Vertex> vertices;
+    std::vector<int> indices;
 };
 
 // Releases the texture loaded under `source` from `render_interface`, or from every

@@ -67,11 +67,9 @@ public:
                                 const RenderTexture* srcTexture, const RenderRect* srcRect,
                                 RenderResolveMode resolveMode) override;
     void build_bottom_level_as(const RenderAccelerationStructure* dstAccelerationStructure,
-                               RenderBufferReference scratchBuffer,
-                               const RenderBottomLevelASBuildInfo& buildInfo) override;
-    void build_top_level_as(const RenderAccelerationStructure* dstAccelerationStructure,
-                            RenderBufferReference scratchBuffer, RenderBufferReference instancesBuffer,
-                            const RenderTopLevelASBuildInfo& buildInfo) override;
+                               RenderBufferReference scratchBuffer, const RenderBottomLevelASBuildInfo& buildInfo) override;
+    void build_top_level_as(const RenderAccelerationStructure* dstAccelerationStructure, RenderBufferReference scratchBuffer,
+                            RenderBufferReference instancesBuffer, const RenderTopLevelASBuildInfo& buildInfo) override;
     void discard_texture(const RenderTexture* texture) override;
     void reset_query_pool(const RenderQueryPool* queryPool, uint32_t queryFirstIndex, uint32_t queryCount) override;
     void write_timestamp(const RenderQueryPool* queryPool, uint32_t queryIndex) override;
@@ -119,4 +117,4 @@ public:
     RenderCommandListType type = RenderCommandListType::UNKNOWN;
 };
 
-} // namespace vorne
+}  // namespace vorne

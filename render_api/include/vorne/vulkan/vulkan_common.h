@@ -12,4 +12,4 @@ namespace vorne {
 // table. Typeless formats map to the float or UNORM format of the same layout.
 VkFormat to_vk_format(RenderFormat format);
 
-} // namespace vorne
+}  // namespace vorne

@@ -97,4 +97,4 @@ public:
     VkQueryPool vk = VK_NULL_HANDLE;
 };
 
-} // namespace vorne
+}  // namespace vorne

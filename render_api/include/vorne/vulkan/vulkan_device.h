@@ -84,7 +84,7 @@ public:
     VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
     VkPhysicalDeviceProperties physicalDeviceProperties = {};
     VmaAllocator allocator = nullptr;
-    uint32_t queueFamilyIndices[3] = {0, 0, 0};  // DIRECT, COMPUTE, COPY
+    uint32_t queueFamilyIndices[3] = {0, 0, 0};                     // DIRECT, COMPUTE, COPY
     std::vector<std::vector<std::unique_ptr<VulkanQueue>>> queues;  // per queue family
     RenderDeviceCapabilities capabilities;
     RenderDeviceDescription description;
@@ -115,4 +115,4 @@ public:
     VulkanDevice* device = nullptr;
 };
 
-} // namespace vorne
+}  // namespace vorne

@@ -107,17 +107,16 @@ VkResult vmaCreatePool(VmaAllocator allocator, const VmaPoolCreateInfo* pCreateI
 void vmaDestroyPool(VmaAllocator allocator, VmaPool pool);
 
 VkResult vmaCreateBuffer(VmaAllocator allocator, const VkBufferCreateInfo* pBufferCreateInfo,
-                         const VmaAllocationCreateInfo* pAllocationCreateInfo, VkBuffer* pBuffer,
-                         VmaAllocation* pAllocation, VmaAllocationInfo* pAllocationInfo);
+                         const VmaAllocationCreateInfo* pAllocationCreateInfo, VkBuffer* pBuffer, VmaAllocation* pAllocation,
+                         VmaAllocationInfo* pAllocationInfo);
 VkResult vmaCreateBufferWithAlignment(VmaAllocator allocator, const VkBufferCreateInfo* pBufferCreateInfo,
                                       const VmaAllocationCreateInfo* pAllocationCreateInfo, VkDeviceSize minAlignment,
-                                      VkBuffer* pBuffer, VmaAllocation* pAllocation,
-                                      VmaAllocationInfo* pAllocationInfo);
+                                      VkBuffer* pBuffer, VmaAllocation* pAllocation, VmaAllocationInfo* pAllocationInfo);
 void vmaDestroyBuffer(VmaAllocator allocator, VkBuffer buffer, VmaAllocation allocation);
 
 VkResult vmaCreateImage(VmaAllocator allocator, const VkImageCreateInfo* pImageCreateInfo,
-                        const VmaAllocationCreateInfo* pAllocationCreateInfo, VkImage* pImage,
-                        VmaAllocation* pAllocation, VmaAllocationInfo* pAllocationInfo);
+                        const VmaAllocationCreateInfo* pAllocationCreateInfo, VkImage* pImage, VmaAllocation* pAllocation,
+                        VmaAllocationInfo* pAllocationInfo);
 void vmaDestroyImage(VmaAllocator allocator, VkImage image, VmaAllocation allocation);
 
 // Maps the allocation; nested maps are counted, and each needs one unmap.

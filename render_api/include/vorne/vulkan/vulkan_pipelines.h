@@ -72,8 +72,8 @@ public:
 
     // A single-subpass render pass that loads and stores attachments of these
     // formats; null (after printing the failure) when it cannot be made.
-    static VkRenderPass create_render_pass(VulkanDevice* device, const VkFormat* colorFormats,
-                                           uint32_t colorFormatsCount, VkFormat depthFormat, uint32_t sampleCount);
+    static VkRenderPass create_render_pass(VulkanDevice* device, const VkFormat* colorFormats, uint32_t colorFormatsCount,
+                                           VkFormat depthFormat, uint32_t sampleCount);
 
     VkRenderPass compatiblePass = VK_NULL_HANDLE;
 };
@@ -95,4 +95,4 @@ public:
 // unknown name.
 uint32_t find_stage_index(const std::unordered_map<std::string, uint32_t>& stageIndices, const char* name);
 
-} // namespace vorne
+}  // namespace vorne

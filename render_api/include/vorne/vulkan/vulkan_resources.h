@@ -71,7 +71,7 @@ public:
     // command lists (which see textures through const pointers).
     mutable uint32_t textureLayout = 0;
     mutable uint32_t barrierStages = 0;
-    bool ownsImage = true;       // false for swap-chain images
+    bool ownsImage = true;  // false for swap-chain images
     RenderTextureDesc desc;
 };
 
@@ -122,4 +122,4 @@ public:
 // The aspect of a texture: depth for depth targets, else colour.
 VkImageAspectFlags texture_view_aspect(const RenderTextureDesc& desc);
 
-} // namespace vorne
+}  // namespace vorne

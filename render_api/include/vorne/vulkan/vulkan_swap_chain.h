@@ -59,4 +59,4 @@ private:
     void drop_swap_chain();
 };
 
-} // namespace vorne
+}  // namespace vorne

@@ -13,9 +13,9 @@ inline constexpr u32 kKindFonts = 1;
 inline constexpr u32 kKindSampleBanks = 2;
 inline constexpr u32 kKindCount = 3;
 
-#define GAME_AUDIO_CACHE_ITEM_FIELDS(FIELD, ARRAY) \
-    FIELD(address, GuestAddr, 0x0)                 \
-    FIELD(size, u32, 0x4)                          \
+#define GAME_AUDIO_CACHE_ITEM_FIELDS(FIELD, ARRAY)                \
+    FIELD(address, GuestAddr, 0x0)                                \
+    FIELD(size, u32, 0x4)                                         \
     FIELD(kind, s16, 0x8) /* filled only in the permanent list */ \
     FIELD(id, s16, 0xA)   /* -1: no item */
 GAME_RECORD(CacheItem, 12, GAME_AUDIO_CACHE_ITEM_FIELDS);
@@ -51,10 +51,10 @@ inline constexpr GuestAddr kFontLoadStatus = 0x800B76A6u;
 inline constexpr GuestAddr kSequenceLoadStatus = 0x800B76ECu;
 inline constexpr u8 kLoadStatusPermanent = 5;
 
-#define GAME_AUDIO_CACHES_FUNCTIONS(X)                                      \
-    X(8000335C, 0xF0, audio_load_status_reset, void())                      \
-    X(80003718, 0x14, audio_persistent_area_clear, void(GuestAddr))         \
+#define GAME_AUDIO_CACHES_FUNCTIONS(X)                              \
+    X(8000335C, 0xF0, audio_load_status_reset, void())              \
+    X(80003718, 0x14, audio_persistent_area_clear, void(GuestAddr)) \
     X(8000372C, 0x30, audio_two_sided_area_clear, void(GuestAddr))
 GAME_AUDIO_CACHES_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::audio
+}  // namespace game::audio

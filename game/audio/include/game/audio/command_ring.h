@@ -9,11 +9,11 @@ namespace game::audio {
 // One command: the first word op << 24 | param1 << 16 | param2 << 8 | param3,
 // then a value whose form the operation fixes (an integer, a float's bits, a
 // byte in bits 31-24 or a halfword in bits 31-16).
-#define GAME_AUDIO_COMMAND_FIELDS(FIELD, ARRAY) \
-    FIELD(op, u8, 0x00)                         \
-    FIELD(param1, u8, 0x01) /* as a rule the player */ \
+#define GAME_AUDIO_COMMAND_FIELDS(FIELD, ARRAY)         \
+    FIELD(op, u8, 0x00)                                 \
+    FIELD(param1, u8, 0x01) /* as a rule the player */  \
     FIELD(param2, u8, 0x02) /* as a rule the channel */ \
-    FIELD(param3, u8, 0x03)                     \
+    FIELD(param3, u8, 0x03)                             \
     FIELD(value, u32, 0x04)
 GAME_RECORD(AudioCommand, 8, GAME_AUDIO_COMMAND_FIELDS);
 
@@ -30,7 +30,7 @@ namespace var {
 #define GAME_AUDIO_CHANNEL_MASKS_FIELDS(FIELD, ARRAY) ARRAY(mask, u16, 0x0, 4)
 GAME_RECORD(ChannelMasks, 8, GAME_AUDIO_CHANNEL_MASKS_FIELDS);
 inline constexpr Global<ChannelMasks> channel_masks{0x800B9C90u};
-} // namespace var
+}  // namespace var
 
 inline constexpr Global<GuestAddr> kReplyQueuePtr{0x800B9C98u};
 inline constexpr Global<GuestAddr> kFrameQueuePtr{0x800B9C9Cu};
@@ -54,27 +54,27 @@ inline constexpr u32 kOpNothing = 0xFA000000u;
 // The pushes append one command (a0 = its first word); the flush announces the
 // pending ones (0 posted, -1 with the command queue full). The sound layer
 // polls for the answer to a reset request, which the frame build posts.
-#define GAME_AUDIO_COMMAND_RING_FUNCTIONS(X)                                   \
-    X(8000A2F4, 0x4C, audio_cmd_push, void(u32, GuestAddr))                    \
-    X(8000A340, 0x24, audio_cmd_push_word_copy, void(u32, u32))                \
-    X(8000A364, 0x24, audio_cmd_push_word, void(u32, u32))                     \
-    X(8000A388, 0x30, audio_cmd_push_byte, void(u32, u32))                     \
-    X(8000A3B8, 0x30, audio_cmd_push_half, void(u32, u32))                     \
-    X(8000A3E8, 0x80, audio_cmd_flush, s32())                                  \
-    X(8000A468, 0x18, audio_cmd_reset, void())                                 \
-    X(8000A7C8, 0x64, audio_poll_load_message, u32(GuestAddr))                 \
-    X(8000A82C, 0x20, audio_sequence_font_list, GuestAddr(u32, GuestAddr))     \
-    X(8000A84C, 0x58, audio_poll_reply, s32())                                 \
-    X(8000A8A4, 0x54, audio_drain_replies, void())                             \
-    X(8000A8F8, 0x98, audio_send_sync_command, s32(u32))                       \
-    X(8000A990, 0x3C, audio_engine_stop, void())                               \
-    X(8000A9CC, 0x54, audio_read_channel_var, s32(u32, u32, u32))              \
-    X(8000AA20, 0x28, audio_read_player_var, s32(u32, u32))                    \
-    X(8000ABEC, 0x48, audio_cmd_push_nothing, void(u8, u8, u8))                \
-    X(8000AC34, 0x24, audio_cmd_push_nothing_zero, void())                     \
-    X(8000AC58, 0x0C, audio_set_frame_callback, void(GuestAddr))               \
-    X(8000AC64, 0x0C, audio_clear_frame_callback, void())                      \
+#define GAME_AUDIO_COMMAND_RING_FUNCTIONS(X)                               \
+    X(8000A2F4, 0x4C, audio_cmd_push, void(u32, GuestAddr))                \
+    X(8000A340, 0x24, audio_cmd_push_word_copy, void(u32, u32))            \
+    X(8000A364, 0x24, audio_cmd_push_word, void(u32, u32))                 \
+    X(8000A388, 0x30, audio_cmd_push_byte, void(u32, u32))                 \
+    X(8000A3B8, 0x30, audio_cmd_push_half, void(u32, u32))                 \
+    X(8000A3E8, 0x80, audio_cmd_flush, s32())                              \
+    X(8000A468, 0x18, audio_cmd_reset, void())                             \
+    X(8000A7C8, 0x64, audio_poll_load_message, u32(GuestAddr))             \
+    X(8000A82C, 0x20, audio_sequence_font_list, GuestAddr(u32, GuestAddr)) \
+    X(8000A84C, 0x58, audio_poll_reply, s32())                             \
+    X(8000A8A4, 0x54, audio_drain_replies, void())                         \
+    X(8000A8F8, 0x98, audio_send_sync_command, s32(u32))                   \
+    X(8000A990, 0x3C, audio_engine_stop, void())                           \
+    X(8000A9CC, 0x54, audio_read_channel_var, s32(u32, u32, u32))          \
+    X(8000AA20, 0x28, audio_read_player_var, s32(u32, u32))                \
+    X(8000ABEC, 0x48, audio_cmd_push_nothing, void(u8, u8, u8))            \
+    X(8000AC34, 0x24, audio_cmd_push_nothing_zero, void())                 \
+    X(8000AC58, 0x0C, audio_set_frame_callback, void(GuestAddr))           \
+    X(8000AC64, 0x0C, audio_clear_frame_callback, void())                  \
     X(8000AC70, 0x20, audio_cmd_queues_init, void())
 GAME_AUDIO_COMMAND_RING_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::audio
+}  // namespace game::audio

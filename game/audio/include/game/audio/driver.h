@@ -68,11 +68,11 @@ inline constexpr Global<s16> kSamplesPerUpdate{driver_at(0x1D8A)};
 inline constexpr Global<s16> kSamplesPerUpdateMax{driver_at(0x1D8C)};
 inline constexpr Global<s16> kSamplesPerUpdateMin{driver_at(0x1D8E)};
 inline constexpr Global<s16> kPlayerCount{driver_at(0x1D90)};
-inline constexpr Global<f32> kRateRatio{driver_at(0x1D94)};             // 32000 / output rate
-inline constexpr Global<f32> kInverseUpdates{driver_at(0x1D98)};        // 1 / updates per frame
-inline constexpr Global<f32> kInverseUpdates256{driver_at(0x1D9C)};     // (1 / 256) / updates per frame
-inline constexpr Global<f32> kQuarterUpdates{driver_at(0x1DA0)};        // updates per frame / 4
-inline constexpr Global<u32> kCommandCapacity{driver_at(0x1DA8)};       // commands per list
+inline constexpr Global<f32> kRateRatio{driver_at(0x1D94)};          // 32000 / output rate
+inline constexpr Global<f32> kInverseUpdates{driver_at(0x1D98)};     // 1 / updates per frame
+inline constexpr Global<f32> kInverseUpdates256{driver_at(0x1D9C)};  // (1 / 256) / updates per frame
+inline constexpr Global<f32> kQuarterUpdates{driver_at(0x1DA0)};     // updates per frame / 4
+inline constexpr Global<u32> kCommandCapacity{driver_at(0x1DA8)};    // commands per list
 inline constexpr Global<s32> kNoteCount{driver_at(0x1DAC)};
 inline constexpr Global<u16> kTempoDivisor{driver_at(0x1DB0)};
 inline constexpr Global<u8> kSoundMode{driver_at(0x1DB2)};
@@ -133,10 +133,10 @@ inline constexpr Global<u32> kDmaRoutineWord2{0x80097E74u};
 inline constexpr u32 kInitialOutputLength = 160;
 inline constexpr u32 kFramesPerSecond = 60;
 
-#define GAME_AUDIO_DRIVER_FUNCTIONS(X)                          \
-    X(80007B74, 0x0C, audio_set_dma_routine, void(GuestAddr))   \
-    X(80007B80, 0x0C, audio_set_dma_routine_word2, void(u32))   \
+#define GAME_AUDIO_DRIVER_FUNCTIONS(X)                        \
+    X(80007B74, 0x0C, audio_set_dma_routine, void(GuestAddr)) \
+    X(80007B80, 0x0C, audio_set_dma_routine_word2, void(u32)) \
     X(80007B8C, 0x548, audio_engine_init, void())
 GAME_AUDIO_DRIVER_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::audio
+}  // namespace game::audio

@@ -6,4 +6,4 @@ namespace game::audio {
 
 GAME_CALLEE(80002FF0, audio_decay_table_init, void())
 
-} // namespace game::audio
+}  // namespace game::audio

@@ -11,25 +11,25 @@ namespace game::audio {
 
 // The console's task record followed by what the audio manager thread copies
 // with it.
-#define GAME_AUDIO_TASK_FIELDS(FIELD, ARRAY)  \
-    FIELD(type, u32, 0x00)                    \
-    FIELD(flags, u32, 0x04)                   \
-    FIELD(boot_ucode, GuestAddr, 0x08)        \
-    FIELD(boot_ucode_size, u32, 0x0C)         \
-    FIELD(ucode, GuestAddr, 0x10)             \
-    FIELD(ucode_size, u32, 0x14)              \
-    FIELD(ucode_data, GuestAddr, 0x18)        \
-    FIELD(ucode_data_size, u32, 0x1C)         \
-    FIELD(dram_stack, GuestAddr, 0x20)        \
-    FIELD(dram_stack_size, u32, 0x24)         \
-    FIELD(output_buffer, GuestAddr, 0x28)     \
-    FIELD(output_buffer_size, u32, 0x2C)      \
-    FIELD(data, GuestAddr, 0x30)              \
-    FIELD(data_size, u32, 0x34)               \
-    FIELD(yield_data, GuestAddr, 0x38)        \
-    FIELD(yield_data_size, u32, 0x3C)         \
-    FIELD(done_queue, GuestAddr, 0x40)        \
-    FIELD(done_message, u32, 0x44)            \
+#define GAME_AUDIO_TASK_FIELDS(FIELD, ARRAY) \
+    FIELD(type, u32, 0x00)                   \
+    FIELD(flags, u32, 0x04)                  \
+    FIELD(boot_ucode, GuestAddr, 0x08)       \
+    FIELD(boot_ucode_size, u32, 0x0C)        \
+    FIELD(ucode, GuestAddr, 0x10)            \
+    FIELD(ucode_size, u32, 0x14)             \
+    FIELD(ucode_data, GuestAddr, 0x18)       \
+    FIELD(ucode_data_size, u32, 0x1C)        \
+    FIELD(dram_stack, GuestAddr, 0x20)       \
+    FIELD(dram_stack_size, u32, 0x24)        \
+    FIELD(output_buffer, GuestAddr, 0x28)    \
+    FIELD(output_buffer_size, u32, 0x2C)     \
+    FIELD(data, GuestAddr, 0x30)             \
+    FIELD(data_size, u32, 0x34)              \
+    FIELD(yield_data, GuestAddr, 0x38)       \
+    FIELD(yield_data_size, u32, 0x3C)        \
+    FIELD(done_queue, GuestAddr, 0x40)       \
+    FIELD(done_message, u32, 0x44)           \
     FIELD(word48, u32, 0x48)
 GAME_RECORD(AudioTask, 80, GAME_AUDIO_TASK_FIELDS);
 
@@ -46,9 +46,9 @@ inline constexpr Global<u32> kMaxCommandCount{0x80098650u};
 inline constexpr Global<GuestAddr> kPendingTask{0x80098654u};
 inline constexpr Global<GuestAddr> kNoisePointer{0x800961D0u};
 
-#define GAME_AUDIO_FRAME_FUNCTIONS(X)                              \
-    X(80009930, 0x57C, build_audio_frame, GuestAddr())             \
+#define GAME_AUDIO_FRAME_FUNCTIONS(X)                  \
+    X(80009930, 0x57C, build_audio_frame, GuestAddr()) \
     X(8000AD10, 0x90, audio_ai_set_next_buffer, void(GuestAddr, u32))
 GAME_AUDIO_FRAME_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::audio
+}  // namespace game::audio

@@ -17,18 +17,18 @@
 #include "game/audio/writers.h"
 #include "kestro/sections.h"
 
-#define GAME_AUDIO_FUNCTIONS(X)           \
-    GAME_AUDIO_SYNTHESIS_FUNCTIONS(X)     \
-    GAME_AUDIO_WRITERS_FUNCTIONS(X)       \
-    GAME_AUDIO_CACHES_FUNCTIONS(X)        \
-    GAME_AUDIO_POOLS_FUNCTIONS(X)         \
-    GAME_AUDIO_RESET_FUNCTIONS(X)         \
-    GAME_AUDIO_CONFIG_FUNCTIONS(X)        \
-    GAME_AUDIO_TABLES_FUNCTIONS(X)        \
-    GAME_AUDIO_DRIVER_FUNCTIONS(X)        \
-    GAME_AUDIO_FRAME_FUNCTIONS(X)         \
-    GAME_AUDIO_COMMANDS_FUNCTIONS(X)      \
-    GAME_AUDIO_COMMAND_RING_FUNCTIONS(X)  \
+#define GAME_AUDIO_FUNCTIONS(X)          \
+    GAME_AUDIO_SYNTHESIS_FUNCTIONS(X)    \
+    GAME_AUDIO_WRITERS_FUNCTIONS(X)      \
+    GAME_AUDIO_CACHES_FUNCTIONS(X)       \
+    GAME_AUDIO_POOLS_FUNCTIONS(X)        \
+    GAME_AUDIO_RESET_FUNCTIONS(X)        \
+    GAME_AUDIO_CONFIG_FUNCTIONS(X)       \
+    GAME_AUDIO_TABLES_FUNCTIONS(X)       \
+    GAME_AUDIO_DRIVER_FUNCTIONS(X)       \
+    GAME_AUDIO_FRAME_FUNCTIONS(X)        \
+    GAME_AUDIO_COMMANDS_FUNCTIONS(X)     \
+    GAME_AUDIO_COMMAND_RING_FUNCTIONS(X) \
     GAME_AUDIO_REVERB_FUNCTIONS(X)
 
 namespace game::audio {
@@ -36,4 +36,4 @@ namespace game::audio {
 // The audio engine's rows of section 0's function table.
 std::span<const kestro::SectionFunc> section0_functions();
 
-} // namespace game::audio
+}  // namespace game::audio

@@ -23,4 +23,4 @@ GAME_CALLEE(80007B44, audio_load_step, void(u32))
 GAME_CALLEE(800080D4, audio_slow_loads_idle, void())
 GAME_CALLEE(800097F0, audio_preload_permanent_fonts, void())
 
-} // namespace game::audio
+}  // namespace game::audio

@@ -20,11 +20,11 @@ inline constexpr u32 kSubRecordFinished = 0x20000000u;
 inline constexpr u32 sub_record_reverb(u32 word) { return (word >> 21) & 7u; }
 
 // The fields of a note that code outside the note routines reads and writes.
-#define GAME_AUDIO_NOTE_FIELDS(FIELD, ARRAY)                                                   \
-    FIELD(release_state, u8, 0x34) /* 0 while the note plays normally */                      \
-    FIELD(layer, GuestAddr, 0x44)  /* the sequence layer that owns the note */                 \
+#define GAME_AUDIO_NOTE_FIELDS(FIELD, ARRAY)                                                  \
+    FIELD(release_state, u8, 0x34)  /* 0 while the note plays normally */                     \
+    FIELD(layer, GuestAddr, 0x44)   /* the sequence layer that owns the note */               \
     FIELD(envelope_flags, u8, 0x60) /* bits 0-3 envelope state (0 disabled), bit 4 release */ \
-    FIELD(fade_velocity, f32, 0x6C)                                                            \
+    FIELD(fade_velocity, f32, 0x6C)                                                           \
     FIELD(sub_record, NoteSubRecord, 0xB0) /* word bit 31: in use */
 GAME_RECORD(AudioNote, 208, GAME_AUDIO_NOTE_FIELDS);
 
@@ -37,4 +37,4 @@ inline constexpr u8 kEnvelopeRelease = 0x10;
 GAME_CALLEE(8000BDF0, audio_note_pool_init, void())
 GAME_CALLEE(8000C7E0, audio_notes_init, void())
 
-} // namespace game::audio
+}  // namespace game::audio

@@ -17,21 +17,21 @@ inline constexpr u32 kScriptVariables = 8;
 
 // The fields of a sequence player that the command processing and the volume
 // updates use.
-#define GAME_AUDIO_SEQUENCE_PLAYER_FIELDS(FIELD, ARRAY)                                   \
-    FIELD(flags, u8, 0x00) /* kPlayerEnabled, kPlayerMuted, kPlayerVolumePending */      \
-    FIELD(fade_state, u8, 0x01)                                                          \
-    FIELD(tempo, u16, 0x08) /* beats per minute x 48 */                                   \
-    FIELD(tempo_change, s16, 0x0C)                                                       \
-    FIELD(transposition, s16, 0x0E)                                                      \
-    FIELD(fade_timer, u16, 0x12)                                                         \
-    FIELD(fade_time, u16, 0x14) /* the fade-in the sequence's volume command starts */   \
-    FIELD(fade_volume, f32, 0x1C)                                                        \
-    FIELD(fade_step, f32, 0x20)                                                          \
-    FIELD(saved_fade_volume, f32, 0x24)                                                  \
-    FIELD(mute_volume_scale, f32, 0x28)                                                  \
-    FIELD(volume, f32, 0x2C)                                                             \
-    FIELD(applied_volume, f32, 0x30)                                                     \
-    ARRAY(channel, GuestAddr, 0x34, kChannelsPerPlayer)                                  \
+#define GAME_AUDIO_SEQUENCE_PLAYER_FIELDS(FIELD, ARRAY)                                \
+    FIELD(flags, u8, 0x00) /* kPlayerEnabled, kPlayerMuted, kPlayerVolumePending */    \
+    FIELD(fade_state, u8, 0x01)                                                        \
+    FIELD(tempo, u16, 0x08) /* beats per minute x 48 */                                \
+    FIELD(tempo_change, s16, 0x0C)                                                     \
+    FIELD(transposition, s16, 0x0E)                                                    \
+    FIELD(fade_timer, u16, 0x12)                                                       \
+    FIELD(fade_time, u16, 0x14) /* the fade-in the sequence's volume command starts */ \
+    FIELD(fade_volume, f32, 0x1C)                                                      \
+    FIELD(fade_step, f32, 0x20)                                                        \
+    FIELD(saved_fade_volume, f32, 0x24)                                                \
+    FIELD(mute_volume_scale, f32, 0x28)                                                \
+    FIELD(volume, f32, 0x2C)                                                           \
+    FIELD(applied_volume, f32, 0x30)                                                   \
+    ARRAY(channel, GuestAddr, 0x34, kChannelsPerPlayer)                                \
     ARRAY(variable, s8, 0x154, kScriptVariables)
 GAME_RECORD(SequencePlayer, kSequencePlayerSize, GAME_AUDIO_SEQUENCE_PLAYER_FIELDS);
 
@@ -45,22 +45,22 @@ inline constexpr u8 kFadeNone = 0;
 inline constexpr u8 kFadeInWaiting = 1;
 inline constexpr u8 kFadeOutStop = 2;
 
-#define GAME_AUDIO_SEQUENCE_CHANNEL_FIELDS(FIELD, ARRAY)                                   \
-    FIELD(flags, u8, 0x00) /* 0x80 enabled; bit 0x10 set by the engine's operation 8 */   \
-    FIELD(change_flags, u8, 0x01)                                                         \
-    FIELD(mute_behaviour, u8, 0x03)                                                       \
-    FIELD(reverb, u8, 0x04)                                                               \
-    FIELD(pan, u8, 0x0A)                                                                  \
-    FIELD(pan_weight, u8, 0x0B)                                                           \
-    FIELD(vibrato_rate_target, u16, 0x14)                                                 \
-    FIELD(vibrato_extent_target, u16, 0x16)                                               \
-    FIELD(vibrato_rate_delay, u16, 0x18)                                                  \
-    FIELD(vibrato_extent_delay, u16, 0x1A)                                                \
-    FIELD(volume_scale, f32, 0x28)                                                        \
-    FIELD(volume, f32, 0x2C)                                                              \
-    FIELD(frequency_scale, f32, 0x38)                                                     \
-    FIELD(player, GuestAddr, 0x4C)                                                        \
-    ARRAY(layer, GuestAddr, 0x50, kLayersPerChannel)                                      \
+#define GAME_AUDIO_SEQUENCE_CHANNEL_FIELDS(FIELD, ARRAY)                                \
+    FIELD(flags, u8, 0x00) /* 0x80 enabled; bit 0x10 set by the engine's operation 8 */ \
+    FIELD(change_flags, u8, 0x01)                                                       \
+    FIELD(mute_behaviour, u8, 0x03)                                                     \
+    FIELD(reverb, u8, 0x04)                                                             \
+    FIELD(pan, u8, 0x0A)                                                                \
+    FIELD(pan_weight, u8, 0x0B)                                                         \
+    FIELD(vibrato_rate_target, u16, 0x14)                                               \
+    FIELD(vibrato_extent_target, u16, 0x16)                                             \
+    FIELD(vibrato_rate_delay, u16, 0x18)                                                \
+    FIELD(vibrato_extent_delay, u16, 0x1A)                                              \
+    FIELD(volume_scale, f32, 0x28)                                                      \
+    FIELD(volume, f32, 0x2C)                                                            \
+    FIELD(frequency_scale, f32, 0x38)                                                   \
+    FIELD(player, GuestAddr, 0x4C)                                                      \
+    ARRAY(layer, GuestAddr, 0x50, kLayersPerChannel)                                    \
     ARRAY(variable, s8, 0xCC, kScriptVariables)
 GAME_RECORD(SequenceChannel, 0xD4, GAME_AUDIO_SEQUENCE_CHANNEL_FIELDS);
 
@@ -87,4 +87,4 @@ GAME_CALLEE(80010230, seq_player_reset, void(GuestAddr))
 GAME_CALLEE(80010300, seq_player_alloc_channels, void(s32))
 GAME_CALLEE(800104A4, seq_players_init, void())
 
-} // namespace game::audio
+}  // namespace game::audio

@@ -56,19 +56,19 @@ inline constexpr Global<KindSizes> kTemporaryKindSizes{0x800B7654u};
 // Bytes the configuration pool keeps free at its end.
 inline constexpr u32 kConfigPoolReserve = 256;
 
-#define GAME_AUDIO_POOLS_FUNCTIONS(X)                                              \
-    X(800035B4, 0x44, audio_pool_alloc_zeroed_rsp, GuestAddr(GuestAddr, u32))      \
-    X(800035F8, 0x44, audio_pool_alloc_rsp, GuestAddr(GuestAddr, u32))             \
-    X(8000363C, 0x5C, audio_pool_alloc_zeroed, GuestAddr(GuestAddr, u32))          \
-    X(80003698, 0x58, audio_pool_alloc, GuestAddr(GuestAddr, u32))                 \
-    X(800036F0, 0x28, audio_pool_init, void(GuestAddr, GuestAddr, u32))            \
-    X(8000375C, 0x10, audio_pool_clear, void(GuestAddr))                           \
-    X(8000376C, 0x60, audio_main_pools_init, void(u32))                            \
-    X(800037CC, 0x84, audio_config_pools_init, void(GuestAddr))                    \
-    X(80003850, 0x84, audio_cache_pools_init, void(GuestAddr))                     \
-    X(800038D4, 0xC4, audio_persistent_areas_init, void(GuestAddr))                \
-    X(80003998, 0xC4, audio_two_sided_areas_init, void(GuestAddr))                 \
-    X(8000AA48, 0x30, audio_external_pool_init, void(GuestAddr, u32))              \
+#define GAME_AUDIO_POOLS_FUNCTIONS(X)                                         \
+    X(800035B4, 0x44, audio_pool_alloc_zeroed_rsp, GuestAddr(GuestAddr, u32)) \
+    X(800035F8, 0x44, audio_pool_alloc_rsp, GuestAddr(GuestAddr, u32))        \
+    X(8000363C, 0x5C, audio_pool_alloc_zeroed, GuestAddr(GuestAddr, u32))     \
+    X(80003698, 0x58, audio_pool_alloc, GuestAddr(GuestAddr, u32))            \
+    X(800036F0, 0x28, audio_pool_init, void(GuestAddr, GuestAddr, u32))       \
+    X(8000375C, 0x10, audio_pool_clear, void(GuestAddr))                      \
+    X(8000376C, 0x60, audio_main_pools_init, void(u32))                       \
+    X(800037CC, 0x84, audio_config_pools_init, void(GuestAddr))               \
+    X(80003850, 0x84, audio_cache_pools_init, void(GuestAddr))                \
+    X(800038D4, 0xC4, audio_persistent_areas_init, void(GuestAddr))           \
+    X(80003998, 0xC4, audio_two_sided_areas_init, void(GuestAddr))            \
+    X(8000AA48, 0x30, audio_external_pool_init, void(GuestAddr, u32))         \
     X(8000AA78, 0x0C, audio_external_pool_drop, void())
 GAME_AUDIO_POOLS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
@@ -81,4 +81,4 @@ GuestAddr require_block(const Guest& g, GuestAddr block, GuestAddr pool, u32 siz
 // The same report for a shortfall known before any allocation.
 [[noreturn]] void report_heap_shortfall(s32 preset, u64 shortfall);
 
-} // namespace game::audio
+}  // namespace game::audio

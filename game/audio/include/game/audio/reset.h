@@ -14,9 +14,9 @@ inline constexpr u8 kResetFade = 3;
 inline constexpr u8 kResetRelease = 4;
 inline constexpr u8 kResetStopPlayers = 5;
 
-#define GAME_AUDIO_RESET_FUNCTIONS(X)                  \
-    X(80004A6C, 0x6C, audio_ai_buffer_clear, void())   \
+#define GAME_AUDIO_RESET_FUNCTIONS(X)                \
+    X(80004A6C, 0x6C, audio_ai_buffer_clear, void()) \
     X(80004AD8, 0x2FC, audio_reset_step, s32())
 GAME_AUDIO_RESET_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::audio
+}  // namespace game::audio

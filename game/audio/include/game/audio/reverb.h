@@ -7,16 +7,16 @@
 
 namespace game::audio {
 
-#define GAME_AUDIO_REVERB_PRESET_FIELDS(FIELD, ARRAY) \
-    FIELD(downsample, u8, 0x00)                       \
+#define GAME_AUDIO_REVERB_PRESET_FIELDS(FIELD, ARRAY)                          \
+    FIELD(downsample, u8, 0x00)                                                \
     FIELD(window, u8, 0x01) /* ring length in units of 64 full-rate samples */ \
-    FIELD(decay, u16, 0x02)                           \
-    FIELD(return_gain, u16, 0x04)                     \
-    FIELD(cross_right_into_left, u16, 0x06)           \
-    FIELD(cross_left_into_right, u16, 0x08)           \
-    FIELD(feed_target, s8, 0x0A)                      \
-    FIELD(feed_gain, u16, 0x0C)                       \
-    FIELD(left_lowpass_row, s16, 0x0E) /* 0: no left filter */ \
+    FIELD(decay, u16, 0x02)                                                    \
+    FIELD(return_gain, u16, 0x04)                                              \
+    FIELD(cross_right_into_left, u16, 0x06)                                    \
+    FIELD(cross_left_into_right, u16, 0x08)                                    \
+    FIELD(feed_target, s8, 0x0A)                                               \
+    FIELD(feed_gain, u16, 0x0C)                                                \
+    FIELD(left_lowpass_row, s16, 0x0E) /* 0: no left filter */                 \
     FIELD(right_lowpass_row, s16, 0x10)
 GAME_RECORD(ReverbPreset, 18, GAME_AUDIO_REVERB_PRESET_FIELDS);
 
@@ -36,38 +36,38 @@ GAME_RECORD(ReverbRingItem, 20, GAME_AUDIO_REVERB_RING_ITEM_FIELDS);
 // rest in a block of its own, see reverb_ring_item).
 inline constexpr u32 kReverbRecordTicks = 5;
 
-#define GAME_AUDIO_SYNTHESIS_REVERB_FIELDS(FIELD, ARRAY)                          \
-    FIELD(command_flags, u8, 0x00)                                                \
-    FIELD(in_use, u8, 0x01)                                                       \
-    FIELD(frames_to_ignore, u8, 0x02)                                             \
-    FIELD(current_half, u8, 0x03)                                                 \
-    FIELD(downsample, u8, 0x04)                                                   \
-    FIELD(feed_target, s8, 0x05)                                                  \
-    FIELD(window, u16, 0x06)                                                      \
-    FIELD(feed_gain, u16, 0x08)                                                   \
-    FIELD(return_gain, u16, 0x0A)                                                 \
-    FIELD(decay, u16, 0x0C)                                                       \
-    FIELD(pitch, u16, 0x0E)                                                       \
-    FIELD(cross_right_into_left, u16, 0x10)                                       \
-    FIELD(cross_left_into_right, u16, 0x12)                                       \
-    FIELD(position, s32, 0x14)                                                    \
-    FIELD(word18, s32, 0x18)                                                      \
-    FIELD(ring_length, s32, 0x1C)                                                 \
-    FIELD(left_ring, GuestAddr, 0x20)                                             \
-    FIELD(right_ring, GuestAddr, 0x24)                                            \
-    ARRAY(resampler_state, GuestAddr, 0x28, 4)                                    \
-    ARRAY(ring_items, ReverbRingItem, 0x38, 2 * kReverbRecordTicks)               \
-    FIELD(left_filter, GuestAddr, 0x100)                                          \
-    FIELD(right_filter, GuestAddr, 0x104)                                         \
-    FIELD(left_filter_state, GuestAddr, 0x108)                                    \
-    FIELD(right_filter_state, GuestAddr, 0x10C)                                   \
-    FIELD(sound_sample, GuestAddr, 0x110) /* the ring played as a sample */       \
-    FIELD(sound_tuning, f32, 0x114)                                               \
-    FIELD(sample_word, u32, 0x118)                                                \
-    FIELD(sample_address, GuestAddr, 0x11C)                                       \
-    FIELD(sample_loop, GuestAddr, 0x120)                                          \
-    FIELD(loop_start, u32, 0x128)                                                 \
-    FIELD(loop_end, u32, 0x12C)                                                   \
+#define GAME_AUDIO_SYNTHESIS_REVERB_FIELDS(FIELD, ARRAY)                    \
+    FIELD(command_flags, u8, 0x00)                                          \
+    FIELD(in_use, u8, 0x01)                                                 \
+    FIELD(frames_to_ignore, u8, 0x02)                                       \
+    FIELD(current_half, u8, 0x03)                                           \
+    FIELD(downsample, u8, 0x04)                                             \
+    FIELD(feed_target, s8, 0x05)                                            \
+    FIELD(window, u16, 0x06)                                                \
+    FIELD(feed_gain, u16, 0x08)                                             \
+    FIELD(return_gain, u16, 0x0A)                                           \
+    FIELD(decay, u16, 0x0C)                                                 \
+    FIELD(pitch, u16, 0x0E)                                                 \
+    FIELD(cross_right_into_left, u16, 0x10)                                 \
+    FIELD(cross_left_into_right, u16, 0x12)                                 \
+    FIELD(position, s32, 0x14)                                              \
+    FIELD(word18, s32, 0x18)                                                \
+    FIELD(ring_length, s32, 0x1C)                                           \
+    FIELD(left_ring, GuestAddr, 0x20)                                       \
+    FIELD(right_ring, GuestAddr, 0x24)                                      \
+    ARRAY(resampler_state, GuestAddr, 0x28, 4)                              \
+    ARRAY(ring_items, ReverbRingItem, 0x38, 2 * kReverbRecordTicks)         \
+    FIELD(left_filter, GuestAddr, 0x100)                                    \
+    FIELD(right_filter, GuestAddr, 0x104)                                   \
+    FIELD(left_filter_state, GuestAddr, 0x108)                              \
+    FIELD(right_filter_state, GuestAddr, 0x10C)                             \
+    FIELD(sound_sample, GuestAddr, 0x110) /* the ring played as a sample */ \
+    FIELD(sound_tuning, f32, 0x114)                                         \
+    FIELD(sample_word, u32, 0x118)                                          \
+    FIELD(sample_address, GuestAddr, 0x11C)                                 \
+    FIELD(sample_loop, GuestAddr, 0x120)                                    \
+    FIELD(loop_start, u32, 0x128)                                           \
+    FIELD(loop_end, u32, 0x12C)                                             \
     FIELD(loop_count, u32, 0x130)
 GAME_RECORD(SynthesisReverb, 344, GAME_AUDIO_SYNTHESIS_REVERB_FIELDS);
 
@@ -97,17 +97,17 @@ GuestAddr reverb_ring_item(const Guest& g, u32 j, u32 half, u32 tick);
 inline constexpr GuestAddr kLowpassRows = 0x80097448u;
 
 // The synthesis steps of a reverb j in update tick t of n samples (commands in, commands out).
-GAME_CALLEE(80000470, audio_reverb_ring_item, void(s32, s32, s32))  // (n, t, j)
-GAME_CALLEE(80000E24, audio_reverb_filters, GuestAddr(GuestAddr, s32, s32))  // (commands, 2 n, j)
-GAME_CALLEE(80000EF4, audio_reverb_feed, GuestAddr(GuestAddr, s32, s32))  // (commands, j, t)
+GAME_CALLEE(80000470, audio_reverb_ring_item, void(s32, s32, s32))                  // (n, t, j)
+GAME_CALLEE(80000E24, audio_reverb_filters, GuestAddr(GuestAddr, s32, s32))         // (commands, 2 n, j)
+GAME_CALLEE(80000EF4, audio_reverb_feed, GuestAddr(GuestAddr, s32, s32))            // (commands, j, t)
 GAME_CALLEE(80001470, audio_reverb_ring_load, GuestAddr(GuestAddr, s32, s32, s32))  // (commands, n, j, t)
-GAME_CALLEE(8000157C, audio_reverb_ring_save, GuestAddr(GuestAddr, s32, s32))  // (commands, j, t)
+GAME_CALLEE(8000157C, audio_reverb_ring_save, GuestAddr(GuestAddr, s32, s32))       // (commands, j, t)
 GAME_CALLEE(800046C8, audio_filter_load_lowpass, void(GuestAddr, s32))
 GAME_CALLEE(800048A0, audio_reverb_decay, void())
 
-#define GAME_AUDIO_REVERB_FUNCTIONS(X)                               \
-    X(8000AC90, 0x40, audio_cache_invalidate, void(GuestAddr, u32))  \
+#define GAME_AUDIO_REVERB_FUNCTIONS(X)                              \
+    X(8000AC90, 0x40, audio_cache_invalidate, void(GuestAddr, u32)) \
     X(8000ACD0, 0x40, audio_cache_write_back, void(GuestAddr, u32))
 GAME_AUDIO_REVERB_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::audio
+}  // namespace game::audio

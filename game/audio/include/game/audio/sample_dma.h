@@ -9,4 +9,4 @@ GAME_CALLEE(80005F80, audio_sample_dma_age, void())
 // a0: the number of notes (the routine reads the count itself).
 GAME_CALLEE(800063A8, audio_sample_dma_slots_init, void(s32))
 
-} // namespace game::audio
+}  // namespace game::audio

@@ -31,10 +31,10 @@ inline constexpr u32 kTickCommands = 3;
 // pointer, tick) -> command pointer.
 GAME_CALLEE(80001B28, audio_voice_synthesize, GuestAddr(s32, GuestAddr, GuestAddr, GuestAddr, s32, GuestAddr, s32))
 
-#define GAME_AUDIO_SYNTHESIS_FUNCTIONS(X)                                                 \
-    X(80000724, 0x8C, audio_notes_tick_start, void(s32))                                  \
+#define GAME_AUDIO_SYNTHESIS_FUNCTIONS(X)                                                       \
+    X(80000724, 0x8C, audio_notes_tick_start, void(s32))                                        \
     X(800007B0, 0x1FC, audio_synthesize_frame, GuestAddr(GuestAddr, GuestAddr, GuestAddr, s32)) \
     X(800016A8, 0x480, audio_tick_commands, GuestAddr(GuestAddr, s32, GuestAddr, s32))
 GAME_AUDIO_SYNTHESIS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::audio
+}  // namespace game::audio

@@ -15,10 +15,10 @@ GAME_RECORD(AudioTableHeader, 16, GAME_AUDIO_TABLE_HEADER_FIELDS);
 // Entry `id` follows the header at +0x10 + 16 id.
 #define GAME_AUDIO_TABLE_ENTRY_FIELDS(FIELD, ARRAY)                                            \
     FIELD(address, u32, 0x0) /* segment offset, then device address; aliased id in an alias */ \
-    FIELD(size, u32, 0x4)    /* 0: an alias */                                                  \
-    FIELD(medium, u8, 0x8)                                                                      \
-    FIELD(cache_policy, u8, 0x9)                                                                \
-    FIELD(banks, u16, 0xA)  /* fonts: sample bank 1 in the high byte, bank 2 in the low */      \
+    FIELD(size, u32, 0x4)    /* 0: an alias */                                                 \
+    FIELD(medium, u8, 0x8)                                                                     \
+    FIELD(cache_policy, u8, 0x9)                                                               \
+    FIELD(banks, u16, 0xA)  /* fonts: sample bank 1 in the high byte, bank 2 in the low */     \
     FIELD(counts, u16, 0xC) /* fonts: instruments in the high byte, drums in the low */
 GAME_RECORD(AudioTableEntry, 16, GAME_AUDIO_TABLE_ENTRY_FIELDS);
 
@@ -38,11 +38,11 @@ inline constexpr u32 kSequenceRomBase = 0x4F3930u;
 inline constexpr u32 kFontRomBase = 0xB58B0u;
 inline constexpr u32 kSampleBankRomBase = 0xE1AD0u;
 
-#define GAME_AUDIO_FONT_INFO_FIELDS(FIELD, ARRAY) \
-    FIELD(instruments, u8, 0x0)                   \
-    FIELD(drums, u8, 0x1)                         \
-    FIELD(bank1, u8, 0x2) /* 255: none */         \
-    FIELD(bank2, u8, 0x3)                         \
+#define GAME_AUDIO_FONT_INFO_FIELDS(FIELD, ARRAY)                               \
+    FIELD(instruments, u8, 0x0)                                                 \
+    FIELD(drums, u8, 0x1)                                                       \
+    FIELD(bank1, u8, 0x2) /* 255: none */                                       \
+    FIELD(bank2, u8, 0x3)                                                       \
     FIELD(instrument_list, GuestAddr, 0x4) /* set when the font is relocated */ \
     FIELD(drum_list, GuestAddr, 0x8)
 GAME_RECORD(FontInfo, 12, GAME_AUDIO_FONT_INFO_FIELDS);
@@ -50,8 +50,7 @@ GAME_RECORD(FontInfo, 12, GAME_AUDIO_FONT_INFO_FIELDS);
 // Stores the number of fonts of sequence a0 at a1; v0 = its font list, 0 when it lists none.
 GAME_CALLEE(80006C40, audio_sequence_fonts, GuestAddr(u32, GuestAddr))
 
-#define GAME_AUDIO_TABLES_FUNCTIONS(X) \
-    X(800067EC, 0x60, audio_table_relocate, void(GuestAddr, u32, u32))
+#define GAME_AUDIO_TABLES_FUNCTIONS(X) X(800067EC, 0x60, audio_table_relocate, void(GuestAddr, u32, u32))
 GAME_AUDIO_TABLES_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::audio
+}  // namespace game::audio

@@ -23,20 +23,20 @@ inline constexpr u32 kOpBlockMultiply19 = 0x19;
 
 inline constexpr u32 kCommandBytes = 8;
 
-#define GAME_AUDIO_WRITERS_FUNCTIONS(X)                                                        \
-    X(80000FA0, 0x58, audio_write_clear_buffer, void(GuestAddr, u32, u32))                    \
-    X(80000FF8, 0x6C, audio_write_set_buffer, void(GuestAddr, u32, u32, u32, u32))            \
-    X(80001064, 0x24, audio_write_take_even_samples, void(GuestAddr, u32, u32, u32))          \
-    X(80001088, 0x3C, audio_write_env_setup1, void(GuestAddr, u32, u32, u32, u32))            \
-    X(800010C4, 0x28, audio_write_load_buffer, void(GuestAddr, u32, u32, u32))                \
-    X(800010EC, 0x28, audio_write_save_buffer, void(GuestAddr, u32, u32, u32))                \
-    X(80001114, 0x34, audio_write_env_setup2, void(GuestAddr, u32, u32))                      \
-    X(80001148, 0x1C, audio_write_s8_decode, void(GuestAddr, u32, u32))                       \
-    X(80001164, 0x34, audio_write_gain, void(GuestAddr, u32, u32, u32, u32))                  \
-    X(80001198, 0x54, audio_write_block_multiply19, void(GuestAddr, u32, u32, u32, u32))      \
-    X(800011EC, 0x3C, audio_write_block_multiply03, void(GuestAddr, u32, u32, u32))           \
-    X(80001228, 0x24, audio_write_filter, void(GuestAddr, u32, u32, u32))                     \
+#define GAME_AUDIO_WRITERS_FUNCTIONS(X)                                                  \
+    X(80000FA0, 0x58, audio_write_clear_buffer, void(GuestAddr, u32, u32))               \
+    X(80000FF8, 0x6C, audio_write_set_buffer, void(GuestAddr, u32, u32, u32, u32))       \
+    X(80001064, 0x24, audio_write_take_even_samples, void(GuestAddr, u32, u32, u32))     \
+    X(80001088, 0x3C, audio_write_env_setup1, void(GuestAddr, u32, u32, u32, u32))       \
+    X(800010C4, 0x28, audio_write_load_buffer, void(GuestAddr, u32, u32, u32))           \
+    X(800010EC, 0x28, audio_write_save_buffer, void(GuestAddr, u32, u32, u32))           \
+    X(80001114, 0x34, audio_write_env_setup2, void(GuestAddr, u32, u32))                 \
+    X(80001148, 0x1C, audio_write_s8_decode, void(GuestAddr, u32, u32))                  \
+    X(80001164, 0x34, audio_write_gain, void(GuestAddr, u32, u32, u32, u32))             \
+    X(80001198, 0x54, audio_write_block_multiply19, void(GuestAddr, u32, u32, u32, u32)) \
+    X(800011EC, 0x3C, audio_write_block_multiply03, void(GuestAddr, u32, u32, u32))      \
+    X(80001228, 0x24, audio_write_filter, void(GuestAddr, u32, u32, u32))                \
     X(8000124C, 0x18, audio_write_filter_coefficients, void(GuestAddr, u32, u32))
 GAME_AUDIO_WRITERS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::audio
+}  // namespace game::audio

@@ -28,33 +28,31 @@ inline constexpr Global<f32> kPivotRotateZFactor{0x800B0EF4u};
 inline constexpr GuestAddr kAtanTable = 0x800A65D0u;
 inline constexpr u32 kAtanTableCount = 1025;
 
-#define GAME_CORE_ANGLES_FUNCTIONS(X)                                                                          \
-    X(80065954, 0x30, abs_f, f32(f32))                                                                          \
-    X(80065984, 0x68, ellipse_point_deg, void(GuestAddr, GuestAddr, f32, f32, f32, f32, f32))                   \
-    X(800659EC, 0x68, normalize_deg_180, f32(f32))                                                              \
-    X(80065A54, 0x68, circle_point_deg, void(GuestAddr, GuestAddr, f32, f32, f32, f32))                         \
-    X(80065ABC, 0x30, add_clamp_max_f, f32(f32, f32, f32))                                                      \
-    X(80065AEC, 0x64, point_in_box_i, u32(s32, s32, s32, s32, s32, s32))                                        \
-    X(80065B50, 0x78, point_in_box_depth_i, u32(s32, s32, s32, s32, s32, s32, GuestAddr, GuestAddr))            \
-    X(80065BC8, 0x7C, boxes_overlap, u32(s32, s32, s32, s32, s32, s32, s32, s32))                               \
-    X(80065C44, 0x90, boxes_overlap_depth,                                                                      \
-      u32(s32, s32, s32, s32, s32, s32, s32, s32, GuestAddr, GuestAddr))                                        \
-    X(80065CD4, 0x110, boxes_overlap_depth_3f,                                                                  \
-      u32(f32, f32, f32, f32, f32, f32, f32, f32, f32, f32, f32, f32, GuestAddr, GuestAddr, GuestAddr))         \
-    X(80065DE4, 0x68, direction_code_i, u32(s32, s32, s32, s32))                                                \
-    X(80065E4C, 0xE4, direction_code_3f, u32(f32, f32, f32, f32, f32, f32))                                     \
-    X(80065F30, 0xA0, mtx_rotate_xyz_translate, void(GuestAddr, f32, f32, f32, f32, f32, f32))                  \
-    X(80065FD0, 0xAC, mtx_translate_mirror_scale, void(GuestAddr, f32, f32, f32, u32, u32, f32, f32))           \
-    X(8006607C, 0x114, mtx_translate_mirror_rotate_scale,                                                       \
-      void(GuestAddr, f32, f32, f32, u32, u32, f32, f32, f32, f32, f32))                                        \
-    X(80066190, 0x128, mtx_compose_pivot,                                                                       \
-      void(GuestAddr, f32, f32, f32, f32, f32, f32, u32, u32, f32, f32, f32, f32, f32))                         \
-    X(80066DE4, 0xA4, sin_deg, f32(f32))                                                                        \
-    X(80066E88, 0xA4, cos_deg, f32(f32))                                                                        \
-    X(80066F2C, 0x74, atan_ratio_lookup, u16(f32, f32))                                                         \
-    X(80066FA0, 0x174, binary_atan2, s16(f32, f32))                                                             \
-    X(80067114, 0x5C, atan2_deg, f32(f32, f32))                                                                 \
+#define GAME_CORE_ANGLES_FUNCTIONS(X)                                                                                       \
+    X(80065954, 0x30, abs_f, f32(f32))                                                                                      \
+    X(80065984, 0x68, ellipse_point_deg, void(GuestAddr, GuestAddr, f32, f32, f32, f32, f32))                               \
+    X(800659EC, 0x68, normalize_deg_180, f32(f32))                                                                          \
+    X(80065A54, 0x68, circle_point_deg, void(GuestAddr, GuestAddr, f32, f32, f32, f32))                                     \
+    X(80065ABC, 0x30, add_clamp_max_f, f32(f32, f32, f32))                                                                  \
+    X(80065AEC, 0x64, point_in_box_i, u32(s32, s32, s32, s32, s32, s32))                                                    \
+    X(80065B50, 0x78, point_in_box_depth_i, u32(s32, s32, s32, s32, s32, s32, GuestAddr, GuestAddr))                        \
+    X(80065BC8, 0x7C, boxes_overlap, u32(s32, s32, s32, s32, s32, s32, s32, s32))                                           \
+    X(80065C44, 0x90, boxes_overlap_depth, u32(s32, s32, s32, s32, s32, s32, s32, s32, GuestAddr, GuestAddr))               \
+    X(80065CD4, 0x110, boxes_overlap_depth_3f,                                                                              \
+      u32(f32, f32, f32, f32, f32, f32, f32, f32, f32, f32, f32, f32, GuestAddr, GuestAddr, GuestAddr))                     \
+    X(80065DE4, 0x68, direction_code_i, u32(s32, s32, s32, s32))                                                            \
+    X(80065E4C, 0xE4, direction_code_3f, u32(f32, f32, f32, f32, f32, f32))                                                 \
+    X(80065F30, 0xA0, mtx_rotate_xyz_translate, void(GuestAddr, f32, f32, f32, f32, f32, f32))                              \
+    X(80065FD0, 0xAC, mtx_translate_mirror_scale, void(GuestAddr, f32, f32, f32, u32, u32, f32, f32))                       \
+    X(8006607C, 0x114, mtx_translate_mirror_rotate_scale,                                                                   \
+      void(GuestAddr, f32, f32, f32, u32, u32, f32, f32, f32, f32, f32))                                                    \
+    X(80066190, 0x128, mtx_compose_pivot, void(GuestAddr, f32, f32, f32, f32, f32, f32, u32, u32, f32, f32, f32, f32, f32)) \
+    X(80066DE4, 0xA4, sin_deg, f32(f32))                                                                                    \
+    X(80066E88, 0xA4, cos_deg, f32(f32))                                                                                    \
+    X(80066F2C, 0x74, atan_ratio_lookup, u16(f32, f32))                                                                     \
+    X(80066FA0, 0x174, binary_atan2, s16(f32, f32))                                                                         \
+    X(80067114, 0x5C, atan2_deg, f32(f32, f32))                                                                             \
     X(80067170, 0x114, approach_angle_deg, void(GuestAddr, f32, f32))
 GAME_CORE_ANGLES_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::core
+}  // namespace game::core

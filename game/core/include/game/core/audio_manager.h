@@ -16,12 +16,12 @@ inline constexpr GuestAddr kAudioTaskRecord = 0x8010A740u;
 // queue and message, and the state.
 inline constexpr u32 kAudioTaskRefreshBytes = 0x4C;
 
-#define GAME_CORE_AUDIO_MANAGER_FUNCTIONS(X)                      \
-    X(80071D40, 0x2C, audio_run_flag_set, void())                 \
-    X(80071D6C, 0x2C, audio_run_flag_clear, void())               \
-    X(80071D98, 0x54, audio_manager_init, void(GuestAddr))        \
-    X(80071DEC, 0x40, audio_run_flag_wait, void())                \
+#define GAME_CORE_AUDIO_MANAGER_FUNCTIONS(X)               \
+    X(80071D40, 0x2C, audio_run_flag_set, void())          \
+    X(80071D6C, 0x2C, audio_run_flag_clear, void())        \
+    X(80071D98, 0x54, audio_manager_init, void(GuestAddr)) \
+    X(80071DEC, 0x40, audio_run_flag_wait, void())         \
     X(80071E2C, 0x1C4, audio_manager_thread, void(u32))
 GAME_CORE_AUDIO_MANAGER_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::core
+}  // namespace game::core

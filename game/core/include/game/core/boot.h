@@ -75,16 +75,16 @@ inline constexpr u32 kHeapPhysicalStart = 0x002078B0u;
 inline constexpr GuestAddr kDrawBuffer = 0x800FAB28u;
 inline constexpr u32 kDrawBufferCount = 150;
 
-#define GAME_CORE_BOOT_FUNCTIONS(X)                                                      \
-    X(80000400, 0x70, game_entry, void())                                                \
-    X(80067284, 0x10C, idle_thread, void(u32))                                           \
-    X(80067390, 0x70, set_vi_mode_for_tv, void())                                        \
-    X(80067400, 0x3C, boot_clear_ram, void())                                            \
-    X(8006743C, 0xCC, game_boot, void())                                                 \
-    X(80067508, 0x28, set_display_segments, void())                                     \
-    X(80067530, 0x5C, create_boot_queues, void())                                        \
-    X(800676F8, 0x100, system_start, void(GuestAddr))                                    \
+#define GAME_CORE_BOOT_FUNCTIONS(X)                   \
+    X(80000400, 0x70, game_entry, void())             \
+    X(80067284, 0x10C, idle_thread, void(u32))        \
+    X(80067390, 0x70, set_vi_mode_for_tv, void())     \
+    X(80067400, 0x3C, boot_clear_ram, void())         \
+    X(8006743C, 0xCC, game_boot, void())              \
+    X(80067508, 0x28, set_display_segments, void())   \
+    X(80067530, 0x5C, create_boot_queues, void())     \
+    X(800676F8, 0x100, system_start, void(GuestAddr)) \
     X(80081910, 0xFC, stack_register, void(GuestAddr, GuestAddr, GuestAddr, u32, s32, GuestAddr))
 GAME_CORE_BOOT_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::core
+}  // namespace game::core

@@ -26,9 +26,9 @@ inline constexpr s32 kDisplayStackWarning = 256;
 inline constexpr GuestAddr kDisplayStackName = 0x800B1BC0u;
 inline constexpr u32 kCrashScreenDepth = 16;
 
-#define GAME_CORE_DISPLAY_FUNCTIONS(X)                      \
-    X(80071974, 0x198, display_thread, void(u32))           \
+#define GAME_CORE_DISPLAY_FUNCTIONS(X)            \
+    X(80071974, 0x198, display_thread, void(u32)) \
     X(80071B0C, 0x154, start_display_thread, void(GuestAddr))
 GAME_CORE_DISPLAY_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::core
+}  // namespace game::core

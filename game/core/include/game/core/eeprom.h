@@ -9,20 +9,20 @@
 
 namespace game::core {
 
-#define GAME_CORE_EEPROM_MANAGER_FIELDS(FIELD, ARRAY)                                 \
-    ARRAY(request_slots, u32, 0x000, 4)                                               \
-    FIELD(reply_slot, u32, 0x010)                                                     \
-    FIELD(request_queue, os::MessageQueue, 0x014)                                     \
-    FIELD(reply_queue, os::MessageQueue, 0x02C)                                       \
-    FIELD(token, u32, 0x044) /* the serial token while held */                        \
-    FIELD(request_code, u16, 0x048)                                                   \
-    FIELD(request_buffer, GuestAddr, 0x04C)                                           \
-    FIELD(thread, os::Thread, 0x068)                                                  \
-    FIELD(controller_manager, GuestAddr, 0x218)                                       \
-    FIELD(type, u8, 0x21C) /* expected: 1 4 Kbit, 2 16 Kbit */                        \
-    FIELD(block_count, u16, 0x21E)                                                    \
-    FIELD(cache, GuestAddr, 0x220)                                                    \
-    FIELD(cache_valid, u8, 0x224)                                                     \
+#define GAME_CORE_EEPROM_MANAGER_FIELDS(FIELD, ARRAY)          \
+    ARRAY(request_slots, u32, 0x000, 4)                        \
+    FIELD(reply_slot, u32, 0x010)                              \
+    FIELD(request_queue, os::MessageQueue, 0x014)              \
+    FIELD(reply_queue, os::MessageQueue, 0x02C)                \
+    FIELD(token, u32, 0x044) /* the serial token while held */ \
+    FIELD(request_code, u16, 0x048)                            \
+    FIELD(request_buffer, GuestAddr, 0x04C)                    \
+    FIELD(thread, os::Thread, 0x068)                           \
+    FIELD(controller_manager, GuestAddr, 0x218)                \
+    FIELD(type, u8, 0x21C) /* expected: 1 4 Kbit, 2 16 Kbit */ \
+    FIELD(block_count, u16, 0x21E)                             \
+    FIELD(cache, GuestAddr, 0x220)                             \
+    FIELD(cache_valid, u8, 0x224)                              \
     FIELD(transfer, u8, 0x225) /* 1 probe or read, 2 write, 0 idle */
 GAME_RECORD(EepromManager, 552, GAME_CORE_EEPROM_MANAGER_FIELDS);
 
@@ -49,20 +49,20 @@ inline constexpr GuestAddr kEepromBlockCounts = 0x800A9A24u;
 // The controller manager's token queue (at +0x28 of its record).
 inline constexpr u32 kControllerTokenQueueOffset = 0x28;
 
-#define GAME_CORE_EEPROM_FUNCTIONS(X)                                                                     \
-    X(8007CDA0, 0x2C, eeprom_take_token, void(GuestAddr))                                                  \
-    X(8007CDCC, 0x30, eeprom_give_token, void(GuestAddr))                                                  \
-    X(8007CDFC, 0x154, eeprom_probe_type, void(GuestAddr))                                                 \
-    X(8007CF50, 0x60, eeprom_manager_init, void(GuestAddr, GuestAddr, u32, GuestAddr))                     \
-    X(8007CFB0, 0x100, eeprom_read_block, s32(GuestAddr, u32, GuestAddr))                                  \
-    X(8007D0B0, 0x13C, eeprom_write_block, s32(GuestAddr, u32, GuestAddr))                                 \
-    X(8007D1EC, 0xD8, eeprom_write_image, s32(GuestAddr, GuestAddr))                                       \
-    X(8007D2C4, 0xBC, eeprom_read_image, s32(GuestAddr, GuestAddr))                                        \
-    X(8007D380, 0x108, eeprom_thread, void(GuestAddr))                                                     \
+#define GAME_CORE_EEPROM_FUNCTIONS(X)                                                                        \
+    X(8007CDA0, 0x2C, eeprom_take_token, void(GuestAddr))                                                    \
+    X(8007CDCC, 0x30, eeprom_give_token, void(GuestAddr))                                                    \
+    X(8007CDFC, 0x154, eeprom_probe_type, void(GuestAddr))                                                   \
+    X(8007CF50, 0x60, eeprom_manager_init, void(GuestAddr, GuestAddr, u32, GuestAddr))                       \
+    X(8007CFB0, 0x100, eeprom_read_block, s32(GuestAddr, u32, GuestAddr))                                    \
+    X(8007D0B0, 0x13C, eeprom_write_block, s32(GuestAddr, u32, GuestAddr))                                   \
+    X(8007D1EC, 0xD8, eeprom_write_image, s32(GuestAddr, GuestAddr))                                         \
+    X(8007D2C4, 0xBC, eeprom_read_image, s32(GuestAddr, GuestAddr))                                          \
+    X(8007D380, 0x108, eeprom_thread, void(GuestAddr))                                                       \
     X(8007D488, 0x80, start_eeprom_manager, void(GuestAddr, GuestAddr, u32, GuestAddr, s32, s32, GuestAddr)) \
-    X(8007D508, 0x38, eeprom_wait, s32(GuestAddr))                                                         \
-    X(8007D540, 0x50, eeprom_request_read, void(GuestAddr, GuestAddr))                                     \
+    X(8007D508, 0x38, eeprom_wait, s32(GuestAddr))                                                           \
+    X(8007D540, 0x50, eeprom_request_read, void(GuestAddr, GuestAddr))                                       \
     X(8007D590, 0x50, eeprom_request_write, void(GuestAddr, GuestAddr))
 GAME_CORE_EEPROM_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::core
+}  // namespace game::core

@@ -53,16 +53,16 @@ inline constexpr Global<u32> kRetraceCount{0x800A84F8u};
 inline constexpr Global<u64> kRetracePeriodCopy{0x800A8500u};
 inline constexpr Global<u64> kFirstRetraceAt{0x800A8508u};
 
-#define GAME_CORE_EVENTS_FUNCTIONS(X)                                             \
-    X(80075120, 0xDC, event_add_client, void(GuestAddr, GuestAddr, GuestAddr))    \
-    X(800751FC, 0x50, event_broadcast, void(GuestAddr, GuestAddr))                \
-    X(8007524C, 0xDC, event_on_prenmi, void(GuestAddr))                           \
-    X(80075328, 0x20, check_all_stacks, void())                                   \
-    X(80075348, 0x40, event_on_reset_timer, void(GuestAddr))                      \
-    X(80075388, 0xE0, event_on_retrace, void(GuestAddr))                          \
-    X(80075468, 0x178, event_thread, void(GuestAddr))                             \
+#define GAME_CORE_EVENTS_FUNCTIONS(X)                                            \
+    X(80075120, 0xDC, event_add_client, void(GuestAddr, GuestAddr, GuestAddr))   \
+    X(800751FC, 0x50, event_broadcast, void(GuestAddr, GuestAddr))               \
+    X(8007524C, 0xDC, event_on_prenmi, void(GuestAddr))                          \
+    X(80075328, 0x20, check_all_stacks, void())                                  \
+    X(80075348, 0x40, event_on_reset_timer, void(GuestAddr))                     \
+    X(80075388, 0xE0, event_on_retrace, void(GuestAddr))                         \
+    X(80075468, 0x178, event_thread, void(GuestAddr))                            \
     X(800755E0, 0xC8, start_event_manager, void(GuestAddr, GuestAddr, s32, u32)) \
     X(800756A8, 0x68, wait_event_type, void(GuestAddr, u32))
 GAME_CORE_EVENTS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::core
+}  // namespace game::core

@@ -33,7 +33,7 @@ inline constexpr Global<u16> crash_text_colour{0x800A846Cu};
 inline constexpr Global<CrashScreen> crash_screen{0x80108C64u};
 // The first overlay entry the overlay page shows.
 inline constexpr Global<s32> crash_page{0x80108690u};
-} // namespace var
+}  // namespace var
 
 // ROM data: the page loop runs while the resume word is 0; the font (64 bytes
 // per eight character codes); the names of the CPU causes and of the FPU's
@@ -108,19 +108,27 @@ inline constexpr GuestAddr kFramebuffer = kSettingsNext + 4 * kSettingsStride;
 inline constexpr GuestAddr kWidth = kFramebuffer + kSettingsStride;
 inline constexpr GuestAddr kDepth = kWidth + kSettingsStride;
 enum Text : u32 {
-    kOverlayHeading, kOverlayEntry,          // count; start, id and the two size words
-    kThreadCause, kPcSrBadAddress,           // id, cause code, name; three words
-    kRegister,                               // index, low word
-    kFpcsr, kFpcsrNamed,                     // the word (and the name of its cause)
-    kFloat, kFloatUnprintable,               // index and value, or the index alone
-    kMemoryTitle, kStackTitle, kWord,        // address; stack pointer; a word
-    kDebugAssertion, kDebugFaultMessage, kDebugUnlockStep,
+    kOverlayHeading,
+    kOverlayEntry,  // count; start, id and the two size words
+    kThreadCause,
+    kPcSrBadAddress,  // id, cause code, name; three words
+    kRegister,        // index, low word
+    kFpcsr,
+    kFpcsrNamed,  // the word (and the name of its cause)
+    kFloat,
+    kFloatUnprintable,  // index and value, or the index alone
+    kMemoryTitle,
+    kStackTitle,
+    kWord,  // address; stack pointer; a word
+    kDebugAssertion,
+    kDebugFaultMessage,
+    kDebugUnlockStep,
     kTextCount
 };
 inline constexpr GuestAddr kTextBase = 0x800B1900u;
 inline constexpr GuestAddr text(u32 t) { return kTextBase + 0x10 * t; }
 static_assert(kDepth + kSettingsStride <= kTextBase && text(kTextCount) <= kFaultStackName);
-} // namespace crash_format
+}  // namespace crash_format
 
 // The unlock sequence: eleven steps on controller 1, each a press of exactly
 // the given buttons while the held ones are down (pressing a held one at the
@@ -134,39 +142,44 @@ struct UnlockStep {
     bool either;
 };
 inline constexpr UnlockStep kUnlockSequence[] = {
-    {pad_button::kZ, pad_button::kUp, false},   {pad_button::kZ, pad_button::kUp, false},
-    {pad_button::kZ, pad_button::kDown, false}, {pad_button::kZ, pad_button::kDown, false},
-    {pad_button::kZ, pad_button::kLeft, false}, {pad_button::kZ, pad_button::kRight, false},
-    {pad_button::kZ, pad_button::kLeft, false}, {pad_button::kZ, pad_button::kRight, false},
-    {0, pad_button::kB, false},                 {0, pad_button::kA, false},
+    {pad_button::kZ, pad_button::kUp, false},
+    {pad_button::kZ, pad_button::kUp, false},
+    {pad_button::kZ, pad_button::kDown, false},
+    {pad_button::kZ, pad_button::kDown, false},
+    {pad_button::kZ, pad_button::kLeft, false},
+    {pad_button::kZ, pad_button::kRight, false},
+    {pad_button::kZ, pad_button::kLeft, false},
+    {pad_button::kZ, pad_button::kRight, false},
+    {0, pad_button::kB, false},
+    {0, pad_button::kA, false},
     {0, pad_button::kL | pad_button::kR, true},
 };
 // The buttons that turn a page: A, B, Start and the four C buttons.
 inline constexpr u16 kCrashPageButtons = 0xD00F;
 
-#define GAME_CORE_FAULT_FUNCTIONS(X)                                                                  \
-    X(8006F600, 0x9C, crash_fill_rect, void(s32, s32, s32, s32))                                      \
-    X(8006F69C, 0x11C, crash_draw_char, void(s32, s32, u32))                                          \
-    X(8006F7B8, 0x44, crash_draw_chars, void(s32, s32, u32))                                          \
-    X(8006F7FC, 0x88, crash_print_out, GuestAddr(GuestAddr, GuestAddr, u32))                          \
-    X(8006F884, 0x6C, crash_printf, void(s32, s32, GuestAddr, u32, u32, u32, u32, u32, u32, u32))     \
-    X(8006F8F0, 0x314, sleep_ms, void(u32))                                                           \
-    X(8006FC04, 0x434, crash_page_registers, void(GuestAddr))                                         \
-    X(80070038, 0x304, crash_log_context, void(GuestAddr))                                            \
-    X(8007033C, 0x88, crash_find_faulted_thread, GuestAddr())                                         \
-    X(800703C4, 0x3CC, crash_unlock, void())                                                          \
-    X(80070790, 0x7C, crash_wait_button_loop, void())                                                 \
-    X(8007080C, 0x17C, crash_wait_button, void())                                                     \
-    X(80070988, 0x1D8, crash_page_overlays, void(GuestAddr))                                          \
-    X(80070B60, 0x140, crash_page_settings, void())                                                   \
-    X(80070CA0, 0x100, crash_page_stack, void(GuestAddr))                                             \
-    X(80070DA0, 0x100, crash_page_memory, void())                                                     \
-    X(80070EA0, 0x7C, crash_resume_thread, void(GuestAddr))                                           \
-    X(80070F1C, 0x94, crash_prepare_framebuffer, void())                                              \
-    X(80070FB0, 0x2A0, fault_thread, void(u32))                                                       \
-    X(80071250, 0x2C, set_crash_framebuffer, void(GuestAddr, u32, u32))                               \
-    X(8007127C, 0x104, start_fault_thread, void())                                                    \
+#define GAME_CORE_FAULT_FUNCTIONS(X)                                                              \
+    X(8006F600, 0x9C, crash_fill_rect, void(s32, s32, s32, s32))                                  \
+    X(8006F69C, 0x11C, crash_draw_char, void(s32, s32, u32))                                      \
+    X(8006F7B8, 0x44, crash_draw_chars, void(s32, s32, u32))                                      \
+    X(8006F7FC, 0x88, crash_print_out, GuestAddr(GuestAddr, GuestAddr, u32))                      \
+    X(8006F884, 0x6C, crash_printf, void(s32, s32, GuestAddr, u32, u32, u32, u32, u32, u32, u32)) \
+    X(8006F8F0, 0x314, sleep_ms, void(u32))                                                       \
+    X(8006FC04, 0x434, crash_page_registers, void(GuestAddr))                                     \
+    X(80070038, 0x304, crash_log_context, void(GuestAddr))                                        \
+    X(8007033C, 0x88, crash_find_faulted_thread, GuestAddr())                                     \
+    X(800703C4, 0x3CC, crash_unlock, void())                                                      \
+    X(80070790, 0x7C, crash_wait_button_loop, void())                                             \
+    X(8007080C, 0x17C, crash_wait_button, void())                                                 \
+    X(80070988, 0x1D8, crash_page_overlays, void(GuestAddr))                                      \
+    X(80070B60, 0x140, crash_page_settings, void())                                               \
+    X(80070CA0, 0x100, crash_page_stack, void(GuestAddr))                                         \
+    X(80070DA0, 0x100, crash_page_memory, void())                                                 \
+    X(80070EA0, 0x7C, crash_resume_thread, void(GuestAddr))                                       \
+    X(80070F1C, 0x94, crash_prepare_framebuffer, void())                                          \
+    X(80070FB0, 0x2A0, fault_thread, void(u32))                                                   \
+    X(80071250, 0x2C, set_crash_framebuffer, void(GuestAddr, u32, u32))                           \
+    X(8007127C, 0x104, start_fault_thread, void())                                                \
     X(80071380, 0x140, game_assert_fail, void(GuestAddr, s32))
 GAME_CORE_FAULT_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::core
+}  // namespace game::core

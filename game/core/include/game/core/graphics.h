@@ -52,20 +52,19 @@ inline constexpr GuestAddr kFrameRequestQueueName = 0x800B1B14u;
 inline constexpr GuestAddr kFrameRecords = 0x800A6E34u;
 inline constexpr s32 kFrameRecordCount = 3;
 
-#define GAME_CORE_GRAPHICS_FUNCTIONS(X)                                 \
-    X(800714C0, 0x120, gfx_thread, void(u32))                           \
-    X(800715E0, 0xE0, start_gfx_thread, void())                         \
-    X(800716C0, 0x38, gfx_request_frame, void())                        \
-    X(800716F8, 0x48, gfx_wait_frame, void())                           \
-    X(80071740, 0x20, frame_pool_init, void(s32, GuestAddr))            \
-    X(80071760, 0x5C, take_free_frame, GuestAddr())                     \
-    X(800717BC, 0x50, return_free_frame_first, void(GuestAddr))         \
-    X(8007180C, 0x50, return_free_frame, void(GuestAddr))               \
-    X(8007185C, 0x1C, frames_not_held, s32())                           \
-    X(80071878, 0x88, frame_pool_register, void(s32, GuestAddr))        \
-    X(80071900, 0x74, frame_pool_drain, void())                         \
+#define GAME_CORE_GRAPHICS_FUNCTIONS(X)                          \
+    X(800714C0, 0x120, gfx_thread, void(u32))                    \
+    X(800715E0, 0xE0, start_gfx_thread, void())                  \
+    X(800716C0, 0x38, gfx_request_frame, void())                 \
+    X(800716F8, 0x48, gfx_wait_frame, void())                    \
+    X(80071740, 0x20, frame_pool_init, void(s32, GuestAddr))     \
+    X(80071760, 0x5C, take_free_frame, GuestAddr())              \
+    X(800717BC, 0x50, return_free_frame_first, void(GuestAddr))  \
+    X(8007180C, 0x50, return_free_frame, void(GuestAddr))        \
+    X(8007185C, 0x1C, frames_not_held, s32())                    \
+    X(80071878, 0x88, frame_pool_register, void(s32, GuestAddr)) \
+    X(80071900, 0x74, frame_pool_drain, void())                  \
     X(80075710, 0x120, gfx_frame_begin, void(GuestAddr))
 GAME_CORE_GRAPHICS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-
-} // namespace game::core
+}  // namespace game::core

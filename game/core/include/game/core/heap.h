@@ -33,30 +33,30 @@ inline constexpr Global<GuestAddr> heap_start{0x800F93F0u};
 inline constexpr Global<GuestAddr> heap_end{0x800F93F4u};
 inline constexpr Global<HeapBlock> heap_sentinel{0x800F93F8u};
 inline constexpr Global<HeapStats> heap_stats{0x800A65ACu};
-} // namespace var
+}  // namespace var
 
 // A type's ROM record, as the heap's loader reads it.
 inline constexpr u32 kRomRecordSize = 24;
 
-#define GAME_CORE_HEAP_FUNCTIONS(X)                                                  \
-    X(80064830, 0x20, heap_free_wrapper, void(GuestAddr))                            \
-    X(80064850, 0x54, load_rom_record_by_id, GuestAddr(u16))                         \
-    X(800648A4, 0x38, free_and_clear, void(GuestAddr))                               \
-    X(800648DC, 0x44, alloc_by_id_into, u32(GuestAddr, u16))                         \
-    X(80064B38, 0x2C, heap_stats_clear, void())                                      \
-    X(80064B64, 0x48, heap_record_stats, void(u32, u32))                             \
-    X(80064BAC, 0x68, heap_init, void())                                             \
-    X(80064C14, 0x78, heap_split_block, GuestAddr(GuestAddr, u32))                   \
-    X(80064C8C, 0x2C, heap_take_front, GuestAddr(GuestAddr, u32))                    \
-    X(80064CB8, 0x64, heap_take_back, GuestAddr(GuestAddr, u32))                     \
-    X(80064D1C, 0xB4, heap_alloc_low, GuestAddr(u32))                                \
-    X(80064DD0, 0xB4, heap_alloc_high, GuestAddr(u32))                               \
-    X(80064E84, 0xB4, heap_free, void(GuestAddr))                                    \
-    X(80064F38, 0x5C, heap_realloc, GuestAddr(GuestAddr, u32))                       \
-    X(80064F94, 0x58, heap_is_block, u32(GuestAddr))                                 \
-    X(80064FEC, 0x40, heap_used_bytes, u32())                                        \
-    X(8006502C, 0x34, heap_free_bytes, u32())                                        \
+#define GAME_CORE_HEAP_FUNCTIONS(X)                                \
+    X(80064830, 0x20, heap_free_wrapper, void(GuestAddr))          \
+    X(80064850, 0x54, load_rom_record_by_id, GuestAddr(u16))       \
+    X(800648A4, 0x38, free_and_clear, void(GuestAddr))             \
+    X(800648DC, 0x44, alloc_by_id_into, u32(GuestAddr, u16))       \
+    X(80064B38, 0x2C, heap_stats_clear, void())                    \
+    X(80064B64, 0x48, heap_record_stats, void(u32, u32))           \
+    X(80064BAC, 0x68, heap_init, void())                           \
+    X(80064C14, 0x78, heap_split_block, GuestAddr(GuestAddr, u32)) \
+    X(80064C8C, 0x2C, heap_take_front, GuestAddr(GuestAddr, u32))  \
+    X(80064CB8, 0x64, heap_take_back, GuestAddr(GuestAddr, u32))   \
+    X(80064D1C, 0xB4, heap_alloc_low, GuestAddr(u32))              \
+    X(80064DD0, 0xB4, heap_alloc_high, GuestAddr(u32))             \
+    X(80064E84, 0xB4, heap_free, void(GuestAddr))                  \
+    X(80064F38, 0x5C, heap_realloc, GuestAddr(GuestAddr, u32))     \
+    X(80064F94, 0x58, heap_is_block, u32(GuestAddr))               \
+    X(80064FEC, 0x40, heap_used_bytes, u32())                      \
+    X(8006502C, 0x34, heap_free_bytes, u32())                      \
     X(80065060, 0x3C, heap_free_block_count, u32())
 GAME_CORE_HEAP_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::core
+}  // namespace game::core

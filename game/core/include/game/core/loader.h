@@ -56,16 +56,16 @@ inline constexpr u32 kDmaChunk = 4096;
 // ROM data: the ROM address of each of the 16 data segments.
 inline constexpr GuestAddr kSegmentBases = 0x800A6DD4u;
 
-#define GAME_CORE_LOADER_FUNCTIONS(X)                                                                   \
-    X(8006758C, 0x44, rom_read_segmented, void(GuestAddr, u32, u32))                                    \
-    X(800675D0, 0x20, call_indirect3, u32(u32, u32, u32, GuestAddr))                                    \
-    X(8006F560, 0xA0, cmpr_decompress, void(GuestAddr, GuestAddr))                                      \
-    X(8007DB60, 0xFC, pi_dma_chunked, void(GuestAddr, s32, s32, u32, GuestAddr, u32, GuestAddr, u32))   \
-    X(8007DC5C, 0x114, loader_step, s32(GuestAddr))                                                     \
-    X(8007DD70, 0xCC, loader_thread, void(u32))                                                         \
+#define GAME_CORE_LOADER_FUNCTIONS(X)                                                                  \
+    X(8006758C, 0x44, rom_read_segmented, void(GuestAddr, u32, u32))                                   \
+    X(800675D0, 0x20, call_indirect3, u32(u32, u32, u32, GuestAddr))                                   \
+    X(8006F560, 0xA0, cmpr_decompress, void(GuestAddr, GuestAddr))                                     \
+    X(8007DB60, 0xFC, pi_dma_chunked, void(GuestAddr, s32, s32, u32, GuestAddr, u32, GuestAddr, u32))  \
+    X(8007DC5C, 0x114, loader_step, s32(GuestAddr))                                                    \
+    X(8007DD70, 0xCC, loader_thread, void(u32))                                                        \
     X(8007DE3C, 0xD0, rom_read_async, void(GuestAddr, GuestAddr, u32, u32, GuestAddr, GuestAddr, u32)) \
-    X(8007DF0C, 0x68, rom_read, void(GuestAddr, u32, u32))                                              \
+    X(8007DF0C, 0x68, rom_read, void(GuestAddr, u32, u32))                                             \
     X(8007DF74, 0xBC, start_loader_thread, void())
 GAME_CORE_LOADER_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::core
+}  // namespace game::core

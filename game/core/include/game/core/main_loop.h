@@ -17,69 +17,69 @@ GAME_RECORD(DeferredCall, 8, GAME_CORE_DEFERRED_CALL_FIELDS);
 // The game-wide state record, with the fields of the main thread and the
 // scene switch. The blocks inside it that other parts of the game own are
 // named by their offsets below.
-#define GAME_CORE_GAME_STATE_FIELDS(FIELD, ARRAY)                                          \
-    FIELD(save_pending, u8, 0x00)                                                          \
-    FIELD(requested_play_mode, u8, 0x01)                                                   \
-    FIELD(play_mode, u8, 0x02)                                                             \
-    FIELD(scene_switching, u8, 0x03)                                                       \
-    FIELD(reset_latch, u8, 0x04)                                                           \
-    FIELD(input_lock, u8, 0x05) /* 2 also keeps the rumble motors off */                   \
-    FIELD(view_update_off_a, u8, 0x06)                                                     \
-    FIELD(view_update_off_b, u8, 0x07)                                                     \
-    FIELD(player1_pad, GuestAddr, 0x08)                                                    \
-    FIELD(player2_pad, GuestAddr, 0x0C)                                                    \
-    FIELD(poll_function, GuestAddr, 0x10)                                                  \
-    FIELD(scene_frame_function, GuestAddr, 0x18)                                           \
-    FIELD(state_function, GuestAddr, 0x1C)                                                 \
-    FIELD(keep_picture, u8, 0x20)                                                          \
-    FIELD(frame_callback, GuestAddr, 0x24)                                                 \
-    FIELD(deferred_count, s16, 0x28)                                                       \
-    ARRAY(deferred_call, DeferredCall, 0x2C, 20)                                             \
-    FIELD(release_hook, GuestAddr, 0xCC)                                                   \
-    FIELD(prepare_hook, GuestAddr, 0xD0)                                                   \
-    FIELD(start_hook, GuestAddr, 0xD4)                                                     \
-    FIELD(frame_counter, u32, 0xD8)                                                        \
-    FIELD(frame_image, GuestAddr, 0xF0)                                                    \
-    FIELD(screen_image, GuestAddr, 0x158)                                                  \
-    FIELD(frame_slot, u8, 0x15C)                                                           \
-    ARRAY(slot_pending, u8, 0x15D, 10)                                                     \
-    ARRAY(slot_queue, os::MessageQueue, 0x168, 10)                                         \
-    ARRAY(slot_messages, u32, 0x258, 100) /* 10 per slot */                                \
-    FIELD(engine_frame_flag, u8, 0x3EA) /* the engine services' per-frame byte */          \
-    FIELD(selected_player_slot, u32, 0x3EC)                                                \
-    FIELD(player_slot, u32, 0x3F0) /* the one the next scene switch selects */             \
-    FIELD(pview, GuestAddr, 0x3F4)                                                         \
-    FIELD(last_stage_number, s32, 0x5B4) /* of the stage last entered */                   \
-    ARRAY(stage_flags, u32, 0x5B8, 5)                                                      \
-    FIELD(selected_destination, GuestAddr, 0x62C) /* one of the four defaults, or 0 */     \
-    FIELD(repeat_count, s32, 0x630) /* entries in a row into the same stage */             \
-    FIELD(holding_queue, GuestAddr, 0x8D0) /* the current slot's holding-queue record */   \
-    FIELD(kind_table, GuestAddr, 0xA68) /* the current slot's kind list */                 \
-    FIELD(frame_parity, u8, 0xA80) /* the draw bank of this frame */                       \
-    ARRAY(kind_draw_pools, GuestAddr, 0xA84, 7) /* this bank's draw pool per render kind */ \
-    FIELD(stage_entry_word, u32, 0xAA4) /* cleared at every stage entry */                 \
-    FIELD(progress_word_aa8, u32, 0xAA8)                                                   \
-    FIELD(progress_word_aac, u32, 0xAAC)                                                   \
-    ARRAY(progress_counters, u32, 0xAB0, 10) /* counted into by object code */             \
-    ARRAY(stage_entry_bytes, u8, 0xAD8, 64) /* cleared at every stage entry */             \
-    FIELD(progress_word_b1c, u32, 0xB1C)                                                   \
-    FIELD(progress_word_b20, u32, 0xB20)                                                   \
-    FIELD(progress_word_b30, u32, 0xB30)                                                   \
-    ARRAY(progress_bytes_b34, u8, 0xB34, 120)                                              \
-    FIELD(progress_word_bac, u32, 0xBAC)                                                   \
-    ARRAY(progress_bytes_bb0, u8, 0xBB0, 120)                                              \
-    FIELD(progress_word_c28, u32, 0xC28)                                                   \
-    ARRAY(progress_marks_c78, s32, 0xC78, 11) /* the first 0, the rest -1 after a reset */ \
-    FIELD(progress_blocked, s32, 0xCE8) /* 1: the progress limit test fails */             \
-    FIELD(progress_word_e74, u32, 0xE74)                                                   \
-    FIELD(progress_word_e8c, u32, 0xE8C)                                                   \
-    FIELD(progress_word_ea4, u32, 0xEA4)                                                   \
-    FIELD(progress_word_eb4, u32, 0xEB4)                                                   \
-    FIELD(hero_colour, u32, 0xF10)                                                         \
-    ARRAY(health, u32, 0xF14, 16) /* by hero colour */                                     \
-    FIELD(progress_marks, u32, 0xF54)                                                      \
-    ARRAY(save_area, u8, 0xFB8, 1024)                                                      \
-    FIELD(countdown, u32, 0x14E8)                                                          \
+#define GAME_CORE_GAME_STATE_FIELDS(FIELD, ARRAY)                                               \
+    FIELD(save_pending, u8, 0x00)                                                               \
+    FIELD(requested_play_mode, u8, 0x01)                                                        \
+    FIELD(play_mode, u8, 0x02)                                                                  \
+    FIELD(scene_switching, u8, 0x03)                                                            \
+    FIELD(reset_latch, u8, 0x04)                                                                \
+    FIELD(input_lock, u8, 0x05) /* 2 also keeps the rumble motors off */                        \
+    FIELD(view_update_off_a, u8, 0x06)                                                          \
+    FIELD(view_update_off_b, u8, 0x07)                                                          \
+    FIELD(player1_pad, GuestAddr, 0x08)                                                         \
+    FIELD(player2_pad, GuestAddr, 0x0C)                                                         \
+    FIELD(poll_function, GuestAddr, 0x10)                                                       \
+    FIELD(scene_frame_function, GuestAddr, 0x18)                                                \
+    FIELD(state_function, GuestAddr, 0x1C)                                                      \
+    FIELD(keep_picture, u8, 0x20)                                                               \
+    FIELD(frame_callback, GuestAddr, 0x24)                                                      \
+    FIELD(deferred_count, s16, 0x28)                                                            \
+    ARRAY(deferred_call, DeferredCall, 0x2C, 20)                                                \
+    FIELD(release_hook, GuestAddr, 0xCC)                                                        \
+    FIELD(prepare_hook, GuestAddr, 0xD0)                                                        \
+    FIELD(start_hook, GuestAddr, 0xD4)                                                          \
+    FIELD(frame_counter, u32, 0xD8)                                                             \
+    FIELD(frame_image, GuestAddr, 0xF0)                                                         \
+    FIELD(screen_image, GuestAddr, 0x158)                                                       \
+    FIELD(frame_slot, u8, 0x15C)                                                                \
+    ARRAY(slot_pending, u8, 0x15D, 10)                                                          \
+    ARRAY(slot_queue, os::MessageQueue, 0x168, 10)                                              \
+    ARRAY(slot_messages, u32, 0x258, 100) /* 10 per slot */                                     \
+    FIELD(engine_frame_flag, u8, 0x3EA)   /* the engine services' per-frame byte */             \
+    FIELD(selected_player_slot, u32, 0x3EC)                                                     \
+    FIELD(player_slot, u32, 0x3F0) /* the one the next scene switch selects */                  \
+    FIELD(pview, GuestAddr, 0x3F4)                                                              \
+    FIELD(last_stage_number, s32, 0x5B4) /* of the stage last entered */                        \
+    ARRAY(stage_flags, u32, 0x5B8, 5)                                                           \
+    FIELD(selected_destination, GuestAddr, 0x62C) /* one of the four defaults, or 0 */          \
+    FIELD(repeat_count, s32, 0x630)               /* entries in a row into the same stage */    \
+    FIELD(holding_queue, GuestAddr, 0x8D0)        /* the current slot's holding-queue record */ \
+    FIELD(kind_table, GuestAddr, 0xA68)           /* the current slot's kind list */            \
+    FIELD(frame_parity, u8, 0xA80)                /* the draw bank of this frame */             \
+    ARRAY(kind_draw_pools, GuestAddr, 0xA84, 7)   /* this bank's draw pool per render kind */   \
+    FIELD(stage_entry_word, u32, 0xAA4)           /* cleared at every stage entry */            \
+    FIELD(progress_word_aa8, u32, 0xAA8)                                                        \
+    FIELD(progress_word_aac, u32, 0xAAC)                                                        \
+    ARRAY(progress_counters, u32, 0xAB0, 10) /* counted into by object code */                  \
+    ARRAY(stage_entry_bytes, u8, 0xAD8, 64)  /* cleared at every stage entry */                 \
+    FIELD(progress_word_b1c, u32, 0xB1C)                                                        \
+    FIELD(progress_word_b20, u32, 0xB20)                                                        \
+    FIELD(progress_word_b30, u32, 0xB30)                                                        \
+    ARRAY(progress_bytes_b34, u8, 0xB34, 120)                                                   \
+    FIELD(progress_word_bac, u32, 0xBAC)                                                        \
+    ARRAY(progress_bytes_bb0, u8, 0xBB0, 120)                                                   \
+    FIELD(progress_word_c28, u32, 0xC28)                                                        \
+    ARRAY(progress_marks_c78, s32, 0xC78, 11) /* the first 0, the rest -1 after a reset */      \
+    FIELD(progress_blocked, s32, 0xCE8)       /* 1: the progress limit test fails */            \
+    FIELD(progress_word_e74, u32, 0xE74)                                                        \
+    FIELD(progress_word_e8c, u32, 0xE8C)                                                        \
+    FIELD(progress_word_ea4, u32, 0xEA4)                                                        \
+    FIELD(progress_word_eb4, u32, 0xEB4)                                                        \
+    FIELD(hero_colour, u32, 0xF10)                                                              \
+    ARRAY(health, u32, 0xF14, 16) /* by hero colour */                                          \
+    FIELD(progress_marks, u32, 0xF54)                                                           \
+    ARRAY(save_area, u8, 0xFB8, 1024)                                                           \
+    FIELD(countdown, u32, 0x14E8)                                                               \
     FIELD(countdown_flag, u32, 0x14EC)
 GAME_RECORD(GameState, 5360, GAME_CORE_GAME_STATE_FIELDS);
 
@@ -94,10 +94,10 @@ inline constexpr u32 kDestinations = 0x5CC;    // the stage's four default desti
 inline constexpr u32 kTypeRegistry = 0x634;    // the engine's object-type registry
 inline constexpr u32 kHoldingQueue = 0x8D0;    // the object holding-queue word
 inline constexpr u32 kObjectManager = 0x958;
-inline constexpr u32 kDrawList = 0x9C8;        // the slot list the frame's draw list is built from
-inline constexpr u32 kKindTable = 0xA68;       // the engine's object kind table
+inline constexpr u32 kDrawList = 0x9C8;   // the slot list the frame's draw list is built from
+inline constexpr u32 kKindTable = 0xA68;  // the engine's object kind table
 inline constexpr u32 kEngineBlock = 0xAA0;
-} // namespace game_state_block
+}  // namespace game_state_block
 inline constexpr u32 kDeferredCallCapacity = 20;
 inline constexpr u32 kFrameSlotCount = 10;
 inline constexpr s32 kFrameSlotCapacity = 10;
@@ -123,18 +123,18 @@ inline constexpr u8 kRumbleFull = 100;
 // Seed of both random generators after game init.
 inline constexpr u32 kRandomSeed = 1;
 
-#define GAME_CORE_MAIN_LOOP_FUNCTIONS(X)                                 \
-    X(800675F0, 0x8C, frame_slots_wait, void(GuestAddr))                 \
-    X(8006767C, 0x7C, frame_slots_init, void(GuestAddr))                 \
-    X(80068470, 0x78, game_add_deferred_call, u32(GuestAddr, u32))       \
-    X(800684E8, 0x78, run_deferred_calls, void(GuestAddr))               \
-    X(80068560, 0x4C, frame_callback, void(GuestAddr))                   \
-    X(800685AC, 0x44, frame_callback_first, void(GuestAddr))             \
-    X(80068E24, 0xB0, main_loop, void())                                 \
-    X(80068ED4, 0x3C, game_state_reset, GuestAddr())                     \
-    X(80068F10, 0xF0, game_init, void())                                 \
-    X(80069000, 0x30, main_thread, void(u32))                            \
+#define GAME_CORE_MAIN_LOOP_FUNCTIONS(X)                           \
+    X(800675F0, 0x8C, frame_slots_wait, void(GuestAddr))           \
+    X(8006767C, 0x7C, frame_slots_init, void(GuestAddr))           \
+    X(80068470, 0x78, game_add_deferred_call, u32(GuestAddr, u32)) \
+    X(800684E8, 0x78, run_deferred_calls, void(GuestAddr))         \
+    X(80068560, 0x4C, frame_callback, void(GuestAddr))             \
+    X(800685AC, 0x44, frame_callback_first, void(GuestAddr))       \
+    X(80068E24, 0xB0, main_loop, void())                           \
+    X(80068ED4, 0x3C, game_state_reset, GuestAddr())               \
+    X(80068F10, 0xF0, game_init, void())                           \
+    X(80069000, 0x30, main_thread, void(u32))                      \
     X(80069030, 0x12C, rumble_update, void(u32))
 GAME_CORE_MAIN_LOOP_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::core
+}  // namespace game::core

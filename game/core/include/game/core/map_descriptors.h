@@ -41,24 +41,24 @@ inline constexpr s32 kAttributesSetLine = 592;
 inline constexpr GuestAddr kAttributesLoadFile = 0x800B1000u;
 inline constexpr s32 kAttributesLoadLine = 603;
 
-#define GAME_CORE_MAP_DESCRIPTORS_FUNCTIONS(X)                                     \
-    X(80069CA0, 0xA0, tilemap_descriptor_release, void(GuestAddr))                 \
-    X(80069D40, 0x44, descriptor_alloc, GuestAddr())                               \
-    X(80069D84, 0x94, descriptor_parts_size, GuestAddr(GuestAddr))                 \
-    X(80069E18, 0x80, descriptor_free_parts, void(GuestAddr))                      \
-    X(80069E98, 0x124, descriptor_load_parts, void(GuestAddr, u16))                \
-    X(80069FBC, 0x28, descriptor_load_type_data, void(GuestAddr))                  \
-    X(80069FE4, 0xA0, load_part_data, GuestAddr(GuestAddr, u32, u32))              \
-    X(8006A084, 0x74, descriptor_load_tables, void(GuestAddr))                     \
-    X(8006A0F8, 0xA0, tilemap_descriptor_open, GuestAddr(u16))                     \
-    X(8006A198, 0x4C, alloc_into_slot, u32(GuestAddr, u32))                        \
-    X(8006A1E4, 0xA0, map_load_tile_images, u32(GuestAddr))                        \
-    X(8006A284, 0xA4, map_load_u16_array, u32(GuestAddr))                          \
-    X(8006A328, 0xBC, layer_load_composition, u32(GuestAddr, GuestAddr))           \
-    X(8006A3E4, 0xC4, map_load_palette, u32(GuestAddr))                            \
-    X(8006A4A8, 0x8C, layer_load_grid, u32(GuestAddr, GuestAddr))                  \
-    X(8006A534, 0x8C, layer_load_strip, u32(GuestAddr, GuestAddr))                 \
+#define GAME_CORE_MAP_DESCRIPTORS_FUNCTIONS(X)                           \
+    X(80069CA0, 0xA0, tilemap_descriptor_release, void(GuestAddr))       \
+    X(80069D40, 0x44, descriptor_alloc, GuestAddr())                     \
+    X(80069D84, 0x94, descriptor_parts_size, GuestAddr(GuestAddr))       \
+    X(80069E18, 0x80, descriptor_free_parts, void(GuestAddr))            \
+    X(80069E98, 0x124, descriptor_load_parts, void(GuestAddr, u16))      \
+    X(80069FBC, 0x28, descriptor_load_type_data, void(GuestAddr))        \
+    X(80069FE4, 0xA0, load_part_data, GuestAddr(GuestAddr, u32, u32))    \
+    X(8006A084, 0x74, descriptor_load_tables, void(GuestAddr))           \
+    X(8006A0F8, 0xA0, tilemap_descriptor_open, GuestAddr(u16))           \
+    X(8006A198, 0x4C, alloc_into_slot, u32(GuestAddr, u32))              \
+    X(8006A1E4, 0xA0, map_load_tile_images, u32(GuestAddr))              \
+    X(8006A284, 0xA4, map_load_u16_array, u32(GuestAddr))                \
+    X(8006A328, 0xBC, layer_load_composition, u32(GuestAddr, GuestAddr)) \
+    X(8006A3E4, 0xC4, map_load_palette, u32(GuestAddr))                  \
+    X(8006A4A8, 0x8C, layer_load_grid, u32(GuestAddr, GuestAddr))        \
+    X(8006A534, 0x8C, layer_load_strip, u32(GuestAddr, GuestAddr))       \
     X(8006A5C0, 0x8C, layer_load_attributes, u32(GuestAddr, GuestAddr))
 GAME_CORE_MAP_DESCRIPTORS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::core
+}  // namespace game::core

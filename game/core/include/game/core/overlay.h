@@ -24,10 +24,10 @@ inline constexpr u32 kRelocJump26 = 4;
 inline constexpr u32 kRelocHi16 = 5;
 inline constexpr u32 kRelocLo16 = 6;
 
-#define GAME_CORE_OVERLAY_FUNCTIONS(X)                                                  \
-    X(80081430, 0x26C, relocate_overlay, void(GuestAddr, GuestAddr, u32))               \
-    X(8008169C, 0xA8, load_overlay_image, u32(u32, u32, u32, u32, GuestAddr))           \
+#define GAME_CORE_OVERLAY_FUNCTIONS(X)                                        \
+    X(80081430, 0x26C, relocate_overlay, void(GuestAddr, GuestAddr, u32))     \
+    X(8008169C, 0xA8, load_overlay_image, u32(u32, u32, u32, u32, GuestAddr)) \
     X(80081744, 0x5C, load_overlay, GuestAddr(u32, u32, u32, u32))
 GAME_CORE_OVERLAY_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::core
+}  // namespace game::core

@@ -45,19 +45,19 @@ inline constexpr u32 kHealthLimit = 8;
 inline constexpr GuestAddr kDestinationEntryFile = 0x800B10F4u;
 inline constexpr s32 kDestinationEntryLine = 574;
 
-#define GAME_CORE_PLAY_MODES_FUNCTIONS(X)                                           \
-    X(8006CFC0, 0x134, reset_game_progress, void())                                 \
-    X(8006D0F4, 0xCC, stage_progress_setup, void(s32))                              \
-    X(8006D1C0, 0x0C, clear_selected_destination, void())                           \
-    X(8006D1CC, 0x114, stage_progress_enter, void())                                \
-    X(8006D2E0, 0x60, highest_set_flag, s32())                                      \
-    X(8006D7E8, 0x74, stage_choose_area, u8(GuestAddr))                             \
-    X(8006DC38, 0xFC, stage_start_from_destination, void(GuestAddr, GuestAddr))     \
-    X(8006DD34, 0x98, stage_set_start_position, void(GuestAddr))                    \
-    X(8006DDCC, 0x58, stage_enter, void(GuestAddr))                                 \
-    X(8006DFC4, 0xA8, game_mode_record, void(u32, u32))                             \
-    X(8006E06C, 0x90, game_mode_request, u32(u32, u32))                             \
+#define GAME_CORE_PLAY_MODES_FUNCTIONS(X)                                       \
+    X(8006CFC0, 0x134, reset_game_progress, void())                             \
+    X(8006D0F4, 0xCC, stage_progress_setup, void(s32))                          \
+    X(8006D1C0, 0x0C, clear_selected_destination, void())                       \
+    X(8006D1CC, 0x114, stage_progress_enter, void())                            \
+    X(8006D2E0, 0x60, highest_set_flag, s32())                                  \
+    X(8006D7E8, 0x74, stage_choose_area, u8(GuestAddr))                         \
+    X(8006DC38, 0xFC, stage_start_from_destination, void(GuestAddr, GuestAddr)) \
+    X(8006DD34, 0x98, stage_set_start_position, void(GuestAddr))                \
+    X(8006DDCC, 0x58, stage_enter, void(GuestAddr))                             \
+    X(8006DFC4, 0xA8, game_mode_record, void(u32, u32))                         \
+    X(8006E06C, 0x90, game_mode_request, u32(u32, u32))                         \
     X(8006E0FC, 0x28, change_game_mode, u32(u32, u32, u32))
 GAME_CORE_PLAY_MODES_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::core
+}  // namespace game::core

@@ -40,31 +40,31 @@ namespace var {
 inline constexpr Global<u32> save_options{0x800F8E58u};
 inline constexpr Global<u32> save_flags{0x800F8E5Cu};
 inline constexpr Global<u32> save_high_word{0x800F9254u};
-} // namespace var
+}  // namespace var
 // Name entries (8 apart) and record entries (rows 40 apart, entries 8 apart),
 // six bytes each.
 inline constexpr GuestAddr kSaveNames = 0x800F8E62u;
 inline constexpr GuestAddr kSaveRecords = 0x800F8E8Au;
 inline constexpr s32 kSaveEntryValues = 6;
 
-#define GAME_CORE_SAVE_FUNCTIONS(X)                                          \
-    X(800694BC, 0x4C, set_sound_output_option, void(u32))                    \
-    X(80069508, 0x84, pack_u16_to_u8, void(GuestAddr, GuestAddr, s32))       \
-    X(8006958C, 0x84, unpack_u8_to_u16, void(GuestAddr, GuestAddr, s32))     \
-    X(80069610, 0x34, save_name_put, void(u32, GuestAddr))                   \
-    X(80069644, 0x40, save_name_get, void(u32, GuestAddr))                   \
-    X(80069684, 0x50, save_record_put, void(u32, u32, GuestAddr))            \
-    X(800696D4, 0x54, save_record_get, void(u32, u32, GuestAddr))            \
-    X(80069728, 0x44, save_flag_clear_lower, void(u32))                      \
-    X(8006976C, 0x84, save_word_any_high_bits, u32())                        \
-    X(800697F0, 0x9C, save_load_current, u32())                              \
-    X(8006988C, 0x74, save_write_current, u32())                             \
-    X(80069900, 0x64, save_write_defaults, u32())                            \
-    X(80069964, 0x58, save_init, void())                                     \
-    X(800699BC, 0xC4, save_checksum, u16(GuestAddr))                         \
-    X(80069A80, 0xB4, save_commit, u32(GuestAddr))                           \
-    X(80069B34, 0xDC, save_load_image, u32(GuestAddr))                       \
+#define GAME_CORE_SAVE_FUNCTIONS(X)                                      \
+    X(800694BC, 0x4C, set_sound_output_option, void(u32))                \
+    X(80069508, 0x84, pack_u16_to_u8, void(GuestAddr, GuestAddr, s32))   \
+    X(8006958C, 0x84, unpack_u8_to_u16, void(GuestAddr, GuestAddr, s32)) \
+    X(80069610, 0x34, save_name_put, void(u32, GuestAddr))               \
+    X(80069644, 0x40, save_name_get, void(u32, GuestAddr))               \
+    X(80069684, 0x50, save_record_put, void(u32, u32, GuestAddr))        \
+    X(800696D4, 0x54, save_record_get, void(u32, u32, GuestAddr))        \
+    X(80069728, 0x44, save_flag_clear_lower, void(u32))                  \
+    X(8006976C, 0x84, save_word_any_high_bits, u32())                    \
+    X(800697F0, 0x9C, save_load_current, u32())                          \
+    X(8006988C, 0x74, save_write_current, u32())                         \
+    X(80069900, 0x64, save_write_defaults, u32())                        \
+    X(80069964, 0x58, save_init, void())                                 \
+    X(800699BC, 0xC4, save_checksum, u16(GuestAddr))                     \
+    X(80069A80, 0xB4, save_commit, u32(GuestAddr))                       \
+    X(80069B34, 0xDC, save_load_image, u32(GuestAddr))                   \
     X(80069C10, 0x90, start_save_eeprom, void())
 GAME_CORE_SAVE_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::core
+}  // namespace game::core

@@ -11,35 +11,35 @@
 namespace game::core {
 
 // A task record: the console's 64-byte task, then the scheduler's fields.
-#define GAME_CORE_SCHED_TASK_FIELDS(FIELD, ARRAY)  \
-    FIELD(type, u32, 0x00)                         \
-    FIELD(flags, u32, 0x04)                        \
-    FIELD(boot_ucode, GuestAddr, 0x08)             \
-    FIELD(boot_ucode_size, u32, 0x0C)              \
-    FIELD(ucode, GuestAddr, 0x10)                  \
-    FIELD(ucode_size, u32, 0x14)                   \
-    FIELD(ucode_data, GuestAddr, 0x18)             \
-    FIELD(ucode_data_size, u32, 0x1C)              \
-    FIELD(dram_stack, GuestAddr, 0x20)             \
-    FIELD(dram_stack_size, u32, 0x24)              \
-    FIELD(output_buffer, GuestAddr, 0x28)          \
-    FIELD(output_buffer_end, GuestAddr, 0x2C)      \
-    FIELD(data, GuestAddr, 0x30)                   \
-    FIELD(data_size, u32, 0x34)                    \
-    FIELD(yield_data, GuestAddr, 0x38)             \
-    FIELD(yield_data_size, u32, 0x3C)              \
-    FIELD(reply_queue, GuestAddr, 0x40)            \
-    FIELD(reply_message, u32, 0x44)                \
-    FIELD(state, u32, 0x48)                        \
-    FIELD(ucode_index, u32, 0x4C)                  \
-    FIELD(cpu_function, GuestAddr, 0x50)           \
-    FIELD(cpu_argument, u32, 0x54)                 \
+#define GAME_CORE_SCHED_TASK_FIELDS(FIELD, ARRAY)     \
+    FIELD(type, u32, 0x00)                            \
+    FIELD(flags, u32, 0x04)                           \
+    FIELD(boot_ucode, GuestAddr, 0x08)                \
+    FIELD(boot_ucode_size, u32, 0x0C)                 \
+    FIELD(ucode, GuestAddr, 0x10)                     \
+    FIELD(ucode_size, u32, 0x14)                      \
+    FIELD(ucode_data, GuestAddr, 0x18)                \
+    FIELD(ucode_data_size, u32, 0x1C)                 \
+    FIELD(dram_stack, GuestAddr, 0x20)                \
+    FIELD(dram_stack_size, u32, 0x24)                 \
+    FIELD(output_buffer, GuestAddr, 0x28)             \
+    FIELD(output_buffer_end, GuestAddr, 0x2C)         \
+    FIELD(data, GuestAddr, 0x30)                      \
+    FIELD(data_size, u32, 0x34)                       \
+    FIELD(yield_data, GuestAddr, 0x38)                \
+    FIELD(yield_data_size, u32, 0x3C)                 \
+    FIELD(reply_queue, GuestAddr, 0x40)               \
+    FIELD(reply_message, u32, 0x44)                   \
+    FIELD(state, u32, 0x48)                           \
+    FIELD(ucode_index, u32, 0x4C)                     \
+    FIELD(cpu_function, GuestAddr, 0x50)              \
+    FIELD(cpu_argument, u32, 0x54)                    \
     FIELD(sp_start, u64, 0x58) /* 0 = not measured */ \
-    FIELD(sp_end, u64, 0x60)                       \
-    FIELD(sp_duration, u64, 0x68)                  \
-    FIELD(dp_start, u64, 0x70)                     \
-    FIELD(dp_end, u64, 0x78)                       \
-    FIELD(dp_duration, u64, 0x80)                  \
+    FIELD(sp_end, u64, 0x60)                          \
+    FIELD(sp_duration, u64, 0x68)                     \
+    FIELD(dp_start, u64, 0x70)                        \
+    FIELD(dp_end, u64, 0x78)                          \
+    FIELD(dp_duration, u64, 0x80)                     \
     FIELD(gfx_buffer, GuestAddr, 0xA0)
 GAME_RECORD(SchedTask, 168, GAME_CORE_SCHED_TASK_FIELDS);
 
@@ -93,7 +93,7 @@ inline constexpr GuestAddr kRdpOutputEnd = 0x801934C0u;
 inline constexpr u32 kGfxTaskFlags = 4;
 
 // The scheduler's queues: header, with the message slots right behind it.
-using gfx::kFrameSyncQueue;                                     // 1: the frame-end task posts 0
+using gfx::kFrameSyncQueue;                                    // 1: the frame-end task posts 0
 inline constexpr GuestAddr kTaskRunQueue = 0x8010D870u;        // 2: tasks for the run thread
 inline constexpr GuestAddr kRspTokenQueue = 0x8010D890u;       // 1: a message while the RSP is free
 inline constexpr GuestAddr kAudioRunFlagQueue = 0x8010D8B0u;   // 1
@@ -116,26 +116,26 @@ inline constexpr s32 kCpuTaskThreadId = 14;
 inline constexpr s32 kTaskRunThreadId = 15;
 inline constexpr s32 kTaskGateThreadId = 16;
 
-#define GAME_CORE_SCHEDULER_FUNCTIONS(X)                                   \
-    X(80071C60, 0x34, task_free, void(GuestAddr))                          \
-    X(80071C94, 0xAC, task_gate_thread, void(u32))                         \
-    X(80071FF0, 0xF8, cpu_task_thread, void(u32))                          \
-    X(800720E8, 0x68, run_cpu_task, void(GuestAddr))                       \
-    X(80072150, 0xA8, run_frame_end_task, void(GuestAddr))                 \
-    X(800721F8, 0x80, run_audio_task, void(GuestAddr))                     \
-    X(80072278, 0xA8, run_gfx_task, void(GuestAddr))                       \
-    X(80072320, 0x214, task_run_thread, void(u32))                         \
-    X(80072534, 0x134, sp_task_done, void(GuestAddr))                      \
-    X(80072668, 0x58, sp_done_thread, void(u32))                           \
-    X(800726C0, 0x12C, dp_task_done, void(GuestAddr))                      \
-    X(800727EC, 0x6C, dp_done_thread, void(u32))                           \
-    X(80072858, 0x34, gfx_task_submit, void(GuestAddr))                    \
-    X(8007288C, 0x40, gfx_task_take, GuestAddr(GuestAddr))                 \
-    X(800728CC, 0x20, gfx_task_submit_with, void(GuestAddr, GuestAddr))    \
-    X(800728EC, 0x30, cpu_task_submit, void(GuestAddr, GuestAddr, u32))    \
-    X(8007291C, 0x24, task_submit_type5, void(GuestAddr))                  \
-    X(80072940, 0x9C, gfx_task_prepare, void(GuestAddr, u32))              \
+#define GAME_CORE_SCHEDULER_FUNCTIONS(X)                                \
+    X(80071C60, 0x34, task_free, void(GuestAddr))                       \
+    X(80071C94, 0xAC, task_gate_thread, void(u32))                      \
+    X(80071FF0, 0xF8, cpu_task_thread, void(u32))                       \
+    X(800720E8, 0x68, run_cpu_task, void(GuestAddr))                    \
+    X(80072150, 0xA8, run_frame_end_task, void(GuestAddr))              \
+    X(800721F8, 0x80, run_audio_task, void(GuestAddr))                  \
+    X(80072278, 0xA8, run_gfx_task, void(GuestAddr))                    \
+    X(80072320, 0x214, task_run_thread, void(u32))                      \
+    X(80072534, 0x134, sp_task_done, void(GuestAddr))                   \
+    X(80072668, 0x58, sp_done_thread, void(u32))                        \
+    X(800726C0, 0x12C, dp_task_done, void(GuestAddr))                   \
+    X(800727EC, 0x6C, dp_done_thread, void(u32))                        \
+    X(80072858, 0x34, gfx_task_submit, void(GuestAddr))                 \
+    X(8007288C, 0x40, gfx_task_take, GuestAddr(GuestAddr))              \
+    X(800728CC, 0x20, gfx_task_submit_with, void(GuestAddr, GuestAddr)) \
+    X(800728EC, 0x30, cpu_task_submit, void(GuestAddr, GuestAddr, u32)) \
+    X(8007291C, 0x24, task_submit_type5, void(GuestAddr))               \
+    X(80072940, 0x9C, gfx_task_prepare, void(GuestAddr, u32))           \
     X(800729DC, 0x614, start_system_threads, void(GuestAddr))
 GAME_CORE_SCHEDULER_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::core
+}  // namespace game::core

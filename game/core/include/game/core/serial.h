@@ -18,11 +18,11 @@ inline constexpr GuestAddr kControllerStackName = 0x800B2AA0u;
 // The game's copy of the four pad states, consumed once per frame.
 inline constexpr GuestAddr kGamePads = 0x8010DEE0u;
 
-#define GAME_CORE_SERIAL_FUNCTIONS(X)                      \
-    X(8007C540, 0xAC, start_serial_interface, void())      \
-    X(8007C5EC, 0x30, controller_read_all, void())         \
-    X(8007C61C, 0x24, controller_lock, GuestAddr())        \
+#define GAME_CORE_SERIAL_FUNCTIONS(X)                 \
+    X(8007C540, 0xAC, start_serial_interface, void()) \
+    X(8007C5EC, 0x30, controller_read_all, void())    \
+    X(8007C61C, 0x24, controller_lock, GuestAddr())   \
     X(8007C640, 0x30, controller_unlock, void(GuestAddr))
 GAME_CORE_SERIAL_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::core
+}  // namespace game::core

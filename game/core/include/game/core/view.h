@@ -13,7 +13,7 @@ namespace game::core {
     FIELD(tan_half_fov, f32, 0x04)                                                        \
     ARRAY(eye, f32, 0x08, 3) /* z is the eye's depth */                                   \
     ARRAY(focus, f32, 0x14, 3)                                                            \
-    ARRAY(angle, f32, 0x20, 3) /* degrees, about x, y and z */                            \
+    ARRAY(angle, f32, 0x20, 3)      /* degrees, about x, y and z */                       \
     ARRAY(eye_motion, f32, 0x2C, 3) /* this frame's; only z is applied */                 \
     ARRAY(angle_motion, f32, 0x38, 3)                                                     \
     ARRAY(look_at, f32, 0x44, 3)                                                          \
@@ -45,7 +45,7 @@ inline constexpr u32 kPerspectiveViewSize = 128;
 namespace var {
 // Game state byte +0xC5C: 2 lets the follow zoom hand the player back.
 inline constexpr Global<u8> follow_zoom_release{0x800F8AFCu};
-} // namespace var
+}  // namespace var
 
 // Scratch fixed-point matrices of the builders.
 inline constexpr GuestAddr kAngleMatrix = 0x80100530u;
@@ -68,36 +68,36 @@ inline constexpr Global<f32> kRelaxFactor{0x800B1084u};
 inline constexpr Global<f32> kPairSignFactor{0x800B1088u};
 inline constexpr Global<f32> kPairDepthPerUnit{0x800A7760u};
 
-#define GAME_CORE_VIEW_FUNCTIONS(X)                                                                       \
-    X(8006BF80, 0x174, pview_build_angle_matrix, void(f32, f32, f32, f32, f32, f32))                       \
-    X(8006C0F4, 0x164, pview_build_lookat_matrix_fixed_up, void(f32, f32, f32, f32, f32, f32))             \
-    X(8006C258, 0x128, pview_build_lookat_matrix, void(f32, f32, f32, f32, f32, f32, f32, f32, f32))       \
-    X(8006C380, 0x44, pview_init_lens, void(GuestAddr))                                                    \
-    X(8006C3C4, 0x2C, pview_clear_motion, void(GuestAddr))                                                 \
-    X(8006C3F0, 0xD8, pview_update_angles, void(GuestAddr))                                                \
-    X(8006C4D0, 0x60, pview_update_lookat, void(GuestAddr))                                                \
-    X(8006C530, 0x3C, view_set_eye_and_look, void(GuestAddr, GuestAddr))                                   \
-    X(8006C56C, 0x110, view_set_look, void(GuestAddr, GuestAddr, f32, f32))                                \
-    X(8006C67C, 0x100, view_get_look, void(GuestAddr, GuestAddr, GuestAddr, GuestAddr))                    \
-    X(8006C77C, 0xCC, pview_apply_stage_header, void(GuestAddr))                                           \
-    X(8006C848, 0xC8, pview_update, void(GuestAddr))                                                       \
-    X(8006C910, 0x4C, pview_reset, void(GuestAddr))                                                        \
-    X(8006C95C, 0x80, pview_init, void(GuestAddr))                                                         \
-    X(8006C9DC, 0x98, view_set_z_target, void(f32, u32))                                                   \
-    X(8006CA74, 0x6C, view_set_z_speed, void(f32, u32))                                                    \
-    X(8006CAE0, 0x2C, view_set_z_lock, void(u32))                                                          \
-    X(8006CB0C, 0x10, view_set_zoom_partner, void(GuestAddr))                                              \
-    X(8006CB1C, 0x10, view_set_zoom_z_min, void(f32))                                                      \
-    X(8006CB2C, 0x10, view_set_zoom_z_max, void(f32))                                                      \
-    X(8006CB3C, 0x3C, pview_reset_zoom, void())                                                            \
-    X(8006CB78, 0xAC, pview_step_z_approach, void(GuestAddr))                                              \
-    X(8006CC24, 0x68, pview_step_zoom_in, void(GuestAddr))                                                 \
-    X(8006CC8C, 0x28, pview_step_z_relax, void(GuestAddr, GuestAddr))                                      \
-    X(8006CCB4, 0x140, pview_step_frame_pair, void(GuestAddr, GuestAddr, GuestAddr))                       \
-    X(8006CDF4, 0x110, pview_step_follow_zoom, void(GuestAddr))                                            \
-    X(8006CF04, 0x3C, pview_update_approach, void(GuestAddr))                                              \
-    X(8006CF40, 0x54, pview_update_follow, void(GuestAddr))                                                \
+#define GAME_CORE_VIEW_FUNCTIONS(X)                                                                  \
+    X(8006BF80, 0x174, pview_build_angle_matrix, void(f32, f32, f32, f32, f32, f32))                 \
+    X(8006C0F4, 0x164, pview_build_lookat_matrix_fixed_up, void(f32, f32, f32, f32, f32, f32))       \
+    X(8006C258, 0x128, pview_build_lookat_matrix, void(f32, f32, f32, f32, f32, f32, f32, f32, f32)) \
+    X(8006C380, 0x44, pview_init_lens, void(GuestAddr))                                              \
+    X(8006C3C4, 0x2C, pview_clear_motion, void(GuestAddr))                                           \
+    X(8006C3F0, 0xD8, pview_update_angles, void(GuestAddr))                                          \
+    X(8006C4D0, 0x60, pview_update_lookat, void(GuestAddr))                                          \
+    X(8006C530, 0x3C, view_set_eye_and_look, void(GuestAddr, GuestAddr))                             \
+    X(8006C56C, 0x110, view_set_look, void(GuestAddr, GuestAddr, f32, f32))                          \
+    X(8006C67C, 0x100, view_get_look, void(GuestAddr, GuestAddr, GuestAddr, GuestAddr))              \
+    X(8006C77C, 0xCC, pview_apply_stage_header, void(GuestAddr))                                     \
+    X(8006C848, 0xC8, pview_update, void(GuestAddr))                                                 \
+    X(8006C910, 0x4C, pview_reset, void(GuestAddr))                                                  \
+    X(8006C95C, 0x80, pview_init, void(GuestAddr))                                                   \
+    X(8006C9DC, 0x98, view_set_z_target, void(f32, u32))                                             \
+    X(8006CA74, 0x6C, view_set_z_speed, void(f32, u32))                                              \
+    X(8006CAE0, 0x2C, view_set_z_lock, void(u32))                                                    \
+    X(8006CB0C, 0x10, view_set_zoom_partner, void(GuestAddr))                                        \
+    X(8006CB1C, 0x10, view_set_zoom_z_min, void(f32))                                                \
+    X(8006CB2C, 0x10, view_set_zoom_z_max, void(f32))                                                \
+    X(8006CB3C, 0x3C, pview_reset_zoom, void())                                                      \
+    X(8006CB78, 0xAC, pview_step_z_approach, void(GuestAddr))                                        \
+    X(8006CC24, 0x68, pview_step_zoom_in, void(GuestAddr))                                           \
+    X(8006CC8C, 0x28, pview_step_z_relax, void(GuestAddr, GuestAddr))                                \
+    X(8006CCB4, 0x140, pview_step_frame_pair, void(GuestAddr, GuestAddr, GuestAddr))                 \
+    X(8006CDF4, 0x110, pview_step_follow_zoom, void(GuestAddr))                                      \
+    X(8006CF04, 0x3C, pview_update_approach, void(GuestAddr))                                        \
+    X(8006CF40, 0x54, pview_update_follow, void(GuestAddr))                                          \
     X(8006CF94, 0x2C, pview_update_zoom_in, void(GuestAddr))
 GAME_CORE_VIEW_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::core
+}  // namespace game::core

@@ -18,10 +18,10 @@ inline constexpr u32 kVariantSound = 618;
 inline constexpr s32 kScreenRight = 320;
 inline constexpr s32 kScreenBottom = 240;
 
-#define GAME_CORE_VIEW_SHAKE_FUNCTIONS(X)                                        \
-    X(8006919C, 0x70, view_shake_apply, void(GuestAddr, GuestAddr, u32))         \
-    X(8006920C, 0xC8, view_shake_frame, s32(GuestAddr))                          \
+#define GAME_CORE_VIEW_SHAKE_FUNCTIONS(X)                                \
+    X(8006919C, 0x70, view_shake_apply, void(GuestAddr, GuestAddr, u32)) \
+    X(8006920C, 0xC8, view_shake_frame, s32(GuestAddr))                  \
     X(800692D4, 0x1E8, onscreen_object_cycle_variant, u32(GuestAddr))
 GAME_CORE_VIEW_SHAKE_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::core
+}  // namespace game::core

@@ -10,4 +10,4 @@ GAME_CALLEE(80052298, hook_words_clear, void())
 // Zeroes the block at a0 (1304 bytes) and sets its defaults.
 GAME_CALLEE(800522B8, block_aa0_init, void(GuestAddr))
 
-} // namespace game::engine
+}  // namespace game::engine

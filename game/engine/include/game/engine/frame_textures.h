@@ -11,22 +11,22 @@ namespace game::engine {
 
 // A type's render data of the sprite-sheet kind (the descriptor's +0x48): a
 // map instance inline from +0x04 and the sheet's images.
-#define GAME_ENGINE_SHEET_DATA_FIELDS(FIELD, ARRAY)                                               \
-    FIELD(kind, s16, 0x00)                                                                        \
-    FIELD(resource, GuestAddr, 0x04) /* the map instance's first word: the resource header */     \
-    FIELD(images_listed, u8, 0x08)   /* 1: images in a table of the instance, not owned */        \
-    ARRAY(piece_size, s16, 0x0A, 2)                                                               \
-    FIELD(image_index, u8, 0x0E)                                                                  \
-    FIELD(image_data, GuestAddr, 0x10) /* or the image table */                                   \
-    FIELD(palette_data, GuestAddr, 0x18)                                                          \
-    FIELD(compose_extra, u32, 0x20)                                                               \
-    FIELD(pieces, GuestAddr, 0x24)                                                                \
-    FIELD(width, s16, 0x2C)                                                                       \
-    FIELD(height, s16, 0x2E)                                                                      \
-    ARRAY(image_size, s16, 0x30, 2) /* one frame */                                               \
-    FIELD(stride, s16, 0x34)                                                                      \
-    FIELD(image, GuestAddr, 0x38)                                                                 \
-    FIELD(texture, GuestAddr, 0x3C)                                                               \
+#define GAME_ENGINE_SHEET_DATA_FIELDS(FIELD, ARRAY)                                           \
+    FIELD(kind, s16, 0x00)                                                                    \
+    FIELD(resource, GuestAddr, 0x04) /* the map instance's first word: the resource header */ \
+    FIELD(images_listed, u8, 0x08)   /* 1: images in a table of the instance, not owned */    \
+    ARRAY(piece_size, s16, 0x0A, 2)                                                           \
+    FIELD(image_index, u8, 0x0E)                                                              \
+    FIELD(image_data, GuestAddr, 0x10) /* or the image table */                               \
+    FIELD(palette_data, GuestAddr, 0x18)                                                      \
+    FIELD(compose_extra, u32, 0x20)                                                           \
+    FIELD(pieces, GuestAddr, 0x24)                                                            \
+    FIELD(width, s16, 0x2C)                                                                   \
+    FIELD(height, s16, 0x2E)                                                                  \
+    ARRAY(image_size, s16, 0x30, 2) /* one frame */                                           \
+    FIELD(stride, s16, 0x34)                                                                  \
+    FIELD(image, GuestAddr, 0x38)                                                             \
+    FIELD(texture, GuestAddr, 0x3C)                                                           \
     FIELD(palette, GuestAddr, 0x40)
 GAME_RECORD(SheetData, 72, GAME_ENGINE_SHEET_DATA_FIELDS);
 
@@ -59,20 +59,20 @@ inline constexpr s32 kSheetImageLine = 255;
 inline constexpr s32 kSheetComposeLine = 313;
 inline constexpr s32 kSheetLoadLine = 416;
 
-#define GAME_ENGINE_FRAME_TEXTURES_FUNCTIONS(X)                             \
-    X(8005AB10, 0x2C, frame_texture_free, void(GuestAddr))                  \
-    X(8005AB3C, 0x54, frame_texture_alloc, GuestAddr())                     \
-    X(8005AB90, 0x20, frame_texels_free, void(GuestAddr))                   \
-    X(8005ABB0, 0x44, frame_texels_alloc, GuestAddr(u32, u32))              \
-    X(8005ABF4, 0x20, frame_texture_copy, void(GuestAddr, GuestAddr))       \
-    X(8005AC14, 0x80, render_data_release_sheet, void(GuestAddr))           \
-    X(8005AC94, 0x20, render_data_release_blocks, void(GuestAddr))          \
-    X(8005ACB4, 0x20, render_data_release_entry, void(GuestAddr))           \
-    X(8005ACD4, 0x5C, render_data_release, void(GuestAddr))                 \
-    X(8005AD30, 0x110, render_data_sheet_image, u32(GuestAddr))             \
-    X(8005AE40, 0xD8, render_data_sheet_compose, u32(GuestAddr))            \
-    X(8005AF18, 0x74, render_data_sheet_frames, u32(GuestAddr))             \
+#define GAME_ENGINE_FRAME_TEXTURES_FUNCTIONS(X)                       \
+    X(8005AB10, 0x2C, frame_texture_free, void(GuestAddr))            \
+    X(8005AB3C, 0x54, frame_texture_alloc, GuestAddr())               \
+    X(8005AB90, 0x20, frame_texels_free, void(GuestAddr))             \
+    X(8005ABB0, 0x44, frame_texels_alloc, GuestAddr(u32, u32))        \
+    X(8005ABF4, 0x20, frame_texture_copy, void(GuestAddr, GuestAddr)) \
+    X(8005AC14, 0x80, render_data_release_sheet, void(GuestAddr))     \
+    X(8005AC94, 0x20, render_data_release_blocks, void(GuestAddr))    \
+    X(8005ACB4, 0x20, render_data_release_entry, void(GuestAddr))     \
+    X(8005ACD4, 0x5C, render_data_release, void(GuestAddr))           \
+    X(8005AD30, 0x110, render_data_sheet_image, u32(GuestAddr))       \
+    X(8005AE40, 0xD8, render_data_sheet_compose, u32(GuestAddr))      \
+    X(8005AF18, 0x74, render_data_sheet_frames, u32(GuestAddr))       \
     X(8005AF8C, 0x120, render_data_load_sheet, u32(GuestAddr, u16))
 GAME_ENGINE_FRAME_TEXTURES_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::engine
+}  // namespace game::engine

@@ -17,18 +17,18 @@
 #include "game/engine/visibility.h"
 #include "kestro/sections.h"
 
-#define GAME_ENGINE_FUNCTIONS(X)          \
+#define GAME_ENGINE_FUNCTIONS(X)              \
     GAME_ENGINE_COLLISION_BODIES_FUNCTIONS(X) \
-    GAME_ENGINE_FRAME_TEXTURES_FUNCTIONS(X) \
-    GAME_ENGINE_OBJECT_TYPES_FUNCTIONS(X) \
-    GAME_ENGINE_OVERLAYS_FUNCTIONS(X)     \
-    GAME_ENGINE_PERSPECTIVE_FUNCTIONS(X)  \
-    GAME_ENGINE_PROGRESS_FUNCTIONS(X)     \
-    GAME_ENGINE_TERRAIN_PROBES_FUNCTIONS(X) \
-    GAME_ENGINE_TEXTURE_BLOCKS_FUNCTIONS(X) \
-    GAME_ENGINE_TILE_ACCESS_FUNCTIONS(X)  \
-    GAME_ENGINE_VIEW_FUNCTIONS(X)         \
-    GAME_ENGINE_VIEW_LIMITS_FUNCTIONS(X)  \
+    GAME_ENGINE_FRAME_TEXTURES_FUNCTIONS(X)   \
+    GAME_ENGINE_OBJECT_TYPES_FUNCTIONS(X)     \
+    GAME_ENGINE_OVERLAYS_FUNCTIONS(X)         \
+    GAME_ENGINE_PERSPECTIVE_FUNCTIONS(X)      \
+    GAME_ENGINE_PROGRESS_FUNCTIONS(X)         \
+    GAME_ENGINE_TERRAIN_PROBES_FUNCTIONS(X)   \
+    GAME_ENGINE_TEXTURE_BLOCKS_FUNCTIONS(X)   \
+    GAME_ENGINE_TILE_ACCESS_FUNCTIONS(X)      \
+    GAME_ENGINE_VIEW_FUNCTIONS(X)             \
+    GAME_ENGINE_VIEW_LIMITS_FUNCTIONS(X)      \
     GAME_ENGINE_VISIBILITY_FUNCTIONS(X)
 
 namespace game::engine {
@@ -36,4 +36,4 @@ namespace game::engine {
 // The engine's rows of section 0's function table.
 std::span<const kestro::SectionFunc> section0_functions();
 
-} // namespace game::engine
+}  // namespace game::engine

@@ -15,4 +15,4 @@ GAME_CALLEE(80050258, map_patch_queue, void(GuestAddr, s32, s32, s32, s32, Guest
 // Scrolls the map record's (a0, or 0) layers by the view's step (a1, a2).
 GAME_CALLEE(800504D0, map_layers_refresh, u32(GuestAddr, f32, f32))
 
-} // namespace game::engine
+}  // namespace game::engine

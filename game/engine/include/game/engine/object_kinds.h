@@ -9,4 +9,4 @@ GAME_CALLEE(80058160, object_kind_table_init, void(GuestAddr))
 // A step of the preparation of a new scene.
 GAME_CALLEE(80058C7C, sub_80058C7C, void())
 
-} // namespace game::engine
+}  // namespace game::engine

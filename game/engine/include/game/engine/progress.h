@@ -12,4 +12,4 @@ inline constexpr u32 kProgressBaseLimit = 6;
 #define GAME_ENGINE_PROGRESS_FUNCTIONS(X) X(80058A14, 0x104, progress_flags_below_limit, u32())
 GAME_ENGINE_PROGRESS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::engine
+}  // namespace game::engine

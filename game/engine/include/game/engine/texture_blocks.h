@@ -42,14 +42,14 @@ GAME_RECORD(TextureSubBlock, 8, GAME_ENGINE_TEXTURE_SUB_BLOCK_FIELDS);
 GAME_RECORD(TextureBlock, 128, GAME_ENGINE_TEXTURE_BLOCK_FIELDS);
 
 // The stream state, from +0x30 of a streaming record (the render record of kind 3).
-#define GAME_ENGINE_STREAM_STATE_FIELDS(FIELD, ARRAY)                              \
-    FIELD(entry, s16, 0x000) /* last streamed; kNoStreamEntry = none */            \
-    FIELD(segment, u32, 0x004)                                                     \
-    FIELD(current, GuestAddr, 0x008) /* the half to draw */                        \
-    FIELD(next_half, u32, 0x00C)                                                   \
-    FIELD(buffer, GuestAddr, 0x010)                                                \
-    ARRAY(texels_rom, u32, 0x014, 2)                                               \
-    ARRAY(sub_rom, u32, 0x01C, 240) /* per half, 120 slots */                      \
+#define GAME_ENGINE_STREAM_STATE_FIELDS(FIELD, ARRAY)                   \
+    FIELD(entry, s16, 0x000) /* last streamed; kNoStreamEntry = none */ \
+    FIELD(segment, u32, 0x004)                                          \
+    FIELD(current, GuestAddr, 0x008) /* the half to draw */             \
+    FIELD(next_half, u32, 0x00C)                                        \
+    FIELD(buffer, GuestAddr, 0x010)                                     \
+    ARRAY(texels_rom, u32, 0x014, 2)                                    \
+    ARRAY(sub_rom, u32, 0x01C, 240) /* per half, 120 slots */           \
     ARRAY(palette_rom, u32, 0x3DC, 2)
 GAME_RECORD(StreamState, 0x3E4, GAME_ENGINE_STREAM_STATE_FIELDS);
 
@@ -64,18 +64,18 @@ inline constexpr s16 kNoStreamEntry = 0x7FFF;
 // Where each sub-block slot lies in a half (ROM data, u32 offsets).
 inline constexpr GuestAddr kSubBlockOffsets = 0x800A5AD4u;
 
-#define GAME_ENGINE_TEXTURE_BLOCKS_FUNCTIONS(X)                                       \
-    X(80051C80, 0x38, texture_header_free, void(GuestAddr))                           \
-    X(80051CB8, 0x68, texture_header_load, GuestAddr(u16))                            \
-    X(80051D20, 0x44, texture_stream_record_alloc, GuestAddr())                       \
-    X(80051D64, 0x3C, texture_block_table_free, void(GuestAddr))                      \
-    X(80051DA0, 0xB8, texture_block_table_load, void(GuestAddr, u16))                 \
-    X(80051E58, 0x2C, texture_block_record_free, void(GuestAddr))                     \
-    X(80051E84, 0x44, texture_stream_create, GuestAddr())                             \
-    X(80051EC8, 0x1C, texture_sub_offset, u32(u8))                                    \
-    X(80051EE4, 0x178, texture_stream_prime, void(GuestAddr, GuestAddr, s16))         \
-    X(8005205C, 0x84, texture_stream_setup, u32(GuestAddr))                           \
+#define GAME_ENGINE_TEXTURE_BLOCKS_FUNCTIONS(X)                               \
+    X(80051C80, 0x38, texture_header_free, void(GuestAddr))                   \
+    X(80051CB8, 0x68, texture_header_load, GuestAddr(u16))                    \
+    X(80051D20, 0x44, texture_stream_record_alloc, GuestAddr())               \
+    X(80051D64, 0x3C, texture_block_table_free, void(GuestAddr))              \
+    X(80051DA0, 0xB8, texture_block_table_load, void(GuestAddr, u16))         \
+    X(80051E58, 0x2C, texture_block_record_free, void(GuestAddr))             \
+    X(80051E84, 0x44, texture_stream_create, GuestAddr())                     \
+    X(80051EC8, 0x1C, texture_sub_offset, u32(u8))                            \
+    X(80051EE4, 0x178, texture_stream_prime, void(GuestAddr, GuestAddr, s16)) \
+    X(8005205C, 0x84, texture_stream_setup, u32(GuestAddr))                   \
     X(800520E0, 0x1B0, texture_block_stream_in, void(GuestAddr, GuestAddr, s16, u32))
 GAME_ENGINE_TEXTURE_BLOCKS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::engine
+}  // namespace game::engine

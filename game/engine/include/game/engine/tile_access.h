@@ -36,16 +36,16 @@ namespace var {
 inline constexpr Global<GuestAddr> map_object_cache{0x800A60D0u};
 // Object markers collected (game state +0xABC).
 inline constexpr Global<u32> markers_collected{0x800F895Cu};
-} // namespace var
+}  // namespace var
 
-#define GAME_ENGINE_TILE_ACCESS_FUNCTIONS(X)                                                         \
-    X(80052CDC, 0x40, map_object_find, u32())                                                        \
+#define GAME_ENGINE_TILE_ACCESS_FUNCTIONS(X)                                                                       \
+    X(80052CDC, 0x40, map_object_find, u32())                                                                      \
     X(80052D1C, 0x7A4, terrain_probes_read_tiles, u32(GuestAddr, s32, GuestAddr, GuestAddr, GuestAddr, GuestAddr)) \
-    X(800534C0, 0x1D0, terrain_sample_tile, u16(f32, f32, u32, GuestAddr, GuestAddr))               \
-    X(80053690, 0x100, tilemap_stamp_object_marker, u32(u32, GuestAddr))                            \
-    X(80053790, 0x12C, tilemap_read_column_at, void(f32, f32, GuestAddr, s32))                       \
-    X(800538BC, 0x68, tilemap_set_tile_at, u32(f32, f32, u16))                                       \
+    X(800534C0, 0x1D0, terrain_sample_tile, u16(f32, f32, u32, GuestAddr, GuestAddr))                              \
+    X(80053690, 0x100, tilemap_stamp_object_marker, u32(u32, GuestAddr))                                           \
+    X(80053790, 0x12C, tilemap_read_column_at, void(f32, f32, GuestAddr, s32))                                     \
+    X(800538BC, 0x68, tilemap_set_tile_at, u32(f32, f32, u16))                                                     \
     X(80053924, 0xFC, tilemap_get_tile_at, u16(f32, f32))
 GAME_ENGINE_TILE_ACCESS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::engine
+}  // namespace game::engine

@@ -20,13 +20,13 @@ inline constexpr Global<f32> kLimitZStepHigh{0x800B0BD4u};
 inline constexpr Global<f32> kCornerStepHigh{0x800B0BD8u};
 inline constexpr Global<f32> kCornerStepLow{0x800B0BDCu};
 
-#define GAME_ENGINE_VIEW_LIMITS_FUNCTIONS(X)                                \
-    X(80059B78, 0x38, view_edge_past_low, u32(f32, f32, f32))               \
-    X(80059BB0, 0x38, view_edge_past_high, u32(f32, f32, f32))              \
-    X(80059BE8, 0xBC, view_move_hits_limit_x, u32(GuestAddr, f32))          \
-    X(80059CA4, 0xBC, view_move_hits_limit_y, u32(GuestAddr, f32))          \
-    X(80059D60, 0x8C, view_move_hits_limit_z, u32(GuestAddr, f32))          \
+#define GAME_ENGINE_VIEW_LIMITS_FUNCTIONS(X)                       \
+    X(80059B78, 0x38, view_edge_past_low, u32(f32, f32, f32))      \
+    X(80059BB0, 0x38, view_edge_past_high, u32(f32, f32, f32))     \
+    X(80059BE8, 0xBC, view_move_hits_limit_x, u32(GuestAddr, f32)) \
+    X(80059CA4, 0xBC, view_move_hits_limit_y, u32(GuestAddr, f32)) \
+    X(80059D60, 0x8C, view_move_hits_limit_z, u32(GuestAddr, f32)) \
     X(80059DEC, 0xD0, view_corners_on_tiles, u32(GuestAddr, f32, f32))
 GAME_ENGINE_VIEW_LIMITS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::engine
+}  // namespace game::engine

@@ -19,7 +19,7 @@ inline constexpr Global<f32> kMarginDepthBase{0x800B0BE0u};
 // A half width that makes a projected point count as inside always.
 inline constexpr s16 kAlwaysInside = 0x7FFF;
 
-#define GAME_ENGINE_VISIBILITY_FUNCTIONS(X)                                   \
+#define GAME_ENGINE_VISIBILITY_FUNCTIONS(X)                                  \
     X(800591EC, 0x8C, screen_rect_visible, u32(s32, s32, s32, s32))          \
     X(80059278, 0x34, object_visible_by_size, u32(GuestAddr))                \
     X(800592AC, 0x54, object_is_on_screen, u32(GuestAddr))                   \
@@ -39,4 +39,4 @@ inline constexpr s16 kAlwaysInside = 0x7FFF;
     X(80059F64, 0x70, screen_point_near_screen, u32(GuestAddr, GuestAddr))
 GAME_ENGINE_VISIBILITY_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::engine
+}  // namespace game::engine

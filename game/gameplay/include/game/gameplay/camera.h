@@ -8,4 +8,4 @@ namespace game::gameplay {
 // function, the view's follow target and its shake step.
 GAME_CALLEE(8002ADE4, camera_follow_player_start, void(GuestAddr))
 
-} // namespace game::gameplay
+}  // namespace game::gameplay

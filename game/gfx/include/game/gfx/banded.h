@@ -18,11 +18,11 @@ inline constexpr Global<s32> kQueueNameCount{0x800A9A50u};
 // The name of an unregistered queue (ROM text).
 inline constexpr GuestAddr kUnnamedQueue = 0x800B2F20u;
 
-#define GAME_GFX_BANDED_FUNCTIONS(X)                                                                 \
+#define GAME_GFX_BANDED_FUNCTIONS(X)                                                                  \
     X(8007E200, 0x1D0, texture_draw_banded, void(GuestAddr, GuestAddr, u32, u32, s32, s32, s32, s32)) \
-    X(8007E3D0, 0x3C, debug_register_queue, void(GuestAddr, GuestAddr))                              \
-    X(8007E40C, 0x4C, debug_queue_name, GuestAddr(GuestAddr))                                        \
+    X(8007E3D0, 0x3C, debug_register_queue, void(GuestAddr, GuestAddr))                               \
+    X(8007E40C, 0x4C, debug_queue_name, GuestAddr(GuestAddr))                                         \
     X(8007E458, 0x18, debug_queues_clear, void())
 GAME_GFX_BANDED_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::gfx
+}  // namespace game::gfx

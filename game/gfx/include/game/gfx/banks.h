@@ -9,13 +9,13 @@
 
 namespace game::gfx {
 
-#define GAME_GFX_FRAME_BANK_FIELDS(FIELD, ARRAY)                 \
-    FIELD(format, u8, 0x04)                                      \
+#define GAME_GFX_FRAME_BANK_FIELDS(FIELD, ARRAY)                       \
+    FIELD(format, u8, 0x04)                                            \
     FIELD(texel_size, u8, 0x05) /* palettes: non-zero = 256 colours */ \
-    FIELD(frame_count, u8, 0x08)                                 \
-    FIELD(tlut_mode, u16, 0x0A)                                  \
-    FIELD(palette, GuestAddr, 0x0C)                              \
-    FIELD(extra, GuestAddr, 0x10) /* relocated, never drawn from */ \
+    FIELD(frame_count, u8, 0x08)                                       \
+    FIELD(tlut_mode, u16, 0x0A)                                        \
+    FIELD(palette, GuestAddr, 0x0C)                                    \
+    FIELD(extra, GuestAddr, 0x10) /* relocated, never drawn from */    \
     FIELD(frames, GuestAddr, 0x14)
 GAME_RECORD(FrameBank, 24, GAME_GFX_FRAME_BANK_FIELDS);
 
@@ -35,20 +35,20 @@ GAME_RECORD(FrameEntry, 8, GAME_GFX_FRAME_ENTRY_FIELDS);
     ARRAY(corners, s8, 0x08, 8)
 GAME_RECORD(FramePart, 16, GAME_GFX_FRAME_PART_FIELDS);
 
-#define GAME_GFX_BANKS_FUNCTIONS(X)                                                                    \
+#define GAME_GFX_BANKS_FUNCTIONS(X)                                                                       \
     X(800780F0, 0x3C, draw_frame_at_call, void(GuestAddr, GuestAddr, s32, s32, f32, f32, u32, GuestAddr)) \
-    X(8007812C, 0x20, draw_frame_centered_call, void(GuestAddr, GuestAddr, u32, GuestAddr))            \
-    X(8007814C, 0x20, frame_bank_relocate_call, void(GuestAddr, GuestAddr))                            \
-    X(8007816C, 0x18, relocate_word, void(GuestAddr, GuestAddr))                                       \
-    X(80078184, 0xC0, draw_frame_part_at, void(GuestAddr, GuestAddr, u32, u32, s32, s32, f32, f32))    \
-    X(80078244, 0x88, draw_frame_part_centered, void(GuestAddr, GuestAddr, u32, u32))                  \
-    X(800782CC, 0x178, draw_frame_part_quad, void(GuestAddr, GuestAddr, u32, u32))                     \
-    X(80078444, 0x68, frame_entry_relocate, void(GuestAddr, GuestAddr))                                \
-    X(800784AC, 0xD8, draw_frame_parts_at, void(GuestAddr, GuestAddr, u32, u32, s32, s32, f32, f32))   \
-    X(80078584, 0x98, draw_frame_parts_centered, void(GuestAddr, GuestAddr, u32, u32))                 \
-    X(8007861C, 0xB8, draw_frame_at, void(GuestAddr, GuestAddr, s32, s32, f32, f32, u32, GuestAddr))   \
-    X(800786D4, 0x8C, draw_frame_centered, void(GuestAddr, GuestAddr, u32, GuestAddr))                 \
+    X(8007812C, 0x20, draw_frame_centered_call, void(GuestAddr, GuestAddr, u32, GuestAddr))               \
+    X(8007814C, 0x20, frame_bank_relocate_call, void(GuestAddr, GuestAddr))                               \
+    X(8007816C, 0x18, relocate_word, void(GuestAddr, GuestAddr))                                          \
+    X(80078184, 0xC0, draw_frame_part_at, void(GuestAddr, GuestAddr, u32, u32, s32, s32, f32, f32))       \
+    X(80078244, 0x88, draw_frame_part_centered, void(GuestAddr, GuestAddr, u32, u32))                     \
+    X(800782CC, 0x178, draw_frame_part_quad, void(GuestAddr, GuestAddr, u32, u32))                        \
+    X(80078444, 0x68, frame_entry_relocate, void(GuestAddr, GuestAddr))                                   \
+    X(800784AC, 0xD8, draw_frame_parts_at, void(GuestAddr, GuestAddr, u32, u32, s32, s32, f32, f32))      \
+    X(80078584, 0x98, draw_frame_parts_centered, void(GuestAddr, GuestAddr, u32, u32))                    \
+    X(8007861C, 0xB8, draw_frame_at, void(GuestAddr, GuestAddr, s32, s32, f32, f32, u32, GuestAddr))      \
+    X(800786D4, 0x8C, draw_frame_centered, void(GuestAddr, GuestAddr, u32, GuestAddr))                    \
     X(80078760, 0x90, frame_bank_relocate, void(GuestAddr, GuestAddr))
 GAME_GFX_BANKS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::gfx
+}  // namespace game::gfx

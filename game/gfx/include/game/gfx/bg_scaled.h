@@ -18,7 +18,7 @@ inline constexpr Global<u16> bg_scissor_y0{0x800AABB4u};
 inline constexpr Global<u16> bg_scissor_x1{0x800AABB8u};
 inline constexpr Global<u16> bg_scissor_y1{0x800AABBCu};
 inline constexpr Global<u8> bg_bilinear{0x800AABC0u};
-} // namespace var
+}  // namespace var
 
 // s16 tables of the game's data: texture-memory words one load may fill, by
 // texel format; and by texel size, the mask of an x position (1/32 texel)
@@ -28,26 +28,26 @@ inline constexpr GuestAddr kBgXSubMask = 0x800AABD0u;
 inline constexpr GuestAddr kBgXWordUnits = 0x800AABD8u;
 
 // What the draw leaves for the slice loads.
-#define GAME_GFX_BG_LOAD_STATE_FIELDS(FIELD, ARRAY)                                 \
-    FIELD(settimg_word, u32, 0x00) /* 16-bit texels, width in 16-bit units */       \
-    FIELD(settile_word, u32, 0x04) /* tile 7 at word 0, the row's words */         \
-    FIELD(line_words, u16, 0x08)                                                    \
-    FIELD(row_bytes, u16, 0x0A)                                                     \
-    FIELD(split_flag, s16, 0x0C) /* a loaded row runs past an image row's end */   \
-    FIELD(x_bytes, u16, 0x0E)    /* the slice's left edge within a row */          \
-    FIELD(image_top, GuestAddr, 0x10)                                               \
+#define GAME_GFX_BG_LOAD_STATE_FIELDS(FIELD, ARRAY)                              \
+    FIELD(settimg_word, u32, 0x00) /* 16-bit texels, width in 16-bit units */    \
+    FIELD(settile_word, u32, 0x04) /* tile 7 at word 0, the row's words */       \
+    FIELD(line_words, u16, 0x08)                                                 \
+    FIELD(row_bytes, u16, 0x0A)                                                  \
+    FIELD(split_flag, s16, 0x0C) /* a loaded row runs past an image row's end */ \
+    FIELD(x_bytes, u16, 0x0E)    /* the slice's left edge within a row */        \
+    FIELD(image_top, GuestAddr, 0x10)                                            \
     FIELD(image_rows, s16, 0x14)
 GAME_RECORD(BgLoadState, 0x18, GAME_GFX_BG_LOAD_STATE_FIELDS);
 namespace var {
 inline constexpr Global<BgLoadState> bg_load_state{0x8010F100u};
-} // namespace var
+}  // namespace var
 
-#define GAME_GFX_BG_SCALED_FUNCTIONS(X)                                                         \
-    X(80082EE0, 0x58, bg_set_scissor, void(s32, s32, s32, s32, u32))                            \
-    X(80082F38, 0x8C, bg_load_rows, void(GuestAddr, GuestAddr, s16, s32))                       \
-    X(80082FC4, 0x74, bg_load_rows_at, void(GuestAddr, GuestAddr, s16, s16, s16))               \
-    X(80083038, 0x35C, bg_load_slice, void(GuestAddr, GuestAddr, GuestAddr, s32, s16))          \
+#define GAME_GFX_BG_SCALED_FUNCTIONS(X)                                                \
+    X(80082EE0, 0x58, bg_set_scissor, void(s32, s32, s32, s32, u32))                   \
+    X(80082F38, 0x8C, bg_load_rows, void(GuestAddr, GuestAddr, s16, s32))              \
+    X(80082FC4, 0x74, bg_load_rows_at, void(GuestAddr, GuestAddr, s16, s16, s16))      \
+    X(80083038, 0x35C, bg_load_slice, void(GuestAddr, GuestAddr, GuestAddr, s32, s16)) \
     X(80083394, 0x138C, bg_draw_scaled, void(GuestAddr, GuestAddr))
 GAME_GFX_BG_SCALED_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::gfx
+}  // namespace game::gfx

@@ -22,29 +22,29 @@ GAME_RECORD(GfxCommand, 8, GAME_GFX_COMMAND_FIELDS);
 // A graphics buffer: a 480-byte header with the frame's copies of the frame
 // descriptor and its fixed sub-lists, then the display list growing upward
 // from +0x1E0 and the data area growing downward from `data_top`.
-#define GAME_GFX_BUFFER_FIELDS(FIELD, ARRAY)                                                     \
-    FIELD(busy, u32, 0x000) /* 1 from frame begin until the end-of-frame task ran */             \
-    FIELD(index, u32, 0x004)                                                                     \
-    FIELD(list_start, GuestAddr, 0x008) /* also the cursor word of callback functions */        \
-    FIELD(data_top, GuestAddr, 0x00C)                                                            \
-    FIELD(format, u8, 0x010)                                                                     \
-    FIELD(texel_size, u8, 0x011)                                                                 \
-    FIELD(width, u16, 0x012)                                                                     \
-    FIELD(height, u16, 0x014)                                                                    \
-    FIELD(desc_half, u16, 0x016) /* frame_desc +0x0A, carried along */                          \
-    FIELD(color_image, GuestAddr, 0x018)                                                         \
-    FIELD(z_image, GuestAddr, 0x01C)                                                             \
-    FIELD(frame_record, GuestAddr, 0x020)                                                        \
-    ARRAY(scissor, u16, 0x024, 4) /* ulx, uly, lrx, lry */                                       \
-    ARRAY(segments, u32, 0x02C, 16)                                                              \
-    ARRAY(projection, u32, 0x070, 16) /* segment address 0x0D000070 */                           \
-    ARRAY(viewport, s16, 0x0B0, 8)    /* segment address 0x0D0000B0 */                           \
-    ARRAY(segments_list, GfxCommand, 0x0C0, 18)                                                  \
-    ARRAY(color_image_list, GfxCommand, 0x150, 3)                                                \
-    ARRAY(z_image_list, GfxCommand, 0x168, 3)                                                    \
-    ARRAY(scissor_list, GfxCommand, 0x180, 3)                                                    \
-    ARRAY(full_scissor_list, GfxCommand, 0x198, 3)                                               \
-    ARRAY(fill_inclusive_list, GfxCommand, 0x1B0, 3)                                             \
+#define GAME_GFX_BUFFER_FIELDS(FIELD, ARRAY)                                             \
+    FIELD(busy, u32, 0x000) /* 1 from frame begin until the end-of-frame task ran */     \
+    FIELD(index, u32, 0x004)                                                             \
+    FIELD(list_start, GuestAddr, 0x008) /* also the cursor word of callback functions */ \
+    FIELD(data_top, GuestAddr, 0x00C)                                                    \
+    FIELD(format, u8, 0x010)                                                             \
+    FIELD(texel_size, u8, 0x011)                                                         \
+    FIELD(width, u16, 0x012)                                                             \
+    FIELD(height, u16, 0x014)                                                            \
+    FIELD(desc_half, u16, 0x016) /* frame_desc +0x0A, carried along */                   \
+    FIELD(color_image, GuestAddr, 0x018)                                                 \
+    FIELD(z_image, GuestAddr, 0x01C)                                                     \
+    FIELD(frame_record, GuestAddr, 0x020)                                                \
+    ARRAY(scissor, u16, 0x024, 4) /* ulx, uly, lrx, lry */                               \
+    ARRAY(segments, u32, 0x02C, 16)                                                      \
+    ARRAY(projection, u32, 0x070, 16) /* segment address 0x0D000070 */                   \
+    ARRAY(viewport, s16, 0x0B0, 8)    /* segment address 0x0D0000B0 */                   \
+    ARRAY(segments_list, GfxCommand, 0x0C0, 18)                                          \
+    ARRAY(color_image_list, GfxCommand, 0x150, 3)                                        \
+    ARRAY(z_image_list, GfxCommand, 0x168, 3)                                            \
+    ARRAY(scissor_list, GfxCommand, 0x180, 3)                                            \
+    ARRAY(full_scissor_list, GfxCommand, 0x198, 3)                                       \
+    ARRAY(fill_inclusive_list, GfxCommand, 0x1B0, 3)                                     \
     ARRAY(fill_list, GfxCommand, 0x1C8, 3)
 GAME_RECORD(GfxBuffer, 105336, GAME_GFX_BUFFER_FIELDS);
 
@@ -56,19 +56,19 @@ inline constexpr u32 kBufferSegment = 0x0D000000u;
 
 // The frame descriptor: what the next frame looks like. Game code may change it
 // between frames.
-#define GAME_GFX_FRAME_DESC_FIELDS(FIELD, ARRAY)                                          \
-    ARRAY(flags, u8, 0x00, 4) /* carried, never read by the library */                   \
-    FIELD(format, u8, 0x04)                                                               \
-    FIELD(texel_size, u8, 0x05)                                                           \
-    FIELD(width, u16, 0x06)                                                               \
-    FIELD(height, u16, 0x08)                                                              \
-    FIELD(header_half, u16, 0x0A) /* copied into the buffer header only */                \
-    FIELD(color_image, GuestAddr, 0x0C) /* 0: frame end takes a frame record */           \
-    FIELD(z_image, GuestAddr, 0x10)     /* 0: no z buffer */                              \
-    FIELD(frame_record, GuestAddr, 0x14)                                                  \
-    ARRAY(scissor, u16, 0x18, 4)                                                          \
-    ARRAY(projection, u32, 0x20, 16) /* fixed-point matrix */                             \
-    FIELD(perspective_norm, u16, 0x60)                                                    \
+#define GAME_GFX_FRAME_DESC_FIELDS(FIELD, ARRAY)                                 \
+    ARRAY(flags, u8, 0x00, 4) /* carried, never read by the library */           \
+    FIELD(format, u8, 0x04)                                                      \
+    FIELD(texel_size, u8, 0x05)                                                  \
+    FIELD(width, u16, 0x06)                                                      \
+    FIELD(height, u16, 0x08)                                                     \
+    FIELD(header_half, u16, 0x0A)       /* copied into the buffer header only */ \
+    FIELD(color_image, GuestAddr, 0x0C) /* 0: frame end takes a frame record */  \
+    FIELD(z_image, GuestAddr, 0x10)     /* 0: no z buffer */                     \
+    FIELD(frame_record, GuestAddr, 0x14)                                         \
+    ARRAY(scissor, u16, 0x18, 4)                                                 \
+    ARRAY(projection, u32, 0x20, 16) /* fixed-point matrix */                    \
+    FIELD(perspective_norm, u16, 0x60)                                           \
     ARRAY(viewport, s16, 0x68, 8) /* scale x, y, z, 0, translation x, y, z, 0 */
 GAME_RECORD(FrameDesc, 120, GAME_GFX_FRAME_DESC_FIELDS);
 
@@ -89,15 +89,15 @@ inline constexpr Global<CpuSegmentTable> kCpuSegmentTable{0x800FAFD8u};
 
 // The draw list the object system rewrites every frame.
 #define GAME_GFX_DRAW_LIST_ENTRY_FIELDS(FIELD, ARRAY) \
-    FIELD(kind, u8, 0x0) /* 3 to 9 */                 \
+    FIELD(kind, u8, 0x0)          /* 3 to 9 */        \
     FIELD(record, GuestAddr, 0x4) /* 0: empty, skipped */
 GAME_RECORD(DrawListEntry, 8, GAME_GFX_DRAW_LIST_ENTRY_FIELDS);
 
 // The head every draw record starts with.
-#define GAME_GFX_DRAW_RECORD_FIELDS(FIELD, ARRAY)                                      \
-    FIELD(kind, u8, 0x00)                                                              \
-    FIELD(drawer, GuestAddr, 0x04) /* written by the initialiser, never called */      \
-    FIELD(flags, u8, 0x08)                                                             \
+#define GAME_GFX_DRAW_RECORD_FIELDS(FIELD, ARRAY)                                 \
+    FIELD(kind, u8, 0x00)                                                         \
+    FIELD(drawer, GuestAddr, 0x04) /* written by the initialiser, never called */ \
+    FIELD(flags, u8, 0x08)                                                        \
     FIELD(frame, u8, 0x09) /* kinds 3, 4, 6, 7 */
 GAME_RECORD(DrawRecordHead, 12, GAME_GFX_DRAW_RECORD_FIELDS);
 
@@ -114,8 +114,8 @@ GAME_RECORD(ScreenMessage, 8, GAME_GFX_SCREEN_MESSAGE_FIELDS);
 inline constexpr Global<GuestAddr> kFrameDesc{0x800A8510u};
 inline constexpr Global<GuestAddr> kDrawList{0x800A8514u};
 inline constexpr Global<s32> kDrawListCount{0x800A8518u};
-inline constexpr Global<u8> kMinRetraces{0x800A8520u};  // copied into each frame record
-inline constexpr Global<u32> kTaskMicrocode{0x800A8524u};  // the next graphics task starts with it
+inline constexpr Global<u8> kMinRetraces{0x800A8520u};       // copied into each frame record
+inline constexpr Global<u32> kTaskMicrocode{0x800A8524u};    // the next graphics task starts with it
 inline constexpr Global<u32> kCursorMicrocode{0x800A8528u};  // in force at the cursor
 inline constexpr Global<u32> kBufferIndex{0x800A852Cu};
 inline constexpr Global<u32> kWalkSetupPending{0x800A85E0u};
@@ -179,4 +179,4 @@ private:
 // stays; the caller then draws nothing for that item.
 GuestAddr alloc_list_data(const Guest& g, u32 bytes, GuestAddr list_reach);
 
-} // namespace game::gfx
+}  // namespace game::gfx

@@ -6,6 +6,4 @@
 #include "game/gfx/print.h"   // format_print, debug_print_stub
 #include "game/gfx/system.h"  // stack_check
 
-namespace game::gfx {
-
-} // namespace game::gfx
+namespace game::gfx {}  // namespace game::gfx

@@ -20,20 +20,20 @@ inline constexpr Global<f32> kDefaultFar{0x800B26C8u};
 // The format the screen message's text is printed with (game data).
 inline constexpr GuestAddr kScreenMessageFormat = 0x800B2890u;
 
-#define GAME_GFX_FRAME_FUNCTIONS(X)                                         \
-    X(80075830, 0x57C, gfx_fill_buffer_lists, void())                       \
-    X(80075DAC, 0x230, gfx_rsp_setup, void(GuestAddr))                      \
-    X(80075FDC, 0x94, gfx_rdp_setup, void(GuestAddr))                       \
-    X(80076070, 0x120, gfx_clear_zbuffer, void(GuestAddr))                  \
-    X(80076190, 0x158, gfx_frame_end, void(GuestAddr))                      \
-    X(800762E8, 0xA4, gfx_select_microcode, void(GuestAddr, u32))           \
-    X(800765B0, 0x7C, gfx_run_cpu_callback, void(GuestAddr, GuestAddr))     \
-    X(80076828, 0xF4, gfx_build_frame, void())                              \
-    X(8007691C, 0x184, frame_desc_set_defaults, void(GuestAddr))            \
-    X(80076AA0, 0x80, gfx_init, void(GuestAddr))                            \
-    X(80076B20, 0x24, gfx_colour_b_init, void(GuestAddr))                   \
-    X(80078E40, 0x28, gfx_colour_a_init, void(GuestAddr))                   \
+#define GAME_GFX_FRAME_FUNCTIONS(X)                                     \
+    X(80075830, 0x57C, gfx_fill_buffer_lists, void())                   \
+    X(80075DAC, 0x230, gfx_rsp_setup, void(GuestAddr))                  \
+    X(80075FDC, 0x94, gfx_rdp_setup, void(GuestAddr))                   \
+    X(80076070, 0x120, gfx_clear_zbuffer, void(GuestAddr))              \
+    X(80076190, 0x158, gfx_frame_end, void(GuestAddr))                  \
+    X(800762E8, 0xA4, gfx_select_microcode, void(GuestAddr, u32))       \
+    X(800765B0, 0x7C, gfx_run_cpu_callback, void(GuestAddr, GuestAddr)) \
+    X(80076828, 0xF4, gfx_build_frame, void())                          \
+    X(8007691C, 0x184, frame_desc_set_defaults, void(GuestAddr))        \
+    X(80076AA0, 0x80, gfx_init, void(GuestAddr))                        \
+    X(80076B20, 0x24, gfx_colour_b_init, void(GuestAddr))               \
+    X(80078E40, 0x28, gfx_colour_a_init, void(GuestAddr))               \
     X(80079060, 0xAC, gfx_draw_screen_message, void(GuestAddr, GuestAddr))
 GAME_GFX_FRAME_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::gfx
+}  // namespace game::gfx

@@ -8,13 +8,13 @@
 
 namespace game::gfx {
 
-#define GAME_GFX_KIND8_RECORD_FIELDS(FIELD, ARRAY)                                        \
-    FIELD(head, DrawRecordHead, 0x00)                                                     \
-    FIELD(list, GuestAddr, 0x10)      /* the display list to run */                      \
-    FIELD(segmented, u32, 0x14)       /* segmented address resolving to `list`, or 0 */  \
-    FIELD(matrix, GuestAddr, 0x18)    /* modelview matrix to load, or 0 */               \
-    FIELD(mode_list, u8, 0x1C)                                                            \
-    FIELD(prim_color, u32, 0x20)                                                          \
+#define GAME_GFX_KIND8_RECORD_FIELDS(FIELD, ARRAY)                                   \
+    FIELD(head, DrawRecordHead, 0x00)                                                \
+    FIELD(list, GuestAddr, 0x10)   /* the display list to run */                     \
+    FIELD(segmented, u32, 0x14)    /* segmented address resolving to `list`, or 0 */ \
+    FIELD(matrix, GuestAddr, 0x18) /* modelview matrix to load, or 0 */              \
+    FIELD(mode_list, u8, 0x1C)                                                       \
+    FIELD(prim_color, u32, 0x20)                                                     \
     FIELD(env_color, u32, 0x24)
 GAME_RECORD(Kind8Record, 40, GAME_GFX_KIND8_RECORD_FIELDS);
 
@@ -30,4 +30,4 @@ inline constexpr u8 kKind8Flags = 4;
     X(8007BEE8, 0x148, draw_record_kind8_draw, void(GuestAddr, GuestAddr))
 GAME_GFX_KIND8_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::gfx
+}  // namespace game::gfx

@@ -11,10 +11,10 @@ namespace game::gfx {
 // The texture-memory word the mask loads at.
 inline constexpr u32 kMaskTmemWord = 256;
 
-#define GAME_GFX_MASKED_FUNCTIONS(X)                                                                            \
-    X(80079448, 0x500, texture_draw_masked,                                                                    \
-      void(GuestAddr, GuestAddr, u32, u32, s32, s32, s32, s32, f32, f32, GuestAddr, u32, u32))                \
+#define GAME_GFX_MASKED_FUNCTIONS(X)                                                           \
+    X(80079448, 0x500, texture_draw_masked,                                                    \
+      void(GuestAddr, GuestAddr, u32, u32, s32, s32, s32, s32, f32, f32, GuestAddr, u32, u32)) \
     X(80079948, 0xD8, sprite_frame_draw_masked, void(GuestAddr, GuestAddr, u32, GuestAddr, u32, s32, s32, f32, f32))
 GAME_GFX_MASKED_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::gfx
+}  // namespace game::gfx

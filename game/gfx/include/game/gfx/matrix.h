@@ -31,50 +31,50 @@ inline constexpr GuestAddr kFloatIdentity = 0x800AA350u;
 // Turns the angle unit of the arbitrary-axis rotation into radians (game data).
 inline constexpr Global<f32> kAxisAngleToRadians{0x800B2F70u};
 
-#define GAME_GFX_MATRIX_FUNCTIONS(X)                                                                 \
-    X(8007FCF0, 0x40, mtx_identity, void(GuestAddr))                                                 \
-    X(8007FD30, 0x3C, mtx_copy, void(GuestAddr, GuestAddr))                                          \
-    X(8007FD6C, 0x50, mtx_mul, void(GuestAddr, GuestAddr))                                           \
-    X(8007FDBC, 0x8, math_noop_a, void())                                                            \
-    X(8007FDC4, 0x5C, mtx_rotate_axis, void(GuestAddr, f32, f32, f32, f32))                          \
-    X(8007FE20, 0x54, mtx_scale, void(GuestAddr, f32, f32, f32))                                     \
-    X(8007FE74, 0x4C, mtx_scale_xy, void(GuestAddr, f32, f32))                                       \
-    X(8007FEC0, 0x8, math_noop_b, void())                                                            \
-    X(8007FEC8, 0x44, mtx_rotate_z, void(GuestAddr, f32))                                            \
-    X(8007FF0C, 0x44, mtx_rotate_y, void(GuestAddr, f32))                                            \
-    X(8007FF50, 0x8, math_noop_c, void())                                                            \
-    X(8007FF58, 0x44, mtx_rotate_x, void(GuestAddr, f32))                                            \
-    X(8007FF9C, 0x8, math_noop_d, void())                                                            \
-    X(8007FFA4, 0x4C, mtx_translate_xy, void(GuestAddr, f32, f32))                                   \
-    X(8007FFF0, 0x54, mtx_translate, void(GuestAddr, f32, f32, f32))                                 \
-    X(80080044, 0xC, math_noop_e, void())                                                            \
-    X(80080050, 0x40, mtxf_identity, void(GuestAddr))                                                \
-    X(80080090, 0x3C, mtxf_copy, void(GuestAddr, GuestAddr))                                         \
-    X(800800CC, 0x374, mtxf_mul, void(GuestAddr, GuestAddr))                                         \
-    X(80080440, 0xA0, mtxf_scale_xy, void(GuestAddr, f32, f32))                                      \
-    X(800804E0, 0xE8, mtxf_rotate_z, void(GuestAddr, f32))                                           \
-    X(800805C8, 0xE8, mtxf_rotate_y, void(GuestAddr, f32))                                           \
-    X(800806B0, 0xE8, mtxf_rotate_x, void(GuestAddr, f32))                                           \
-    X(80080798, 0x8C, mtxf_translate_xy, void(GuestAddr, f32, f32))                                  \
-    X(80080824, 0xF0, mtxf_scale, void(GuestAddr, f32, f32, f32))                                    \
-    X(80080914, 0x370, mtxf_rotate_axis, void(GuestAddr, f32, f32, f32, f32))                        \
-    X(80080C84, 0xD0, mtxf_translate, void(GuestAddr, f32, f32, f32))                                \
-    X(80080D54, 0xA0, mtxf_post_scale_xy, void(GuestAddr, f32, f32))                                 \
-    X(80080DF4, 0xEC, mtxf_post_rotate_x, void(GuestAddr, f32))                                      \
-    X(80080EE0, 0xEC, mtxf_post_rotate_y, void(GuestAddr, f32))                                      \
-    X(80080FCC, 0xEC, mtxf_post_rotate_z, void(GuestAddr, f32))                                      \
-    X(800810B8, 0x118, mtxf_post_translate_xy, void(GuestAddr, f32, f32))                            \
-    X(800811D0, 0x174, mtxf_post_translate, void(GuestAddr, f32, f32, f32))                          \
-    X(80081344, 0x9C, mtxf_transform_point, void(GuestAddr, GuestAddr, GuestAddr))                   \
-    X(800813E0, 0x50, mtxf_transform_point_xy, void(GuestAddr, GuestAddr, GuestAddr))                \
-    X(800817A0, 0x148, mtxf_to_fixed, void(GuestAddr, GuestAddr))                                    \
-    X(800818E8, 0x28, mtx_to_float, void(GuestAddr, GuestAddr))                                      \
-    X(80086DA0, 0x100, mtxf_pack_fixed, void(GuestAddr, GuestAddr))                                  \
-    X(80086F58, 0xB8, mtx_unpack_float, void(GuestAddr, GuestAddr))                                 \
-    X(8008B280, 0x60, mtx_transform_xyz, void(GuestAddr, f32, f32, f32, GuestAddr, GuestAddr, GuestAddr)) \
-    X(8008B2E0, 0x60, mtx_concat, void(GuestAddr, GuestAddr, GuestAddr))                             \
+#define GAME_GFX_MATRIX_FUNCTIONS(X)                                                                       \
+    X(8007FCF0, 0x40, mtx_identity, void(GuestAddr))                                                       \
+    X(8007FD30, 0x3C, mtx_copy, void(GuestAddr, GuestAddr))                                                \
+    X(8007FD6C, 0x50, mtx_mul, void(GuestAddr, GuestAddr))                                                 \
+    X(8007FDBC, 0x8, math_noop_a, void())                                                                  \
+    X(8007FDC4, 0x5C, mtx_rotate_axis, void(GuestAddr, f32, f32, f32, f32))                                \
+    X(8007FE20, 0x54, mtx_scale, void(GuestAddr, f32, f32, f32))                                           \
+    X(8007FE74, 0x4C, mtx_scale_xy, void(GuestAddr, f32, f32))                                             \
+    X(8007FEC0, 0x8, math_noop_b, void())                                                                  \
+    X(8007FEC8, 0x44, mtx_rotate_z, void(GuestAddr, f32))                                                  \
+    X(8007FF0C, 0x44, mtx_rotate_y, void(GuestAddr, f32))                                                  \
+    X(8007FF50, 0x8, math_noop_c, void())                                                                  \
+    X(8007FF58, 0x44, mtx_rotate_x, void(GuestAddr, f32))                                                  \
+    X(8007FF9C, 0x8, math_noop_d, void())                                                                  \
+    X(8007FFA4, 0x4C, mtx_translate_xy, void(GuestAddr, f32, f32))                                         \
+    X(8007FFF0, 0x54, mtx_translate, void(GuestAddr, f32, f32, f32))                                       \
+    X(80080044, 0xC, math_noop_e, void())                                                                  \
+    X(80080050, 0x40, mtxf_identity, void(GuestAddr))                                                      \
+    X(80080090, 0x3C, mtxf_copy, void(GuestAddr, GuestAddr))                                               \
+    X(800800CC, 0x374, mtxf_mul, void(GuestAddr, GuestAddr))                                               \
+    X(80080440, 0xA0, mtxf_scale_xy, void(GuestAddr, f32, f32))                                            \
+    X(800804E0, 0xE8, mtxf_rotate_z, void(GuestAddr, f32))                                                 \
+    X(800805C8, 0xE8, mtxf_rotate_y, void(GuestAddr, f32))                                                 \
+    X(800806B0, 0xE8, mtxf_rotate_x, void(GuestAddr, f32))                                                 \
+    X(80080798, 0x8C, mtxf_translate_xy, void(GuestAddr, f32, f32))                                        \
+    X(80080824, 0xF0, mtxf_scale, void(GuestAddr, f32, f32, f32))                                          \
+    X(80080914, 0x370, mtxf_rotate_axis, void(GuestAddr, f32, f32, f32, f32))                              \
+    X(80080C84, 0xD0, mtxf_translate, void(GuestAddr, f32, f32, f32))                                      \
+    X(80080D54, 0xA0, mtxf_post_scale_xy, void(GuestAddr, f32, f32))                                       \
+    X(80080DF4, 0xEC, mtxf_post_rotate_x, void(GuestAddr, f32))                                            \
+    X(80080EE0, 0xEC, mtxf_post_rotate_y, void(GuestAddr, f32))                                            \
+    X(80080FCC, 0xEC, mtxf_post_rotate_z, void(GuestAddr, f32))                                            \
+    X(800810B8, 0x118, mtxf_post_translate_xy, void(GuestAddr, f32, f32))                                  \
+    X(800811D0, 0x174, mtxf_post_translate, void(GuestAddr, f32, f32, f32))                                \
+    X(80081344, 0x9C, mtxf_transform_point, void(GuestAddr, GuestAddr, GuestAddr))                         \
+    X(800813E0, 0x50, mtxf_transform_point_xy, void(GuestAddr, GuestAddr, GuestAddr))                      \
+    X(800817A0, 0x148, mtxf_to_fixed, void(GuestAddr, GuestAddr))                                          \
+    X(800818E8, 0x28, mtx_to_float, void(GuestAddr, GuestAddr))                                            \
+    X(80086DA0, 0x100, mtxf_pack_fixed, void(GuestAddr, GuestAddr))                                        \
+    X(80086F58, 0xB8, mtx_unpack_float, void(GuestAddr, GuestAddr))                                        \
+    X(8008B280, 0x60, mtx_transform_xyz, void(GuestAddr, f32, f32, f32, GuestAddr, GuestAddr, GuestAddr))  \
+    X(8008B2E0, 0x60, mtx_concat, void(GuestAddr, GuestAddr, GuestAddr))                                   \
     X(8008B340, 0xA0, mtxf_transform_xyz, void(GuestAddr, f32, f32, f32, GuestAddr, GuestAddr, GuestAddr)) \
     X(8008B3E0, 0x170, mtxf_concat, void(GuestAddr, GuestAddr, GuestAddr))
 GAME_GFX_MATRIX_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::gfx
+}  // namespace game::gfx

@@ -12,11 +12,11 @@
 namespace game::gfx {
 
 // The fields of the pak file-system record these routines use.
-#define GAME_GFX_PAK_FS_FIELDS(FIELD, ARRAY)                   \
-    FIELD(queue, GuestAddr, 0x04) /* the serial interface's */ \
-    FIELD(channel, s32, 0x08)                                  \
+#define GAME_GFX_PAK_FS_FIELDS(FIELD, ARRAY)                     \
+    FIELD(queue, GuestAddr, 0x04) /* the serial interface's */   \
+    FIELD(channel, s32, 0x08)                                    \
     FIELD(inode_start, s32, 0x60) /* first page for file data */ \
-    FIELD(bank, u8, 0x65) /* selected */
+    FIELD(bank, u8, 0x65)         /* selected */
 GAME_RECORD(PakFs, 0x68, GAME_GFX_PAK_FS_FIELDS);
 
 // An inode page: one u16 entry per page of a 128-page bank naming the next
@@ -29,11 +29,11 @@ inline constexpr u32 kPakBlockBytes = 32;
 // Results besides the accessory's own error codes.
 inline constexpr s32 kPakInconsistent = 3;
 
-#define GAME_GFX_PAK_FUNCTIONS(X)                                                                  \
+#define GAME_GFX_PAK_FUNCTIONS(X)                                                                            \
     X(80087FD4, 0x3EC, pak_alloc_pages, s32(GuestAddr, GuestAddr, s32, GuestAddr, u8, GuestAddr, GuestAddr)) \
-    X(8008842C, 0xD04, pak_id_checksum, s32(GuestAddr, GuestAddr, GuestAddr))                      \
-    X(8008C840, 0x248, pak_release_pages, s32(GuestAddr, GuestAddr, u8, GuestAddr, u8, GuestAddr, s32)) \
+    X(8008842C, 0xD04, pak_id_checksum, s32(GuestAddr, GuestAddr, GuestAddr))                                \
+    X(8008C840, 0x248, pak_release_pages, s32(GuestAddr, GuestAddr, u8, GuestAddr, u8, GuestAddr, s32))      \
     X(8008CA88, 0xF8, pak_page_sum, s32(GuestAddr, u8, GuestAddr, u8))
 GAME_GFX_PAK_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::gfx
+}  // namespace game::gfx

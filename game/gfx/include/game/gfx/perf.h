@@ -26,15 +26,15 @@ namespace var {
 inline constexpr Global<s32> perf_meter_shown{0x800A9A00u};
 // The sum of the slots' previous values.
 inline constexpr Global<u64> perf_slots_sum{0x8010E3C0u};
-} // namespace var
+}  // namespace var
 
-#define GAME_GFX_PERF_FUNCTIONS(X)                                        \
-    X(8007C030, 0x144, perf_sample_counters, void())                      \
-    X(8007C174, 0xC, perf_meter_set_row, void(GuestAddr, s32))            \
-    X(8007C180, 0x20, perf_meter_set_row_10, void(GuestAddr))             \
-    X(8007C1A0, 0x150, perf_meter_update, void())                         \
-    X(8007C2F0, 0x250, perf_meter_draw, void(GuestAddr, GuestAddr))       \
+#define GAME_GFX_PERF_FUNCTIONS(X)                                  \
+    X(8007C030, 0x144, perf_sample_counters, void())                \
+    X(8007C174, 0xC, perf_meter_set_row, void(GuestAddr, s32))      \
+    X(8007C180, 0x20, perf_meter_set_row_10, void(GuestAddr))       \
+    X(8007C1A0, 0x150, perf_meter_update, void())                   \
+    X(8007C2F0, 0x250, perf_meter_draw, void(GuestAddr, GuestAddr)) \
     X(8007CBC0, 0x1E0, perf_slots_roll_over, void())
 GAME_GFX_PERF_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::gfx
+}  // namespace game::gfx

@@ -11,19 +11,19 @@ namespace game::gfx {
 
 // Usually a local of its caller, set up and drawn in one go. The drawers
 // advance the phase in a copy, so the record's stays.
-#define GAME_GFX_STRIP_FX_FIELDS(FIELD, ARRAY)                                  \
-    FIELD(phase, f32, 0x00) /* radians, of the first row */                     \
-    FIELD(step, f32, 0x04)  /* added per row */                                 \
-    FIELD(amplitude, f32, 0x08) /* pixels */                                    \
-    FIELD(first_row, s32, 0x0C) /* whole-row drawer */                          \
-    FIELD(image, u32, 0x10) /* as the RDP takes it (segmented) */               \
-    FIELD(format, s32, 0x14)                                                    \
-    FIELD(size, s32, 0x18) /* not read: texels always load as 16-bit */         \
-    FIELD(width, s32, 0x1C)                                                     \
-    FIELD(height, s32, 0x20) /* the whole-row drawer's row count */             \
-    FIELD(x0, s32, 0x24) /* the source rectangle, inclusive */                  \
-    FIELD(y0, s32, 0x28)                                                        \
-    FIELD(x1, s32, 0x2C)                                                        \
+#define GAME_GFX_STRIP_FX_FIELDS(FIELD, ARRAY)                          \
+    FIELD(phase, f32, 0x00)     /* radians, of the first row */         \
+    FIELD(step, f32, 0x04)      /* added per row */                     \
+    FIELD(amplitude, f32, 0x08) /* pixels */                            \
+    FIELD(first_row, s32, 0x0C) /* whole-row drawer */                  \
+    FIELD(image, u32, 0x10)     /* as the RDP takes it (segmented) */   \
+    FIELD(format, s32, 0x14)                                            \
+    FIELD(size, s32, 0x18) /* not read: texels always load as 16-bit */ \
+    FIELD(width, s32, 0x1C)                                             \
+    FIELD(height, s32, 0x20) /* the whole-row drawer's row count */     \
+    FIELD(x0, s32, 0x24)     /* the source rectangle, inclusive */      \
+    FIELD(y0, s32, 0x28)                                                \
+    FIELD(x1, s32, 0x2C)                                                \
     FIELD(y1, s32, 0x30)
 GAME_RECORD(StripFx, 52, GAME_GFX_STRIP_FX_FIELDS);
 
@@ -42,4 +42,4 @@ inline constexpr u32 kStripFxColorImage = 0x0F000000u;
     X(8007BA6C, 0x404, strip_fx_draw, void(GuestAddr, GuestAddr))
 GAME_GFX_STRIP_FX_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::gfx
+}  // namespace game::gfx

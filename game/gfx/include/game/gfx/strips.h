@@ -12,19 +12,19 @@ namespace game::gfx {
 
 // The record object code owns and sets up once; it allocates the two buffers
 // after asking for their sizes.
-#define GAME_GFX_STRIP_IMAGE_FIELDS(FIELD, ARRAY)                                          \
-    FIELD(image, GuestAddr, 0x00) /* kNoStripImage: strips are not built */                \
-    FIELD(format, u8, 0x04)                                                                \
-    FIELD(size, u8, 0x05) /* texel size code, 0 (4-bit) to 3 (32-bit) */                  \
-    FIELD(lookup_bits, u16, 0x06) /* other-mode bits for the render-mode list */           \
-    FIELD(width, u16, 0x08)                                                                \
-    FIELD(height, u16, 0x0A)                                                               \
-    FIELD(x, s16, 0x0C) /* screen position of the image's centre */                        \
-    FIELD(y, s16, 0x0E)                                                                    \
-    FIELD(palette, GuestAddr, 0x10)                                                        \
-    FIELD(colours_less_one, u8, 0x14)                                                      \
-    FIELD(strip_count, u8, 0x15)                                                           \
-    FIELD(strips, GuestAddr, 0x18) /* strip_count entries; 0: none */                     \
+#define GAME_GFX_STRIP_IMAGE_FIELDS(FIELD, ARRAY)                                \
+    FIELD(image, GuestAddr, 0x00) /* kNoStripImage: strips are not built */      \
+    FIELD(format, u8, 0x04)                                                      \
+    FIELD(size, u8, 0x05)         /* texel size code, 0 (4-bit) to 3 (32-bit) */ \
+    FIELD(lookup_bits, u16, 0x06) /* other-mode bits for the render-mode list */ \
+    FIELD(width, u16, 0x08)                                                      \
+    FIELD(height, u16, 0x0A)                                                     \
+    FIELD(x, s16, 0x0C) /* screen position of the image's centre */              \
+    FIELD(y, s16, 0x0E)                                                          \
+    FIELD(palette, GuestAddr, 0x10)                                              \
+    FIELD(colours_less_one, u8, 0x14)                                            \
+    FIELD(strip_count, u8, 0x15)                                                 \
+    FIELD(strips, GuestAddr, 0x18)         /* strip_count entries; 0: none */    \
     FIELD(palette_object, GuestAddr, 0x1C) /* 0: none */
 GAME_RECORD(StripImage, 32, GAME_GFX_STRIP_IMAGE_FIELDS);
 inline constexpr GuestAddr kNoStripImage = 0xFFFFFFFFu;
@@ -75,19 +75,19 @@ GAME_RECORD(PaletteObject, 24, GAME_GFX_PALETTE_OBJECT_FIELDS);
 // the main loop waits on it. The system start-up creates it.
 inline constexpr GuestAddr kFrameSyncQueue = 0x8010D850u;
 
-#define GAME_GFX_STRIPS_FUNCTIONS(X)                                                            \
-    X(80072FF0, 0x2C, sync_frame_message, void())                                               \
-    X(8007301C, 0x14, frame_sync_empty, u32())                                                  \
-    X(80073030, 0x40, strip_image_build_palette, void(GuestAddr))                               \
-    X(80073070, 0x204, strip_image_build, void(GuestAddr))                                      \
-    X(80073274, 0x54, strip_image_rebuild, void(GuestAddr))                                     \
-    X(800732C8, 0xA4, strip_image_count, void(GuestAddr))                                       \
-    X(8007336C, 0x24, strip_image_sizes, void(GuestAddr, GuestAddr, GuestAddr))                 \
-    X(80073390, 0x24, strip_image_attach, void(GuestAddr, GuestAddr, GuestAddr))                \
-    X(800733B4, 0x24, strip_image_set_palette, void(GuestAddr, GuestAddr, u32, u32))            \
-    X(800733D8, 0x34, strip_image_load_palette, void(GuestAddr, GuestAddr))                     \
+#define GAME_GFX_STRIPS_FUNCTIONS(X)                                                              \
+    X(80072FF0, 0x2C, sync_frame_message, void())                                                 \
+    X(8007301C, 0x14, frame_sync_empty, u32())                                                    \
+    X(80073030, 0x40, strip_image_build_palette, void(GuestAddr))                                 \
+    X(80073070, 0x204, strip_image_build, void(GuestAddr))                                        \
+    X(80073274, 0x54, strip_image_rebuild, void(GuestAddr))                                       \
+    X(800732C8, 0xA4, strip_image_count, void(GuestAddr))                                         \
+    X(8007336C, 0x24, strip_image_sizes, void(GuestAddr, GuestAddr, GuestAddr))                   \
+    X(80073390, 0x24, strip_image_attach, void(GuestAddr, GuestAddr, GuestAddr))                  \
+    X(800733B4, 0x24, strip_image_set_palette, void(GuestAddr, GuestAddr, u32, u32))              \
+    X(800733D8, 0x34, strip_image_load_palette, void(GuestAddr, GuestAddr))                       \
     X(8007340C, 0x80, strip_image_init, void(GuestAddr, u32, u32, s32, s32, u32, u32, GuestAddr)) \
     X(8007348C, 0x64, strip_image_set_window, void(GuestAddr, s32, s32))
 GAME_GFX_STRIPS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::gfx
+}  // namespace game::gfx

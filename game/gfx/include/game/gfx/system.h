@@ -9,13 +9,13 @@
 namespace game::gfx {
 
 // One registered thread stack, painted with its fill word at registration.
-#define GAME_GFX_STACK_RECORD_FIELDS(FIELD, ARRAY)                      \
-    FIELD(next, GuestAddr, 0x00)                                        \
-    FIELD(prev, GuestAddr, 0x04)                                        \
-    FIELD(start, GuestAddr, 0x08) /* lowest address */                  \
-    FIELD(end, GuestAddr, 0x0C)   /* first address above */             \
-    FIELD(fill, u32, 0x10)                                              \
-    FIELD(warning, s32, 0x14) /* -1: no warning */                      \
+#define GAME_GFX_STACK_RECORD_FIELDS(FIELD, ARRAY)          \
+    FIELD(next, GuestAddr, 0x00)                            \
+    FIELD(prev, GuestAddr, 0x04)                            \
+    FIELD(start, GuestAddr, 0x08) /* lowest address */      \
+    FIELD(end, GuestAddr, 0x0C)   /* first address above */ \
+    FIELD(fill, u32, 0x10)                                  \
+    FIELD(warning, s32, 0x14) /* -1: no warning */          \
     FIELD(name, GuestAddr, 0x18)
 GAME_RECORD(StackRecord, 0x1C, GAME_GFX_STACK_RECORD_FIELDS);
 inline constexpr Global<GuestAddr> kStackListHead{0x800AA3A0u};
@@ -51,15 +51,15 @@ inline constexpr u32 kBusA6000000 = 0xA6000000u;
 inline constexpr Global<u32> kActiveThreadListHead{0x800AAC0Cu};
 inline constexpr Global<u32> kFaultedThread{0x800AAC14u};
 
-#define GAME_GFX_SYSTEM_FUNCTIONS(X)                                              \
-    X(80081A0C, 0xE4, stack_check, u32(GuestAddr))                                \
+#define GAME_GFX_SYSTEM_FUNCTIONS(X)                                                 \
+    X(80081A0C, 0xE4, stack_check, u32(GuestAddr))                                   \
     X(80081AF0, 0x140, controller_init_detect, s32(GuestAddr, GuestAddr, GuestAddr)) \
-    X(800821A0, 0x70, sleep_ticks, void(u64))                                     \
-    X(80085E80, 0xE0, pi_handle_init_a6000000, GuestAddr())                       \
-    X(8008C130, 0x20, get_word_800aac0c, u32())                                   \
-    X(8008C150, 0xA0, vec3f_normalize, f32(GuestAddr, GuestAddr, GuestAddr))      \
-    X(8008DAB0, 0x180, bg_tmem_init, void(GuestAddr))                             \
+    X(800821A0, 0x70, sleep_ticks, void(u64))                                        \
+    X(80085E80, 0xE0, pi_handle_init_a6000000, GuestAddr())                          \
+    X(8008C130, 0x20, get_word_800aac0c, u32())                                      \
+    X(8008C150, 0xA0, vec3f_normalize, f32(GuestAddr, GuestAddr, GuestAddr))         \
+    X(8008DAB0, 0x180, bg_tmem_init, void(GuestAddr))                                \
     X(80090740, 0x514, get_word_800aac14, u32())
 GAME_GFX_SYSTEM_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::gfx
+}  // namespace game::gfx

@@ -12,4 +12,4 @@ inline constexpr u32 kTaskRecordSize = 64;
 #define GAME_GFX_TASK_COPY_FUNCTIONS(X) X(80082960, 0x10C, task_copy_to_physical, GuestAddr(GuestAddr))
 GAME_GFX_TASK_COPY_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::gfx
+}  // namespace game::gfx

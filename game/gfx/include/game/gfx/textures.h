@@ -24,17 +24,17 @@ inline s32 row_bytes_of(s32 width, u32 size) { return ((width << (size & 31u)) +
 // 64-bit TMEM words per row, as set-tile carries it.
 inline u32 tile_line_of(s32 width, u32 size) { return static_cast<u32>((row_bytes_of(width, size) + 7) >> 3) & 0x1FFu; }
 
-#define GAME_GFX_TEXTURES_FUNCTIONS(X)                                                                         \
-    X(80076D0C, 0xAC, gfx_set_render_tile, void(GuestAddr, u32, u32, s32, s32, u32))                          \
-    X(80076DB8, 0x124, gfx_load_block_at, void(GuestAddr, GuestAddr, u32, s32, s32, u32))                     \
-    X(80076EDC, 0x134, gfx_set_render_tile_pair, void(GuestAddr, u32, u32, s32, s32, u32, u32, u32, u32))     \
-    X(80077010, 0x28, gfx_load_block, void(GuestAddr, GuestAddr, u32, s32, s32))                              \
-    X(80077038, 0x4C, gfx_load_texture_block, void(GuestAddr, GuestAddr, u32, u32, s32, s32))                 \
-    X(80077084, 0x98, gfx_load_texture_if_changed, void(GuestAddr, GuestAddr, u32, u32, s32, s32, u32))       \
-    X(8007711C, 0x154, load_palette_if_changed, void(GuestAddr, u32, u32, GuestAddr))                         \
-    X(80077270, 0xC8, load_palette_colours_if_changed, void(GuestAddr, GuestAddr, s32))                       \
-    X(80077338, 0x6C, gfx_call_mode_list_alt, void(GuestAddr, u32, u32))                                      \
+#define GAME_GFX_TEXTURES_FUNCTIONS(X)                                                                    \
+    X(80076D0C, 0xAC, gfx_set_render_tile, void(GuestAddr, u32, u32, s32, s32, u32))                      \
+    X(80076DB8, 0x124, gfx_load_block_at, void(GuestAddr, GuestAddr, u32, s32, s32, u32))                 \
+    X(80076EDC, 0x134, gfx_set_render_tile_pair, void(GuestAddr, u32, u32, s32, s32, u32, u32, u32, u32)) \
+    X(80077010, 0x28, gfx_load_block, void(GuestAddr, GuestAddr, u32, s32, s32))                          \
+    X(80077038, 0x4C, gfx_load_texture_block, void(GuestAddr, GuestAddr, u32, u32, s32, s32))             \
+    X(80077084, 0x98, gfx_load_texture_if_changed, void(GuestAddr, GuestAddr, u32, u32, s32, s32, u32))   \
+    X(8007711C, 0x154, load_palette_if_changed, void(GuestAddr, u32, u32, GuestAddr))                     \
+    X(80077270, 0xC8, load_palette_colours_if_changed, void(GuestAddr, GuestAddr, s32))                   \
+    X(80077338, 0x6C, gfx_call_mode_list_alt, void(GuestAddr, u32, u32))                                  \
     X(800773A4, 0x68, gfx_call_mode_list, void(GuestAddr, u32, u32))
 GAME_GFX_TEXTURES_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::gfx
+}  // namespace game::gfx

@@ -8,4 +8,4 @@ namespace game::gfx {
 // The console clock's rate in ticks per second (console data).
 inline constexpr Global<u64> kClockRate{0x800AAC40u};
 
-} // namespace game::gfx
+}  // namespace game::gfx

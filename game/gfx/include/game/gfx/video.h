@@ -10,39 +10,39 @@
 
 namespace game::gfx {
 
-#define GAME_GFX_VI_MODE_FIELDS(FIELD, ARRAY)                                        \
-    FIELD(type, u8, 0x00)                                                            \
-    FIELD(control, u32, 0x04)                                                        \
-    FIELD(width, u32, 0x08)                                                          \
-    FIELD(burst, u32, 0x0C)                                                          \
-    FIELD(v_sync, u32, 0x10)                                                         \
-    FIELD(h_sync, u32, 0x14)                                                         \
-    FIELD(leap, u32, 0x18)                                                           \
-    FIELD(h_start, u32, 0x1C)                                                        \
-    FIELD(x_scale, u32, 0x20)                                                        \
-    FIELD(v_current, u32, 0x24)                                                      \
-    FIELD(f1_origin, u32, 0x28)                                                      \
-    FIELD(f1_y_scale, u32, 0x2C)                                                     \
-    FIELD(f1_v_start, u32, 0x30)                                                     \
-    FIELD(f1_v_burst, u32, 0x34)                                                     \
-    FIELD(f1_v_intr, u32, 0x38)                                                      \
-    FIELD(f2_origin, u32, 0x3C)                                                      \
-    FIELD(f2_y_scale, u32, 0x40)                                                     \
-    FIELD(f2_v_start, u32, 0x44)                                                     \
-    FIELD(f2_v_burst, u32, 0x48)                                                     \
-    FIELD(f2_v_intr, u32, 0x4C)                                                      \
-    FIELD(fb_height, s32, 0x50) /* frame-buffer lines shown */                       \
-    FIELD(fb_width, s32, 0x54)                                                       \
-    FIELD(right_adjust, s32, 0x58)                                                   \
-    FIELD(left_adjust, s32, 0x5C)                                                    \
-    FIELD(bottom_adjust, s32, 0x60) /* half-lines */                                 \
-    FIELD(top_adjust, s32, 0x64)                                                     \
-    FIELD(adjust_state, s32, 0x68)                                                   \
-    FIELD(tv_type, s32, 0x6C) /* 0 PAL, 1 NTSC, 2 MPAL */                            \
-    FIELD(mode_low_res, s32, 0x70)                                                   \
-    FIELD(mode_point_sampled, s32, 0x74)                                             \
-    FIELD(mode_no_field_offset, s32, 0x78)                                           \
-    FIELD(mode_16bit, s32, 0x7C)                                                     \
+#define GAME_GFX_VI_MODE_FIELDS(FIELD, ARRAY)                  \
+    FIELD(type, u8, 0x00)                                      \
+    FIELD(control, u32, 0x04)                                  \
+    FIELD(width, u32, 0x08)                                    \
+    FIELD(burst, u32, 0x0C)                                    \
+    FIELD(v_sync, u32, 0x10)                                   \
+    FIELD(h_sync, u32, 0x14)                                   \
+    FIELD(leap, u32, 0x18)                                     \
+    FIELD(h_start, u32, 0x1C)                                  \
+    FIELD(x_scale, u32, 0x20)                                  \
+    FIELD(v_current, u32, 0x24)                                \
+    FIELD(f1_origin, u32, 0x28)                                \
+    FIELD(f1_y_scale, u32, 0x2C)                               \
+    FIELD(f1_v_start, u32, 0x30)                               \
+    FIELD(f1_v_burst, u32, 0x34)                               \
+    FIELD(f1_v_intr, u32, 0x38)                                \
+    FIELD(f2_origin, u32, 0x3C)                                \
+    FIELD(f2_y_scale, u32, 0x40)                               \
+    FIELD(f2_v_start, u32, 0x44)                               \
+    FIELD(f2_v_burst, u32, 0x48)                               \
+    FIELD(f2_v_intr, u32, 0x4C)                                \
+    FIELD(fb_height, s32, 0x50) /* frame-buffer lines shown */ \
+    FIELD(fb_width, s32, 0x54)                                 \
+    FIELD(right_adjust, s32, 0x58)                             \
+    FIELD(left_adjust, s32, 0x5C)                              \
+    FIELD(bottom_adjust, s32, 0x60) /* half-lines */           \
+    FIELD(top_adjust, s32, 0x64)                               \
+    FIELD(adjust_state, s32, 0x68)                             \
+    FIELD(tv_type, s32, 0x6C) /* 0 PAL, 1 NTSC, 2 MPAL */      \
+    FIELD(mode_low_res, s32, 0x70)                             \
+    FIELD(mode_point_sampled, s32, 0x74)                       \
+    FIELD(mode_no_field_offset, s32, 0x78)                     \
+    FIELD(mode_16bit, s32, 0x7C)                               \
     FIELD(special_features, u32, 0x80)
 GAME_RECORD(ViModeRecord, 132, GAME_GFX_VI_MODE_FIELDS);
 
@@ -62,19 +62,18 @@ inline constexpr u32 kViModeTypeGame = 28;
     FIELD(pressed, u16, 0x0C)
 GAME_RECORD(PadRecord, 14, GAME_GFX_PAD_FIELDS);
 
-#define GAME_GFX_VIDEO_FUNCTIONS(X)                                                                            \
-    X(8007E470, 0xC, vi_noop_a, void(u32))                                                                     \
-    X(8007E47C, 0x5A8, vi_mode_build,                                                                          \
-      void(GuestAddr, u32, s32, s32, s32, s32, s32, s32, s32, s32, s32, s32, s32))                             \
-    X(8007EA24, 0xC, vi_noop_b, void(u32))                                                                     \
-    X(8007EA30, 0x24, vi_params_clear, void(GuestAddr))                                                        \
-    X(8007EA54, 0x68, vi_params_init, void(GuestAddr))                                                         \
-    X(8007EABC, 0xC, vi_noop_c, void(u32))                                                                     \
-    X(8007EAC8, 0x64, vi_mode_apply_features, void(GuestAddr, u32))                                            \
-    X(8007EB2C, 0x2FC, vi_params_pad_adjust, void(GuestAddr, GuestAddr))                                       \
-    X(8007EE28, 0xD8, vi_mode_set_lines, void(GuestAddr, s32, s32))                                            \
-    X(8007FB34, 0x1C, pad_held_all, u32(GuestAddr, u32))                                                       \
+#define GAME_GFX_VIDEO_FUNCTIONS(X)                                                                                \
+    X(8007E470, 0xC, vi_noop_a, void(u32))                                                                         \
+    X(8007E47C, 0x5A8, vi_mode_build, void(GuestAddr, u32, s32, s32, s32, s32, s32, s32, s32, s32, s32, s32, s32)) \
+    X(8007EA24, 0xC, vi_noop_b, void(u32))                                                                         \
+    X(8007EA30, 0x24, vi_params_clear, void(GuestAddr))                                                            \
+    X(8007EA54, 0x68, vi_params_init, void(GuestAddr))                                                             \
+    X(8007EABC, 0xC, vi_noop_c, void(u32))                                                                         \
+    X(8007EAC8, 0x64, vi_mode_apply_features, void(GuestAddr, u32))                                                \
+    X(8007EB2C, 0x2FC, vi_params_pad_adjust, void(GuestAddr, GuestAddr))                                           \
+    X(8007EE28, 0xD8, vi_mode_set_lines, void(GuestAddr, s32, s32))                                                \
+    X(8007FB34, 0x1C, pad_held_all, u32(GuestAddr, u32))                                                           \
     X(8007FB50, 0x1C, pad_pressed_all, u32(GuestAddr, u32))
 GAME_GFX_VIDEO_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::gfx
+}  // namespace game::gfx

@@ -16,20 +16,20 @@ inline constexpr u32 kCollisionListCount = 4;
 inline constexpr u32 kCarrierList = 2;
 inline constexpr s32 kCollisionListCapacity = 150;
 
-#define GAME_OBJECTS_COLLISION_FUNCTIONS(X)                                  \
-    X(8005F9A8, 0x4C, collision_list_add, void(u32, GuestAddr))              \
-    X(8005F9F4, 0x54, collision_list_remove, void(u32, GuestAddr))           \
-    X(8005FA48, 0x4C, object_collision_list0_add, void(GuestAddr))           \
-    X(8005FA94, 0x4C, object_collision_list0_remove, void(GuestAddr))        \
-    X(8005FAE0, 0x4C, object_collision_list1_add, void(GuestAddr))           \
-    X(8005FB2C, 0x48, object_collision_list1_remove, void(GuestAddr))        \
-    X(8005FB74, 0x4C, object_collision_list3_add, void(GuestAddr))           \
-    X(8005FBC0, 0x4C, object_collision_list3_remove, void(GuestAddr))        \
-    X(8005FC0C, 0x50, object_collision_list2_add, void(GuestAddr))           \
-    X(8005FC5C, 0x4C, object_collision_list2_remove, void(GuestAddr))        \
-    X(8005FCA8, 0x74, object_collision_lists_restore, void(GuestAddr))       \
-    X(8005FD1C, 0xA8, object_collision_lists_remove, void(GuestAddr))        \
-    X(8005FDC4, 0x84, object_collision_enable, void(GuestAddr))              \
+#define GAME_OBJECTS_COLLISION_FUNCTIONS(X)                            \
+    X(8005F9A8, 0x4C, collision_list_add, void(u32, GuestAddr))        \
+    X(8005F9F4, 0x54, collision_list_remove, void(u32, GuestAddr))     \
+    X(8005FA48, 0x4C, object_collision_list0_add, void(GuestAddr))     \
+    X(8005FA94, 0x4C, object_collision_list0_remove, void(GuestAddr))  \
+    X(8005FAE0, 0x4C, object_collision_list1_add, void(GuestAddr))     \
+    X(8005FB2C, 0x48, object_collision_list1_remove, void(GuestAddr))  \
+    X(8005FB74, 0x4C, object_collision_list3_add, void(GuestAddr))     \
+    X(8005FBC0, 0x4C, object_collision_list3_remove, void(GuestAddr))  \
+    X(8005FC0C, 0x50, object_collision_list2_add, void(GuestAddr))     \
+    X(8005FC5C, 0x4C, object_collision_list2_remove, void(GuestAddr))  \
+    X(8005FCA8, 0x74, object_collision_lists_restore, void(GuestAddr)) \
+    X(8005FD1C, 0xA8, object_collision_lists_remove, void(GuestAddr))  \
+    X(8005FDC4, 0x84, object_collision_enable, void(GuestAddr))        \
     X(8005FE48, 0x74, object_collision_disable, void(GuestAddr))
 GAME_OBJECTS_COLLISION_FUNCTIONS(GAME_DECLARE_FUNCTION)
 // Collides collision list 0 against list 1 (a0 = entries, a1 = count).
@@ -41,4 +41,4 @@ GAME_CALLEE(800623C8, carrier_pass, void(GuestAddr, s16))
 GAME_CALLEE(80062518, collision_record_load_box, void(GuestAddr, GuestAddr))
 GAME_CALLEE(80062564, collision_record_load_carrier_box, void(GuestAddr, GuestAddr))
 
-} // namespace game::objects
+}  // namespace game::objects

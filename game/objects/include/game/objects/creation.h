@@ -34,7 +34,7 @@ inline constexpr Global<f32> kDefaultDepthMarker{0x800B089Cu};
 namespace var {
 // Static blocks in use (the blocks list's counter).
 inline constexpr Global<s16> blocks_in_use{0x800A055Cu};
-} // namespace var
+}  // namespace var
 
 inline constexpr s32 kBlockReturnPoolLine = 633;
 inline constexpr s32 kHeaderClearLine = 736;
@@ -50,22 +50,22 @@ inline constexpr s32 kDestroyPendingLine = 1306;
 inline constexpr s32 kDestroyDoomedLine = 1324;
 inline constexpr s32 kDestroyPushLine = 1344;
 
-#define GAME_OBJECTS_CREATION_FUNCTIONS(X)                                          \
-    X(800439F4, 0x20, object_block_mark_free, void(GuestAddr))                      \
-    X(80043A14, 0x10, object_block_is_free, u32(GuestAddr))                         \
-    X(80043A24, 0x64, object_block_take_free, GuestAddr())                          \
-    X(800445A4, 0xB4, object_free, u32(GuestAddr))                                  \
-    X(80044658, 0x170, object_queue_destroy, u32(GuestAddr))                        \
-    X(800447C8, 0x38, object_destroy_tree, void(GuestAddr))                         \
-    X(80045AE8, 0x44, object_block_return, void(GuestAddr))                         \
-    X(80045B2C, 0x38, object_block_take, GuestAddr())                               \
-    X(80045B64, 0x74, object_teardown, void(GuestAddr))                             \
-    X(80045BD8, 0x6C, object_release, void(GuestAddr))                              \
-    X(80045C44, 0x68, object_header_clear, void(GuestAddr))                         \
-    X(80045CAC, 0x368, object_init_core, u32(GuestAddr, u32, u32, u32, u32))        \
-    X(80046014, 0x104, object_init_full, u32(GuestAddr, u32, u32, u32, u32))        \
-    X(80046118, 0x24, object_type_is_valid, u32(u32))                               \
+#define GAME_OBJECTS_CREATION_FUNCTIONS(X)                                   \
+    X(800439F4, 0x20, object_block_mark_free, void(GuestAddr))               \
+    X(80043A14, 0x10, object_block_is_free, u32(GuestAddr))                  \
+    X(80043A24, 0x64, object_block_take_free, GuestAddr())                   \
+    X(800445A4, 0xB4, object_free, u32(GuestAddr))                           \
+    X(80044658, 0x170, object_queue_destroy, u32(GuestAddr))                 \
+    X(800447C8, 0x38, object_destroy_tree, void(GuestAddr))                  \
+    X(80045AE8, 0x44, object_block_return, void(GuestAddr))                  \
+    X(80045B2C, 0x38, object_block_take, GuestAddr())                        \
+    X(80045B64, 0x74, object_teardown, void(GuestAddr))                      \
+    X(80045BD8, 0x6C, object_release, void(GuestAddr))                       \
+    X(80045C44, 0x68, object_header_clear, void(GuestAddr))                  \
+    X(80045CAC, 0x368, object_init_core, u32(GuestAddr, u32, u32, u32, u32)) \
+    X(80046014, 0x104, object_init_full, u32(GuestAddr, u32, u32, u32, u32)) \
+    X(80046118, 0x24, object_type_is_valid, u32(u32))                        \
     X(8004613C, 0xB8, object_create, GuestAddr(u32, u32, u32, u32))
 GAME_OBJECTS_CREATION_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::objects
+}  // namespace game::objects

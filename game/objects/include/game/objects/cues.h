@@ -7,4 +7,4 @@ namespace game::objects {
 // Stops the two looping cue sounds when they play.
 GAME_CALLEE(800493F4, counter_cues_stop, void())
 
-} // namespace game::objects
+}  // namespace game::objects

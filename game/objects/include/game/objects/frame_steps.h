@@ -18,18 +18,18 @@ GAME_RECORD(FrameTable, 16, GAME_OBJECTS_FRAME_TABLE_FIELDS);
 inline constexpr u8 kAnimForward = 1;
 inline constexpr u8 kAnimBackward = 2;
 
-#define GAME_OBJECTS_FRAME_STEPS_FUNCTIONS(X)                          \
-    X(80048680, 0x10, frame_stepper_stop, u32(GuestAddr))              \
-    X(80048690, 0x64, frame_step_forward, u32(GuestAddr))              \
-    X(800486F4, 0x18, frame_stepper_start_forward, u32(GuestAddr))     \
-    X(8004870C, 0x14, frame_stepper_resume_forward, u32(GuestAddr))    \
-    X(80048720, 0x60, frame_step_backward, u32(GuestAddr))             \
-    X(80048780, 0x24, frame_stepper_start_backward, u32(GuestAddr))    \
-    X(800487A4, 0xA8, frame_step_ping_pong, u32(GuestAddr))            \
-    X(8004884C, 0x28, frame_stepper_start_ping_pong, u32(GuestAddr))   \
-    X(80048874, 0x84, frame_step_clock, u32(GuestAddr))                \
-    X(800488F8, 0x54, frame_stepper_start_clock, u32(GuestAddr))       \
+#define GAME_OBJECTS_FRAME_STEPS_FUNCTIONS(X)                        \
+    X(80048680, 0x10, frame_stepper_stop, u32(GuestAddr))            \
+    X(80048690, 0x64, frame_step_forward, u32(GuestAddr))            \
+    X(800486F4, 0x18, frame_stepper_start_forward, u32(GuestAddr))   \
+    X(8004870C, 0x14, frame_stepper_resume_forward, u32(GuestAddr))  \
+    X(80048720, 0x60, frame_step_backward, u32(GuestAddr))           \
+    X(80048780, 0x24, frame_stepper_start_backward, u32(GuestAddr))  \
+    X(800487A4, 0xA8, frame_step_ping_pong, u32(GuestAddr))          \
+    X(8004884C, 0x28, frame_stepper_start_ping_pong, u32(GuestAddr)) \
+    X(80048874, 0x84, frame_step_clock, u32(GuestAddr))              \
+    X(800488F8, 0x54, frame_stepper_start_clock, u32(GuestAddr))     \
     X(8004894C, 0x1C, frame_table_get_halfword, s16(GuestAddr))
 GAME_OBJECTS_FRAME_STEPS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::objects
+}  // namespace game::objects

@@ -16,9 +16,9 @@
 #include "game/objects/motion.h"
 #include "game/objects/projection.h"
 #include "game/objects/render_data.h"
-#include "game/objects/sprite_draws.h"
 #include "game/objects/render_records.h"
 #include "game/objects/slot_list.h"
+#include "game/objects/sprite_draws.h"
 #include "game/objects/strip_sprites.h"
 #include "game/objects/transforms.h"
 #include "game/objects/type_data.h"
@@ -56,4 +56,4 @@ namespace game::objects {
 // The object system's rows of section 0's function table.
 std::span<const kestro::SectionFunc> section0_functions();
 
-} // namespace game::objects
+}  // namespace game::objects

@@ -52,18 +52,18 @@ inline constexpr s32 kCountdownPopLine = 1433;
 inline constexpr s32 kFrameUpdateLine = 1565;
 inline constexpr s32 kStepPhasedLine = 1623;
 
-#define GAME_OBJECTS_MANAGER_FUNCTIONS(X)                                     \
-    X(80044250, 0x90, manager_promote_pending, void(GuestAddr))               \
-    X(800442E0, 0x10, pending_ring_rewind, void(GuestAddr))                   \
-    X(800442F0, 0x5C, object_promote_pending, void(GuestAddr))                \
-    X(8004434C, 0xA0, manager_promote_first_fixed, GuestAddr(GuestAddr))      \
-    X(8004445C, 0x74, manager_promote_detached, void(GuestAddr))              \
-    X(80044800, 0x8C, delete_countdown_step, void(GuestAddr))                 \
-    X(8004488C, 0x30, delete_countdown_pass, void(GuestAddr))                 \
-    X(800448BC, 0x198, objects_per_frame_pass, void(GuestAddr))               \
-    X(80044A54, 0x74, manager_frame_update, void(GuestAddr))                  \
-    X(80044AC8, 0x24, manager_phase_fixed_objects, u32(GuestAddr))            \
-    X(80044AEC, 0x94, manager_flush_pending, u32(GuestAddr))                  \
+#define GAME_OBJECTS_MANAGER_FUNCTIONS(X)                                \
+    X(80044250, 0x90, manager_promote_pending, void(GuestAddr))          \
+    X(800442E0, 0x10, pending_ring_rewind, void(GuestAddr))              \
+    X(800442F0, 0x5C, object_promote_pending, void(GuestAddr))           \
+    X(8004434C, 0xA0, manager_promote_first_fixed, GuestAddr(GuestAddr)) \
+    X(8004445C, 0x74, manager_promote_detached, void(GuestAddr))         \
+    X(80044800, 0x8C, delete_countdown_step, void(GuestAddr))            \
+    X(8004488C, 0x30, delete_countdown_pass, void(GuestAddr))            \
+    X(800448BC, 0x198, objects_per_frame_pass, void(GuestAddr))          \
+    X(80044A54, 0x74, manager_frame_update, void(GuestAddr))             \
+    X(80044AC8, 0x24, manager_phase_fixed_objects, u32(GuestAddr))       \
+    X(80044AEC, 0x94, manager_flush_pending, u32(GuestAddr))             \
     X(80044B80, 0xD8, manager_step_phased, u32(GuestAddr))
 GAME_OBJECTS_MANAGER_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
@@ -80,4 +80,4 @@ GAME_CALLEE(8005D160, object_queue_release_others, void(GuestAddr))
 // clears it (a0 = the holding-queue word).
 GAME_CALLEE(8005D420, object_queue_init, void(GuestAddr))
 
-} // namespace game::objects
+}  // namespace game::objects

@@ -28,11 +28,11 @@ inline constexpr u32 kPhysicalAddressMask = 0x1FFFFFFFu;
 inline constexpr GuestAddr kCallRecordCheckFile = 0x800B0D30u;
 inline constexpr s32 kCallRecordCheckLine = 897;
 
-#define GAME_OBJECTS_MODEL_DRAWS_FUNCTIONS(X)                          \
-    X(8005E598, 0x88, model_record_draw, void(GuestAddr, GuestAddr))    \
-    X(8005E620, 0x200, draw_model, GuestAddr(GuestAddr))               \
-    X(8005EA4C, 0xEC, draw_call_checked, GuestAddr(GuestAddr))         \
+#define GAME_OBJECTS_MODEL_DRAWS_FUNCTIONS(X)                        \
+    X(8005E598, 0x88, model_record_draw, void(GuestAddr, GuestAddr)) \
+    X(8005E620, 0x200, draw_model, GuestAddr(GuestAddr))             \
+    X(8005EA4C, 0xEC, draw_call_checked, GuestAddr(GuestAddr))       \
     X(8005EB38, 0x80, draw_call, GuestAddr(GuestAddr))
 GAME_OBJECTS_MODEL_DRAWS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::objects
+}  // namespace game::objects

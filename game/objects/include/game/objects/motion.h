@@ -7,16 +7,16 @@
 
 namespace game::objects {
 
-#define GAME_OBJECTS_MOTION_BLOCK_FIELDS(FIELD, ARRAY)                                   \
-    ARRAY(vel, f32, 0x00, 3)                                                             \
-    ARRAY(vel_before, f32, 0x0C, 3)                                                      \
-    ARRAY(vel_target, f32, 0x18, 3)                                                      \
-    ARRAY(vel_step, f32, 0x24, 3)                                                        \
-    ARRAY(motion_aux, f32, 0x30, 3)                                                      \
-    ARRAY(move_scale, f32, 0x3C, 3) /* of the next move only */                          \
-    ARRAY(move_add, f32, 0x48, 3)                                                        \
-    FIELD(ground_angle, f32, 0x5C)                                                       \
-    FIELD(direction_bits, u32, 0x64)                                                     \
+#define GAME_OBJECTS_MOTION_BLOCK_FIELDS(FIELD, ARRAY)          \
+    ARRAY(vel, f32, 0x00, 3)                                    \
+    ARRAY(vel_before, f32, 0x0C, 3)                             \
+    ARRAY(vel_target, f32, 0x18, 3)                             \
+    ARRAY(vel_step, f32, 0x24, 3)                               \
+    ARRAY(motion_aux, f32, 0x30, 3)                             \
+    ARRAY(move_scale, f32, 0x3C, 3) /* of the next move only */ \
+    ARRAY(move_add, f32, 0x48, 3)                               \
+    FIELD(ground_angle, f32, 0x5C)                              \
+    FIELD(direction_bits, u32, 0x64)                            \
     FIELD(move, GuestAddr, 0x6C)
 GAME_RECORD(MotionBlock, 112, GAME_OBJECTS_MOTION_BLOCK_FIELDS);
 
@@ -48,4 +48,4 @@ inline constexpr s32 kMotionCopySourceLine = 2768;
     X(80048F84, 0x94, approach_value, u32(GuestAddr, u32))
 GAME_OBJECTS_MOTION_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::objects
+}  // namespace game::objects

@@ -10,4 +10,4 @@ GAME_CALLEE(80046560, instance_pools_release_unused, void())
 // Releases the pool entry that holds the object (a0).
 GAME_CALLEE(800468E8, instance_pool_entry_release, void(GuestAddr))
 
-} // namespace game::objects
+}  // namespace game::objects

@@ -8,20 +8,20 @@
 
 namespace game::objects {
 
-#define GAME_OBJECTS_RENDER_DATA_FIELDS(FIELD, ARRAY)                                   \
-    FIELD(kind, s16, 0x00) /* selects the loader and the release routine; 3 = none */ \
-    FIELD(entry, GuestAddr, 0x04)                                                       \
-    FIELD(block_count, s16, 0x08)                                                       \
-    FIELD(block_table, GuestAddr, 0x0C)                                                 \
-    FIELD(base_w8, u8, 0x10)                                                            \
-    FIELD(base_h8, u8, 0x11)                                                            \
+#define GAME_OBJECTS_RENDER_DATA_FIELDS(FIELD, ARRAY)                                     \
+    FIELD(kind, s16, 0x00) /* selects the loader and the release routine; 3 = none */     \
+    FIELD(entry, GuestAddr, 0x04)                                                         \
+    FIELD(block_count, s16, 0x08)                                                         \
+    FIELD(block_table, GuestAddr, 0x0C)                                                   \
+    FIELD(base_w8, u8, 0x10)                                                              \
+    FIELD(base_h8, u8, 0x11)                                                              \
     FIELD(map_info, GuestAddr, 0x24) /* a record whose word +0x24 the descriptor keeps */ \
-    FIELD(width, s16, 0x2C)                                                             \
-    FIELD(height, s16, 0x2E)                                                            \
-    FIELD(frame_bytes, s16, 0x30)                                                       \
-    FIELD(stride, s16, 0x34)                                                            \
-    FIELD(image, GuestAddr, 0x38)                                                       \
-    FIELD(texture, GuestAddr, 0x3C)                                                     \
+    FIELD(width, s16, 0x2C)                                                               \
+    FIELD(height, s16, 0x2E)                                                              \
+    FIELD(frame_bytes, s16, 0x30)                                                         \
+    FIELD(stride, s16, 0x34)                                                              \
+    FIELD(image, GuestAddr, 0x38)                                                         \
+    FIELD(texture, GuestAddr, 0x3C)                                                       \
     FIELD(palette, GuestAddr, 0x40)
 GAME_RECORD(RenderData, 72, GAME_OBJECTS_RENDER_DATA_FIELDS);
 
@@ -41,17 +41,16 @@ inline constexpr GuestAddr kRenderDataNotLoadedText = 0x800B0C60u;
 inline constexpr s32 kRenderDataNoHeaderLine = 495;
 inline constexpr s32 kRenderDataNotLoadedLine = 511;
 
-#define GAME_OBJECTS_RENDER_DATA_FUNCTIONS(X)                                              \
-    X(8005B0AC, 0x60, render_data_load_texture_blocks, u32(GuestAddr, u16))                 \
-    X(8005B10C, 0x28, render_data_load_entry, u32(GuestAddr, u16))                          \
-    X(8005B134, 0xB0, render_data_load, u32(GuestAddr, u16))                                \
-    X(8005B1E4, 0x28, render_data_select_frame, void(GuestAddr, u8))                        \
-    X(8005B20C, 0x10, extent_from_s16_2c, s16(GuestAddr, u32))                              \
-    X(8005B21C, 0x10, extent_from_s16_30, s16(GuestAddr, u32))                              \
-    X(8005B22C, 0x0C, extent_from_u8_10, u8(GuestAddr, u32))                                \
-    X(8005B238, 0x38, render_kind_extent, s16(GuestAddr, u8, u32))                          \
-    X(8005B8D4, 0x6C, texture_setup_by_format,                                              \
-      u32(GuestAddr, u8, s16, GuestAddr, GuestAddr, s16, s16, GuestAddr))
+#define GAME_OBJECTS_RENDER_DATA_FUNCTIONS(X)                               \
+    X(8005B0AC, 0x60, render_data_load_texture_blocks, u32(GuestAddr, u16)) \
+    X(8005B10C, 0x28, render_data_load_entry, u32(GuestAddr, u16))          \
+    X(8005B134, 0xB0, render_data_load, u32(GuestAddr, u16))                \
+    X(8005B1E4, 0x28, render_data_select_frame, void(GuestAddr, u8))        \
+    X(8005B20C, 0x10, extent_from_s16_2c, s16(GuestAddr, u32))              \
+    X(8005B21C, 0x10, extent_from_s16_30, s16(GuestAddr, u32))              \
+    X(8005B22C, 0x0C, extent_from_u8_10, u8(GuestAddr, u32))                \
+    X(8005B238, 0x38, render_kind_extent, s16(GuestAddr, u8, u32))          \
+    X(8005B8D4, 0x6C, texture_setup_by_format, u32(GuestAddr, u8, s16, GuestAddr, GuestAddr, s16, s16, GuestAddr))
 GAME_OBJECTS_RENDER_DATA_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::objects
+}  // namespace game::objects

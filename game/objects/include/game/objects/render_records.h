@@ -7,25 +7,25 @@
 
 namespace game::objects {
 
-#define GAME_OBJECTS_RENDER_RECORD_FIELDS(FIELD, ARRAY)                               \
-    FIELD(frames, GuestAddr, 0x00)                                                    \
-    FIELD(anim_changed, u8, 0x04)                                                     \
-    FIELD(anim, u32, 0x08)                                                            \
-    FIELD(texture_format, u8, 0x0C)                                                   \
-    ARRAY(colours, u8, 0x0D, 8)                                                       \
-    FIELD(scale_x, f32, 0x18)                                                         \
-    FIELD(scale_y, f32, 0x1C)                                                         \
-    FIELD(offset_callback, GuestAddr, 0x20)                                           \
-    FIELD(flags, u8, 0x24)                                                            \
-    FIELD(culled, u8, 0x25)                                                           \
-    FIELD(reach_x, s16, 0x26)                                                         \
-    FIELD(reach_y, s16, 0x28)                                                         \
-    FIELD(frame_slot, s32, 0x2C)                                                      \
-    FIELD(texture, GuestAddr, 0x30) /* plain kinds: its first byte is 136 */          \
-    FIELD(block, u32, 0x34)         /* kind 4: a heap block the record owns */        \
-    FIELD(strips, GuestAddr, 0x38)                                                    \
-    FIELD(strips_spare, GuestAddr, 0x3C)                                              \
-    FIELD(type_extra, GuestAddr, 0x40)                                                \
+#define GAME_OBJECTS_RENDER_RECORD_FIELDS(FIELD, ARRAY)                        \
+    FIELD(frames, GuestAddr, 0x00)                                             \
+    FIELD(anim_changed, u8, 0x04)                                              \
+    FIELD(anim, u32, 0x08)                                                     \
+    FIELD(texture_format, u8, 0x0C)                                            \
+    ARRAY(colours, u8, 0x0D, 8)                                                \
+    FIELD(scale_x, f32, 0x18)                                                  \
+    FIELD(scale_y, f32, 0x1C)                                                  \
+    FIELD(offset_callback, GuestAddr, 0x20)                                    \
+    FIELD(flags, u8, 0x24)                                                     \
+    FIELD(culled, u8, 0x25)                                                    \
+    FIELD(reach_x, s16, 0x26)                                                  \
+    FIELD(reach_y, s16, 0x28)                                                  \
+    FIELD(frame_slot, s32, 0x2C)                                               \
+    FIELD(texture, GuestAddr, 0x30) /* plain kinds: its first byte is 136 */   \
+    FIELD(block, u32, 0x34)         /* kind 4: a heap block the record owns */ \
+    FIELD(strips, GuestAddr, 0x38)                                             \
+    FIELD(strips_spare, GuestAddr, 0x3C)                                       \
+    FIELD(type_extra, GuestAddr, 0x40)                                         \
     FIELD(image, GuestAddr, 0x44) /* kind 1: the image drawn into, 0: none */
 GAME_RECORD(RenderRecord, 80, GAME_OBJECTS_RENDER_RECORD_FIELDS);
 
@@ -48,21 +48,21 @@ inline constexpr s32 kSetKindChangeableLine = 373;
 inline constexpr s32 kSetKindTextureLine = 393;
 inline constexpr s32 kSetAnimationRecordLine = 435;
 
-#define GAME_OBJECTS_RENDER_RECORDS_FUNCTIONS(X)                                  \
-    X(800452C0, 0x38, render_record_reset, void(GuestAddr))                       \
-    X(800452F8, 0x30, render_record_alloc_inline, GuestAddr(GuestAddr))           \
-    X(80045328, 0x34, render_record_alloc, GuestAddr(GuestAddr))                  \
-    X(8004535C, 0xB8, render_record_release_texture, void(GuestAddr))             \
-    X(80045414, 0xD8, object_render_record_free, void(GuestAddr))                 \
-    X(800454EC, 0x1C, render_record_reset_animation, void(GuestAddr))             \
-    X(80045508, 0x18, render_record_set_animation, void(GuestAddr, u32))          \
-    X(80045520, 0xBC, object_sprite_record_prepare, u32(GuestAddr))               \
-    X(800455DC, 0x114, render_kind_init_texture, u32(GuestAddr))                  \
-    X(800456F0, 0x40, render_kind_init_plain, u32(GuestAddr))                     \
-    X(80045730, 0x70, object_render_record_create, u32(GuestAddr))               \
-    X(800457A0, 0x14C, object_set_render_kind, void(GuestAddr, u8))               \
-    X(800458EC, 0x20, object_reset_animation, void(GuestAddr))                    \
+#define GAME_OBJECTS_RENDER_RECORDS_FUNCTIONS(X)                         \
+    X(800452C0, 0x38, render_record_reset, void(GuestAddr))              \
+    X(800452F8, 0x30, render_record_alloc_inline, GuestAddr(GuestAddr))  \
+    X(80045328, 0x34, render_record_alloc, GuestAddr(GuestAddr))         \
+    X(8004535C, 0xB8, render_record_release_texture, void(GuestAddr))    \
+    X(80045414, 0xD8, object_render_record_free, void(GuestAddr))        \
+    X(800454EC, 0x1C, render_record_reset_animation, void(GuestAddr))    \
+    X(80045508, 0x18, render_record_set_animation, void(GuestAddr, u32)) \
+    X(80045520, 0xBC, object_sprite_record_prepare, u32(GuestAddr))      \
+    X(800455DC, 0x114, render_kind_init_texture, u32(GuestAddr))         \
+    X(800456F0, 0x40, render_kind_init_plain, u32(GuestAddr))            \
+    X(80045730, 0x70, object_render_record_create, u32(GuestAddr))       \
+    X(800457A0, 0x14C, object_set_render_kind, void(GuestAddr, u8))      \
+    X(800458EC, 0x20, object_reset_animation, void(GuestAddr))           \
     X(8004590C, 0x70, object_set_animation, void(GuestAddr, u32))
 GAME_OBJECTS_RENDER_RECORDS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::objects
+}  // namespace game::objects

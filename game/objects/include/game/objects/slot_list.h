@@ -34,27 +34,27 @@ inline constexpr Global<s32> kIterPosition{0x800DB320u};
 inline constexpr GuestAddr kObjectsAssertFile = 0u;
 inline constexpr s32 kSlotListPushLine = 214;
 
-#define GAME_OBJECTS_SLOT_LIST_FUNCTIONS(X)                                            \
-    X(800579A0, 0x44, slot_list_first_empty_entry, GuestAddr(GuestAddr))               \
-    X(800579E4, 0x44, slot_list_first_empty_index, s32(GuestAddr))                     \
-    X(80057A28, 0x98, slot_list_find, GuestAddr(GuestAddr, GuestAddr, u32))            \
-    X(80057AC0, 0x54, slot_list_index_of, s32(GuestAddr, GuestAddr))                   \
-    X(80057B14, 0x14, slot_list_reset, void(GuestAddr))                                \
-    X(80057B28, 0x84, slot_list_set, u32(GuestAddr, s16, GuestAddr))                   \
-    X(80057BAC, 0x5C, slot_list_take, GuestAddr(GuestAddr, s16))                       \
-    X(80057C08, 0x94, slot_list_push, s32(GuestAddr, GuestAddr))                       \
-    X(80057C9C, 0x80, slot_list_pop, GuestAddr(GuestAddr))                             \
-    X(80057D1C, 0x5C, slot_list_unpush, GuestAddr(GuestAddr))                          \
-    X(80057D78, 0x48, slot_list_read_and_advance, u32(GuestAddr))                      \
-    X(80057DC0, 0x44, slot_list_peek_last, u32(GuestAddr))                             \
-    X(80057E04, 0xAC, slot_list_next, u32(GuestAddr, GuestAddr))                       \
-    X(80057EB0, 0x74, slot_list_for_each, void(GuestAddr, GuestAddr))                  \
-    X(80057F24, 0x50, slot_list_drop_reserved, void(GuestAddr))                        \
-    X(80057F74, 0x8C, slot_list_apply, void(GuestAddr, s16, GuestAddr, u32))           \
-    X(80058000, 0x98, slot_list_for_each_queued, void(GuestAddr, GuestAddr, u32))      \
-    X(80058098, 0x78, slot_list_clear, void(GuestAddr))                                \
-    X(80058110, 0x50, slot_list_init, void(GuestAddr, GuestAddr, s32))                 \
+#define GAME_OBJECTS_SLOT_LIST_FUNCTIONS(X)                                       \
+    X(800579A0, 0x44, slot_list_first_empty_entry, GuestAddr(GuestAddr))          \
+    X(800579E4, 0x44, slot_list_first_empty_index, s32(GuestAddr))                \
+    X(80057A28, 0x98, slot_list_find, GuestAddr(GuestAddr, GuestAddr, u32))       \
+    X(80057AC0, 0x54, slot_list_index_of, s32(GuestAddr, GuestAddr))              \
+    X(80057B14, 0x14, slot_list_reset, void(GuestAddr))                           \
+    X(80057B28, 0x84, slot_list_set, u32(GuestAddr, s16, GuestAddr))              \
+    X(80057BAC, 0x5C, slot_list_take, GuestAddr(GuestAddr, s16))                  \
+    X(80057C08, 0x94, slot_list_push, s32(GuestAddr, GuestAddr))                  \
+    X(80057C9C, 0x80, slot_list_pop, GuestAddr(GuestAddr))                        \
+    X(80057D1C, 0x5C, slot_list_unpush, GuestAddr(GuestAddr))                     \
+    X(80057D78, 0x48, slot_list_read_and_advance, u32(GuestAddr))                 \
+    X(80057DC0, 0x44, slot_list_peek_last, u32(GuestAddr))                        \
+    X(80057E04, 0xAC, slot_list_next, u32(GuestAddr, GuestAddr))                  \
+    X(80057EB0, 0x74, slot_list_for_each, void(GuestAddr, GuestAddr))             \
+    X(80057F24, 0x50, slot_list_drop_reserved, void(GuestAddr))                   \
+    X(80057F74, 0x8C, slot_list_apply, void(GuestAddr, s16, GuestAddr, u32))      \
+    X(80058000, 0x98, slot_list_for_each_queued, void(GuestAddr, GuestAddr, u32)) \
+    X(80058098, 0x78, slot_list_clear, void(GuestAddr))                           \
+    X(80058110, 0x50, slot_list_init, void(GuestAddr, GuestAddr, s32))            \
     X(800581AC, 0x44, slot_list_zero_entries, void(GuestAddr))
 GAME_OBJECTS_SLOT_LIST_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::objects
+}  // namespace game::objects

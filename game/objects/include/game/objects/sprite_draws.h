@@ -37,16 +37,16 @@ inline constexpr GuestAddr kScreenImageMark = 0x800A6400u;
 inline constexpr GuestAddr kScreenImageCheckFile = 0x800B0D20u;
 inline constexpr s32 kScreenImageCheckLine = 670;
 
-#define GAME_OBJECTS_SPRITE_DRAWS_FUNCTIONS(X)                                                      \
-    X(8005DBCC, 0x24, polygon_record_set_mode, void(GuestAddr, u8))                                 \
-    X(8005DBF0, 0x44, draw_record_set_texels, void(GuestAddr, GuestAddr, s32, s16))                 \
-    X(8005DC34, 0x3C, draw_record_set_texture, void(GuestAddr, GuestAddr))                          \
-    X(8005DC70, 0x44, object_apply_texture_window, void(GuestAddr))                                 \
-    X(8005DCB4, 0x2B8, draw_sprite_polygon, GuestAddr(GuestAddr))                                   \
+#define GAME_OBJECTS_SPRITE_DRAWS_FUNCTIONS(X)                                                           \
+    X(8005DBCC, 0x24, polygon_record_set_mode, void(GuestAddr, u8))                                      \
+    X(8005DBF0, 0x44, draw_record_set_texels, void(GuestAddr, GuestAddr, s32, s16))                      \
+    X(8005DC34, 0x3C, draw_record_set_texture, void(GuestAddr, GuestAddr))                               \
+    X(8005DC70, 0x44, object_apply_texture_window, void(GuestAddr))                                      \
+    X(8005DCB4, 0x2B8, draw_sprite_polygon, GuestAddr(GuestAddr))                                        \
     X(8005DF6C, 0x30C, object_orient_matrix, void(GuestAddr, u32, u32, GuestAddr, GuestAddr, GuestAddr)) \
-    X(8005E2E8, 0x24, matrix_record_set_mode, void(GuestAddr, u8))                                  \
-    X(8005E30C, 0x28C, draw_sprite_matrix4, GuestAddr(GuestAddr))                                   \
+    X(8005E2E8, 0x24, matrix_record_set_mode, void(GuestAddr, u8))                                       \
+    X(8005E30C, 0x28C, draw_sprite_matrix4, GuestAddr(GuestAddr))                                        \
     X(8005E884, 0x1C8, draw_sprite_matrix8, GuestAddr(GuestAddr))
 GAME_OBJECTS_SPRITE_DRAWS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::objects
+}  // namespace game::objects

@@ -7,4 +7,4 @@ namespace game::objects {
 // Writes the tracking id of the object (a0) and of each descendant back into its tracking record.
 GAME_CALLEE(80048CC0, object_write_tracking_ids, void(GuestAddr))
 
-} // namespace game::objects
+}  // namespace game::objects

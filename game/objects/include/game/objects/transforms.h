@@ -8,9 +8,9 @@ namespace game::objects {
 
 // How a child's world position follows its parent; other values act as independent.
 enum LinkMode : u8 {
-    kLinkTranslate = 0,    // the parent's position plus the local one
+    kLinkTranslate = 0,  // the parent's position plus the local one
     kLinkIndependent = 1,
-    kLinkRotate = 2,       // turned with the parent, honouring its mirroring
+    kLinkRotate = 2,  // turned with the parent, honouring its mirroring
     kLinkRotateUnmirrored = 3,
 };
 inline constexpr u32 kChildCapacity = 20;
@@ -41,4 +41,4 @@ inline constexpr s32 kDetachToListUnparentedLine = 2546;
     X(800481E0, 0x34, object_detach_all_children, void(GuestAddr, s16))
 GAME_OBJECTS_TRANSFORMS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::objects
+}  // namespace game::objects

@@ -25,21 +25,21 @@ inline constexpr u32 kFirstElementSize = 26;
 inline constexpr u32 kSecondElementSize = 14;
 inline constexpr u32 kThirdElementSize = 6;
 
-#define GAME_OBJECTS_TYPE_DATA_FUNCTIONS(X)                                   \
-    X(8005B940, 0x2C, type_data_table_clear, void())                          \
-    X(8005B96C, 0x7C, type_data_record_release, void(GuestAddr))              \
-    X(8005B9E8, 0x48, type_data_release_all, void())                          \
-    X(8005BA30, 0x10, type_data_index, s32(u32))                              \
-    X(8005BA40, 0x40, type_data_free, void(u32))                              \
-    X(8005BA80, 0xA8, type_data_load_first, void(u32, u32, u32))              \
-    X(8005BB28, 0x50, type_data_get_first_count, s32(u32))                    \
-    X(8005BB78, 0x50, type_data_get_first, GuestAddr(u32))                    \
-    X(8005BBC8, 0xA0, type_data_load_second, void(u32, u32, u32))             \
-    X(8005BC68, 0x50, type_data_get_second_count, s32(u32))                   \
-    X(8005BCB8, 0x50, type_data_get_second, GuestAddr(u32))                   \
-    X(8005BD08, 0xA0, type_data_load_third, void(u32, u32, u32))              \
-    X(8005BDA8, 0x50, type_data_get_third_count, s32(u32))                    \
+#define GAME_OBJECTS_TYPE_DATA_FUNCTIONS(X)                       \
+    X(8005B940, 0x2C, type_data_table_clear, void())              \
+    X(8005B96C, 0x7C, type_data_record_release, void(GuestAddr))  \
+    X(8005B9E8, 0x48, type_data_release_all, void())              \
+    X(8005BA30, 0x10, type_data_index, s32(u32))                  \
+    X(8005BA40, 0x40, type_data_free, void(u32))                  \
+    X(8005BA80, 0xA8, type_data_load_first, void(u32, u32, u32))  \
+    X(8005BB28, 0x50, type_data_get_first_count, s32(u32))        \
+    X(8005BB78, 0x50, type_data_get_first, GuestAddr(u32))        \
+    X(8005BBC8, 0xA0, type_data_load_second, void(u32, u32, u32)) \
+    X(8005BC68, 0x50, type_data_get_second_count, s32(u32))       \
+    X(8005BCB8, 0x50, type_data_get_second, GuestAddr(u32))       \
+    X(8005BD08, 0xA0, type_data_load_third, void(u32, u32, u32))  \
+    X(8005BDA8, 0x50, type_data_get_third_count, s32(u32))        \
     X(8005BDF8, 0x58, type_data_get_third, GuestAddr(u32))
 GAME_OBJECTS_TYPE_DATA_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::objects
+}  // namespace game::objects

@@ -13,9 +13,9 @@ inline constexpr s32 kFreeWorkReleaseLine = 540;
 inline constexpr s32 kAllocWorkAddressLine = 582;
 inline constexpr s32 kAllocWorkTwiceLine = 591;
 
-#define GAME_OBJECTS_WORK_AREAS_FUNCTIONS(X)                               \
-    X(8004597C, 0xB8, object_free_work_area, void(GuestAddr))              \
+#define GAME_OBJECTS_WORK_AREAS_FUNCTIONS(X)                  \
+    X(8004597C, 0xB8, object_free_work_area, void(GuestAddr)) \
     X(80045A34, 0xB4, object_alloc_work_area, GuestAddr(GuestAddr, u32))
 GAME_OBJECTS_WORK_AREAS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-} // namespace game::objects
+}  // namespace game::objects

@@ -16,4 +16,4 @@ inline constexpr std::size_t kSectionCount = 306;
 // first call; the runtime may sort it in place.
 kestro::SectionTableSpan section_table();
 
-} // namespace game
+}  // namespace game

@@ -36,4 +36,4 @@ GAME_CALLEE(80067BBC, sound_params_at_screen_pos, GuestAddr(s32, s32))
 // The same for a screen x at a fixed height.
 GAME_CALLEE(80067E78, sound_params_at_x, GuestAddr(s32))
 
-} // namespace game::sound
+}  // namespace game::sound

@@ -78,8 +78,7 @@ public:
         return *this;
     }
     template <class T = R>
-        requires(!std::is_void_v<T>)
-    Fake& returns(T value) {
+    requires(!std::is_void_v<T>) Fake& returns(T value) {
         body_ = [value](Guest&, A...) -> R { return value; };
         return *this;
     }
@@ -165,11 +164,12 @@ public:
     typename abi::CallAs<Sig>::Result call_vram(u32 vram, P... args) {
         using R = typename abi::CallAs<Sig>::Result;
         if constexpr (std::is_void_v<R>) {
-            run_checked(vram, [&](kestro::TranslatedFunc* fn) { abi::CallAs<Sig>::run(fn, rdram_, &ctx_, args...); }, true);
+            run_checked(
+                vram, [&](kestro::TranslatedFunc* fn) { abi::CallAs<Sig>::run(fn, rdram_, &ctx_, args...); }, true);
         } else {
             R result{};
-            run_checked(vram, [&](kestro::TranslatedFunc* fn) { result = abi::CallAs<Sig>::run(fn, rdram_, &ctx_, args...); },
-                        true);
+            run_checked(
+                vram, [&](kestro::TranslatedFunc* fn) { result = abi::CallAs<Sig>::run(fn, rdram_, &ctx_, args...); }, true);
             return result;
         }
     }
@@ -177,7 +177,8 @@ public:
     template <u32 V, class Sig, class... P>
     std::optional<GuestFault> call_expecting_fault(Callee<V, Sig>& callee, P... args) {
         (void)callee;
-        run_checked(V, [&](kestro::TranslatedFunc* fn) { abi::CallAs<Sig>::run(fn, rdram_, &ctx_, args...); }, false);
+        run_checked(
+            V, [&](kestro::TranslatedFunc* fn) { abi::CallAs<Sig>::run(fn, rdram_, &ctx_, args...); }, false);
         return last_fault_;
     }
     std::optional<GuestFault> last_fault() const { return last_fault_; }
@@ -203,4 +204,4 @@ private:
     std::optional<GuestFault> last_fault_;
 };
 
-} // namespace game::testing
+}  // namespace game::testing

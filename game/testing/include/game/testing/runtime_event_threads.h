@@ -41,4 +41,4 @@ private:
     char window_ = 0;
 };
 
-} // namespace game::testing
+}  // namespace game::testing

@@ -57,4 +57,4 @@ private:
     std::vector<u8> bytes_;
 };
 
-} // namespace game::testing
+}  // namespace game::testing

@@ -71,4 +71,4 @@ private:
     bool ended_ = false;
 };
 
-} // namespace game::testing
+}  // namespace game::testing

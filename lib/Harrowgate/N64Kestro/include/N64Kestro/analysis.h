@@ -15,29 +15,29 @@ namespace N64Kestro {
 
 // What is known of one register or stack word; all zero means nothing.
 struct RegisterTrack {
-    std::uint32_t upper = 0;         // lui immediate << 16
+    std::uint32_t upper = 0;  // lui immediate << 16
     std::int32_t addiu_immediate = 0;
-    std::uint32_t addu_vram = 0;     // the addu that added an index
-    std::uint8_t addend_reg = 0;     // the register that addu added
+    std::uint32_t addu_vram = 0;  // the addu that added an index
+    std::uint8_t addend_reg = 0;  // the register that addu added
     std::uint8_t reserved[3] = {};
-    std::uint32_t got_offset = 0;    // a GOT entry loaded through $gp
+    std::uint32_t got_offset = 0;  // a GOT entry loaded through $gp
     bool has_upper = false;
     bool has_addiu = false;
     bool has_addend = false;
     bool from_got = false;
-    std::uint32_t entry_lw_vram = 0;   // the lw that loaded a table entry
+    std::uint32_t entry_lw_vram = 0;  // the lw that loaded a table entry
     std::uint32_t entry_addu_vram = 0;
     std::uint32_t table_address = 0;
     std::uint8_t entry_addend_reg = 0;
-    bool has_entry = false;          // holds an entry of a table at a known address
-    bool has_got_entry = false;      // likewise, for a table addressed through the GOT
+    bool has_entry = false;      // holds an entry of a table at a known address
+    bool has_got_entry = false;  // likewise, for a table addressed through the GOT
     std::uint8_t reserved2 = 0;
 };
 
 struct JumpTableInfo {
     std::uint32_t vram = 0;
     std::uint8_t addend_reg = 0;
-    std::uint32_t rom = 0; // offset of the table in the code image
+    std::uint32_t rom = 0;  // offset of the table in the code image
     std::uint32_t lw_vram = 0;
     std::uint32_t addu_vram = 0;
     std::uint32_t jr_vram = 0;
@@ -56,4 +56,4 @@ bool analyze_instruction(const Instruction& instr, std::vector<JumpTableInfo>& t
 bool analyze_function(const SymbolContext& context, const SymbolFunction& function,
                       const std::vector<Instruction>& instructions, std::vector<JumpTableInfo>& tables);
 
-} // namespace N64Kestro
+}  // namespace N64Kestro

@@ -31,8 +31,8 @@ public:
     virtual void gen_call_register(unsigned reg) = 0;
     // A function outside the code block (a game function or an import),
     // resolved after translation.
-    virtual void gen_call_reference(const SymbolContext& context, std::uint16_t section_index,
-                                    std::size_t symbol_index, std::uint32_t target_offset) = 0;
+    virtual void gen_call_reference(const SymbolContext& context, std::uint16_t section_index, std::size_t symbol_index,
+                                    std::uint32_t target_offset) = 0;
     virtual void gen_call_function(const SymbolContext& context, std::size_t function_index) = 0;
     virtual void gen_call_named(const std::string& name) = 0;
     virtual void gen_goto(const std::string& label) = 0;
@@ -67,7 +67,7 @@ protected:
 // The services and tables that live-translated code calls; every function is
 // called from generated code with the platform's C calling convention.
 struct LiveGeneratorInputs {
-    std::uint32_t base_event_index = 0; // added to every local event index
+    std::uint32_t base_event_index = 0;  // added to every local event index
     void (*cop0_status_write)(kestro::GuestCpuContext* ctx, std::uint64_t value) = nullptr;
     std::uint64_t (*cop0_status_read)(kestro::GuestCpuContext* ctx) = nullptr;
     void (*switch_error)(const char* function, std::uint32_t vram, std::uint32_t table_vram) = nullptr;
@@ -76,11 +76,11 @@ struct LiveGeneratorInputs {
     void (*syscall_service)(std::uint8_t* rdram, kestro::GuestCpuContext* ctx, std::uint32_t vram) = nullptr;
     void (*pause_self_service)(std::uint8_t* rdram) = nullptr;
     void (*trigger_event)(std::uint8_t* rdram, kestro::GuestCpuContext* ctx, std::uint32_t event_index) = nullptr;
-    const std::uint32_t* reference_section_addresses = nullptr; // the game sections' load addresses
-    const std::uint32_t* section_addresses = nullptr;           // the mod's sections' load addresses
+    const std::uint32_t* reference_section_addresses = nullptr;  // the game sections' load addresses
+    const std::uint32_t* section_addresses = nullptr;            // the mod's sections' load addresses
     void (*run_hook)(std::uint8_t* rdram, kestro::GuestCpuContext* ctx, std::size_t hook_slot) = nullptr;
-    std::unordered_map<std::size_t, std::size_t> entry_hook_slots;  // function index -> hook slot
-    std::unordered_map<std::size_t, std::size_t> return_hook_slots; // function index -> hook slot
+    std::unordered_map<std::size_t, std::size_t> entry_hook_slots;   // function index -> hook slot
+    std::unordered_map<std::size_t, std::size_t> return_hook_slots;  // function index -> hook slot
     // When not empty, element s (its low 16 bits, signed) replaces section s
     // where a jump table of a relocatable section is addressed.
     std::vector<std::uint64_t> section_index_remap;
@@ -88,20 +88,20 @@ struct LiveGeneratorInputs {
 
 // A call site to point at its target later: the address of its call.
 struct ReferenceCallSite {
-    std::uint64_t key = 0; // section index in bits 0-15, target offset in bits 32-63
+    std::uint64_t key = 0;  // section index in bits 0-15, target offset in bits 32-63
     std::uint64_t site = 0;
 };
 
 // What a live generator produces: the code block and everything it points to.
 struct LiveGeneratorOutput {
     bool good = false;
-    std::vector<std::unique_ptr<char[]>> strings;                        // names handed to switch_error
-    std::vector<std::unique_ptr<const void*[]>> jump_tables;             // native addresses the switches index
+    std::vector<std::unique_ptr<char[]>> strings;             // names handed to switch_error
+    std::vector<std::unique_ptr<const void*[]>> jump_tables;  // native addresses the switches index
     void* code = nullptr;
     std::uint64_t code_size = 0;
-    std::vector<kestro::TranslatedFunc*> functions;                      // by function index
+    std::vector<kestro::TranslatedFunc*> functions;  // by function index
     std::vector<ReferenceCallSite> reference_sites;
-    std::unordered_multimap<std::size_t, std::uint64_t> import_sites;    // import index -> call site
+    std::unordered_multimap<std::size_t, std::uint64_t> import_sites;  // import index -> call site
     std::uint64_t executable_offset = 0;
     // Frees the code block; the rest goes with the record.
     std::shared_ptr<void> code_owner;
@@ -114,4 +114,4 @@ bool live_translate_function(Generator& generator, const SymbolContext& context,
                              std::ostream& text, std::vector<std::vector<std::uint32_t>>& static_functions,
                              bool tag_as_reference);
 
-} // namespace N64Kestro
+}  // namespace N64Kestro

@@ -10,7 +10,7 @@
 
 namespace N64Kestro {
 
-struct LiveGeneratorState; // the working state, inside the generator's code
+struct LiveGeneratorState;  // the working state, inside the generator's code
 
 class LiveGenerator final : public Generator {
 public:
@@ -72,4 +72,4 @@ private:
 // the output, good only when every function translated.
 LiveGeneratorOutput live_translate_mod(const SymbolContext& context, const LiveGeneratorInputs& inputs);
 
-} // namespace N64Kestro
+}  // namespace N64Kestro

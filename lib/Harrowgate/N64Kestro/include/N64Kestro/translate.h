@@ -14,14 +14,13 @@
 
 namespace N64Kestro {
 
-bool translate_function(Generator& generator, const SymbolContext& context, std::size_t function_index,
-                        std::ostream& text, std::vector<std::vector<std::uint32_t>>& static_functions,
-                        bool tag_as_reference);
+bool translate_function(Generator& generator, const SymbolContext& context, std::size_t function_index, std::ostream& text,
+                        std::vector<std::vector<std::uint32_t>>& static_functions, bool tag_as_reference);
 
 enum class JalTargetResult {
     Found,
-    InsideSectionWithoutFunction, // inside the section, but no function starts there
-    Ambiguous,                    // several candidates in sections that are not relocatable
+    InsideSectionWithoutFunction,  // inside the section, but no function starts there
+    Ambiguous,                     // several candidates in sections that are not relocatable
     NotFound,
 };
 struct JalTarget {
@@ -36,4 +35,4 @@ JalTarget find_jal_target(const SymbolContext& context, std::uint16_t section_in
 // "mod_func_" and its index.
 std::string function_display_name(const SymbolContext& context, std::size_t function_index);
 
-} // namespace N64Kestro
+}  // namespace N64Kestro

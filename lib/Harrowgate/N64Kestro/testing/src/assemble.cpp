@@ -58,4 +58,4 @@ std::vector<Instruction> HandMod::instructions(std::size_t function) const {
     return out;
 }
 
-} // namespace N64Kestro::harness
+}  // namespace N64Kestro::harness

@@ -19,7 +19,7 @@ void status_write(kestro::GuestCpuContext* c, std::uint64_t v) {
     kestro::cop0_status_write(c, static_cast<std::uint32_t>(v));
 }
 
-} // namespace
+}  // namespace
 
 std::uint8_t* guest_rdram() { return kestro::reserve_guest_memory(); }
 
@@ -63,4 +63,4 @@ void call_function(const LoadedMod& mod, std::size_t index, kestro::GuestCpuCont
     mod.out.functions.at(index)(guest_rdram(), &ctx);
 }
 
-} // namespace N64Kestro::harness
+}  // namespace N64Kestro::harness

@@ -6,30 +6,123 @@ namespace N64Kestro::harness {
 
 namespace {
 
-const char* const kOperandNames[kOperandKindCount] = {
-    "Rd", "Rs", "Rt", "FdSingle", "FsSingle", "FtSingle", "FdDouble", "FsDouble", "FtDouble", "FdWord", "FsWord",
-    "FtWord", "FdWordHigh", "FsWordHigh", "FtWordHigh", "FdRaw64", "FsRaw64", "FtRaw64", "Imm16Unsigned",
-    "Imm16Signed", "ShiftAmount", "ShiftAmountPlus32", "FpuCondition", "Hi", "Lo", "Zero"};
-const char* const kUnaryNames[kUnaryKindCount] = {
-    "Move", "SignExtend32", "ZeroExtend32", "AsSigned64", "AsUnsigned64", "LoadUpperImmediate", "MaskShift5",
-    "MaskShift6", "FprToInt32", "NegateSingle", "NegateDouble", "AbsSingle", "AbsDouble", "SqrtSingle", "SqrtDouble",
-    "CvtSingleFromWord", "CvtWordFromSingle", "CvtDoubleFromWord", "CvtWordFromDouble", "CvtDoubleFromSingle",
-    "CvtSingleFromDouble", "CvtDoubleFromLong", "CvtLongFromDouble", "CvtSingleFromLong", "CvtLongFromSingle",
-    "TruncWordFromSingle", "TruncWordFromDouble", "TruncLongFromSingle", "TruncLongFromDouble",
-    "RoundWordFromSingle", "RoundWordFromDouble", "RoundLongFromSingle", "RoundLongFromDouble",
-    "CeilWordFromSingle", "CeilWordFromDouble", "CeilLongFromSingle", "CeilLongFromDouble", "FloorWordFromSingle",
-    "FloorWordFromDouble", "FloorLongFromSingle", "FloorLongFromDouble"};
-const char* const kBinaryNames[kBinaryKindCount] = {
-    "Add32", "Sub32", "Add64", "Sub64", "AddSingle", "AddDouble", "SubSingle", "SubDouble", "MulSingle", "MulDouble",
-    "DivSingle", "DivDouble", "And", "Or", "Nor", "Xor", "ShiftLeft32", "ShiftLeft64", "ShiftRightLogical32",
-    "ShiftRightLogical64", "ShiftRightArith32", "ShiftRightArith64", "Equal", "NotEqual", "Less", "LessEqual",
-    "Greater", "GreaterEqual", "EqualSingle", "LessSingle", "LessEqualSingle", "EqualDouble", "LessDouble",
-    "LessEqualDouble", "LoadDoubleword", "LoadWord", "LoadWordUnsigned", "LoadHalf", "LoadHalfUnsigned", "LoadByte",
-    "LoadByteUnsigned", "LoadDoublewordLeft", "LoadDoublewordRight", "LoadWordLeft", "LoadWordRight", "AlwaysTrue",
-    "AlwaysFalse"};
+const char* const kOperandNames[kOperandKindCount] = {"Rd",
+                                                      "Rs",
+                                                      "Rt",
+                                                      "FdSingle",
+                                                      "FsSingle",
+                                                      "FtSingle",
+                                                      "FdDouble",
+                                                      "FsDouble",
+                                                      "FtDouble",
+                                                      "FdWord",
+                                                      "FsWord",
+                                                      "FtWord",
+                                                      "FdWordHigh",
+                                                      "FsWordHigh",
+                                                      "FtWordHigh",
+                                                      "FdRaw64",
+                                                      "FsRaw64",
+                                                      "FtRaw64",
+                                                      "Imm16Unsigned",
+                                                      "Imm16Signed",
+                                                      "ShiftAmount",
+                                                      "ShiftAmountPlus32",
+                                                      "FpuCondition",
+                                                      "Hi",
+                                                      "Lo",
+                                                      "Zero"};
+const char* const kUnaryNames[kUnaryKindCount] = {"Move",
+                                                  "SignExtend32",
+                                                  "ZeroExtend32",
+                                                  "AsSigned64",
+                                                  "AsUnsigned64",
+                                                  "LoadUpperImmediate",
+                                                  "MaskShift5",
+                                                  "MaskShift6",
+                                                  "FprToInt32",
+                                                  "NegateSingle",
+                                                  "NegateDouble",
+                                                  "AbsSingle",
+                                                  "AbsDouble",
+                                                  "SqrtSingle",
+                                                  "SqrtDouble",
+                                                  "CvtSingleFromWord",
+                                                  "CvtWordFromSingle",
+                                                  "CvtDoubleFromWord",
+                                                  "CvtWordFromDouble",
+                                                  "CvtDoubleFromSingle",
+                                                  "CvtSingleFromDouble",
+                                                  "CvtDoubleFromLong",
+                                                  "CvtLongFromDouble",
+                                                  "CvtSingleFromLong",
+                                                  "CvtLongFromSingle",
+                                                  "TruncWordFromSingle",
+                                                  "TruncWordFromDouble",
+                                                  "TruncLongFromSingle",
+                                                  "TruncLongFromDouble",
+                                                  "RoundWordFromSingle",
+                                                  "RoundWordFromDouble",
+                                                  "RoundLongFromSingle",
+                                                  "RoundLongFromDouble",
+                                                  "CeilWordFromSingle",
+                                                  "CeilWordFromDouble",
+                                                  "CeilLongFromSingle",
+                                                  "CeilLongFromDouble",
+                                                  "FloorWordFromSingle",
+                                                  "FloorWordFromDouble",
+                                                  "FloorLongFromSingle",
+                                                  "FloorLongFromDouble"};
+const char* const kBinaryNames[kBinaryKindCount] = {"Add32",
+                                                    "Sub32",
+                                                    "Add64",
+                                                    "Sub64",
+                                                    "AddSingle",
+                                                    "AddDouble",
+                                                    "SubSingle",
+                                                    "SubDouble",
+                                                    "MulSingle",
+                                                    "MulDouble",
+                                                    "DivSingle",
+                                                    "DivDouble",
+                                                    "And",
+                                                    "Or",
+                                                    "Nor",
+                                                    "Xor",
+                                                    "ShiftLeft32",
+                                                    "ShiftLeft64",
+                                                    "ShiftRightLogical32",
+                                                    "ShiftRightLogical64",
+                                                    "ShiftRightArith32",
+                                                    "ShiftRightArith64",
+                                                    "Equal",
+                                                    "NotEqual",
+                                                    "Less",
+                                                    "LessEqual",
+                                                    "Greater",
+                                                    "GreaterEqual",
+                                                    "EqualSingle",
+                                                    "LessSingle",
+                                                    "LessEqualSingle",
+                                                    "EqualDouble",
+                                                    "LessDouble",
+                                                    "LessEqualDouble",
+                                                    "LoadDoubleword",
+                                                    "LoadWord",
+                                                    "LoadWordUnsigned",
+                                                    "LoadHalf",
+                                                    "LoadHalfUnsigned",
+                                                    "LoadByte",
+                                                    "LoadByteUnsigned",
+                                                    "LoadDoublewordLeft",
+                                                    "LoadDoublewordRight",
+                                                    "LoadWordLeft",
+                                                    "LoadWordRight",
+                                                    "AlwaysTrue",
+                                                    "AlwaysFalse"};
 const char* const kStoreNames[kStoreKindCount] = {
-    "StoreDoubleword", "StoreDoublewordLeft", "StoreDoublewordRight", "StoreWord", "StoreWordLeft",
-    "StoreWordRight", "StoreHalf", "StoreByte", "StoreFprDoubleword", "StoreFprWord"};
+    "StoreDoubleword", "StoreDoublewordLeft", "StoreDoublewordRight", "StoreWord",   "StoreWordLeft", "StoreWordRight",
+    "StoreHalf",       "StoreByte",           "StoreFprDoubleword",   "StoreFprWord"};
 
 std::string hex8(std::uint32_t v) {
     char b[16];
@@ -46,7 +139,7 @@ std::string reloc_text(const InstructionOperands& ops) {
     return b;
 }
 
-} // namespace
+}  // namespace
 
 const char* operand_kind_name(OperandKind k) { return kOperandNames[static_cast<std::size_t>(k)]; }
 const char* unary_kind_name(UnaryKind k) { return kUnaryNames[static_cast<std::size_t>(k)]; }
@@ -154,4 +247,4 @@ void RecordingGenerator::gen_comment(const std::string& comment) {
     if (record_comments) line("// " + comment);
 }
 
-} // namespace N64Kestro::harness
+}  // namespace N64Kestro::harness

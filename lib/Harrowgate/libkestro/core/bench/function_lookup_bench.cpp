@@ -19,9 +19,9 @@ constexpr std::uint32_t kBase = 0x80000400u;
 void leaf(std::uint8_t*, GuestCpuContext*) {}
 
 struct Fixture {
-    std::vector<std::uint32_t> vrams;     // registered, irregular spacing like real code
-    std::vector<std::uint32_t> queries;   // random order, as call sites hit them
-    std::vector<TranslatedFunc*> flat;    // flat array indexed by (vram - base) / 4
+    std::vector<std::uint32_t> vrams;    // registered, irregular spacing like real code
+    std::vector<std::uint32_t> queries;  // random order, as call sites hit them
+    std::vector<TranslatedFunc*> flat;   // flat array indexed by (vram - base) / 4
 
     Fixture() {
         std::mt19937 rng(42);
@@ -54,4 +54,4 @@ void BM_GetFunction(benchmark::State& state) {
 }
 VELMORAN_GOAL_BENCHMARK(BM_GetFunction);
 
-} // namespace
+}  // namespace

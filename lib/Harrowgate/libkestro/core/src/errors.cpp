@@ -57,4 +57,4 @@ std::uint64_t cop0_status_read(GuestCpuContext* ctx) {
     return static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(ctx->status_reg)));
 }
 
-} // namespace kestro
+}  // namespace kestro

@@ -98,4 +98,4 @@ void FunctionMap::clear() {
     if (unaligned_) unaligned_->map.clear();
 }
 
-} // namespace kestro
+}  // namespace kestro

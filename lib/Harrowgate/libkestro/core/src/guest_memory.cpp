@@ -17,8 +17,7 @@ using U32x8 = std::uint32_t __attribute__((vector_size(32)));
 
 // Copies whole 32-byte blocks, reversing the four bytes of every word (swap
 // the halves of each word, then the bytes of each half). Returns the bytes copied.
-[[gnu::always_inline]] inline std::size_t reverse_words_body(std::uint8_t* out, const std::uint8_t* in,
-                                                             std::size_t size) {
+[[gnu::always_inline]] inline std::size_t reverse_words_body(std::uint8_t* out, const std::uint8_t* in, std::size_t size) {
     std::size_t i = 0;
     for (; i + 32 <= size; i += 32) {
         U32x8 w;
@@ -53,12 +52,11 @@ ReverseWordsFunc pick_reverse_words() {
 ReverseWordsFunc pick_reverse_words() { return reverse_words_baseline; }
 #endif
 
-
 bool refuse(const char* what, std::uint32_t addr, std::size_t size) {
     std::fprintf(stderr, "[WARN] %s refused: guest range 0x%08X + 0x%zX leaves guest memory\n", what, addr, size);
     return false;
 }
-} // namespace
+}  // namespace
 
 void reverse_word_bytes(std::uint8_t* out, const std::uint8_t* in, std::size_t size) {
     static const ReverseWordsFunc blocks = pick_reverse_words();
@@ -118,4 +116,4 @@ bool fill_guest(std::uint8_t* rdram, std::uint32_t addr, std::uint8_t value, std
     return true;
 }
 
-} // namespace kestro
+}  // namespace kestro

@@ -7,4 +7,4 @@ std::vector<GuestCpuContext>& hook_context_stack() {
     return stack;
 }
 
-} // namespace kestro
+}  // namespace kestro

@@ -17,9 +17,9 @@ namespace kestro::mods {
 
 namespace {
 
-using nlohmann::json;
 using config::ConfigOptionType;
 using config::ConfigValue;
+using nlohmann::json;
 
 const std::vector<std::pair<std::string, ConfigOptionType>> config_option_type_names = {
     {"Enum", ConfigOptionType::Enum},
@@ -42,8 +42,7 @@ ModOpenError read_member(const json& object, const char* key, std::string& error
     return ModOpenError::Good;
 }
 
-ModOpenError read_string(const json& object, const char* key, bool required, std::string& out,
-                         std::string& error_param) {
+ModOpenError read_string(const json& object, const char* key, bool required, std::string& out, std::string& error_param) {
     if (required && !object.contains(key)) {
         error_param = key;
         return ModOpenError::ConfigSchemaFieldMissing;
@@ -61,8 +60,7 @@ ModOpenError read_number(const json& object, const char* key, double& out, std::
 
 ModOpenError read_bool(const json& object, const char* key, bool& out, std::string& error_param) {
     return read_member(
-        object, key, error_param, [](const json& v) { return v.is_boolean(); },
-        [&](const json& v) { out = v.get<bool>(); });
+        object, key, error_param, [](const json& v) { return v.is_boolean(); }, [&](const json& v) { out = v.get<bool>(); });
 }
 
 ModOpenError read_enum_data(const json& object, config::ConfigOptionEnumData& data, std::string& error_param) {
@@ -102,8 +100,8 @@ ModOpenError read_enum_data(const json& object, config::ConfigOptionEnumData& da
 ModOpenError read_number_data(const json& object, config::ConfigOptionNumberData& data, std::string& error_param) {
     data.step = 0.0;
     double precision = 0.0;
-    for (auto [key, out] : {std::pair{"min", &data.min}, {"max", &data.max}, {"step", &data.step},
-                            {"precision", &precision}}) {
+    for (auto [key, out] :
+         {std::pair{"min", &data.min}, {"max", &data.max}, {"step", &data.step}, {"precision", &precision}}) {
         if (ModOpenError e = read_number(object, key, *out, error_param); e != ModOpenError::Good) return e;
     }
     // Truncated toward zero, and kept within the integer's range rather than
@@ -169,7 +167,7 @@ ModOpenError parse_mod_option_dependencies(const json& option, config::Config& c
     return ModOpenError::Good;
 }
 
-} // namespace
+}  // namespace
 
 ModOpenError parse_mod_config_option(const json& option, config::Config* config, std::string& error_param) {
     if (!option.is_object()) {
@@ -265,4 +263,4 @@ ModOpenError parse_mod_config_schema(const json& schema, config::Config* config,
     return ModOpenError::Good;
 }
 
-} // namespace kestro::mods
+}  // namespace kestro::mods

@@ -44,15 +44,13 @@ int compare_versions(const Version& a, const Version& b) {
     return 0;
 }
 
-} // namespace mods
+}  // namespace mods
 
 namespace {
 
-bool means_every_version(const Version& v) {
-    return v.major == -1 && v.minor == -1 && v.patch == -1 && v.suffix.empty();
-}
+bool means_every_version(const Version& v) { return v.major == -1 && v.minor == -1 && v.patch == -1 && v.suffix.empty(); }
 
-} // namespace
+}  // namespace
 
 bool ModHandle::is_for_game(std::size_t game_index) const {
     for (std::size_t g : game_indices) {
@@ -122,8 +120,7 @@ void ModContext::SaveThread::run(ModContext& context) {
         queue.wait_dequeue(request);
         apply(request);
         while (running && waiting_senders.empty()) {
-            const std::int64_t quiet_micros =
-                std::chrono::duration_cast<std::chrono::microseconds>(quiet_period).count();
+            const std::int64_t quiet_micros = std::chrono::duration_cast<std::chrono::microseconds>(quiet_period).count();
             if (!queue.wait_dequeue_timed(request, quiet_micros)) break;
             apply(request);
         }
@@ -212,8 +209,7 @@ bool ModContext::register_container_type(const std::string& extension, std::vect
     for (std::size_t index : content_types) {
         if (index >= content_types_.size()) return false;
     }
-    return container_types_.emplace("." + extension, ModContainerType{std::move(content_types), requires_manifest})
-        .second;
+    return container_types_.emplace("." + extension, ModContainerType{std::move(content_types), requires_manifest}).second;
 }
 
 const ModContainerType* ModContext::find_container_type(const std::string& dot_extension) const {
@@ -392,8 +388,7 @@ void ModContext::enable_mod(const std::string& mod_id, bool enabled, bool save) 
     if (!index) return;
     const ModHandle& mod = *opened_mods_[*index];
     const bool game_running = loaded_game_index_ != -1;
-    if (game_running &&
-        (!mod.runtime_toggleable || !mod.is_for_game(static_cast<std::size_t>(loaded_game_index_)))) {
+    if (game_running && (!mod.runtime_toggleable || !mod.is_for_game(static_cast<std::size_t>(loaded_game_index_)))) {
         return;
     }
     if (has_known_issue(mod_id, mod.manifest.version)) return;
@@ -548,9 +543,7 @@ const std::vector<std::uint8_t>& ModContext::get_mod_thumbnail(const std::string
     return index ? opened_mods_[*index]->thumbnail : empty_thumbnail_;
 }
 
-const mods::ModEntryRecord* ModContext::get_mod_entry_record(const std::string&) const {
-    return &default_entry_record_;
-}
+const mods::ModEntryRecord* ModContext::get_mod_entry_record(const std::string&) const { return &default_entry_record_; }
 
 bool ModContext::mod_matches_game(const ModHandle& mod, const std::string& mod_game_id,
                                   const std::optional<std::size_t>& game) const {
@@ -626,8 +619,7 @@ std::vector<mods::ModOpenResult> scan_mods_folder(ModContext& context, const std
     std::vector<mods::ModOpenResult> results;
     // Folders are opened as archives of the default kind.
     const ModContainerType folder_kind;
-    for (const fs::directory_entry& entry :
-         fs::directory_iterator(folder, fs::directory_options::skip_permission_denied)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, fs::directory_options::skip_permission_denied)) {
         const fs::path& path = entry.path();
         const fs::file_status status = entry.status();
         const ModContainerType* kind = nullptr;
@@ -658,4 +650,4 @@ std::vector<mods::ModOpenResult> scan_mods_folder(ModContext& context, const std
     return results;
 }
 
-} // namespace kestro
+}  // namespace kestro

@@ -69,7 +69,7 @@ constexpr std::array<std::string_view, 24> kCodeLoadErrorTexts = {
     "Mod DLL has an unsupported API version",
 };
 
-} // namespace
+}  // namespace
 
 std::string describe_mod_load_error(ModLoadError error) {
     const auto code = static_cast<std::int32_t>(error);
@@ -93,4 +93,4 @@ std::string describe_mod_open_error(ModOpenError error) {
     return "Unknown mod opening error: " + std::to_string(code);
 }
 
-} // namespace kestro::mods
+}  // namespace kestro::mods

@@ -28,7 +28,7 @@ zip_t* open_source(zip_source_t* source) {
     return zip;
 }
 
-} // namespace
+}  // namespace
 
 ZipModFileHandle::ZipModFileHandle(const std::filesystem::path& path, ModOpenError& error)
     : archive_(std::make_unique<Archive>()) {
@@ -159,4 +159,4 @@ std::vector<std::uint8_t> LooseModFileHandle::read_file(const std::string& file_
     return contents;
 }
 
-} // namespace kestro::mods
+}  // namespace kestro::mods

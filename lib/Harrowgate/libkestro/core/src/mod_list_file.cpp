@@ -18,7 +18,7 @@ std::optional<nlohmann::json> parse_stream(std::ifstream& stream) {
     return document;
 }
 
-} // namespace
+}  // namespace
 
 bool json_get_string_array(const nlohmann::json& value, std::vector<std::string>& out) {
     if (!value.is_array()) return false;
@@ -83,4 +83,4 @@ bool write_mod_list_config(const std::filesystem::path& path, const std::string&
     return commit_temp_output(path);
 }
 
-} // namespace kestro::mods
+}  // namespace kestro::mods

@@ -53,8 +53,8 @@ bool read_string_list(const json& value, std::vector<std::string>& out) {
     return true;
 }
 
-ModOpenError get_manifest_string_list(const json& object, const char* key, bool required,
-                                      std::vector<std::string>& out, std::string& error_param) {
+ModOpenError get_manifest_string_list(const json& object, const char* key, bool required, std::vector<std::string>& out,
+                                      std::string& error_param) {
     auto it = object.find(key);
     if (it == object.end()) {
         if (!required) return ModOpenError::Good;
@@ -116,7 +116,7 @@ ModOpenError read_dependencies(const json& object, const char* key, bool optiona
     return ModOpenError::Good;
 }
 
-} // namespace
+}  // namespace
 
 bool parse_mod_dependency_string(const std::string& text, ModDependency& out) {
     const std::size_t colon = text.find(':');
@@ -152,8 +152,8 @@ ModOpenError parse_mod_manifest(ModManifest& manifest, std::span<const std::uint
             return e;
         }
     }
-    if (ModOpenError e = get_manifest_version(document, "version", manifest.version,
-                                              ModOpenError::VersionStringInvalid, error_param);
+    if (ModOpenError e =
+            get_manifest_version(document, "version", manifest.version, ModOpenError::VersionStringInvalid, error_param);
         e != ModOpenError::Good) {
         return e;
     }
@@ -166,8 +166,7 @@ ModOpenError parse_mod_manifest(ModManifest& manifest, std::span<const std::uint
         e != ModOpenError::Good) {
         return e;
     }
-    if (ModOpenError e = get_manifest_bool(document, "enabled_by_default", true, manifest.enabled_by_default,
-                                           error_param);
+    if (ModOpenError e = get_manifest_bool(document, "enabled_by_default", true, manifest.enabled_by_default, error_param);
         e != ModOpenError::Good) {
         return e;
     }
@@ -203,4 +202,4 @@ ModOpenError parse_mod_manifest(ModManifest& manifest, std::span<const std::uint
     return parse_mod_config_schema(*schema, config, error_param);
 }
 
-} // namespace kestro::mods
+}  // namespace kestro::mods

@@ -15,11 +15,10 @@ bool parse_mod_config_storage(const std::string& mod_id, config::Config& config)
     return config.load_config(config::make_mod_config_validator(mod_id));
 }
 
-} // namespace mods
+}  // namespace mods
 
 mods::ModOpenError ModContext::open_mod_from_path(const std::filesystem::path& path, std::string& error_param,
-                                                  const std::vector<std::size_t>& content_types,
-                                                  bool requires_manifest) {
+                                                  const std::vector<std::size_t>& content_types, bool requires_manifest) {
     namespace fs = std::filesystem;
     mods::ModManifest manifest;
     manifest.mod_path = path;
@@ -41,8 +40,7 @@ mods::ModOpenError ModContext::open_mod_from_path(const std::filesystem::path& p
 }
 
 mods::ModOpenError ModContext::open_mod_from_bytes(std::span<const std::uint8_t> bytes, std::string& error_param,
-                                                   const std::vector<std::size_t>& content_types,
-                                                   bool requires_manifest) {
+                                                   const std::vector<std::size_t>& content_types, bool requires_manifest) {
     mods::ModManifest manifest;
     mods::ModOpenError error = mods::ModOpenError::Good;
     manifest.file_handle = std::make_unique<mods::ZipModFileHandle>(bytes, error);
@@ -118,4 +116,4 @@ mods::ModOpenError ModContext::open_mod(mods::ModManifest&& manifest, std::strin
     return mods::ModOpenError::Good;
 }
 
-} // namespace kestro
+}  // namespace kestro

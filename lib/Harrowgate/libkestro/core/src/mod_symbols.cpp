@@ -356,8 +356,8 @@ bool V1Parser::read_callbacks() {
         const std::uint8_t* p = reader_.take(8);
         const std::uint32_t event = le32(p), function = le32(p + 4);
         if (event >= h_.dependency_events) {
-            say("Callback %zu is connected to dependency event %u, but only %zu dependency events were specified\n",
-                n, event, static_cast<std::size_t>(h_.dependency_events));
+            say("Callback %zu is connected to dependency event %u, but only %zu dependency events were specified\n", n,
+                event, static_cast<std::size_t>(h_.dependency_events));
             return false;
         }
         if (function >= out_.functions.size()) {
@@ -399,26 +399,26 @@ bool V1Parser::check_indices() const {
             const auto& reloc = section.relocs[j];
             const std::uint32_t offset = reloc.address - section.vram;
             if (std::uint64_t{offset} + 4 > section.size) {
-                say("Reloc %zu in section %zu has an offset of 0x%X outside the section's size of 0x%X\n", j, i,
-                    offset, section.size);
+                say("Reloc %zu in section %zu has an offset of 0x%X outside the section's size of 0x%X\n", j, i, offset,
+                    section.size);
                 return false;
             }
             if (reloc.target_section == N64Kestro::ImportSectionIndex && reloc.symbol_index >= out_.imports.size()) {
-                say("Reloc %zu in section %zu references import %u, but only %zu imports exist\n", j, i,
-                    reloc.symbol_index, out_.imports.size());
+                say("Reloc %zu in section %zu references import %u, but only %zu imports exist\n", j, i, reloc.symbol_index,
+                    out_.imports.size());
                 return false;
             }
             if (reloc.target_section == N64Kestro::EventSectionIndex && reloc.symbol_index >= out_.events.size()) {
-                say("Reloc %zu in section %zu references event %u, but only %zu events exist\n", j, i,
-                    reloc.symbol_index, out_.events.size());
+                say("Reloc %zu in section %zu references event %u, but only %zu events exist\n", j, i, reloc.symbol_index,
+                    out_.events.size());
                 return false;
             }
         }
     }
     for (std::size_t n = 0; n < out_.replacements.size(); n++) {
         if (out_.replacements[n].function_index >= out_.functions.size()) {
-            say("Replacement %zu uses function %u, but only %zu functions exist\n", n,
-                out_.replacements[n].function_index, out_.functions.size());
+            say("Replacement %zu uses function %u, but only %zu functions exist\n", n, out_.replacements[n].function_index,
+                out_.functions.size());
             return false;
         }
     }
@@ -432,7 +432,7 @@ bool V1Parser::check_indices() const {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool parse_mod_symbols_v1(std::span<const std::uint8_t> symbol_file, const GameSectionsByRom& game_sections_by_rom,
                           SymbolContext& out) {
@@ -468,4 +468,4 @@ ModSymbolsResult parse_mod_symbols(std::span<const std::uint8_t> symbol_file, st
     return ModSymbolsResult::SymbolsParsed;
 }
 
-} // namespace kestro::mods
+}  // namespace kestro::mods

@@ -38,9 +38,7 @@ void request_quit() {
     s.current_game_id.reset();
 }
 
-bool is_game_started() {
-    return runtime_state().start_state.load() != static_cast<std::int32_t>(StartState::Waiting);
-}
+bool is_game_started() { return runtime_state().start_state.load() != static_cast<std::int32_t>(StartState::Waiting); }
 
 std::string get_current_game_id() {
     RuntimeState& s = runtime_state();
@@ -55,8 +53,6 @@ StartState wait_for_start() {
     return static_cast<StartState>(s.start_state.load());
 }
 
-void reset_start_state() {
-    runtime_state().start_state.store(static_cast<std::int32_t>(StartState::Waiting));
-}
+void reset_start_state() { runtime_state().start_state.store(static_cast<std::int32_t>(StartState::Waiting)); }
 
-} // namespace kestro
+}  // namespace kestro

@@ -44,7 +44,7 @@ const SectionFunc* find_entry(const SectionInfo& s, std::uint32_t offset) {
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void register_overlay_sections(const SectionTableSpan& sections, const ExtraSectionSpan& extra) {
     g_sections = sections;
@@ -69,8 +69,7 @@ void init_overlays() {
     }
     for (std::size_t i = 0; i < g_static_sections.count; ++i) {
         const SectionInfo& s = g_static_sections.table[i];
-        for (std::uint64_t f = 0; f < s.num_funcs; ++f)
-            g_function_map.set(s.ram_addr + s.funcs[f].offset, s.funcs[f].func);
+        for (std::uint64_t f = 0; f < s.num_funcs; ++f) g_function_map.set(s.ram_addr + s.funcs[f].offset, s.funcs[f].func);
     }
 }
 
@@ -78,10 +77,10 @@ void load_overlays(std::uint32_t rom, std::uint32_t vram, std::uint32_t size) {
     SectionInfo* begin = g_sections.table;
     SectionInfo* end = begin + g_sections.count;
     const std::uint32_t rom_end = rom + size;
-    SectionInfo* first = std::lower_bound(begin, end, rom,
-        [](const SectionInfo& s, std::uint32_t value) { return s.rom_addr < value; });
-    SectionInfo* last = std::partition_point(begin, end,
-        [rom_end](const SectionInfo& s) { return static_cast<std::uint32_t>(s.rom_addr + s.size) <= rom_end; });
+    SectionInfo* first =
+        std::lower_bound(begin, end, rom, [](const SectionInfo& s, std::uint32_t value) { return s.rom_addr < value; });
+    SectionInfo* last = std::partition_point(
+        begin, end, [rom_end](const SectionInfo& s) { return static_cast<std::uint32_t>(s.rom_addr + s.size) <= rom_end; });
     // A range strictly inside one section makes the searches cross: nothing lies
     // wholly inside it, so nothing is loaded.
     if (last <= first) return;
@@ -211,4 +210,4 @@ void copy_patch_data_to_rdram(std::uint8_t* rdram, std::uint32_t addr) {
         write_u8(rdram, addr + static_cast<std::uint32_t>(i), g_patch_data.data[i]);
 }
 
-} // namespace kestro
+}  // namespace kestro

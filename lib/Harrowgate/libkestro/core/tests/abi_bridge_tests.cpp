@@ -76,5 +76,5 @@ TEST_F(AbiBridge, WordResultsAreSignExtendedInV0) {
     EXPECT_EQ(ctx.r[kV0], 0xFFFFFFFFFFFFFFFBull);
 }
 
-} // namespace
-} // namespace kestro
+}  // namespace
+}  // namespace kestro

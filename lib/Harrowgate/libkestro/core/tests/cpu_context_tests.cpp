@@ -47,13 +47,31 @@ TEST(CpuContext, StatusReadSignExtends) {
 
 TEST(TrapsDeathTest, BreakAndSwitchErrorReportAndExitWithOne) {
     // Traps print to stdout; redirect it to stderr inside the child so the matcher sees it.
-    auto to_stderr = [] { std::fflush(stdout); dup2(2, 1); };
-    EXPECT_EXIT({ to_stderr(); do_break(0x80012344); }, testing::ExitedWithCode(1),
-                "Encountered break at original vram 0x80012344\n");
-    EXPECT_EXIT({ to_stderr(); switch_error("func_80001000", 0x80001010, 0x800A0000); }, testing::ExitedWithCode(1),
-                "Switch-case out of bounds in func_80001000 at 0x80001010 for jump table at 0x800A0000\n");
-    EXPECT_EXIT({ to_stderr(); GuestCpuContext c; init_context(c); cop0_status_write(&c, kStatusFR | 1u); },
-                testing::ExitedWithCode(1), "Unhandled status register bits changed: 0x00000001\n");
+    auto to_stderr = [] {
+        std::fflush(stdout);
+        dup2(2, 1);
+    };
+    EXPECT_EXIT(
+        {
+            to_stderr();
+            do_break(0x80012344);
+        },
+        testing::ExitedWithCode(1), "Encountered break at original vram 0x80012344\n");
+    EXPECT_EXIT(
+        {
+            to_stderr();
+            switch_error("func_80001000", 0x80001010, 0x800A0000);
+        },
+        testing::ExitedWithCode(1),
+        "Switch-case out of bounds in func_80001000 at 0x80001010 for jump table at 0x800A0000\n");
+    EXPECT_EXIT(
+        {
+            to_stderr();
+            GuestCpuContext c;
+            init_context(c);
+            cop0_status_write(&c, kStatusFR | 1u);
+        },
+        testing::ExitedWithCode(1), "Unhandled status register bits changed: 0x00000001\n");
 }
 
 TEST(ErrorsDeathTest, FatalExitNamesTheCallerAndEndsWithItsStatus) {
@@ -64,7 +82,7 @@ TEST(ErrorsDeathTest, FatalExitNamesTheCallerAndEndsWithItsStatus) {
 namespace {
 std::string g_last_box;
 void record_box(const char* text) { g_last_box = text; }
-} // namespace
+}  // namespace
 
 TEST(Errors, ShowErrorMessagePrintsAndCallsTheBoxOnceRegistered) {
     testing::internal::CaptureStderr();

@@ -10,7 +10,7 @@ using namespace kestro;
 namespace {
 void fa(std::uint8_t*, GuestCpuContext*) {}
 void fb(std::uint8_t*, GuestCpuContext*) {}
-} // namespace
+}  // namespace
 
 TEST(FunctionMap, AgreesWithAReferenceMapUnderRandomInsertsAndErases) {
     FunctionMap map;
@@ -28,8 +28,7 @@ TEST(FunctionMap, AgreesWithAReferenceMapUnderRandomInsertsAndErases) {
             ref[key] = f;
             break;
         }
-        default:
-            EXPECT_EQ(map.erase(key), ref.erase(key) == 1);
+        default: EXPECT_EQ(map.erase(key), ref.erase(key) == 1);
         }
     }
     EXPECT_EQ(map.size(), ref.size());

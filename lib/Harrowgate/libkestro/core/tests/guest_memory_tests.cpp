@@ -12,7 +12,7 @@ std::uint8_t* rdram() {
     static std::uint8_t* base = reserve_guest_memory();
     return base;
 }
-} // namespace
+}  // namespace
 
 TEST(GuestMemory, BytesAndHalfwordsRoundTripABigEndianBuffer) {
     const std::uint8_t be[8] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0};
@@ -38,7 +38,8 @@ TEST(GuestMemory, UnalignedBulkCopiesKeepByteOrder) {
     std::vector<std::uint8_t> src(13);
     for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 7 + 1);
     ASSERT_TRUE(copy_to_guest(rdram(), 0x80002001, src.data(), src.size()));
-    for (std::size_t i = 0; i < src.size(); ++i) EXPECT_EQ(read_u8(rdram(), 0x80002001 + static_cast<std::uint32_t>(i)), src[i]);
+    for (std::size_t i = 0; i < src.size(); ++i)
+        EXPECT_EQ(read_u8(rdram(), 0x80002001 + static_cast<std::uint32_t>(i)), src[i]);
 }
 
 // Every head, whole-block and tail length of the bulk copy, at every alignment,
@@ -83,7 +84,12 @@ TEST(GuestMemory, BulkCopiesOutsideTheWindowAreRefused) {
 TEST(GuestMemoryDeathTest, LastWordOfTheWindowWorksAndTheNextByteFaults) {
     write_u32(rdram(), 0x9FFFFFFC, 0xCAFEF00D);
     EXPECT_EQ(read_u32(rdram(), 0x9FFFFFFC), 0xCAFEF00Du);
-    EXPECT_DEATH({ volatile std::uint8_t v = read_u8(rdram(), 0xA0000000); (void)v; }, "");
+    EXPECT_DEATH(
+        {
+            volatile std::uint8_t v = read_u8(rdram(), 0xA0000000);
+            (void)v;
+        },
+        "");
 }
 
 // Word reversal in place and into another buffer, for lengths around the

@@ -34,8 +34,7 @@ TEST(ModConfigSchemaTest, SchemasGiveTheirCodeAndNameTheOffendingKey) {
         {R"({"options": [{"id": "a", "name": "N", "description": 5, "type": "Bool"}]})",
          ModOpenError::ConfigSchemaFieldTypeIncorrect, "description"},
         {R"({"options": [{"id": "a", "name": "N"}]})", ModOpenError::ConfigSchemaFieldMissing, "type"},
-        {R"({"options": [{"id": "a", "name": "N", "type": "bool"}]})", ModOpenError::ConfigSchemaFieldTypeIncorrect,
-         "type"},
+        {R"({"options": [{"id": "a", "name": "N", "type": "bool"}]})", ModOpenError::ConfigSchemaFieldTypeIncorrect, "type"},
         {R"({"options": [{"id": "a", "name": "N", "type": 4}]})", ModOpenError::ConfigSchemaFieldTypeIncorrect, "type"},
         {R"({"options": [{"id": "a", "name": "N", "type": "Enum", "options": ["Low", "Medium", "low"]}]})",
          ModOpenError::DuplicateEnumStrings, "options"},
@@ -97,8 +96,8 @@ TEST(ModConfigSchemaTest, SchemasGiveTheirCodeAndNameTheOffendingKey) {
         }
 
         // Without a config the options are only checked: dependency faults go unseen.
-        const bool dependency_fault = c.code == ModOpenError::DisableOptionDependencyInvalid ||
-                                      c.code == ModOpenError::HiddenOptionDependencyInvalid;
+        const bool dependency_fault =
+            c.code == ModOpenError::DisableOptionDependencyInvalid || c.code == ModOpenError::HiddenOptionDependencyInvalid;
         EXPECT_EQ(mods::parse_mod_config_schema(schema, nullptr, error_param),
                   dependency_fault ? ModOpenError::Good : c.code);
     }
@@ -198,4 +197,4 @@ TEST(ModConfigSchemaTest, DependenciesDisableAndHideOptionsAsTheirSourcesChange)
     }
 }
 
-} // namespace
+}  // namespace

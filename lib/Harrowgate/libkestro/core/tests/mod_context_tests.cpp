@@ -40,9 +40,7 @@ TEST(ModContextTest, RefusedContainerRegistrationsStoreNothing) {
         std::string stored_as;
     };
     const Case cases[] = {
-        {"n.km", {}, ".n.km"},
-        {".zip", {}, "..zip"},
-        {"zip", {0, 2}, ".zip"},  // only two content types exist
+        {"n.km", {}, ".n.km"}, {".zip", {}, "..zip"}, {"zip", {0, 2}, ".zip"},  // only two content types exist
     };
     for (const Case& c : cases) {
         ModContext context;
@@ -129,8 +127,8 @@ TEST(ModContextTest, ConfigValuesByIndexWithOnePastTheEndEmpty) {
 
 TEST(ModContextTest, DetailsForTheEmptyARegisteredAndAnUnregisteredGameId) {
     ModContext context;
-    add_mod(context, {"a", "/mods/a", {"mm"}, {{"b", {1, 2, 0, {}}, false}, {"c", {-1, -1, -1, {}}, true}},
-                      {1, 0, 0, {}}, true});
+    add_mod(context,
+            {"a", "/mods/a", {"mm"}, {{"b", {1, 2, 0, {}}, false}, {"c", {-1, -1, -1, {}}, true}}, {1, 0, 0, {}}, true});
     add_mod(context, {"b", "/mods/b", {"oot"}});
     add_mod(context, {"c", "/mods/c", {"mm", "oot"}});
 
@@ -199,7 +197,7 @@ TEST(ModContextTest, KnownIssuesCoverVersionsUpToTheirOwnOrEveryVersion) {
     };
     const Case cases[] = {
         {"old", {1, 2, 0, "-beta"}, true}, {"old", {1, 1, 9, {}}, true},  {"old", {1, 2, 1, {}}, false},
-        {"old", {1, 10, 0, {}}, false},    {"any", {99, 0, 0, {}}, true},  {"none", {0, 0, 0, {}}, false},
+        {"old", {1, 10, 0, {}}, false},    {"any", {99, 0, 0, {}}, true}, {"none", {0, 0, 0, {}}, false},
         {"other", {0, 0, 0, {}}, false},
     };
     for (const Case& c : cases) {
@@ -265,7 +263,8 @@ TEST(TexturePackToggleTest, OnlyTheSpecialIdOnABoolOrATwoChoiceEnumIsTheSwitch) 
     const Case cases[] = {
         {make(id, config::ConfigOptionType::Bool, 0), true, ""},
         {make(id, config::ConfigOptionType::Enum, 2), true, ""},
-        {make(id, config::ConfigOptionType::Enum, 3), false, prefix + "but the config option doesn't have exactly 2 values."},
+        {make(id, config::ConfigOptionType::Enum, 3), false,
+         prefix + "but the config option doesn't have exactly 2 values."},
         {make(id, config::ConfigOptionType::Number, 0), false, prefix + "but the config option is not an enum."},
         {make(id, config::ConfigOptionType::String, 0), false, prefix + "but the config option is not an enum."},
         {make("texture_pack", config::ConfigOptionType::Bool, 0), false, ""},
@@ -286,4 +285,4 @@ TEST(TexturePackToggleTest, OnlyTheSpecialIdOnABoolOrATwoChoiceEnumIsTheSwitch) 
     platform::set_message_box_func(nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -59,18 +59,27 @@ TEST(ModEnablingTest, DependenciesSwitchOnWithTheModsThatNeedThem) {
          {{"A", true}, {"B", true}},
          {"A", "B"},
          {"B"}},
-        {"disabling the mod that needs it", {mod("A", {needs("B")}), mod("B")}, {{"A", true}, {"B", true}, {"A", false}},
-         {"B"}, {}},
+        {"disabling the mod that needs it",
+         {mod("A", {needs("B")}), mod("B")},
+         {{"A", true}, {"B", true}, {"A", false}},
+         {"B"},
+         {}},
         {"disabling the needed mod keeps it on",
          {mod("A", {needs("B")}), mod("B")},
          {{"A", true}, {"B", true}, {"B", false}},
          {"A"},
          {"B"}},
-        {"an optional dependency enables nothing", {mod("A", {needs("B", {-1, -1, -1, {}}, true)}), mod("B")},
-         {{"A", true}}, {"A"}, {}},
+        {"an optional dependency enables nothing",
+         {mod("A", {needs("B", {-1, -1, -1, {}}, true)}), mod("B")},
+         {{"A", true}},
+         {"A"},
+         {}},
         {"a missing dependency is auto-enabled all the same", {mod("A", {needs("gone")})}, {{"A", true}}, {"A"}, {"gone"}},
-        {"two mods need one", {mod("A", {needs("C")}), mod("B", {needs("C")}), mod("C")},
-         {{"A", true}, {"B", true}, {"A", false}}, {"B"}, {"C"}},
+        {"two mods need one",
+         {mod("A", {needs("C")}), mod("B", {needs("C")}), mod("C")},
+         {{"A", true}, {"B", true}, {"A", false}},
+         {"B"},
+         {"C"}},
         {"a dependency cycle", {mod("A", {needs("B")}), mod("B", {needs("A")})}, {{"A", true}}, {"A"}, {"A", "B"}},
         {"a dependency with a known issue at its needed version",
          {mod("A", {needs("bad", {1, 0, 0, {}}), needs("B")}), mod("bad"), mod("B")},
@@ -173,9 +182,9 @@ TEST(ModEnablingTest, DependencyStatusComparesTheLoadedVersionNumberByNumber) {
         std::uint32_t status;
     };
     const Case cases[] = {
-        {{1, 10, 0, {}}, "B", 0}, {{1, 2, 0, "-rc1"}, "B", 0}, {{1, 1, 9, {}}, "B", 3},
-        {{0, 99, 99, {}}, "B", 3}, {{-1, 0, 0, {}}, "B", 2},    {{1, 10, 0, {}}, "C", 1},
-        {{0, 0, 0, {}}, "any", 0},  // no needed version: every version meets it
+        {{1, 10, 0, {}}, "B", 0}, {{1, 2, 0, "-rc1"}, "B", 0}, {{1, 1, 9, {}}, "B", 3},   {{0, 99, 99, {}}, "B", 3},
+        {{-1, 0, 0, {}}, "B", 2}, {{1, 10, 0, {}}, "C", 1},    {{0, 0, 0, {}}, "any", 0},  // no needed version: every
+                                                                                           // version meets it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(to_string(c.loaded) + " " + c.dependency);
@@ -200,17 +209,16 @@ TEST(ModEnablingTest, LoadingChecksTheMinimumProgramVersion) {
         std::string text;
     };
     const Case cases[] = {
-        {{0, 2, 0, {}}, 2, "0.2.0"},
-        {{0, 1, 10, "-beta"}, 2, "0.1.10-beta"},
-        {{0, 1, 9, {}}, 0, ""},
-        {{0, 1, 9, "-rc1"}, 0, ""},
+        {{0, 2, 0, {}}, 2, "0.2.0"}, {{0, 1, 10, "-beta"}, 2, "0.1.10-beta"},
+        {{0, 1, 9, {}}, 0, ""},      {{0, 1, 9, "-rc1"}, 0, ""},
         {{0, 0, 0, {}}, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(to_string(c.minimum));
         ModContext context;
-        add_mod(context, {"code", "/mods/code", {"mm"}, {}, {1, 0, 0, {}}, false,
-                          {context.mod_syms_content_type()}, true, c.minimum});
+        add_mod(
+            context,
+            {"code", "/mods/code", {"mm"}, {}, {1, 0, 0, {}}, false, {context.mod_syms_content_type()}, true, c.minimum});
         context.set_loaded_mod_index("code", 0);
         ModHandle& handle = *context.get_mod_handle(0);
         handle.section_load_addresses = {0x81000000u};
@@ -243,8 +251,7 @@ TEST(ModEnablingTest, GameModeModsCountWhenEnabledOrAutoEnabled) {
         {"mm", false, 2}, {"mm", true, 3}, {"", false, 3}, {"", true, 4}, {"oot", false, 1}, {"sm64", true, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(context.count_game_mode_mods(c.game, c.include_disabled), c.count)
-            << c.game << " " << c.include_disabled;
+        EXPECT_EQ(context.count_game_mode_mods(c.game, c.include_disabled), c.count) << c.game << " " << c.include_disabled;
     }
 }
 
@@ -296,4 +303,4 @@ TEST(ModEnablingTest, MovingAModPlacesItAmongTheGamesModsAndAsksForOneSave) {
     EXPECT_EQ(context.mod_list_save_requests(), 0u) << "an unknown id posts nothing";
 }
 
-} // namespace
+}  // namespace

@@ -71,8 +71,8 @@ struct HandZip {
 };
 
 void write_bytes(const fs::path& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes read_bytes(const fs::path& path) {
@@ -259,4 +259,4 @@ TEST(ModErrorTextTest, EveryCodeSetWithItsFallback) {
     }
 }
 
-} // namespace
+}  // namespace

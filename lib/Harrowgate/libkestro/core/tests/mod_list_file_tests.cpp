@@ -49,9 +49,11 @@ TEST(ModListFileTest, ReaderCases) {
     };
     const Case cases[] = {
         {"array root", "[\"a\", \"b\"]", {true, "kept", {"already"}, {"stale"}}},
-        {"a number among the enabled ids", R"({"enabled_mods": ["a", 3], "mod_order": ["a"]})",
+        {"a number among the enabled ids",
+         R"({"enabled_mods": ["a", 3], "mod_order": ["a"]})",
          {true, "kept", {"already"}, {"a"}}},
-        {"numeric order and game mode", R"({"enabled_mods": ["a", "b"], "mod_order": 7, "latest_game_mode": 1})",
+        {"numeric order and game mode",
+         R"({"enabled_mods": ["a", "b"], "mod_order": 7, "latest_game_mode": 1})",
          {true, "", {"already", "a", "b"}, {}}},
         {"every member, other keys ignored",
          R"({"x": 1, "latest_game_mode": "rando", "mod_order": ["b", "a"], "enabled_mods": []})",
@@ -112,9 +114,10 @@ TEST(ModListFileTest, StringArrays) {
 // The file as python3's json module writes it again; "" when python3 is missing.
 std::string python_dump(const fs::path& path) {
     const fs::path out = fs::path(path).concat(".py");
-    const std::string command = "python3 -c \"import json,sys; f=open(sys.argv[1]); "
-                                "open(sys.argv[2],'w').write(json.dumps(json.load(f), indent=4, sort_keys=True))\" '" +
-                                path.string() + "' '" + out.string() + "'";
+    const std::string command =
+        "python3 -c \"import json,sys; f=open(sys.argv[1]); "
+        "open(sys.argv[2],'w').write(json.dumps(json.load(f), indent=4, sort_keys=True))\" '" +
+        path.string() + "' '" + out.string() + "'";
     if (std::system(command.c_str()) != 0) return {};
     return velmoran_test::read_file(out);
 }
@@ -244,4 +247,4 @@ TEST_F(SaveThreadTest, AModConfigIsWrittenBeforeTheList) {
     EXPECT_FALSE(fs::exists(dir.path() / "mod_config" / "not opened.json"));
 }
 
-} // namespace
+}  // namespace

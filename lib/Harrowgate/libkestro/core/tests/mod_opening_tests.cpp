@@ -28,8 +28,12 @@ using nlohmann::json;
 namespace {
 
 std::string manifest(const std::string& id, const std::string& game = "mm", const json& extra = json::object()) {
-    json document = {{"game_id", game},          {"id", id},      {"display_name", id + " name"},
-                     {"version", "1.0.0"},       {"authors", json::array()}, {"minimum_kestro_version", "0.0.0"}};
+    json document = {{"game_id", game},
+                     {"id", id},
+                     {"display_name", id + " name"},
+                     {"version", "1.0.0"},
+                     {"authors", json::array()},
+                     {"minimum_kestro_version", "0.0.0"}};
     document.update(extra);
     return document.dump();
 }
@@ -75,10 +79,9 @@ struct OpeningTest : testing::Test {
 };
 
 TEST_F(OpeningTest, TheScanOpensFoldersAndArchivesOfTheModsFolder) {
-    write_folder(mods / "plain", {{"mod.json", manifest("plain")},
-                                  {"thumb.dds", "DDS bytes"},
-                                  {"thumb.png", "PNG bytes"},
-                                  {"mod_syms.bin", "syms"}});
+    write_folder(
+        mods / "plain",
+        {{"mod.json", manifest("plain")}, {"thumb.dds", "DDS bytes"}, {"thumb.png", "PNG bytes"}, {"mod_syms.bin", "syms"}});
     write_archive(mods / "packed.nkm", {{"mod.json", manifest("packed")}, {"patch.bps", "BPS1"}, {"thumb.png", "PNG"}});
     write_folder(mods / "bare", {{"readme.txt", "no manifest"}});
     std::ofstream(mods / "text.nkm") << "not a zip archive at all, only some words";
@@ -284,4 +287,4 @@ TEST_F(OpeningTest, AModWhoseIdCannotNameAFileKeepsItsSettingsInMemory) {
     EXPECT_TRUE(fs::is_empty(temp.path() / "mod_config"));
 }
 
-} // namespace
+}  // namespace

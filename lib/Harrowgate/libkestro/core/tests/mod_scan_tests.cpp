@@ -108,9 +108,8 @@ TEST(ModScanTest, FoldersAndRegisteredArchivesAreOfferedWithTheirKind) {
     testing::internal::CaptureStdout();
     const std::vector<mods::ModOpenResult> results = scan_mods_folder(context, folder.path, fake.opener());
     EXPECT_EQ(lines_of(testing::internal::GetCapturedStdout()),
-              (Ids{"Opening mod alpha", "Opening mod beta", "Opening mod broken", "Opening mod delta",
-                   "Opening mod linked", "Skipping non-mod dangling.nkm", "Skipping non-mod pack.NKM",
-                   "Skipping non-mod readme.txt"}));
+              (Ids{"Opening mod alpha", "Opening mod beta", "Opening mod broken", "Opening mod delta", "Opening mod linked",
+                   "Skipping non-mod dangling.nkm", "Skipping non-mod pack.NKM", "Skipping non-mod readme.txt"}));
     std::sort(fake.offers.begin(), fake.offers.end());
     EXPECT_EQ(fake.offers, (std::vector<FakeOpener::Offer>{{"alpha", {}, true},
                                                            {"beta.nkm", {}, true},
@@ -211,4 +210,4 @@ TEST(ModListApplyTest, TheFileDecidesOrderAndEnabledStateOfTheModsItKnows) {
     }
 }
 
-} // namespace
+}  // namespace

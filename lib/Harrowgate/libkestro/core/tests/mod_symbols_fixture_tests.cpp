@@ -28,8 +28,7 @@ struct ReadelfReloc {
 };
 
 // readelf -s -r -W: the symbol table and every relocation.
-void read_elf(const std::string& path, std::map<std::string, ReadelfSymbol>& symbols,
-              std::vector<ReadelfReloc>& relocs) {
+void read_elf(const std::string& path, std::map<std::string, ReadelfSymbol>& symbols, std::vector<ReadelfReloc>& relocs) {
     std::istringstream lines(mips_fixtures::run_command(mips_fixtures::readelf_program() + " -s -r -W " + path));
     const std::regex symbol_line(R"(^\s*\d+:\s+([0-9a-f]+)\s+(\d+)\s+(\w+)\s+\w+\s+\w+\s+\S+\s+(\S+)\s*$)");
     const std::regex reloc_line(R"(^([0-9a-f]{8})\s+[0-9a-f]{8}\s+(R_MIPS_\w+)\s+([0-9a-f]{8})\s+(\S+)\s*$)");
@@ -172,4 +171,4 @@ TEST(ModSymbolsFixtureTest, TheSideDescriptionBecomesTheModTables) {
     for (const auto& s : ctx.sections) EXPECT_EQ(s.image_offset, s.vram - mips_fixtures::kModBase);
 }
 
-} // namespace
+}  // namespace

@@ -29,10 +29,10 @@ SymbolFileWriter base_mod() {
     w.sections.push_back({0, 0, 0x81000000, 0x20, 0x10, {{0, 8}, {8, 0x18}}, {}});
     w.sections.push_back({0, 0x20, 0x81000020, 0x10, 0, {{4, 8}}, {}});
     auto& relocs = w.sections[0].relocs;
-    relocs.push_back({0x0, 4, 0x4, 0x80000001});   // jump into section 1
-    relocs.push_back({0x8, 5, 0, 0xFFFFFFFE});     // import 0
-    relocs.push_back({0xC, 6, 0, 0xFFFFFFFD});     // event 0
-    relocs.push_back({0x10, 2, 0x40, kGameRom});   // a game section
+    relocs.push_back({0x0, 4, 0x4, 0x80000001});  // jump into section 1
+    relocs.push_back({0x8, 5, 0, 0xFFFFFFFE});    // import 0
+    relocs.push_back({0xC, 6, 0, 0xFFFFFFFD});    // event 0
+    relocs.push_back({0x10, 2, 0x40, kGameRom});  // a game section
     w.dependencies = {"dep_mod"};
     w.imports = {{"dep_add", 0}};
     w.dependency_events = {{"dep_ready", 0}};
@@ -81,50 +81,99 @@ TEST(ModSymbolsTest, RefusalsGiveTheirCodeAndExactMessage) {
     using R = ModSymbolsResult;
     using W = SymbolFileWriter&;
     const Case cases[] = {
-        {"an 11-byte file", [] { auto f = empty_file(); f.resize(11); return f; }, R::NotSymbolFile, ""},
-        {"a wrong magic", [] { auto f = empty_file(); f[7] = 'X'; return f; }, R::NotSymbolFile, ""},
-        {"version 2, otherwise valid", [] { return with([](W w) { w.version = 2; }); }, R::UnsupportedSymbolVersion,
-         ""},
-        {"a 40-byte file", [] { auto f = empty_file(); f.resize(40); return f; }, R::SymbolFileCorrupt, ""},
-        {"string data of 6 bytes", [] { auto w = SymbolFileWriter{}; w.string_size_override = 6; return w.bytes(); },
+        {"an 11-byte file",
+         [] {
+             auto f = empty_file();
+             f.resize(11);
+             return f;
+         },
+         R::NotSymbolFile, ""},
+        {"a wrong magic",
+         [] {
+             auto f = empty_file();
+             f[7] = 'X';
+             return f;
+         },
+         R::NotSymbolFile, ""},
+        {"version 2, otherwise valid", [] { return with([](W w) { w.version = 2; }); }, R::UnsupportedSymbolVersion, ""},
+        {"a 40-byte file",
+         [] {
+             auto f = empty_file();
+             f.resize(40);
+             return f;
+         },
+         R::SymbolFileCorrupt, ""},
+        {"string data of 6 bytes",
+         [] {
+             auto w = SymbolFileWriter{};
+             w.string_size_override = 6;
+             return w.bytes();
+         },
          R::SymbolFileCorrupt, "String data size of 6 is not a multiple of 4\n"},
         {"string data past the end",
-         [] { auto w = SymbolFileWriter{}; w.string_size_override = 8; return w.bytes(); }, R::SymbolFileCorrupt, ""},
-        {"one byte after the hooks", [] { auto f = base_mod().bytes(); f.push_back(0); return f; },
+         [] {
+             auto w = SymbolFileWriter{};
+             w.string_size_override = 8;
+             return w.bytes();
+         },
+         R::SymbolFileCorrupt, ""},
+        {"one byte after the hooks",
+         [] {
+             auto f = base_mod().bytes();
+             f.push_back(0);
+             return f;
+         },
          R::SymbolFileCorrupt, ""},
         {"a fixed section that is not global", [] { return with([](W w) { w.sections[1].flags = 1; }); },
          R::SymbolFileCorrupt, "Fixed address sections that aren't globally loaded aren't currently supported\n"},
         {"a global section without a fixed address", [] { return with([](W w) { w.sections[0].flags = 2; }); },
          R::SymbolFileCorrupt, "A globally loaded section must have a fixed address\n"},
         {"a section header cut short",
-         [] { auto f = empty_file(); mips_fixtures::put_u32(f, 12, 1); f.resize(52 + 27); return f; },
+         [] {
+             auto f = empty_file();
+             mips_fixtures::put_u32(f, 12, 1);
+             f.resize(52 + 27);
+             return f;
+         },
          R::SymbolFileCorrupt, ""},
         {"functions that do not fit",
-         [] { auto f = empty_file(); mips_fixtures::put_u32(f, 12, 1); mips_fixtures::put_u32(f, 52 + 20, 3);
-              f.resize(52 + 28 + 16); return f; },
+         [] {
+             auto f = empty_file();
+             mips_fixtures::put_u32(f, 12, 1);
+             mips_fixtures::put_u32(f, 52 + 20, 3);
+             f.resize(52 + 28 + 16);
+             return f;
+         },
          R::SymbolFileCorrupt, "Failed to read funcs (count: 3)\n"},
         {"relocations that do not fit",
-         [] { auto f = empty_file(); mips_fixtures::put_u32(f, 12, 1); mips_fixtures::put_u32(f, 52 + 24, 2);
-              f.resize(52 + 28 + 16); return f; },
+         [] {
+             auto f = empty_file();
+             mips_fixtures::put_u32(f, 12, 1);
+             mips_fixtures::put_u32(f, 52 + 24, 2);
+             f.resize(52 + 28 + 16);
+             return f;
+         },
          R::SymbolFileCorrupt, "Failed to read relocs (count: 2)\n"},
         {"a function at an odd image position", [] { return with([](W w) { w.sections[1].functions[0].offset = 6; }); },
          R::SymbolFileCorrupt, "Function 0 in section 1 file offset is not a multiple of 4\n"},
         {"a function of an odd size", [] { return with([](W w) { w.sections[0].functions[1].size = 0x17; }); },
          R::SymbolFileCorrupt, "Function 1 in section 0 size is not a multiple of 4\n"},
         {"a relocation into local section 2 of 2",
-         [] { return with([](W w) { w.sections[1].relocs.push_back({0, 2, 0, 0x80000002}); }); },
-         R::SymbolFileCorrupt, "Reloc 0 in section 1 references local section 2, but only 2 exist\n"},
+         [] { return with([](W w) {
+                  w.sections[1].relocs.push_back({0, 2, 0, 0x80000002});
+              }); }, R::SymbolFileCorrupt,
+         "Reloc 0 in section 1 references local section 2, but only 2 exist\n"},
         {"a relocation into an unknown game section",
          [] { return with([](W w) { w.sections[0].relocs[3].target_section = 0x2000; }); }, R::SymbolFileCorrupt,
          "Reloc 3 in section 0 has a target section vrom (00002000) that doesn't match any original section\n"},
-        {"dependencies that do not fit", [] { return with([](W w) { w.count_override[1] = 1000; }); },
-         R::SymbolFileCorrupt, "Failed to read dependencies (count: 1000)\n"},
-        {"a dependency name past the strings",
-         [] { return with([](W w) { w.dependencies[0] = Name::at(0xFFFFFFFF, 2); }); }, R::SymbolFileCorrupt,
+        {"dependencies that do not fit", [] { return with([](W w) { w.count_override[1] = 1000; }); }, R::SymbolFileCorrupt,
+         "Failed to read dependencies (count: 1000)\n"},
+        {"a dependency name past the strings", [] { return with([](W w) { w.dependencies[0] = Name::at(0xFFFFFFFF, 2); }); },
+         R::SymbolFileCorrupt,
          "Dependency 0 has a name start of 4294967295 and size of 2, which extend beyond the string data's total "
          "size of 36\n"},
-        {"imports that do not fit", [] { return with([](W w) { w.count_override[2] = 1000; }); },
-         R::SymbolFileCorrupt, "Failed to read imports (count: 1000)\n"},
+        {"imports that do not fit", [] { return with([](W w) { w.count_override[2] = 1000; }); }, R::SymbolFileCorrupt,
+         "Failed to read imports (count: 1000)\n"},
         {"an import name past the strings", [] { return with([](W w) { w.imports[0].name = Name::at(40, 9); }); },
          R::SymbolFileCorrupt,
          "Import 0 has a name start of 40 and size of 9, which extend beyond the string data's total size of 36\n"},
@@ -138,52 +187,63 @@ TEST(ModSymbolsTest, RefusalsGiveTheirCodeAndExactMessage) {
          "size of 36\n"},
         {"a dependency event of dependency 1 of 1", [] { return with([](W w) { w.dependency_events[0].dependency = 1; }); },
          R::SymbolFileCorrupt, ""},
-        {"replacements that do not fit", [] { return with([](W w) { w.count_override[4] = 1000; }); },
-         R::SymbolFileCorrupt, "Failed to read replacements (count: 1000)\n"},
-        {"exports that do not fit", [] { return with([](W w) { w.count_override[5] = 1000; }); },
-         R::SymbolFileCorrupt, "Failed to read exports (count: 1000)\n"},
-        {"an export of function 3 of 3", [] { return with([](W w) { w.exports[0].function = 3; }); },
-         R::SymbolFileCorrupt, "Export 0 has a function index of 3, but the symbol file only has 3 functions\n"},
+        {"replacements that do not fit", [] { return with([](W w) { w.count_override[4] = 1000; }); }, R::SymbolFileCorrupt,
+         "Failed to read replacements (count: 1000)\n"},
+        {"exports that do not fit", [] { return with([](W w) { w.count_override[5] = 1000; }); }, R::SymbolFileCorrupt,
+         "Failed to read exports (count: 1000)\n"},
+        {"an export of function 3 of 3", [] { return with([](W w) { w.exports[0].function = 3; }); }, R::SymbolFileCorrupt,
+         "Export 0 has a function index of 3, but the symbol file only has 3 functions\n"},
         {"an export name past the strings", [] { return with([](W w) { w.exports[0].name = Name::at(38, 3); }); },
          R::SymbolFileCorrupt,
          "Export 0 has a name start of 38 and size of 3, which extend beyond the string data's total size of 36\n"},
-        {"a function exported twice", [] { return with([](W w) { w.exports.push_back({1, "again"}); }); },
+        {"a function exported twice", [] { return with([](W w) {
+                                               w.exports.push_back({1, "again"});
+                                           }); },
          R::SymbolFileCorrupt, "Function 1 is exported twice (exported and again)\n"},
-        {"callbacks that do not fit", [] { return with([](W w) { w.count_override[6] = 1000; }); },
-         R::SymbolFileCorrupt, "Failed to read callbacks (count: 1000)\n"},
+        {"callbacks that do not fit", [] { return with([](W w) { w.count_override[6] = 1000; }); }, R::SymbolFileCorrupt,
+         "Failed to read callbacks (count: 1000)\n"},
         {"a callback of dependency event 1 of 1", [] { return with([](W w) { w.callbacks[0].first = 1; }); },
          R::SymbolFileCorrupt,
          "Callback 0 is connected to dependency event 1, but only 1 dependency events were specified\n"},
         {"a callback with function 3 of 3", [] { return with([](W w) { w.callbacks[0].second = 3; }); },
          R::SymbolFileCorrupt, "Callback 0 uses function 3, but only 3 functions were specified\n"},
-        {"events that do not fit", [] { return with([](W w) { w.count_override[7] = 1000; }); },
-         R::SymbolFileCorrupt, "Failed to read events (count: 1000)\n"},
+        {"events that do not fit", [] { return with([](W w) { w.count_override[7] = 1000; }); }, R::SymbolFileCorrupt,
+         "Failed to read events (count: 1000)\n"},
         {"an event name past the strings", [] { return with([](W w) { w.events[0] = Name::at(48, 1); }); },
          R::SymbolFileCorrupt,
          "Event 0 has a name start of 48 and size of 1, which extend beyond the string data's total size of 32\n"},
         {"hooks that do not fit", [] { return with([](W w) { w.count_override[8] = 2; }); }, R::SymbolFileCorrupt,
          "Failed to read hooks (count: 2)\n"},
-        {"a function one byte past the image", [] { return base_mod().bytes(); }, R::FunctionOutsideBinary, "",
-         0x30 - 1},
+        {"a function one byte past the image", [] { return base_mod().bytes(); }, R::FunctionOutsideBinary, "", 0x30 - 1},
 
         // Counts and indices that later code would trust.
-        {"0xFFFFFFFF sections", [] { auto f = empty_file(); mips_fixtures::put_u32(f, 12, 0xFFFFFFFF); return f; },
+        {"0xFFFFFFFF sections",
+         [] {
+             auto f = empty_file();
+             mips_fixtures::put_u32(f, 12, 0xFFFFFFFF);
+             return f;
+         },
          R::SymbolFileCorrupt, ""},
-        {"0xFFFFFFFF replacements", [] { return with([](W w) { w.count_override[4] = 0xFFFFFFFF; }); },
-         R::SymbolFileCorrupt, "Failed to read replacements (count: 4294967295)\n"},
+        {"0xFFFFFFFF replacements", [] { return with([](W w) { w.count_override[4] = 0xFFFFFFFF; }); }, R::SymbolFileCorrupt,
+         "Failed to read replacements (count: 4294967295)\n"},
         {"a dependency listed twice", [] { return with([](W w) { w.dependencies.push_back("dep_mod"); }); },
          R::SymbolFileCorrupt, "Dependency 1 repeats the mod id dep_mod\n"},
         {"an event of one dependency listed twice",
-         [] { return with([](W w) { w.dependency_events.push_back({"dep_ready", 0}); }); }, R::SymbolFileCorrupt,
+         [] { return with([](W w) {
+                  w.dependency_events.push_back({"dep_ready", 0});
+              }); }, R::SymbolFileCorrupt,
          "Dependency event 1 repeats the event dep_ready of dependency 0\n"},
         {"a relocation of import 1 of 1", [] { return with([](W w) { w.sections[0].relocs[1].target_offset = 1; }); },
          R::SymbolFileCorrupt, "Reloc 1 in section 0 references import 1, but only 1 imports exist\n"},
         {"a relocation of event 1 of 1", [] { return with([](W w) { w.sections[0].relocs[2].target_offset = 1; }); },
          R::SymbolFileCorrupt, "Reloc 2 in section 0 references event 1, but only 1 events exist\n"},
-        {"a relocation past its section", [] { return with([](W w) { w.sections[1].relocs.push_back({0xD, 2, 0, 0x80000000}); }); },
-         R::SymbolFileCorrupt, "Reloc 0 in section 1 has an offset of 0xD outside the section's size of 0x10\n"},
-        {"a replacement of function 3 of 3", [] { return with([](W w) { w.replacements[0].a = 3; }); },
-         R::SymbolFileCorrupt, "Replacement 0 uses function 3, but only 3 functions exist\n"},
+        {"a relocation past its section",
+         [] { return with([](W w) {
+                  w.sections[1].relocs.push_back({0xD, 2, 0, 0x80000000});
+              }); }, R::SymbolFileCorrupt,
+         "Reloc 0 in section 1 has an offset of 0xD outside the section's size of 0x10\n"},
+        {"a replacement of function 3 of 3", [] { return with([](W w) { w.replacements[0].a = 3; }); }, R::SymbolFileCorrupt,
+         "Replacement 0 uses function 3, but only 3 functions exist\n"},
         {"a hook of function 3 of 3", [] { return with([](W w) { w.hooks[0].a = 3; }); }, R::SymbolFileCorrupt,
          "Hook 0 uses function 3, but only 3 functions exist\n"},
         {"a section's bytes past the image", [] { return with([](W w) { w.sections[1].size = 0x14; }); },
@@ -192,7 +252,7 @@ TEST(ModSymbolsTest, RefusalsGiveTheirCodeAndExactMessage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SymbolContext out;
-        out.exports = {99}; // the record is emptied whatever happens
+        out.exports = {99};  // the record is emptied whatever happens
         const Outcome o = parse(c.file(), image(c.binary_size), out);
         EXPECT_EQ(o.result, c.result);
         EXPECT_EQ(o.printed, c.printed);
@@ -302,21 +362,28 @@ TEST(ModSymbolsTest, EdgeValuesThatAreAccepted) {
         {"0x80000000 is section 0", [](W w) { w.sections[0].relocs[0].target_section = 0x80000000; },
          [](const SymbolContext& c) { EXPECT_EQ(c.sections[0].relocs[0].target_section, 0u); }},
         {"an import's index from bytes 8 to 11",
-         [](W w) { w.imports.push_back({"second", 0}); w.sections[0].relocs[1].target_offset = 1; },
+         [](W w) {
+             w.imports.push_back({"second", 0});
+             w.sections[0].relocs[1].target_offset = 1;
+         },
          [](const SymbolContext& c) {
              EXPECT_EQ(c.sections[0].relocs[1].symbol_index, 1u);
              EXPECT_EQ(c.sections[0].relocs[1].target_offset, 0u);
          }},
         {"an import name met again maps to the later import",
-         [](W w) { w.imports.push_back({"dep_add", 0}); },
+         [](W w) {
+             w.imports.push_back({"dep_add", 0});
+         },
          [](const SymbolContext& c) {
              EXPECT_EQ(c.imports.size(), 2u);
              EXPECT_EQ(c.import_index_by_name[0].at("dep_add"), 1u);
          }},
-        {"a name that ends exactly at the end of the strings",
-         [](W w) { w.events[0] = Name::at(0, 32); },
+        {"a name that ends exactly at the end of the strings", [](W w) { w.events[0] = Name::at(0, 32); },
          [](const SymbolContext& c) { EXPECT_EQ(c.events[0].name.size(), 32u); }},
-        {"a relocation on the section's last word", [](W w) { w.sections[1].relocs.push_back({0xC, 2, 0, 0x80000000}); },
+        {"a relocation on the section's last word",
+         [](W w) {
+             w.sections[1].relocs.push_back({0xC, 2, 0, 0x80000000});
+         },
          [](const SymbolContext& c) { EXPECT_EQ(c.sections[1].relocs[0].address, 0x8100002Cu); }},
     };
     for (const auto& c : cases) {
@@ -366,4 +433,4 @@ TEST(ModSymbolsTest, CutAndFlippedFilesAreHandled) {
     testing::internal::GetCapturedStdout();
 }
 
-} // namespace
+}  // namespace

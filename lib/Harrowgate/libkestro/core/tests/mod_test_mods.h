@@ -11,7 +11,7 @@ namespace mod_test {
 
 struct ModSetup {
     std::string id;
-    std::string path;  // the mod's file or folder
+    std::string path;                // the mod's file or folder
     std::vector<std::string> games;  // mod game ids, registered if new
     std::vector<kestro::mods::ModDependency> dependencies = {};
     kestro::Version version{1, 0, 0, {}};
@@ -38,7 +38,8 @@ inline std::size_t add_mod(kestro::ModContext& context, const ModSetup& setup) {
     manifest.minimum_kestro_version = setup.minimum_version;
     manifest.mod_game_ids = setup.games;
     manifest.dependencies = setup.dependencies;
-    for (std::size_t i = 0; i < setup.dependencies.size(); ++i) manifest.dependencies_by_id[setup.dependencies[i].mod_id] = i;
+    for (std::size_t i = 0; i < setup.dependencies.size(); ++i)
+        manifest.dependencies_by_id[setup.dependencies[i].mod_id] = i;
     std::vector<std::size_t> games;
     for (const std::string& game : setup.games) {
         context.register_game_id(game);
@@ -51,4 +52,4 @@ inline std::size_t add_mod(kestro::ModContext& context, const ModSetup& setup) {
                                   {0x89, 'P', 'N', 'G'});
 }
 
-} // namespace mod_test
+}  // namespace mod_test

@@ -16,7 +16,7 @@ public:
 };
 const testing::Environment* const kThreadsafeDeathTests = testing::AddGlobalTestEnvironment(new ThreadsafeDeathTests);
 
-} // namespace
+}  // namespace
 
 // Each test runs in a child process because the state is process-wide and one-way.
 TEST(RuntimeStateDeathTest, QuitBeforeStartReleasesTheWaiter) {
@@ -37,7 +37,11 @@ TEST(RuntimeStateDeathTest, QuitAfterStartKeepsTheStartState) {
             request_quit();
             ok = ok && exit_requested() && runtime_state().start_state.load() == 1;
             bool threw = false;
-            try { get_current_game_id(); } catch (const std::runtime_error&) { threw = true; }
+            try {
+                get_current_game_id();
+            } catch (const std::runtime_error&) {
+                threw = true;
+            }
             std::_Exit(ok && threw ? 7 : 1);
         },
         testing::ExitedWithCode(7), "");

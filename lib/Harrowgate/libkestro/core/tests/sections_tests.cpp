@@ -9,7 +9,9 @@ using namespace kestro;
 namespace {
 
 template <int N>
-void tag(std::uint8_t*, GuestCpuContext* ctx) { ctx->r[kV0] = N; }
+void tag(std::uint8_t*, GuestCpuContext* ctx) {
+    ctx->r[kV0] = N;
+}
 
 SectionFunc funcs0[] = {{tag<100>, 0x00, 0x40}, {tag<101>, 0x40, 0x20}, {tag<102>, 0x60, 0}};
 SectionFunc funcs1[] = {{tag<110>, 0x00, 0x20}, {tag<111>, 0x20, 0x60}};
@@ -40,7 +42,7 @@ struct SectionsTest : testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SectionsTest, InitSortsByRomAndSetsLinkAddresses) {
     EXPECT_EQ(table[0].rom_addr, 0x1000u);
@@ -60,16 +62,36 @@ struct LoadCase {
 
 TEST_F(SectionsTest, LoadOverlaysTable) {
     const std::vector<LoadCase> cases = {
-        {"exactly one overlay", 0x2000, 0x80210000, 0x80,
-         {{0x80210000, 110}, {0x80210020, 111}}, {0x80210080}, {{1, 0x80210000}, {2, 0x80500000}}},
-        {"two adjacent overlays keep their distance", 0x2000, 0x80210000, 0xE0,
-         {{0x80210000, 110}, {0x80210080, 120}, {0x802100B0, 121}}, {}, {{1, 0x80210000}, {2, 0x80210080}}},
+        {"exactly one overlay",
+         0x2000,
+         0x80210000,
+         0x80,
+         {{0x80210000, 110}, {0x80210020, 111}},
+         {0x80210080},
+         {{1, 0x80210000}, {2, 0x80500000}}},
+        {"two adjacent overlays keep their distance",
+         0x2000,
+         0x80210000,
+         0xE0,
+         {{0x80210000, 110}, {0x80210080, 120}, {0x802100B0, 121}},
+         {},
+         {{1, 0x80210000}, {2, 0x80210080}}},
         {"range covering none", 0x2100, 0x80210000, 0x100, {}, {0x80210000}, {{3, 0x80600000}}},
-        {"range cutting a section in two loads only whole ones", 0x2000, 0x80210000, 0xA0,
-         {{0x80210000, 110}}, {0x80210080}, {{2, 0x80500000}}},
+        {"range cutting a section in two loads only whole ones",
+         0x2000,
+         0x80210000,
+         0xA0,
+         {{0x80210000, 110}},
+         {0x80210080},
+         {{2, 0x80500000}}},
         {"range strictly inside one section loads nothing", 0x2010, 0x80210000, 0x20, {}, {0x80210000}, {{1, 0x80400000}}},
-        {"main segment at its link address", 0x1000, 0x80000400, 0x100,
-         {{0x80000400, 100}, {0x80000440, 101}, {0x80000460, 102}}, {}, {{0, 0x80000400}}},
+        {"main segment at its link address",
+         0x1000,
+         0x80000400,
+         0x100,
+         {{0x80000400, 100}, {0x80000440, 101}, {0x80000460, 102}},
+         {},
+         {{0, 0x80000400}}},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,9 +138,9 @@ TEST_F(SectionsTest, SetFunctionAtVramReplacesOrInserts) {
 
 TEST_F(SectionsTest, SectionQueries) {
     EXPECT_EQ(get_function_in_section(1, 0x20), static_cast<TranslatedFunc*>(tag<111>));
-    EXPECT_EQ(get_function_in_section(1, 0x10), nullptr);   // not a function start
-    EXPECT_EQ(get_function_in_section(1, 0x80), nullptr);   // offset beyond the section
-    EXPECT_EQ(get_function_in_section(9, 0), nullptr);      // no such position
+    EXPECT_EQ(get_function_in_section(1, 0x10), nullptr);  // not a function start
+    EXPECT_EQ(get_function_in_section(1, 0x80), nullptr);  // offset beyond the section
+    EXPECT_EQ(get_function_in_section(9, 0), nullptr);     // no such position
     EXPECT_EQ(get_function_in_section(0xFFFE, 0x8F000000), nullptr);
     EXPECT_EQ(get_function_by_section_rom(0x2080, 0x80500030), static_cast<TranslatedFunc*>(tag<121>));
     EXPECT_EQ(get_function_by_section_rom(0x2081, 0x80500030), nullptr);

@@ -19,7 +19,7 @@ ProgramFacts& program_facts() {
     return *facts;
 }
 
-} // namespace
+}  // namespace
 
 void set_app_folder(std::filesystem::path folder) {
     ProgramFacts& f = program_facts();
@@ -45,4 +45,4 @@ Version get_project_version() {
     return f.project_version;
 }
 
-} // namespace kestro
+}  // namespace kestro

@@ -33,7 +33,7 @@ bool is_folder(const fs::path& path) {
     return fs::is_directory(path, ec);
 }
 
-} // namespace
+}  // namespace
 
 fs::path append_path_suffix(const fs::path& path, std::string_view utf8_suffix) {
     fs::path result = path;
@@ -144,8 +144,8 @@ bool write_file_replacing(const fs::path& path, std::span<const std::uint8_t> da
     if (path.has_parent_path()) {
         fs::create_directories(path.parent_path(), ec);
         if (ec) {
-            std::fprintf(stderr, "[Error] Could not create the folder %s: %s\n", platform::path_to_utf8(path.parent_path()).c_str(),
-                         ec.message().c_str());
+            std::fprintf(stderr, "[Error] Could not create the folder %s: %s\n",
+                         platform::path_to_utf8(path.parent_path()).c_str(), ec.message().c_str());
             return false;
         }
     }
@@ -165,7 +165,8 @@ bool write_file_replacing(const fs::path& path, std::span<const std::uint8_t> da
 
     fs::rename(temp, path, ec);
     if (ec) {
-        std::fprintf(stderr, "[Error] Could not replace %s: %s\n", platform::path_to_utf8(path).c_str(), ec.message().c_str());
+        std::fprintf(stderr, "[Error] Could not replace %s: %s\n", platform::path_to_utf8(path).c_str(),
+                     ec.message().c_str());
         fs::remove(temp, ec);
         return false;
     }
@@ -183,4 +184,4 @@ bool is_plain_file_name(const std::string& name) {
     return true;
 }
 
-} // namespace kestro
+}  // namespace kestro

@@ -23,7 +23,7 @@ bool read_number(std::string_view text, std::size_t& pos, std::int32_t& value) {
     return pos > start;
 }
 
-} // namespace
+}  // namespace
 
 bool parse_version(std::string_view text, Version& out) {
     std::size_t pos = 0;
@@ -46,4 +46,4 @@ std::string to_string(const Version& version) {
            version.suffix;
 }
 
-} // namespace kestro
+}  // namespace kestro

@@ -66,7 +66,7 @@ struct FilesTest : testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(FilesTest, SuffixIsAppendedToTheWholeFileName) {
     EXPECT_EQ(append_path_suffix(dir / "controls.json", ".bak"), dir / "controls.json.bak");

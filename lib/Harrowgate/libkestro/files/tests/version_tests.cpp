@@ -9,10 +9,8 @@
 using namespace kestro;
 
 namespace kestro {
-void PrintTo(const Version& v, std::ostream* os) {
-    *os << v.major << '.' << v.minor << '.' << v.patch << v.suffix;
-}
-} // namespace kestro
+void PrintTo(const Version& v, std::ostream* os) { *os << v.major << '.' << v.minor << '.' << v.patch << v.suffix; }
+}  // namespace kestro
 
 namespace {
 
@@ -21,7 +19,7 @@ struct ParseCase {
     std::optional<Version> expected;  // nothing = rejected
 };
 
-} // namespace
+}  // namespace
 
 TEST(Version, ParseTable) {
     const ParseCase cases[] = {

@@ -18,4 +18,4 @@ bool register_game(const GameEntry& entry);
 // A copy of the registered entry, or nothing for an unknown game id.
 std::optional<GameEntry> find_game(const std::string& game_id);
 
-} // namespace kestro
+}  // namespace kestro

@@ -25,4 +25,4 @@ ModExportWithCaller* find_mod_export_with_caller(const std::string& name);
 std::int64_t find_base_event(const std::string& name);  // -1 when absent
 std::size_t get_base_event_count();
 
-} // namespace kestro
+}  // namespace kestro

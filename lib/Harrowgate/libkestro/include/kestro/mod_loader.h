@@ -29,7 +29,7 @@ struct ModLoadErrorDetails {
 // load_address; `used_bytes` receives the guest bytes they occupy. Called with
 // the mod-context mutex held. Returns the mods that failed.
 std::vector<ModLoadErrorDetails> load_mods(ModContext& context, const GameEntry& entry, const std::string& game_mode_id,
-                                    std::uint8_t* rdram, std::uint32_t load_address, std::uint32_t& used_bytes);
+                                           std::uint8_t* rdram, std::uint32_t load_address, std::uint32_t& used_bytes);
 
 // The message shown when mods fail to load: "Error loading mods:" and one line
 // per error, naming the mod by its display name (its id when it has no details).
@@ -48,4 +48,4 @@ std::uint32_t mod_heap_size();
 // rely on: heap functions, mod API functions, hook return-value accessors.
 void register_mod_exports();
 
-} // namespace kestro
+}  // namespace kestro

@@ -17,7 +17,7 @@
 namespace kestro::config {
 class Config;
 struct ConfigSchema;
-}
+}  // namespace kestro::config
 
 namespace kestro {
 
@@ -54,7 +54,7 @@ bool mods_is_mod_auto_enabled(const std::string& mod_id);
 bool mods_has_mod_version(const std::string& mod_id, const Version& version);
 bool mods_is_mod_installed(const std::string& mod_id);
 bool mods_has_known_issue(const std::string& mod_id, const Version& version);
-std::int32_t mods_get_known_issue(const std::string& mod_id);  // 0 when none
+std::int32_t mods_get_known_issue(const std::string& mod_id);                // 0 when none
 config::ConfigSchema mods_get_mod_config_schema(const std::string& mod_id);  // empty when unknown
 std::string mods_get_mod_display_name(std::size_t mod_index);
 std::filesystem::path mods_get_mod_path(std::size_t mod_index);
@@ -75,4 +75,4 @@ Version mods_get_mod_version_by_index(std::size_t mod_index);
 std::string mods_get_mod_id_by_index(std::size_t mod_index);
 void mods_set_mod_order(const std::string& mod_game_id, const std::string& mod_id, std::size_t position);  // and saves
 
-} // namespace kestro
+}  // namespace kestro

@@ -20,4 +20,4 @@ struct OsBridge {
 // All bridges, in ascending vram order.
 std::span<const OsBridge> os_bridges();
 
-} // namespace kestro
+}  // namespace kestro

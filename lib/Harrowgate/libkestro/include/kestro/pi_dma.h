@@ -29,13 +29,13 @@ namespace pi_handle {
 inline constexpr std::uint32_t kType = 0x04;         // u8: 0 = cartridge
 inline constexpr std::uint32_t kDomain = 0x09;       // u8
 inline constexpr std::uint32_t kBaseAddress = 0x0C;  // u32: 0xB0000000
-} // namespace pi_handle
+}  // namespace pi_handle
 namespace pi_io_message {
 inline constexpr std::uint32_t kReplyQueue = 0x04;     // u32
 inline constexpr std::uint32_t kRamAddress = 0x08;     // u32
 inline constexpr std::uint32_t kDeviceAddress = 0x0C;  // u32
 inline constexpr std::uint32_t kSize = 0x10;           // u32
-} // namespace pi_io_message
+}  // namespace pi_io_message
 
 // Copies `size` bytes between the cartridge and guest memory at `ram_address`
 // (taken modulo 2^32), then posts message 0 to `reply_queue` as a PI message.
@@ -73,4 +73,4 @@ void osCreatePiManager_kestro(std::uint8_t* rdram, GuestCpuContext* ctx);
 // went unrecognised when the game was translated. Tells the player and ends the program.
 void osEPiRawStartDma_kestro(std::uint8_t* rdram, GuestCpuContext* ctx);
 
-} // namespace kestro
+}  // namespace kestro

@@ -79,4 +79,4 @@ bool is_rom_available_for_game(const std::string& game_id);
 void set_rom_image(std::vector<std::uint8_t>&& image);
 std::span<const std::uint8_t> get_rom_image();
 
-} // namespace kestro
+}  // namespace kestro

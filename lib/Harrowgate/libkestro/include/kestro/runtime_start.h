@@ -113,4 +113,4 @@ bool run_game_when_started(std::uint8_t* rdram, GuestCpuContext* ctx);
 void copy_rom_to_rdram(std::uint8_t* rdram, std::uint64_t guest_address, std::uint32_t cartridge_address,
                        std::uint64_t length);
 
-} // namespace kestro
+}  // namespace kestro

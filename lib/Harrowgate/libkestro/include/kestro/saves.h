@@ -109,4 +109,4 @@ void os_eeprom_probe_bridge(std::uint8_t* rdram, GuestCpuContext* ctx);
 void osEepromWrite_kestro(std::uint8_t* rdram, GuestCpuContext* ctx);
 void osEepromRead_kestro(std::uint8_t* rdram, GuestCpuContext* ctx);
 
-} // namespace kestro
+}  // namespace kestro

@@ -22,13 +22,13 @@ struct ElfSymbol {
     std::string name;
     std::uint32_t value = 0;
     std::uint32_t size = 0;
-    std::uint8_t type = 0; // 1 object, 2 function, 3 section
+    std::uint8_t type = 0;  // 1 object, 2 function, 3 section
     std::uint16_t section = 0;
 };
 
 struct ElfReloc {
-    std::uint32_t offset = 0; // address of the relocated word
-    std::uint32_t symbol = 0; // index into the symbol table
+    std::uint32_t offset = 0;  // address of the relocated word
+    std::uint32_t symbol = 0;  // index into the symbol table
     std::uint8_t type = 0;
 };
 
@@ -39,8 +39,8 @@ struct ElfSection {
     std::uint32_t addr = 0;
     std::uint32_t size = 0;
     std::uint32_t info = 0;
-    std::vector<std::uint8_t> bytes; // empty for sections without file bytes
-    std::vector<ElfReloc> relocs;    // the relocations that apply to this section
+    std::vector<std::uint8_t> bytes;  // empty for sections without file bytes
+    std::vector<ElfReloc> relocs;     // the relocations that apply to this section
 };
 
 inline constexpr std::uint32_t kShtProgbits = 1;
@@ -88,7 +88,7 @@ struct SymbolFileWriter {
     struct Reloc {
         std::uint32_t offset = 0;
         std::uint8_t type = 0;
-        std::uint32_t target_offset = 0; // or import / event index
+        std::uint32_t target_offset = 0;  // or import / event index
         std::uint32_t target_section = 0;
     };
     struct Section {
@@ -114,7 +114,7 @@ struct SymbolFileWriter {
     std::vector<Import> dependency_events;
     std::vector<Words4> replacements;
     std::vector<Export> exports;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> callbacks; // {dependency event, function}
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> callbacks;  // {dependency event, function}
     std::vector<Name> events;
     std::vector<Words4> hooks;
 
@@ -151,8 +151,8 @@ struct ModDescription {
     };
     std::vector<GameSection> game_sections;
     std::vector<std::string> dependencies;
-    std::vector<std::pair<std::string, std::string>> imports;           // {symbol, dependency}
-    std::vector<std::pair<std::string, std::string>> dependency_events; // {dependency, name}
+    std::vector<std::pair<std::string, std::string>> imports;            // {symbol, dependency}
+    std::vector<std::pair<std::string, std::string>> dependency_events;  // {dependency, name}
     std::vector<std::string> events;
     std::vector<std::string> exports;
     struct Callback {
@@ -173,8 +173,8 @@ struct ModDescription {
 inline constexpr std::uint32_t kModBase = 0x81000000u;
 
 struct ConvertedMod {
-    std::vector<std::uint8_t> binary;  // mod_binary.bin: image offset = vram - kModBase
-    std::vector<std::uint8_t> symbols; // mod_syms.bin
+    std::vector<std::uint8_t> binary;   // mod_binary.bin: image offset = vram - kModBase
+    std::vector<std::uint8_t> symbols;  // mod_syms.bin
     // Game section ROM address -> section index, for the symbol reader.
     std::unordered_map<std::uint32_t, std::uint16_t> game_sections;
     // The ELF symbol name of every function, in function-index order.
@@ -205,4 +205,4 @@ std::map<std::uint32_t, std::uint32_t> objdump_section_words(const std::string& 
 // qemu-mips-static ("" when either is missing).
 std::string qemu_kernels_command();
 
-} // namespace mips_fixtures
+}  // namespace mips_fixtures

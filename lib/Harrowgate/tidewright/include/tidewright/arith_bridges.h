@@ -46,4 +46,4 @@ void os_u64_to_float_bridge(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
 // v0 = virtual_to_physical(a0), zero-extended.
 void os_virtual_to_physical_bridge(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
 
-} // namespace tidewright
+}  // namespace tidewright

@@ -47,4 +47,4 @@ void os_ai_set_next_buffer_bridge(std::uint8_t* rdram, kestro::GuestCpuContext* 
 // v0 = remaining length in bytes, zero-extended.
 void os_ai_get_length_bridge(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
 
-} // namespace tidewright
+}  // namespace tidewright

@@ -64,4 +64,4 @@ void os_get_count_bridge(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
 // The 64-bit console count: v0 = high word, v1 = low word, each sign-extended.
 void os_get_time_bridge(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
 
-} // namespace tidewright
+}  // namespace tidewright

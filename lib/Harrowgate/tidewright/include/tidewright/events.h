@@ -115,4 +115,4 @@ void os_set_event_message_bridge(std::uint8_t* rdram, kestro::GuestCpuContext* c
 // a0 guest address of the task record.
 void os_sp_task_start_bridge(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
 
-} // namespace tidewright
+}  // namespace tidewright

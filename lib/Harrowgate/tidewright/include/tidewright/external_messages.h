@@ -14,10 +14,10 @@ enum class MessageKind : std::uint8_t { Timer = 0, SP = 1, SI = 2, AI = 3, VI = 
 inline constexpr std::size_t kMessageKindCount = 7;
 
 struct QueuedMessage {
-    std::uint32_t queue;    // guest address of the destination queue
+    std::uint32_t queue;  // guest address of the destination queue
     std::uint32_t message;
-    bool jam;               // store at the front
-    bool requeue;           // try again later while the queue is full (else drop)
+    bool jam;      // store at the front
+    bool requeue;  // try again later while the queue is full (else drop)
 };
 
 // One flag per kind, in kind order; a set flag keeps that kind's messages until
@@ -35,4 +35,4 @@ void deliver_external_message(std::uint8_t* rdram);
 // Messages kept for a full queue are posted again once, in the order taken.
 void drain_external_messages(std::uint8_t* rdram);
 
-} // namespace tidewright
+}  // namespace tidewright

@@ -54,4 +54,4 @@ void queue_config_update();
 // Gfx Thread: waits up to `timeout` for the next action; false when none came.
 bool wait_graphics_action(GraphicsAction& out, std::chrono::microseconds timeout);
 
-} // namespace tidewright
+}  // namespace tidewright

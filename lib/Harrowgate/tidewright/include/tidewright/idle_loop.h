@@ -12,4 +12,4 @@ namespace tidewright {
 // posted again.
 [[noreturn]] void run_idle_thread_loop(std::uint8_t* rdram);
 
-} // namespace tidewright
+}  // namespace tidewright

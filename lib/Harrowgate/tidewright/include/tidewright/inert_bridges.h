@@ -76,4 +76,4 @@ void hook_feature_flag_pairs(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
 // The RDP status word; 0x80 until hook_feature_flag_pairs changes it.
 std::uint32_t rdp_status_word();
 
-} // namespace tidewright
+}  // namespace tidewright

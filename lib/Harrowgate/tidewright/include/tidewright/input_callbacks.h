@@ -29,4 +29,4 @@ constexpr std::uint64_t device_info(std::uint32_t device, std::uint32_t accessor
     return (static_cast<std::uint64_t>(accessory) << 32) | device;
 }
 
-} // namespace tidewright
+}  // namespace tidewright

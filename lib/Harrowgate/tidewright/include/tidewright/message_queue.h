@@ -19,7 +19,7 @@ inline constexpr std::uint32_t kValidCount = 0x08;      // s32: messages held
 inline constexpr std::uint32_t kFirst = 0x0C;           // s32: slot of the oldest message
 inline constexpr std::uint32_t kCapacity = 0x10;        // s32: number of slots
 inline constexpr std::uint32_t kMessages = 0x14;        // u32: guest address of the u32 slots
-} // namespace guest_message_queue
+}  // namespace guest_message_queue
 
 // Writes empty lists, no messages, first slot 0, the capacity and the slots.
 void create_message_queue(std::uint8_t* rdram, std::uint32_t queue, std::uint32_t messages, std::int32_t capacity);
@@ -60,4 +60,4 @@ void os_jam_message_bridge(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
 // a0 queue, a1 address for the message (0 discards it), a2 flag; v0 = 0 received, -1 empty and not blocking.
 void os_recv_message_bridge(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
 
-} // namespace tidewright
+}  // namespace tidewright

@@ -37,17 +37,17 @@ public:
     GraphicsConfig& operator=(const GraphicsConfig&) = default;
     virtual ~GraphicsConfig();
 
-    bool developer_mode = false;     // "developer_mode"
-    std::uint32_t res_option = 0;    // "res_option": resolution
-    std::uint32_t wm_option = 0;     // "wm_option": window mode
-    std::uint32_t hr_option = 0;     // "hr_option": HudPlacement
-    std::uint32_t api_option = 0;    // "api_option": GraphicsApi
-    std::uint32_t ar_option = 0;     // "ar_option": aspect ratio
-    std::uint32_t msaa_option = 0;   // "msaa_option": anti-aliasing
-    std::uint32_t rr_option = 0;     // "rr_option": refresh rate mode
-    std::uint32_t hpfb_option = 0;   // "hpfb_option": high-precision framebuffer
+    bool developer_mode = false;       // "developer_mode"
+    std::uint32_t res_option = 0;      // "res_option": resolution
+    std::uint32_t wm_option = 0;       // "wm_option": window mode
+    std::uint32_t hr_option = 0;       // "hr_option": HudPlacement
+    std::uint32_t api_option = 0;      // "api_option": GraphicsApi
+    std::uint32_t ar_option = 0;       // "ar_option": aspect ratio
+    std::uint32_t msaa_option = 0;     // "msaa_option": anti-aliasing
+    std::uint32_t rr_option = 0;       // "rr_option": refresh rate mode
+    std::uint32_t hpfb_option = 0;     // "hpfb_option": high-precision framebuffer
     std::int32_t rr_manual_value = 0;  // "rr_manual_value": see manual_refresh_rate_from_setting
-    std::uint32_t ds_option = 0;     // "ds_option": downsampling
+    std::uint32_t ds_option = 0;       // "ds_option": downsampling
 };
 
 bool operator==(const GraphicsConfig& a, const GraphicsConfig& b);
@@ -114,8 +114,7 @@ public:
 // The port's renderer entries.
 struct RendererCallbacks {
     // Required: makes the renderer (it may come back not valid).
-    std::unique_ptr<RendererContext> (*create_render_context)(std::uint8_t* rdram, WindowHandle window,
-                                                              bool developer_mode);
+    std::unique_ptr<RendererContext> (*create_render_context)(std::uint8_t* rdram, WindowHandle window, bool developer_mode);
     // Optional: the display name of a graphics API for error messages.
     void (*get_graphics_api_name)(std::string& out, GraphicsApi api);
 };
@@ -125,8 +124,7 @@ void set_renderer_callbacks(const RendererCallbacks& callbacks);
 
 // Asks the port for a renderer. Without a registered creator this is a fatal
 // configuration error: it tells the player and ends the process.
-std::unique_ptr<RendererContext> create_render_context(std::uint8_t* rdram, WindowHandle window,
-                                                       bool developer_mode);
+std::unique_ptr<RendererContext> create_render_context(std::uint8_t* rdram, WindowHandle window, bool developer_mode);
 
 // "Auto", "D3D12", "Vulkan", "Metal" or "[Unknown graphics API]", unless the
 // port names APIs itself.
@@ -138,4 +136,4 @@ void set_graphics_config(const GraphicsConfig& config);
 // A copy of the current options; all zero until the first set_graphics_config.
 GraphicsConfig get_graphics_config();
 
-} // namespace tidewright::renderer
+}  // namespace tidewright::renderer

@@ -58,4 +58,4 @@ std::uint8_t* rsp_dmem();
 const std::array<std::uint16_t, 512>& rsp_reciprocal_table();
 const std::array<std::uint16_t, 512>& rsp_inverse_sqrt_table();
 
-} // namespace tidewright
+}  // namespace tidewright

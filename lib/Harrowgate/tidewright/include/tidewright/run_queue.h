@@ -25,4 +25,4 @@ bool thread_queue_empty(std::uint8_t* rdram, std::uint32_t queue);
 // The first thread, or 0 for an empty list.
 std::uint32_t thread_queue_peek(std::uint8_t* rdram, std::uint32_t queue);
 
-} // namespace tidewright
+}  // namespace tidewright

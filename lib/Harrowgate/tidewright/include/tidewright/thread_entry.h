@@ -9,4 +9,4 @@ namespace tidewright {
 // game has one, then calls the translated function at `entry`.
 void run_thread_entry(std::uint8_t* rdram, std::uint32_t entry, std::uint64_t stack_pointer, std::uint64_t argument);
 
-} // namespace tidewright
+}  // namespace tidewright

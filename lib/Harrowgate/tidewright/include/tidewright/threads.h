@@ -28,14 +28,14 @@ namespace tidewright {
 // Offsets of the fields of the console thread record (guest memory, laid out by
 // the game) that the runtime reads and writes.
 namespace guest_thread {
-inline constexpr std::uint32_t kNext = 0x00;      // u32: next thread in the list it sits in, 0 ends it
-inline constexpr std::uint32_t kPriority = 0x04;  // s32: higher outranks lower
-inline constexpr std::uint32_t kQueue = 0x08;     // u32: list holding the thread (kRunQueue, a list-head address, or 0)
-inline constexpr std::uint32_t kState = 0x10;     // u16: kStateCreated or kStateStarted
-inline constexpr std::uint32_t kId = 0x14;        // s32
-inline constexpr std::uint32_t kContext = 0x20;   // 8 bytes: host pointer to the TideThreadContext, host byte order
-inline constexpr std::uint32_t kInitialSp = 0x28; // u32: stack pointer given at creation minus 16
-} // namespace guest_thread
+inline constexpr std::uint32_t kNext = 0x00;       // u32: next thread in the list it sits in, 0 ends it
+inline constexpr std::uint32_t kPriority = 0x04;   // s32: higher outranks lower
+inline constexpr std::uint32_t kQueue = 0x08;      // u32: list holding the thread (kRunQueue, a list-head address, or 0)
+inline constexpr std::uint32_t kState = 0x10;      // u16: kStateCreated or kStateStarted
+inline constexpr std::uint32_t kId = 0x14;         // s32
+inline constexpr std::uint32_t kContext = 0x20;    // 8 bytes: host pointer to the TideThreadContext, host byte order
+inline constexpr std::uint32_t kInitialSp = 0x28;  // u32: stack pointer given at creation minus 16
+}  // namespace guest_thread
 
 inline constexpr std::uint16_t kStateCreated = 0;
 inline constexpr std::uint16_t kStateStarted = 1;
@@ -88,8 +88,8 @@ void set_thread_callbacks(const ThreadCallbacks& callbacks);
 // Fills the record, makes the native thread and returns once that thread has
 // named itself. The new thread runs no game code until it is started and given
 // the turn. Throws std::system_error when the native thread cannot be made.
-void create_thread(std::uint8_t* rdram, std::uint32_t thread, std::int32_t id, std::uint32_t entry,
-                   std::uint32_t argument, std::uint32_t stack_pointer, std::int32_t priority);
+void create_thread(std::uint8_t* rdram, std::uint32_t thread, std::int32_t id, std::uint32_t entry, std::uint32_t argument,
+                   std::uint32_t stack_pointer, std::int32_t priority);
 // On a game thread: makes the thread runnable and gives it the turn at once when
 // it outranks the caller. On any other thread (the boot starting the game's
 // first thread): hands that thread the turn directly, without the run queue.
@@ -171,4 +171,4 @@ void os_get_thread_priority_bridge(std::uint8_t* rdram, kestro::GuestCpuContext*
 // a0 thread or 0; v0 = id.
 void os_get_thread_id_bridge(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
 
-} // namespace tidewright
+}  // namespace tidewright

@@ -21,7 +21,7 @@ inline constexpr std::uint32_t kInterval = 0x08;  // u64 ticks, 0 = one-shot
 inline constexpr std::uint32_t kExpiry = 0x10;    // u64: the console count at which it fires
 inline constexpr std::uint32_t kQueue = 0x18;     // u32 guest queue
 inline constexpr std::uint32_t kMessage = 0x1C;   // u32
-} // namespace guest_timer
+}  // namespace guest_timer
 
 // Arms a timer to fire `countdown` ticks from now (or `interval` ticks from now
 // when the countdown is 0), then every `interval` ticks from each firing when
@@ -43,4 +43,4 @@ inline constexpr std::uint32_t kOsSetTimerVram = 0x8008F6D0;
 // arguments where the guest calling convention puts them. v0 = 0.
 void os_set_timer_bridge(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
 
-} // namespace tidewright
+}  // namespace tidewright

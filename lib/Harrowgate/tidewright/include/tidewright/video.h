@@ -32,12 +32,24 @@ inline constexpr std::uint32_t kVStart = 0x30;
 inline constexpr std::uint32_t kVBurst = 0x34;
 inline constexpr std::uint32_t kVIntr = 0x38;
 inline constexpr std::uint32_t kSize = 0x50;
-} // namespace video_mode
+}  // namespace video_mode
 
 // The video registers, in the console's VI register order.
 enum ViRegister : std::size_t {
-    kViControl, kViOrigin, kViWidth, kViVIntr, kViVCurrent, kViBurst, kViVSync,
-    kViHSync, kViLeap, kViHStart, kViVStart, kViVBurst, kViXScale, kViYScale,
+    kViControl,
+    kViOrigin,
+    kViWidth,
+    kViVIntr,
+    kViVCurrent,
+    kViBurst,
+    kViVSync,
+    kViHSync,
+    kViLeap,
+    kViHStart,
+    kViVStart,
+    kViVBurst,
+    kViXScale,
+    kViYScale,
     kViRegisterCount
 };
 using ViRegisters = std::array<std::uint32_t, kViRegisterCount>;
@@ -54,8 +66,8 @@ struct ViState {
     // The words of the mode record in host order: in guest memory, or the
     // built-in placeholder mode. Null until a mode is set.
     const std::uint32_t* mode = nullptr;
-    std::uint32_t framebuffer = 0;    // guest address of the framebuffer to show
-    std::uint32_t event_queue = 0;    // guest queue that receives the VI message; 0 = none
+    std::uint32_t framebuffer = 0;  // guest address of the framebuffer to show
+    std::uint32_t event_queue = 0;  // guest queue that receives the VI message; 0 = none
     std::uint32_t event_message = 0;
     std::uint32_t flags = 0;          // kViFlagBlanked
     std::uint32_t control = 0;        // VI control word: the mode's, changed by special features
@@ -133,4 +145,4 @@ void os_vi_get_current_framebuffer_bridge(std::uint8_t* rdram, kestro::GuestCpuC
 // a0 queue, a1 message, a2 retrace count.
 void os_vi_set_event_bridge(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
 
-} // namespace tidewright
+}  // namespace tidewright

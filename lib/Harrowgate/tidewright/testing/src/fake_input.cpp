@@ -22,7 +22,7 @@ std::uint64_t get_connected_device_info(std::uint32_t controller) {
     return controller < state().device_info.size() ? state().device_info[controller] : 0;
 }
 
-} // namespace
+}  // namespace
 
 State& state() {
     static State s;
@@ -33,4 +33,4 @@ void reset() { state() = State{}; }
 
 tidewright::InputCallbacks callbacks() { return {poll_input, get_n64_input, set_rumble, get_connected_device_info}; }
 
-} // namespace fakeinput
+}  // namespace fakeinput

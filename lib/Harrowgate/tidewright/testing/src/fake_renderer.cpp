@@ -54,7 +54,7 @@ private:
     Script script_;  // a copy: the test may change the script while this renderer lives
 };
 
-} // namespace
+}  // namespace
 
 void Record::add(std::string call) {
     {
@@ -160,9 +160,7 @@ Record& record() {
     return *r;
 }
 
-void install() {
-    tidewright::renderer::set_renderer_callbacks({create, nullptr});
-}
+void install() { tidewright::renderer::set_renderer_callbacks({create, nullptr}); }
 
 std::unique_ptr<tidewright::renderer::RendererContext> create(std::uint8_t*, tidewright::renderer::WindowHandle window,
                                                               bool developer_mode) {
@@ -171,4 +169,4 @@ std::unique_ptr<tidewright::renderer::RendererContext> create(std::uint8_t*, tid
     return std::make_unique<FakeRenderer>();
 }
 
-} // namespace fakegfx
+}  // namespace fakegfx

@@ -8,7 +8,7 @@ namespace testclock {
 namespace {
 constexpr auto kBlockedTimeout = std::chrono::seconds(60);
 constexpr std::uint64_t kNoDeadline = UINT64_MAX;
-} // namespace
+}  // namespace
 
 std::uint64_t ManualClock::now_ns() {
     std::lock_guard lock(mutex_);
@@ -109,4 +109,4 @@ std::vector<std::uint32_t> ManualClock::sleeps() {
     return sleeps_;
 }
 
-} // namespace testclock
+}  // namespace testclock

@@ -29,7 +29,7 @@ constexpr std::uint64_t kCleanerTimeoutNs = 120'000'000'000ull;
 
 void register_test_section();
 
-} // namespace
+}  // namespace
 
 void entry(std::uint8_t* rdram, GuestCpuContext* ctx) {
     TestGame& game = *g_game;
@@ -80,7 +80,7 @@ void register_test_section() {
     });
 }
 
-} // namespace
+}  // namespace
 
 // --- Guest ---
 
@@ -220,4 +220,4 @@ bool TestGame::end() {
     return tidewright::thread_queue_empty(rdram_, tidewright::kRunQueue) && tidewright::native_game_thread_count() == 0;
 }
 
-} // namespace testgame
+}  // namespace testgame

@@ -18,7 +18,7 @@ void set_program_id(const std::string& id);
 // Throws std::runtime_error while no (or an empty) id is set.
 const std::string& get_program_id();
 
-} // namespace kestroui::programconfig
+}  // namespace kestroui::programconfig
 
 namespace kestroui {
 
@@ -47,4 +47,4 @@ void open_file_dialog_multiple(const std::function<void(bool, const std::list<st
 // it is dismissed), then prints "[ERROR] <text>" to standard output.
 void message_box(const char* text);
 
-} // namespace kestroui
+}  // namespace kestroui

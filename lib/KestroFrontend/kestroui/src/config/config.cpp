@@ -9,10 +9,10 @@ namespace {
 
 ConfigValue default_of(const ConfigOption& option) {
     switch (option.type) {
-        case ConfigOptionType::Enum: return std::get<ConfigOptionEnumData>(option.data).default_value;
-        case ConfigOptionType::Number: return std::get<ConfigOptionNumberData>(option.data).default_value;
-        case ConfigOptionType::String: return std::get<ConfigOptionStringData>(option.data).default_value;
-        case ConfigOptionType::Bool: return std::get<ConfigOptionBoolData>(option.data).default_value;
+    case ConfigOptionType::Enum: return std::get<ConfigOptionEnumData>(option.data).default_value;
+    case ConfigOptionType::Number: return std::get<ConfigOptionNumberData>(option.data).default_value;
+    case ConfigOptionType::String: return std::get<ConfigOptionStringData>(option.data).default_value;
+    case ConfigOptionType::Bool: return std::get<ConfigOptionBoolData>(option.data).default_value;
     }
     return std::monostate{};
 }
@@ -28,7 +28,7 @@ ConfigOption make_option(const std::string& id, const std::string& name, const s
     return option;
 }
 
-} // namespace
+}  // namespace
 
 Config::Config(std::string name_, std::string id_, bool requires_confirmation_) {
     name = std::move(name_);
@@ -54,7 +54,7 @@ ConfigFields move_locked(Config& other) {
     return std::move(static_cast<ConfigFields&>(other));
 }
 
-} // namespace
+}  // namespace
 
 Config::Config(const Config& other) : ConfigFields(copy_locked(other)) {}
 
@@ -106,9 +106,8 @@ void Config::add_enum_option(const std::string& id_, const std::string& name_, c
     add_option(option);
 }
 
-void Config::add_number_option(const std::string& id_, const std::string& name_, const std::string& description,
-                               double min, double max, double step, int precision, bool percent, double default_value,
-                               bool hidden) {
+void Config::add_number_option(const std::string& id_, const std::string& name_, const std::string& description, double min,
+                               double max, double step, int precision, bool percent, double default_value, bool hidden) {
     ConfigOption option = make_option(id_, name_, description, hidden, ConfigOptionType::Number);
     option.data = ConfigOptionNumberData{min, max, step, precision, percent, default_value};
     add_option(option);
@@ -139,8 +138,8 @@ std::size_t Config::index_of(const std::string& option_id) const {
     return it->second;
 }
 
-void Config::add_dependency(ConfigOptionDependencies& kind, const std::string& dependent_id,
-                            const std::string& source_id, const std::vector<ConfigValue>& values) {
+void Config::add_dependency(ConfigOptionDependencies& kind, const std::string& dependent_id, const std::string& source_id,
+                            const std::vector<ConfigValue>& values) {
     const std::size_t dependent = index_of(dependent_id);
     const std::size_t source = index_of(source_id);
     kind.dependents_by_source[source].insert(dependent);
@@ -282,8 +281,7 @@ void Config::evaluate_dependencies(std::size_t source_index) {
     if (source_index >= schema.options.size()) return;
     const std::string& source_id = schema.options[source_index].id;
     // The dependents follow what the page shows: the temporary value.
-    const ConfigValue source_value =
-        requires_confirmation ? get_temp_option_value(source_id) : get_option_value(source_id);
+    const ConfigValue source_value = requires_confirmation ? get_temp_option_value(source_id) : get_option_value(source_id);
     const auto holds = [&](const ConfigOptionDependencies& kind, std::size_t dependent) {
         const auto triggers = kind.trigger_values.find(dependent);
         if (triggers == kind.trigger_values.end()) return false;
@@ -398,4 +396,4 @@ std::vector<ConfigOptionUpdate> Config::take_pending_option_updates() {
     return std::exchange(pending_option_updates, {});
 }
 
-} // namespace kestro::config
+}  // namespace kestro::config

@@ -1,8 +1,8 @@
 // Reading and writing a Config's settings file.
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -57,7 +57,7 @@ std::int32_t to_stored_integer(double value) {
     return static_cast<std::int32_t>(value);
 }
 
-} // namespace
+}  // namespace
 
 void set_config_file_error_reporter(ConfigFileErrorReporter reporter) { g_file_error_reporter.store(reporter); }
 
@@ -96,24 +96,23 @@ ConfigValue Config::value_from_json(const ConfigOption& option, const json& memb
     const auto hook = option_deserializers.find(option.id);
     if (hook != option_deserializers.end() && hook->second) return hook->second(member);
     switch (option.type) {
-        case ConfigOptionType::Number:
-            if (member.is_number()) return member.get<double>();
-            break;
-        case ConfigOptionType::String:
-            if (member.is_string()) return member.get<std::string>();
-            break;
-        case ConfigOptionType::Bool:
-            if (member.is_boolean()) return member.get<bool>();
-            break;
-        case ConfigOptionType::Enum:
-            if (member.is_string()) {
-                const auto& choices = std::get<ConfigOptionEnumData>(option.data).options;
-                const auto choice = find_enum_option_by_key(choices, member.get<std::string>());
-                if (choice != choices.end()) return choice->value;
-            }
-            break;
-        default:
-            return std::monostate{};
+    case ConfigOptionType::Number:
+        if (member.is_number()) return member.get<double>();
+        break;
+    case ConfigOptionType::String:
+        if (member.is_string()) return member.get<std::string>();
+        break;
+    case ConfigOptionType::Bool:
+        if (member.is_boolean()) return member.get<bool>();
+        break;
+    case ConfigOptionType::Enum:
+        if (member.is_string()) {
+            const auto& choices = std::get<ConfigOptionEnumData>(option.data).options;
+            const auto choice = find_enum_option_by_key(choices, member.get<std::string>());
+            if (choice != choices.end()) return choice->value;
+        }
+        break;
+    default: return std::monostate{};
     }
     return get_option_default_value(option.id);
 }
@@ -207,29 +206,28 @@ json Config::values_to_json() const {
             continue;
         }
         switch (option.type) {
-            case ConfigOptionType::Enum: {
-                const auto* choice_value = std::get_if<std::uint32_t>(&value);
-                if (!choice_value) break;
-                const auto& choices = std::get<ConfigOptionEnumData>(option.data).options;
-                const auto choice = find_enum_option_by_value(choices, *choice_value);
-                // A value that no choice has cannot be named in the file.
-                if (choice != choices.end()) values[option.id] = choice->key;
-                break;
+        case ConfigOptionType::Enum: {
+            const auto* choice_value = std::get_if<std::uint32_t>(&value);
+            if (!choice_value) break;
+            const auto& choices = std::get<ConfigOptionEnumData>(option.data).options;
+            const auto choice = find_enum_option_by_value(choices, *choice_value);
+            // A value that no choice has cannot be named in the file.
+            if (choice != choices.end()) values[option.id] = choice->key;
+            break;
+        }
+        case ConfigOptionType::Number:
+            if (const auto* number = std::get_if<double>(&value)) {
+                if (std::get<ConfigOptionNumberData>(option.data).precision == 0)
+                    values[option.id] = to_stored_integer(*number);
+                else values[option.id] = *number;
             }
-            case ConfigOptionType::Number:
-                if (const auto* number = std::get_if<double>(&value)) {
-                    if (std::get<ConfigOptionNumberData>(option.data).precision == 0)
-                        values[option.id] = to_stored_integer(*number);
-                    else
-                        values[option.id] = *number;
-                }
-                break;
-            case ConfigOptionType::String:
-                if (const auto* text = std::get_if<std::string>(&value)) values[option.id] = *text;
-                break;
-            case ConfigOptionType::Bool:
-                if (const auto* flag = std::get_if<bool>(&value)) values[option.id] = *flag;
-                break;
+            break;
+        case ConfigOptionType::String:
+            if (const auto* text = std::get_if<std::string>(&value)) values[option.id] = *text;
+            break;
+        case ConfigOptionType::Bool:
+            if (const auto* flag = std::get_if<bool>(&value)) values[option.id] = *flag;
+            break;
         }
     }
     return values;
@@ -268,4 +266,4 @@ bool Config::write_json_file(const json& document) {
     return written;
 }
 
-} // namespace kestro::config
+}  // namespace kestro::config

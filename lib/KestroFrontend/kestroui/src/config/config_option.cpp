@@ -13,11 +13,9 @@ std::atomic<ConfigErrorReporter> g_error_reporter{nullptr};
 
 constexpr const char* kTexturePackToggleId = "_kestro_texture_pack_enabled";
 
-char ascii_upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-} // namespace
+}  // namespace
 
 bool enum_keys_match(const std::string& a, const std::string& b) {
     return a.size() == b.size() &&
@@ -30,14 +28,12 @@ EnumOptionList::const_iterator find_enum_option_by_key(const EnumOptionList& opt
 }
 
 EnumOptionList::const_iterator find_enum_option_by_value(const EnumOptionList& options, std::uint32_t value) {
-    return std::find_if(options.begin(), options.end(),
-                        [&](const ConfigOptionEnumOption& o) { return o.value == value; });
+    return std::find_if(options.begin(), options.end(), [&](const ConfigOptionEnumOption& o) { return o.value == value; });
 }
 
 bool enum_option_is_new(const EnumOptionList& options, const std::string& key, std::uint32_t value) {
-    return options.empty() ||
-           (find_enum_option_by_key(options, key) == options.end() &&
-            find_enum_option_by_value(options, value) == options.end());
+    return options.empty() || (find_enum_option_by_key(options, key) == options.end() &&
+                               find_enum_option_by_value(options, value) == options.end());
 }
 
 void set_config_error_reporter(ConfigErrorReporter reporter) { g_error_reporter.store(reporter); }
@@ -64,4 +60,4 @@ bool ConfigOption::is_texture_pack_toggle(bool report) const {
     return false;
 }
 
-} // namespace kestro::config
+}  // namespace kestro::config

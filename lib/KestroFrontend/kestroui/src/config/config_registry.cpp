@@ -10,8 +10,8 @@
 #include "kestroui/ui/core/context_id.h"
 #include "kestroui/ui/menus/config_page_options.h"
 #include "kestroui/ui/menus/icon_button.h"
-#include "kestroui/ui/menus/modal.h"
 #include "kestroui/ui/menus/mod_menu.h"
+#include "kestroui/ui/menus/modal.h"
 #include "kestroui/ui/prompt.h"
 
 namespace kestroui::config {
@@ -53,7 +53,7 @@ private:
     ContextId previous_;
 };
 
-} // namespace
+}  // namespace
 
 kestro::config::Config& create_config_tab(const std::string& name, const std::string& id, bool requires_confirmation) {
     if (find_config(id)) throw std::runtime_error("A config with ID '" + id + "' has already been added.");
@@ -63,8 +63,7 @@ kestro::config::Config& create_config_tab(const std::string& name, const std::st
         name, id,
         [id](ContextId context, Element* parent) {
             kestro::config::Config* config = find_config(id);
-            if (!config)
-                throw std::runtime_error("No config with ID '" + id + "' has been added to the config modal.");
+            if (!config) throw std::runtime_error("No config with ID '" + id + "' has been added to the config modal.");
             context.create_element<ConfigPageOptionsMenu>(parent, config, true);
         },
         [id, name](TabCloseContext close_context) {
@@ -104,14 +103,11 @@ void register_tab(const std::string& name, const std::string& id,
 }
 
 void create_mods_tab(const std::string& name) {
-    register_tab(
-        name, "mods", [](ContextId context, Element* parent) { context.create_element<ModMenu>(parent); }, {}, {});
+    register_tab(name, "mods", [](ContextId context, Element* parent) { context.create_element<ModMenu>(parent); }, {}, {});
     request_mod_menu_refresh(false);
 }
 
-const std::vector<TabEntry>& get_tabs() {
-    return g_tabs;
-}
+const std::vector<TabEntry>& get_tabs() { return g_tabs; }
 
 kestro::config::Config* find_config(const std::string& id) {
     for (kestro::config::Config& config : g_configs) {
@@ -135,9 +131,7 @@ const OptionButton* find_option_button(const std::string& option_id) {
     return it != g_option_buttons.end() ? &it->second : nullptr;
 }
 
-void set_load_controls_callback(LoadControlsCallback callback) {
-    g_load_controls = callback;
-}
+void set_load_controls_callback(LoadControlsCallback callback) { g_load_controls = callback; }
 
 void finalize() {
     if (g_loaded) throw std::runtime_error("Configurations have already been loaded.");
@@ -146,9 +140,7 @@ void finalize() {
     g_loaded = true;
 }
 
-bool configs_loaded() {
-    return g_loaded;
-}
+bool configs_loaded() { return g_loaded; }
 
 void init_modal() {
     if (!g_loaded) throw std::runtime_error("Configurations have not been loaded. Call kestroui::config::finalize() first.");
@@ -197,4 +189,4 @@ void set_tab(const std::string& tab_id) {
     g_modal->set_selected_tab(tab_id);
 }
 
-} // namespace kestroui::config
+}  // namespace kestroui::config

@@ -12,9 +12,7 @@
 #include "kestroui/config/config_registry.h"
 #include "tidewright/renderer.h"
 
-bool use_platform_defaults() {
-    return false;
-}
+bool use_platform_defaults() { return false; }
 
 namespace kestroui::config {
 
@@ -39,13 +37,15 @@ const std::vector<ConfigOptionEnumOption> kDownsamplingChoices = {{0, "Off", "Of
 // Offered in this order while their values are 0, 3, 4, 1.
 const std::vector<ConfigOptionEnumOption> kAspectRatioChoices = {
     {0, "Original", "Original"}, {3, "Stretch", "Stretch"}, {4, "Hybrid", "Hybrid"}, {kExpandValue, "Expand", "Expand"}};
-const std::vector<ConfigOptionEnumOption> kWindowModeChoices = {{0, "Windowed", "Windowed"}, {1, "Fullscreen", "Fullscreen"}};
+const std::vector<ConfigOptionEnumOption> kWindowModeChoices = {{0, "Windowed", "Windowed"},
+                                                                {1, "Fullscreen", "Fullscreen"}};
 const std::vector<ConfigOptionEnumOption> kRefreshRateChoices = {
     {0, "Original", "Original"}, {1, "Display", "Display"}, {2, "Manual", "Manual"}};
 const std::vector<ConfigOptionEnumOption> kMsaaChoices = {{0, "None", "None"}, {1, "MSAA2X", "2X"}, {2, "MSAA4X", "4X"}};
 const std::vector<ConfigOptionEnumOption> kHudChoices = {
     {0, "Original", "Original"}, {1, "Clamp16x9", "16:9"}, {2, "Expand", "Expand"}};
-const std::vector<ConfigOptionEnumOption> kApiChoices = {{0, "Auto", "Auto"}, {1, "D3D12", "D3D12"}, {2, "Vulkan", "Vulkan"}};
+const std::vector<ConfigOptionEnumOption> kApiChoices = {
+    {0, "Auto", "Auto"}, {1, "D3D12", "D3D12"}, {2, "Vulkan", "Vulkan"}};
 const std::vector<ConfigOptionEnumOption> kHighPrecisionChoices = {{0, "Auto", "Auto"}, {1, "On", "On"}, {2, "Off", "Off"}};
 
 constexpr const char* kDeveloperModeDescription = "Enables developer features.";
@@ -154,11 +154,9 @@ ConfigValue read_downsampling(const nlohmann::json& member) {
     return kDownsamplingDefault;
 }
 
-nlohmann::json write_downsampling(const ConfigValue& value) {
-    return std::get<std::uint32_t>(value);
-}
+nlohmann::json write_downsampling(const ConfigValue& value) { return std::get<std::uint32_t>(value); }
 
-} // namespace
+}  // namespace
 
 kestro::config::Config& create_graphics_tab(const std::string& name) {
     g_created = true;
@@ -189,14 +187,12 @@ kestro::config::Config& create_graphics_tab(const std::string& name) {
     config.add_enum_option("msaa_option", "MS Anti-Aliasing", kMsaaDescription, kMsaaChoices, 1, false);
     config.add_enum_option("hr_option", "HUD Placement", kHudDescription, kHudChoices, 1, false);
     config.add_enum_option("api_option", "Graphics API", kApiDescription, kApiChoices, 0, false);
-    config.add_enum_option("hpfb_option", "High Precision Framebuffer", kHighPrecisionDescription, kHighPrecisionChoices,
-                           2, true);
+    config.add_enum_option("hpfb_option", "High Precision Framebuffer", kHighPrecisionDescription, kHighPrecisionChoices, 2,
+                           true);
     return config;
 }
 
-kestro::config::Config& get_graphics_config() {
-    return graphics();
-}
+kestro::config::Config& get_graphics_config() { return graphics(); }
 
 void apply_graphics_config() {
     Config& config = graphics();
@@ -242,13 +238,9 @@ void update_msaa_availability(bool sample_positions_supported) {
     if (level <= 1) config.set_enum_value_disabled("msaa_option", 2, true);
 }
 
-void set_max_msaa_level_source(std::uint32_t (*source)()) {
-    g_max_msaa_level_source = source;
-}
+void set_max_msaa_level_source(std::uint32_t (*source)()) { g_max_msaa_level_source = source; }
 
-void request_expand_aspect_allowed(bool allowed) {
-    g_pending_expand.exchange(allowed ? 1 : 0);
-}
+void request_expand_aspect_allowed(bool allowed) { g_pending_expand.exchange(allowed ? 1 : 0); }
 
 void update_aspect_ratio_option() {
     const std::int32_t request = g_pending_expand.exchange(-1);
@@ -273,4 +265,4 @@ void update_refresh_rate_descriptions(std::uint32_t refresh_rate) {
     config.set_option_description("rr_manual_value", description);
 }
 
-} // namespace kestroui::config
+}  // namespace kestroui::config

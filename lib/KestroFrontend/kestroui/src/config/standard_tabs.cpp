@@ -60,25 +60,22 @@ std::atomic<double> g_main_volume{0.0};
 template <typename T, typename Convert>
 void mirror(Config& config, const std::string& option_id, std::atomic<T>& copy, Convert convert) {
     copy = convert(config.get_option_value(option_id));
-    config.add_option_change_callback(option_id, [&copy, convert](ConfigValue value, ConfigValue, OptionChangeContext context) {
-        if (context != OptionChangeContext::Temporary) copy = convert(value);
-    });
+    config.add_option_change_callback(option_id,
+                                      [&copy, convert](ConfigValue value, ConfigValue, OptionChangeContext context) {
+                                          if (context != OptionChangeContext::Temporary) copy = convert(value);
+                                      });
 }
 
-double as_number(const ConfigValue& value) {
-    return std::get<double>(value);
-}
+double as_number(const ConfigValue& value) { return std::get<double>(value); }
 
-bool as_bool(const ConfigValue& value) {
-    return std::get<bool>(value);
-}
+bool as_bool(const ConfigValue& value) { return std::get<bool>(value); }
 
 void require_general() {
     if (!g_general.created)
         throw std::runtime_error("General config has not been created yet. Call create_general_tab() first.");
 }
 
-} // namespace
+}  // namespace
 
 kestro::config::Config& create_general_tab(const GeneralTabOptions& options, const std::string& name) {
     g_general.created = true;
@@ -99,8 +96,8 @@ kestro::config::Config& create_general_tab(const GeneralTabOptions& options, con
     }
     config.add_percent_option("joystick_deadzone", "Joystick Deadzone", kDeadzoneDescription, 5.0, false);
     mirror(config, "joystick_deadzone", g_general.joystick_deadzone, as_number);
-    config.add_enum_option("background_input_mode", "Background Input Mode", kBackgroundInputDescription, kOffOnChoices,
-                           kOn, false);
+    config.add_enum_option("background_input_mode", "Background Input Mode", kBackgroundInputDescription, kOffOnChoices, kOn,
+                           false);
     mirror(config, "background_input_mode", g_general.background_input,
            [](const ConfigValue& value) { return std::get<std::uint32_t>(value) == kOn; });
     return config;
@@ -152,9 +149,8 @@ bool get_debug_mode() {
 }
 
 double get_main_volume() {
-    if (!g_sound_created)
-        throw std::runtime_error("sound config has not been created yet. Call create_sound_tab() first.");
+    if (!g_sound_created) throw std::runtime_error("sound config has not been created yet. Call create_sound_tab() first.");
     return g_main_volume;
 }
 
-} // namespace kestroui::config
+}  // namespace kestroui::config

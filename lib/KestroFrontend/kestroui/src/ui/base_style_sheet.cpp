@@ -20,31 +20,32 @@ constexpr const char* kNavigation =
     "  focus: auto;\n";
 
 std::string fixed_rules() {
-    return std::string("\n"
-                       "*, *:before, *:after {\n"
-                       "  box-sizing: border-box;\n"
-                       "}\n"
-                       "div, p, h1 {\n"
-                       "  display: block;\n"
-                       "}\n"
-                       "em {\n"
-                       "  font-style: italic;\n"
-                       "}\n"
-                       "strong {\n"
-                       "  font-weight: bold;\n"
-                       "}\n"
-                       "select {\n"
-                       "  text-align: left;\n"
-                       "}\n"
-                       "p {\n"
-                       "  text-align: left;\n"
-                       "}\n"
-                       "input.text, input.password, select, textarea {\n"
-                       "  height: auto;\n"
-                       "}\n"
-                       "input.radio {\n"
-                       "  flex: 0;\n"
-                       "  width: 0dp;\n") +
+    return std::string(
+               "\n"
+               "*, *:before, *:after {\n"
+               "  box-sizing: border-box;\n"
+               "}\n"
+               "div, p, h1 {\n"
+               "  display: block;\n"
+               "}\n"
+               "em {\n"
+               "  font-style: italic;\n"
+               "}\n"
+               "strong {\n"
+               "  font-weight: bold;\n"
+               "}\n"
+               "select {\n"
+               "  text-align: left;\n"
+               "}\n"
+               "p {\n"
+               "  text-align: left;\n"
+               "}\n"
+               "input.text, input.password, select, textarea {\n"
+               "  height: auto;\n"
+               "}\n"
+               "input.radio {\n"
+               "  flex: 0;\n"
+               "  width: 0dp;\n") +
            kNavigation +
            "}\n"
            "input.checkbox {\n"
@@ -117,20 +118,16 @@ std::string build_base_style_sheet() {
     return text;
 }
 
-} // namespace
+}  // namespace
 
 void register_primary_font(const std::string& file, const std::string& family) {
     g_primary_font_file = file;
     g_primary_font_family = family;
 }
 
-const std::string& get_primary_font_file() {
-    return g_primary_font_file;
-}
+const std::string& get_primary_font_file() { return g_primary_font_file; }
 
-const std::string& get_primary_font_family() {
-    return g_primary_font_family;
-}
+const std::string& get_primary_font_family() { return g_primary_font_family; }
 
 const std::string& get_base_style_sheet() {
     static std::once_flag built;
@@ -139,4 +136,4 @@ const std::string& get_base_style_sheet() {
     return text;
 }
 
-} // namespace kestroui
+}  // namespace kestroui

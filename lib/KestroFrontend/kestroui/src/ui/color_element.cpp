@@ -66,9 +66,7 @@ std::string trim(const std::string& text) {
     return text.substr(begin, end - begin + 1);
 }
 
-Rml::byte clamp_byte(double value) {
-    return static_cast<Rml::byte>(std::clamp(value, 0.0, 255.0));
-}
+Rml::byte clamp_byte(double value) { return static_cast<Rml::byte>(std::clamp(value, 0.0, 255.0)); }
 
 // A percentage of 255, or `scale` times the plain number; cut toward zero.
 Rml::byte channel(const std::string& text, double scale) {
@@ -99,7 +97,7 @@ bool parse_function(const std::string& text, Rml::Colourb& out) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 ElementColor::ElementColor(const Rml::String& tag) : Rml::Element(tag) {
     SetProperty(Rml::PropertyId::Display, Rml::Property(static_cast<int>(Rml::Style::Display::Inline), Rml::Unit::KEYWORD));
@@ -115,7 +113,8 @@ void ElementColor::OnAttributeChange(const Rml::ElementAttributes& changed_attri
     };
     for (const auto& [name, value] : changed_attributes) {
         for (const auto& [attribute, color] : kColors) {
-            if (name == attribute) SetProperty(Rml::PropertyId::Color, Rml::Property(theme_colour(color), Rml::Unit::COLOUR));
+            if (name == attribute)
+                SetProperty(Rml::PropertyId::Color, Rml::Property(theme_colour(color), Rml::Unit::COLOUR));
         }
     }
 }
@@ -123,10 +122,10 @@ void ElementColor::OnAttributeChange(const Rml::ElementAttributes& changed_attri
 PropertyParserColorHack::PropertyParserColorHack() {
     auto& names = color_names();
     static const std::pair<const char*, std::uint32_t> kHtml[] = {
-        {"black", 0x000000FF},  {"silver", 0xC0C0C0FF}, {"gray", 0x808080FF},   {"grey", 0x808080FF},
-        {"white", 0xFFFFFFFF},  {"maroon", 0x800000FF}, {"red", 0xFF0000FF},    {"orange", 0xFFA500FF},
-        {"purple", 0x800080FF}, {"fuchsia", 0xFF00FFFF}, {"lime", 0x00FF00FF},  {"olive", 0x808000FF},
-        {"yellow", 0xFFFF00FF}, {"navy", 0x000080FF},   {"blue", 0x0000FFFF},   {"teal", 0x008080FF},
+        {"black", 0x000000FF},  {"silver", 0xC0C0C0FF},      {"gray", 0x808080FF},       {"grey", 0x808080FF},
+        {"white", 0xFFFFFFFF},  {"maroon", 0x800000FF},      {"red", 0xFF0000FF},        {"orange", 0xFFA500FF},
+        {"purple", 0x800080FF}, {"fuchsia", 0xFF00FFFF},     {"lime", 0x00FF00FF},       {"olive", 0x808000FF},
+        {"yellow", 0xFFFF00FF}, {"navy", 0x000080FF},        {"blue", 0x0000FFFF},       {"teal", 0x008080FF},
         {"aqua", 0x00FFFFFF},   {"transparent", 0x00000000}, {"whitesmoke", 0xF5F5F5FF}, {"green", 0x008000FF},
     };
     for (const auto& [name, rgba] : kHtml) {
@@ -139,8 +138,7 @@ PropertyParserColorHack::PropertyParserColorHack() {
     }
 }
 
-bool PropertyParserColorHack::ParseValue(Rml::Property& property, const Rml::String& value,
-                                         const Rml::ParameterMap&) const {
+bool PropertyParserColorHack::ParseValue(Rml::Property& property, const Rml::String& value, const Rml::ParameterMap&) const {
     if (value.empty()) return false;
     Rml::Colourb colour;
     if (value[0] == '#') {
@@ -169,4 +167,4 @@ void install_color_parser() {
     Rml::StyleSheetSpecification::ReplaceParser("color", parser);
 }
 
-} // namespace kestroui
+}  // namespace kestroui

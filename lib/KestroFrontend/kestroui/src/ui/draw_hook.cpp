@@ -11,9 +11,9 @@
 #include "kestroui/ui/shown_contexts.h"
 #include "kestroui/ui/ui_events.h"
 #include "kestroui/ui/ui_state.h"
+#include "platform/blocking_queue.h"
 #include "uicore/context.h"
 #include "vorne/render_interface.h"
-#include "platform/blocking_queue.h"
 
 namespace kestroui {
 
@@ -68,7 +68,7 @@ bool is_menu_request(const SDL_Event& event) {
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void queue_event(const SDL_Event& event) { event_queue().enqueue(event); }
 
@@ -126,4 +126,4 @@ void render_hook_draw(vorne::RenderCommandList* command_list, vorne::RenderFrame
     state->render_interface.end(command_list, framebuffer);
 }
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -49,9 +49,8 @@ struct Layout {
 
 // Fills the prompt with the calling thread's context closed meanwhile, then
 // shows it or, when it was shown, calls the replaced cancel action.
-void fill_prompt(const std::string& header, const std::string& content, const Layout& layout,
-                 const std::string (&texts)[3], std::function<void()> (&actions)[3], const ButtonStyle (&styles)[3],
-                 int focused) {
+void fill_prompt(const std::string& header, const std::string& content, const Layout& layout, const std::string (&texts)[3],
+                 std::function<void()> (&actions)[3], const ButtonStyle (&styles)[3], int focused) {
     std::function<void()> replaced;
     const ContextId previous = try_close_current_context();
     g_prompt.context.open();
@@ -87,7 +86,7 @@ void fill_prompt(const std::string& header, const std::string& content, const La
     }
 }
 
-} // namespace
+}  // namespace
 
 void init_prompt() {
     const ContextId context = create_context();
@@ -182,8 +181,8 @@ void open_choice_prompt(const std::string& header, const std::string& content, c
 void open_three_button_prompt(const std::string& header, const std::string& content, const std::string& confirm_text,
                               const std::string& third_text, const std::string& cancel_text,
                               std::function<void()> confirm_action, std::function<void()> third_action,
-                              std::function<void()> cancel_action, ButtonStyle confirm_style,
-                              ButtonStyle third_style, ButtonStyle cancel_style, int focused) {
+                              std::function<void()> cancel_action, ButtonStyle confirm_style, ButtonStyle third_style,
+                              ButtonStyle cancel_style, int focused) {
     const std::string texts[3] = {confirm_text, cancel_text, third_text};
     std::function<void()> actions[3] = {std::move(confirm_action), std::move(cancel_action), std::move(third_action)};
     const ButtonStyle styles[3] = {confirm_style, cancel_style, third_style};
@@ -220,20 +219,22 @@ void open_quit_game_prompt() {
     const std::string header = "Are you sure you want to quit?";
     const std::string content = "Any progress since your last save will be lost.";
     if (has_restart_game_callback()) {
-        open_three_button_prompt(header, content, "Quit", "Restart", "Cancel", [] { kestro::request_quit(); },
-                                 [] { call_restart_game_callback(); }, [] {}, ButtonStyle::Danger,
-                                 ButtonStyle::Warning, ButtonStyle::Tertiary, kCancel);
+        open_three_button_prompt(
+            header, content, "Quit", "Restart", "Cancel", [] { kestro::request_quit(); },
+            [] { call_restart_game_callback(); }, [] {}, ButtonStyle::Danger, ButtonStyle::Warning, ButtonStyle::Tertiary,
+            kCancel);
     } else {
-        open_choice_prompt(header, content, "Quit", "Cancel", [] { kestro::request_quit(); }, [] {},
-                           ButtonStyle::Danger, ButtonStyle::Tertiary, kCancel);
+        open_choice_prompt(
+            header, content, "Quit", "Cancel", [] { kestro::request_quit(); }, [] {}, ButtonStyle::Danger,
+            ButtonStyle::Tertiary, kCancel);
     }
 }
 
 void open_restart_game_prompt() {
-    open_choice_prompt("Are you sure you want to restart?",
-                       "The game closes and starts again. Any progress since your last save will be lost.", "Restart",
-                       "Cancel", [] { call_restart_game_callback(); }, [] {}, ButtonStyle::Warning,
-                       ButtonStyle::Tertiary, kCancel);
+    open_choice_prompt(
+        "Are you sure you want to restart?",
+        "The game closes and starts again. Any progress since your last save will be lost.", "Restart", "Cancel",
+        [] { call_restart_game_callback(); }, [] {}, ButtonStyle::Warning, ButtonStyle::Tertiary, kCancel);
 }
 
 void set_restart_game_callback(std::function<void()> callback) { g_restart_action = std::move(callback); }
@@ -242,4 +243,4 @@ void call_restart_game_callback() {
     if (g_restart_action) g_restart_action();
 }
 
-} // namespace kestroui
+}  // namespace kestroui

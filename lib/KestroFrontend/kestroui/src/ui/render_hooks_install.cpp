@@ -6,4 +6,4 @@ namespace kestroui {
 
 void install_render_hooks() { Vexa::setRenderHooks(render_hook_init, render_hook_draw, render_hook_deinit); }
 
-} // namespace kestroui
+}  // namespace kestroui

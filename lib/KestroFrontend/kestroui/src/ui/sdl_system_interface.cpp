@@ -17,8 +17,8 @@ SystemInterface_SDL::SystemInterface_SDL() {
 }
 
 SystemInterface_SDL::~SystemInterface_SDL() {
-    for (SDL_Cursor* cursor : {cursor_default_, cursor_move_, cursor_pointer_, cursor_resize_, cursor_cross_,
-                               cursor_text_, cursor_unavailable_}) {
+    for (SDL_Cursor* cursor : {cursor_default_, cursor_move_, cursor_pointer_, cursor_resize_, cursor_cross_, cursor_text_,
+                               cursor_unavailable_}) {
         if (cursor != nullptr) SDL_FreeCursor(cursor);
     }
 }
@@ -34,20 +34,13 @@ double SystemInterface_SDL::GetElapsedTime() {
 
 void SystemInterface_SDL::SetMouseCursor(const Rml::String& cursor_name) {
     SDL_Cursor* cursor = nullptr;
-    if (cursor_name.empty() || cursor_name == "arrow")
-        cursor = cursor_default_;
-    else if (cursor_name == "move" || cursor_name.rfind("rmlui-scroll", 0) == 0)
-        cursor = cursor_move_;
-    else if (cursor_name == "pointer")
-        cursor = cursor_pointer_;
-    else if (cursor_name == "resize")
-        cursor = cursor_resize_;
-    else if (cursor_name == "cross")
-        cursor = cursor_cross_;
-    else if (cursor_name == "text")
-        cursor = cursor_text_;
-    else if (cursor_name == "unavailable")
-        cursor = cursor_unavailable_;
+    if (cursor_name.empty() || cursor_name == "arrow") cursor = cursor_default_;
+    else if (cursor_name == "move" || cursor_name.rfind("rmlui-scroll", 0) == 0) cursor = cursor_move_;
+    else if (cursor_name == "pointer") cursor = cursor_pointer_;
+    else if (cursor_name == "resize") cursor = cursor_resize_;
+    else if (cursor_name == "cross") cursor = cursor_cross_;
+    else if (cursor_name == "text") cursor = cursor_text_;
+    else if (cursor_name == "unavailable") cursor = cursor_unavailable_;
     if (cursor != nullptr) SDL_SetCursor(cursor);
 }
 
@@ -143,19 +136,17 @@ int convert_mouse_button(int sdl_button) {
 
 bool input_event_handler(Rml::Context* context, const SDL_Event& event) {
     switch (event.type) {
-    case SDL_MOUSEMOTION:
-        return context->ProcessMouseMove(event.motion.x, event.motion.y, get_key_modifier_state());
+    case SDL_MOUSEMOTION: return context->ProcessMouseMove(event.motion.x, event.motion.y, get_key_modifier_state());
     case SDL_MOUSEBUTTONDOWN: {
-        const bool result = context->ProcessMouseButtonDown(convert_mouse_button(event.button.button),
-                                                            get_key_modifier_state());
+        const bool result =
+            context->ProcessMouseButtonDown(convert_mouse_button(event.button.button), get_key_modifier_state());
         SDL_CaptureMouse(SDL_TRUE);
         return result;
     }
     case SDL_MOUSEBUTTONUP:
         SDL_CaptureMouse(SDL_FALSE);
         return context->ProcessMouseButtonUp(convert_mouse_button(event.button.button), get_key_modifier_state());
-    case SDL_MOUSEWHEEL:
-        return context->ProcessMouseWheel(float(-event.wheel.y), get_key_modifier_state());
+    case SDL_MOUSEWHEEL: return context->ProcessMouseWheel(float(-event.wheel.y), get_key_modifier_state());
     case SDL_KEYDOWN: {
         bool result = context->ProcessKeyDown(convert_key(event.key.keysym.sym), get_key_modifier_state());
         if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) {
@@ -163,27 +154,21 @@ bool input_event_handler(Rml::Context* context, const SDL_Event& event) {
         }
         return result;
     }
-    case SDL_KEYUP:
-        return context->ProcessKeyUp(convert_key(event.key.keysym.sym), get_key_modifier_state());
-    case SDL_TEXTINPUT:
-        return context->ProcessTextInput(Rml::String(event.text.text));
+    case SDL_KEYUP: return context->ProcessKeyUp(convert_key(event.key.keysym.sym), get_key_modifier_state());
+    case SDL_TEXTINPUT: return context->ProcessTextInput(Rml::String(event.text.text));
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             context->SetDimensions(Rml::Vector2i(event.window.data1, event.window.data2));
             break;
-        case SDL_WINDOWEVENT_LEAVE:
-            context->ProcessMouseLeave();
-            break;
-        default:
-            break;
+        case SDL_WINDOWEVENT_LEAVE: context->ProcessMouseLeave(); break;
+        default: break;
         }
         return true;
-    default:
-        return true;
+    default: return true;
     }
 }
 
-} // namespace sdl_input
+}  // namespace sdl_input
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -45,7 +45,7 @@ private:
     ContextId closed_;
 };
 
-} // namespace
+}  // namespace
 
 void show_context(ContextId context) {
     ReopenAfter reopen;
@@ -127,4 +127,4 @@ bool is_context_capturing_mouse() {
     return state != nullptr && !(topmost_mouse_context(*state) == ContextId::null());
 }
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -19,46 +19,40 @@ constexpr std::uint32_t kDisplayCount = 14;
 
 Rml::Unit length_unit(Unit unit) {
     switch (unit) {
-        case Unit::Px: return Rml::Unit::PX;
-        case Unit::Dp: return Rml::Unit::DP;
-        case Unit::Percent: return Rml::Unit::PERCENT;
+    case Unit::Px: return Rml::Unit::PX;
+    case Unit::Dp: return Rml::Unit::DP;
+    case Unit::Percent: return Rml::Unit::PERCENT;
     }
     return Rml::Unit::UNKNOWN;
 }
 
 // A keyword enum's index, or the first keyword for a value outside the list.
-int keyword_or_first(std::uint32_t value, std::uint32_t count) {
-    return value < count ? static_cast<int>(value) : 0;
-}
+int keyword_or_first(std::uint32_t value, std::uint32_t count) { return value < count ? static_cast<int>(value) : 0; }
 
 PropertyId nav_property(NavDirection direction) {
     switch (direction) {
-        case NavDirection::Up: return PropertyId::NavUp;
-        case NavDirection::Right: return PropertyId::NavRight;
-        case NavDirection::Down: return PropertyId::NavDown;
-        case NavDirection::Left: return PropertyId::NavLeft;
+    case NavDirection::Up: return PropertyId::NavUp;
+    case NavDirection::Right: return PropertyId::NavRight;
+    case NavDirection::Down: return PropertyId::NavDown;
+    case NavDirection::Left: return PropertyId::NavLeft;
     }
     return PropertyId::Invalid;
 }
 
 Rml::Colourb rgba8(std::uint32_t rgba) {
-    return Rml::Colourb(static_cast<Rml::byte>(rgba), static_cast<Rml::byte>(rgba >> 8),
-                        static_cast<Rml::byte>(rgba >> 16), static_cast<Rml::byte>(rgba >> 24));
+    return Rml::Colourb(static_cast<Rml::byte>(rgba), static_cast<Rml::byte>(rgba >> 8), static_cast<Rml::byte>(rgba >> 16),
+                        static_cast<Rml::byte>(rgba >> 24));
 }
 
-} // namespace
+}  // namespace
 
 Style::Style(ResourceId id) : resource_id_(id) {}
 
 Style::~Style() = default;
 
-void Style::set_property(Rml::PropertyId id, const Rml::Property& property) {
-    properties_[id] = property;
-}
+void Style::set_property(Rml::PropertyId id, const Rml::Property& property) { properties_[id] = property; }
 
-void Style::clear_property(Rml::PropertyId id) {
-    properties_.erase(id);
-}
+void Style::clear_property(Rml::PropertyId id) { properties_.erase(id); }
 
 void Style::set_nav_auto(NavDirection direction) {
     const PropertyId id = nav_property(direction);
@@ -70,9 +64,7 @@ void Style::set_nav_none(NavDirection direction) {
     if (id != PropertyId::Invalid) set_keyword(id, kNavNone);
 }
 
-void Style::set_nav(NavDirection direction, const Rml::Element& target) {
-    set_nav_manual(direction, "#" + target.GetId());
-}
+void Style::set_nav(NavDirection direction, const Rml::Element& target) { set_nav_manual(direction, "#" + target.GetId()); }
 
 void Style::set_nav_manual(NavDirection direction, const std::string& selector) {
     const PropertyId id = nav_property(direction);
@@ -83,9 +75,7 @@ void Style::set_length(Rml::PropertyId id, float value, Unit unit) {
     set_property(id, Rml::Property(value, length_unit(unit)));
 }
 
-void Style::set_keyword(Rml::PropertyId id, int keyword) {
-    set_property(id, Rml::Property(keyword, Rml::Unit::KEYWORD));
-}
+void Style::set_keyword(Rml::PropertyId id, int keyword) { set_property(id, Rml::Property(keyword, Rml::Unit::KEYWORD)); }
 
 void Style::set_theme_color(Rml::PropertyId id, theme::Color color, int alpha) {
     const theme::ColorBytes& bytes = theme::get_color(color);
@@ -104,7 +94,8 @@ void Style::set_right(float value, Unit unit) { set_length(PropertyId::Right, va
 void Style::set_bottom(float value, Unit unit) { set_length(PropertyId::Bottom, value, unit); }
 
 void Style::set_inset(float value, Unit unit) {
-    for (PropertyId id : {PropertyId::Top, PropertyId::Left, PropertyId::Right, PropertyId::Bottom}) set_length(id, value, unit);
+    for (PropertyId id : {PropertyId::Top, PropertyId::Left, PropertyId::Right, PropertyId::Bottom})
+        set_length(id, value, unit);
 }
 
 void Style::set_width(float value, Unit unit) { set_length(PropertyId::Width, value, unit); }
@@ -117,7 +108,8 @@ void Style::set_max_width(float value, Unit unit) { set_length(PropertyId::MaxWi
 void Style::set_max_height(float value, Unit unit) { set_length(PropertyId::MaxHeight, value, unit); }
 
 void Style::set_padding(float value, Unit unit) {
-    for (PropertyId id : {PropertyId::PaddingLeft, PropertyId::PaddingTop, PropertyId::PaddingRight, PropertyId::PaddingBottom})
+    for (PropertyId id :
+         {PropertyId::PaddingLeft, PropertyId::PaddingTop, PropertyId::PaddingRight, PropertyId::PaddingBottom})
         set_length(id, value, unit);
 }
 void Style::set_padding_left(float value, Unit unit) { set_length(PropertyId::PaddingLeft, value, unit); }
@@ -151,18 +143,24 @@ void Style::set_border_top_width(float value, Unit unit) { set_length(PropertyId
 void Style::set_border_bottom_width(float value, Unit unit) { set_length(PropertyId::BorderBottomWidth, value, unit); }
 
 void Style::set_border_radius(float value, Unit unit) {
-    for (PropertyId id : {PropertyId::BorderTopLeftRadius, PropertyId::BorderTopRightRadius, PropertyId::BorderBottomLeftRadius,
-                          PropertyId::BorderBottomRightRadius})
+    for (PropertyId id : {PropertyId::BorderTopLeftRadius, PropertyId::BorderTopRightRadius,
+                          PropertyId::BorderBottomLeftRadius, PropertyId::BorderBottomRightRadius})
         set_length(id, value, unit);
 }
 void Style::set_border_top_left_radius(float value, Unit unit) { set_length(PropertyId::BorderTopLeftRadius, value, unit); }
-void Style::set_border_top_right_radius(float value, Unit unit) { set_length(PropertyId::BorderTopRightRadius, value, unit); }
-void Style::set_border_bottom_left_radius(float value, Unit unit) { set_length(PropertyId::BorderBottomLeftRadius, value, unit); }
+void Style::set_border_top_right_radius(float value, Unit unit) {
+    set_length(PropertyId::BorderTopRightRadius, value, unit);
+}
+void Style::set_border_bottom_left_radius(float value, Unit unit) {
+    set_length(PropertyId::BorderBottomLeftRadius, value, unit);
+}
 void Style::set_border_bottom_right_radius(float value, Unit unit) {
     set_length(PropertyId::BorderBottomRightRadius, value, unit);
 }
 
-void Style::set_background_color(theme::Color color, int alpha) { set_theme_color(PropertyId::BackgroundColor, color, alpha); }
+void Style::set_background_color(theme::Color color, int alpha) {
+    set_theme_color(PropertyId::BackgroundColor, color, alpha);
+}
 void Style::set_background_color_rgba(std::uint32_t rgba) {
     set_property(PropertyId::BackgroundColor, Rml::Property(rgba8(rgba), Rml::Unit::COLOUR));
 }
@@ -177,25 +175,33 @@ void Style::set_border_color_rgba(std::uint32_t rgba) {
                           PropertyId::BorderRightColor})
         set_property(id, Rml::Property(rgba8(rgba), Rml::Unit::COLOUR));
 }
-void Style::set_border_left_color(theme::Color color, int alpha) { set_theme_color(PropertyId::BorderLeftColor, color, alpha); }
-void Style::set_border_top_color(theme::Color color, int alpha) { set_theme_color(PropertyId::BorderTopColor, color, alpha); }
+void Style::set_border_left_color(theme::Color color, int alpha) {
+    set_theme_color(PropertyId::BorderLeftColor, color, alpha);
+}
+void Style::set_border_top_color(theme::Color color, int alpha) {
+    set_theme_color(PropertyId::BorderTopColor, color, alpha);
+}
 void Style::set_border_bottom_color(theme::Color color, int alpha) {
     set_theme_color(PropertyId::BorderBottomColor, color, alpha);
 }
 
 void Style::set_color(theme::Color color, int alpha) { set_theme_color(PropertyId::Color, color, alpha); }
-void Style::set_color_rgba(std::uint32_t rgba) { set_property(PropertyId::Color, Rml::Property(rgba8(rgba), Rml::Unit::COLOUR)); }
+void Style::set_color_rgba(std::uint32_t rgba) {
+    set_property(PropertyId::Color, Rml::Property(rgba8(rgba), Rml::Unit::COLOUR));
+}
 void Style::set_image_color(theme::Color color, int alpha) { set_theme_color(PropertyId::ImageColor, color, alpha); }
 void Style::set_opacity(float opacity) { set_property(PropertyId::Opacity, Rml::Property(opacity, Rml::Unit::NUMBER)); }
 
 void Style::set_cursor(Cursor cursor) {
-    if (cursor == Cursor::Pointer) set_property(PropertyId::Cursor, Rml::Property(std::string("pointer"), Rml::Unit::STRING));
+    if (cursor == Cursor::Pointer)
+        set_property(PropertyId::Cursor, Rml::Property(std::string("pointer"), Rml::Unit::STRING));
     else if (cursor == Cursor::None) set_property(PropertyId::Cursor, Rml::Property(std::string(), Rml::Unit::STRING));
 }
 
 void Style::set_display(Display display) {
     const auto value = static_cast<std::uint32_t>(display);
-    set_keyword(PropertyId::Display, static_cast<int>(value < kDisplayCount ? value : static_cast<std::uint32_t>(Display::Block)));
+    set_keyword(PropertyId::Display,
+                static_cast<int>(value < kDisplayCount ? value : static_cast<std::uint32_t>(Display::Block)));
     if (display != Display::None) remembered_display_ = display;
 }
 
@@ -215,9 +221,7 @@ void Style::hide() {
     set_keyword(PropertyId::Display, static_cast<int>(Display::None));
 }
 
-void Style::show() {
-    set_display(remembered_display_);
-}
+void Style::show() { set_display(remembered_display_); }
 
 void Style::set_justify_content(JustifyContent value) {
     set_keyword(PropertyId::JustifyContent, keyword_or_first(static_cast<std::uint32_t>(value), 6));
@@ -229,10 +233,10 @@ void Style::set_align_items(AlignItems value) {
 
 void Style::set_flex_direction(FlexDirection value) {
     switch (value) {
-        case FlexDirection::Row: set_keyword(PropertyId::FlexDirection, kRow); break;
-        case FlexDirection::Column: set_keyword(PropertyId::FlexDirection, kColumn); break;
-        case FlexDirection::RowReverse: set_keyword(PropertyId::FlexDirection, kRowReverse); break;
-        case FlexDirection::ColumnReverse: set_keyword(PropertyId::FlexDirection, kColumnReverse); break;
+    case FlexDirection::Row: set_keyword(PropertyId::FlexDirection, kRow); break;
+    case FlexDirection::Column: set_keyword(PropertyId::FlexDirection, kColumn); break;
+    case FlexDirection::RowReverse: set_keyword(PropertyId::FlexDirection, kRowReverse); break;
+    case FlexDirection::ColumnReverse: set_keyword(PropertyId::FlexDirection, kColumnReverse); break;
     }
 }
 
@@ -275,7 +279,8 @@ void Style::set_font_size(float value, Unit unit) { set_length(PropertyId::FontS
 void Style::set_line_height(float value, Unit unit) { set_length(PropertyId::LineHeight, value, unit); }
 
 void Style::set_font_style(FontStyle style) {
-    if (style == FontStyle::Normal || style == FontStyle::Italic) set_keyword(PropertyId::FontStyle, static_cast<int>(style));
+    if (style == FontStyle::Normal || style == FontStyle::Italic)
+        set_keyword(PropertyId::FontStyle, static_cast<int>(style));
 }
 
 void Style::set_font_weight(std::uint16_t weight) { set_keyword(PropertyId::FontWeight, weight); }
@@ -304,7 +309,9 @@ void Style::set_white_space(WhiteSpace value) {
 }
 
 void Style::set_drag(Drag drag) { set_keyword(PropertyId::Drag, keyword_or_first(static_cast<std::uint32_t>(drag), 5)); }
-void Style::set_tab_index(TabIndex tab_index) { set_keyword(PropertyId::TabIndex, tab_index == TabIndex::Auto ? kAuto : kNone); }
+void Style::set_tab_index(TabIndex tab_index) {
+    set_keyword(PropertyId::TabIndex, tab_index == TabIndex::Auto ? kAuto : kNone);
+}
 void Style::set_tab_index_auto() { set_keyword(PropertyId::TabIndex, kAuto); }
 void Style::set_tab_index_none() { set_keyword(PropertyId::TabIndex, kNone); }
 void Style::set_focusable(bool focusable) { set_keyword(PropertyId::Focus, focusable ? kAuto : kNone); }
@@ -334,7 +341,8 @@ void Style::add_transform(const Rml::TransformPrimitive& primitive) {
         }
     }
     if (!replaced) primitives.push_back(primitive);
-    set_property(PropertyId::Transform, Rml::Property(Rml::Transform::MakeProperty(std::move(primitives)), Rml::Unit::TRANSFORM));
+    set_property(PropertyId::Transform,
+                 Rml::Property(Rml::Transform::MakeProperty(std::move(primitives)), Rml::Unit::TRANSFORM));
 }
 
 void Style::set_translate_2d(float x, float y, Unit unit) {
@@ -345,4 +353,4 @@ void Style::set_scale_2d(float x, float y) { add_transform(Rml::Transforms::Scal
 
 void Style::set_rotation(float degrees) { add_transform(Rml::Transforms::Rotate2D(degrees, Rml::Unit::DEG)); }
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -118,18 +118,12 @@ constexpr TypographyData kTypography[] = {
     {20, 20, 0, 400, FontStyle::Normal},      // Body
 };
 
-} // namespace
+}  // namespace
 
-const ColorBytes& get_color(Color color) {
-    return kColors[static_cast<std::uint32_t>(color)].bytes;
-}
+const ColorBytes& get_color(Color color) { return kColors[static_cast<std::uint32_t>(color)].bytes; }
 
-const char* get_color_name(Color color) {
-    return kColors[static_cast<std::uint32_t>(color)].name;
-}
+const char* get_color_name(Color color) { return kColors[static_cast<std::uint32_t>(color)].name; }
 
-const TypographyData& get_typography(Typography typography) {
-    return kTypography[static_cast<std::uint32_t>(typography)];
-}
+const TypographyData& get_typography(Typography typography) { return kTypography[static_cast<std::uint32_t>(typography)]; }
 
-} // namespace kestroui::theme
+}  // namespace kestroui::theme

@@ -1,6 +1,5 @@
 #include "kestroui/ui/ui_state.h"
 
-
 #include <SDL2/SDL.h>
 
 #include <stdexcept>
@@ -30,7 +29,7 @@ SDL_Window* g_ui_window = nullptr;
 
 std::string asset_string(const char* name) { return get_asset_path(name).string(); }
 
-} // namespace
+}  // namespace
 
 UiState* get_ui_state() { return g_ui_state.get(); }
 
@@ -56,8 +55,7 @@ Rml::EventListener* UiEventListenerInstancer::InstanceEventListener(const Rml::S
     return made;
 }
 
-void init_rml_ui(UiState& state, SDL_Window* window, vorne::RenderInterface* layer_interface,
-                 vorne::RenderDevice* device) {
+void init_rml_ui(UiState& state, SDL_Window* window, vorne::RenderInterface* layer_interface, vorne::RenderDevice* device) {
     state.system_interface = std::make_unique<SystemInterface_SDL>();
     state.system_interface->SetWindow(window);
     state.render_interface.init(layer_interface, device);
@@ -125,4 +123,4 @@ void queue_image_from_bytes(const std::string& src, const std::vector<char>& byt
 
 bool release_image(const std::string& src) { return Rml::ReleaseTexture(src); }
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -64,4 +64,4 @@ private:
     std::uint8_t* rdram_;
 };
 
-} // namespace rsp::testing
+}  // namespace rsp::testing

@@ -38,4 +38,4 @@ struct EnvelopeReference {
     void mix(const Samples& x, Samples& dl, Samples& dr, Samples& wl, Samples& wr, std::uint32_t flags, int samples);
 };
 
-} // namespace rsp::testing
+}  // namespace rsp::testing

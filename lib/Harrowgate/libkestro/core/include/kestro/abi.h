@@ -57,7 +57,8 @@ constexpr unsigned slot_of(const Kind* kinds, std::size_t i) {
 }
 
 constexpr Loc locate(const Kind* kinds, std::size_t i) {
-    if (i < 2 && is_floating(kinds[0]) && is_floating(kinds[i])) return {Place::Fpr, static_cast<std::uint8_t>(12 + 2 * i), 0};
+    if (i < 2 && is_floating(kinds[0]) && is_floating(kinds[i]))
+        return {Place::Fpr, static_cast<std::uint8_t>(12 + 2 * i), 0};
     const unsigned slot = slot_of(kinds, i);
     if (slot < 4) return {Place::Gpr, static_cast<std::uint8_t>(kA0 + slot), 0};
     return {Place::Stack, 0, static_cast<std::uint16_t>(4 * slot)};
@@ -69,9 +70,7 @@ struct Layout {
     static constexpr Kind kinds[count + 1] = {kind_of<A>()..., Kind::Word};
     static constexpr Loc loc(std::size_t i) { return locate(kinds, i); }
 
-    static constexpr unsigned slots() {
-        return count == 0 ? 0u : slot_of(kinds, count - 1) + slots_of(kinds[count - 1]);
-    }
+    static constexpr unsigned slots() { return count == 0 ? 0u : slot_of(kinds, count - 1) + slots_of(kinds[count - 1]); }
     // Stack a caller reserves for the call: the home area of a0-a3 and the stack
     // arguments, rounded to 8 bytes; 0 when every argument fits in registers (the
     // callee then homes a0-a3 in the area its caller reserved).
@@ -114,7 +113,8 @@ template <class T>
 inline T read_arg(std::uint8_t* rdram, GuestCpuContext& ctx, std::uint32_t sp, Loc loc) {
     constexpr Kind k = kind_of<T>();
     if constexpr (k == Kind::Word) {
-        const std::uint32_t w = loc.place == Place::Gpr ? static_cast<std::uint32_t>(ctx.r[loc.reg]) : read_u32(rdram, sp + loc.offset);
+        const std::uint32_t w =
+            loc.place == Place::Gpr ? static_cast<std::uint32_t>(ctx.r[loc.reg]) : read_u32(rdram, sp + loc.offset);
         if constexpr (std::is_enum_v<T>) return static_cast<T>(static_cast<std::underlying_type_t<T>>(w));
         else return static_cast<T>(w);
     } else if constexpr (k == Kind::Single) {
@@ -127,9 +127,9 @@ inline T read_arg(std::uint8_t* rdram, GuestCpuContext& ctx, std::uint32_t sp, L
         }
         std::uint64_t bits;
         if (loc.place == Place::Gpr)
-            bits = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(ctx.r[loc.reg])) << 32) | static_cast<std::uint32_t>(ctx.r[loc.reg + 1]);
-        else
-            bits = read_u64(rdram, sp + loc.offset);
+            bits = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(ctx.r[loc.reg])) << 32) |
+                   static_cast<std::uint32_t>(ctx.r[loc.reg + 1]);
+        else bits = read_u64(rdram, sp + loc.offset);
         if constexpr (k == Kind::Double) return bits_to<double>(bits);
         else return static_cast<T>(bits);
     }
@@ -198,7 +198,6 @@ inline R read_result(GuestCpuContext& ctx) {
     }
 }
 
-
 // Calls a native function with arguments placed by the convention and returns
 // its result. When stack arguments are needed, a call frame is pushed for the
 // duration of the call.
@@ -208,9 +207,8 @@ inline R call_function(TranslatedFunc* fn, std::uint8_t* rdram, GuestCpuContext*
     const std::uint64_t saved_sp = ctx->r[kSp];
     if constexpr (L::frame != 0) set_reg_u32(*ctx, kSp, static_cast<std::uint32_t>(saved_sp) - L::frame);
     const std::uint32_t sp = static_cast<std::uint32_t>(ctx->r[kSp]);
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (write_arg<A>(rdram, *ctx, sp, L::loc(I), args), ...);
-    }(std::index_sequence_for<A...>{});
+    [&]<std::size_t... I>(std::index_sequence<I...>) { (write_arg<A>(rdram, *ctx, sp, L::loc(I), args), ...); }
+    (std::index_sequence_for<A...>{});
     fn(rdram, ctx);
     if constexpr (L::frame != 0) ctx->r[kSp] = saved_sp;
     if constexpr (!std::is_void_v<R>) return read_result<R>(*ctx);
@@ -232,7 +230,8 @@ struct Bridge<R (*)(std::uint8_t*, A...)> {
         [&]<std::size_t... I>(std::index_sequence<I...>) {
             if constexpr (std::is_void_v<R>) F(rdram, read_arg<A>(rdram, *ctx, sp, L::loc(I))...);
             else write_result<R>(*ctx, F(rdram, read_arg<A>(rdram, *ctx, sp, L::loc(I))...));
-        }(std::index_sequence_for<A...>{});
+        }
+        (std::index_sequence_for<A...>{});
     }
 };
 
@@ -241,4 +240,4 @@ void bridge(std::uint8_t* rdram, GuestCpuContext* ctx) {
     Bridge<decltype(F)>::template run<F>(rdram, ctx);
 }
 
-} // namespace kestro::abi
+}  // namespace kestro::abi

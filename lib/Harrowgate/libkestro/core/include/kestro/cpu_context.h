@@ -9,12 +9,12 @@
 namespace kestro {
 
 struct GuestCpuContext {
-    std::uint64_t r[32];           // general registers; 32-bit results sign-extended
-    std::uint64_t f[32];           // floating-point slots; singles in the low 4 bytes
-    std::uint8_t reserved[16];     // HI/LO live in the translated functions' locals
-    std::uint8_t* f_odd;           // odd register 2k+1 lives at f_odd + 16*k
-    std::uint32_t status_reg;      // cop0 Status (register 12)
-    std::uint8_t mips3_float_mode; // FR: 0 = 32-bit register pairs, 1 = 64-bit registers
+    std::uint64_t r[32];            // general registers; 32-bit results sign-extended
+    std::uint64_t f[32];            // floating-point slots; singles in the low 4 bytes
+    std::uint8_t reserved[16];      // HI/LO live in the translated functions' locals
+    std::uint8_t* f_odd;            // odd register 2k+1 lives at f_odd + 16*k
+    std::uint32_t status_reg;       // cop0 Status (register 12)
+    std::uint8_t mips3_float_mode;  // FR: 0 = 32-bit register pairs, 1 = 64-bit registers
     std::uint8_t pad[3];
 };
 static_assert(sizeof(GuestCpuContext) == 544);
@@ -30,8 +30,22 @@ inline constexpr std::uint32_t kStatusFR = 0x04000000u;
 
 // Named general registers.
 enum Reg : unsigned {
-    kZero = 0, kAt = 1, kV0 = 2, kV1 = 3, kA0 = 4, kA1 = 5, kA2 = 6, kA3 = 7,
-    kT0 = 8, kS0 = 16, kT8 = 24, kT9 = 25, kGp = 28, kSp = 29, kFp = 30, kRa = 31,
+    kZero = 0,
+    kAt = 1,
+    kV0 = 2,
+    kV1 = 3,
+    kA0 = 4,
+    kA1 = 5,
+    kA2 = 6,
+    kA3 = 7,
+    kT0 = 8,
+    kS0 = 16,
+    kT8 = 24,
+    kT9 = 25,
+    kGp = 28,
+    kSp = 29,
+    kFp = 30,
+    kRa = 31,
 };
 
 // A fresh context: everything zero, FR = 0 (odd singles in the high halves of
@@ -46,7 +60,9 @@ inline std::uint32_t reg_u32(const GuestCpuContext& ctx, unsigned n) { return st
 inline void set_reg_s32(GuestCpuContext& ctx, unsigned n, std::int32_t v) {
     ctx.r[n] = static_cast<std::uint64_t>(static_cast<std::int64_t>(v));
 }
-inline void set_reg_u32(GuestCpuContext& ctx, unsigned n, std::uint32_t v) { set_reg_s32(ctx, n, static_cast<std::int32_t>(v)); }
+inline void set_reg_u32(GuestCpuContext& ctx, unsigned n, std::uint32_t v) {
+    set_reg_s32(ctx, n, static_cast<std::int32_t>(v));
+}
 
 // Single-precision register n, honouring FR for odd registers.
 inline float* fpr_single_ptr(GuestCpuContext& ctx, unsigned n) {
@@ -78,4 +94,4 @@ void cop0_status_write(GuestCpuContext* ctx, std::uint32_t value);
 // Reads cop0 Status, sign-extended to 64 bits.
 std::uint64_t cop0_status_read(GuestCpuContext* ctx);
 
-} // namespace kestro
+}  // namespace kestro

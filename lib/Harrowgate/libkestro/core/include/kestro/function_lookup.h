@@ -29,4 +29,4 @@ inline std::uint64_t function_map_generation() { return g_function_map.generatio
 
 void set_function_at_vram(std::uint32_t vram, TranslatedFunc* func);
 
-} // namespace kestro
+}  // namespace kestro

@@ -24,7 +24,8 @@ public:
 
     TranslatedFunc* find(std::uint32_t vram) const {
         const std::uint32_t offset = vram - kFlatBase;
-        if (offset < kFlatBytes && (offset & 3u) == 0) [[likely]] return flat_[offset >> 2];
+        if (offset < kFlatBytes && (offset & 3u) == 0) [[likely]]
+            return flat_[offset >> 2];
         return find_outside_flat(vram);
     }
 
@@ -68,4 +69,4 @@ private:
     UnalignedTable* unaligned_ = nullptr;
 };
 
-} // namespace kestro
+}  // namespace kestro

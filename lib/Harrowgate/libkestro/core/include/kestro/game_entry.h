@@ -35,4 +35,4 @@ struct GameEntry {
     TranslatedFunc* pre_boot_callback = nullptr;
 };
 
-} // namespace kestro
+}  // namespace kestro

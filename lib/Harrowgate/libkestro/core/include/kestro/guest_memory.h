@@ -44,9 +44,7 @@ constexpr bool guest_range_ok(std::uint32_t addr, std::size_t size) {
 
 // --- single accesses -------------------------------------------------------
 
-inline std::uint8_t& mem_u8_ref(std::uint8_t* rdram, std::uint32_t addr) {
-    return rdram[guest_offset(addr) ^ 3u];
-}
+inline std::uint8_t& mem_u8_ref(std::uint8_t* rdram, std::uint32_t addr) { return rdram[guest_offset(addr) ^ 3u]; }
 inline std::uint16_t& mem_u16_ref(std::uint8_t* rdram, std::uint32_t addr) {
     return *reinterpret_cast<std::uint16_t*>(rdram + (guest_offset(addr) ^ 2u));
 }
@@ -55,11 +53,17 @@ inline std::uint32_t& mem_u32_ref(std::uint8_t* rdram, std::uint32_t addr) {
 }
 
 inline std::uint8_t read_u8(std::uint8_t* rdram, std::uint32_t addr) { return mem_u8_ref(rdram, addr); }
-inline std::int8_t read_s8(std::uint8_t* rdram, std::uint32_t addr) { return static_cast<std::int8_t>(read_u8(rdram, addr)); }
+inline std::int8_t read_s8(std::uint8_t* rdram, std::uint32_t addr) {
+    return static_cast<std::int8_t>(read_u8(rdram, addr));
+}
 inline std::uint16_t read_u16(std::uint8_t* rdram, std::uint32_t addr) { return mem_u16_ref(rdram, addr); }
-inline std::int16_t read_s16(std::uint8_t* rdram, std::uint32_t addr) { return static_cast<std::int16_t>(read_u16(rdram, addr)); }
+inline std::int16_t read_s16(std::uint8_t* rdram, std::uint32_t addr) {
+    return static_cast<std::int16_t>(read_u16(rdram, addr));
+}
 inline std::uint32_t read_u32(std::uint8_t* rdram, std::uint32_t addr) { return mem_u32_ref(rdram, addr); }
-inline std::int32_t read_s32(std::uint8_t* rdram, std::uint32_t addr) { return static_cast<std::int32_t>(read_u32(rdram, addr)); }
+inline std::int32_t read_s32(std::uint8_t* rdram, std::uint32_t addr) {
+    return static_cast<std::int32_t>(read_u32(rdram, addr));
+}
 // Doublewords: the high word comes first, as on the console.
 inline std::uint64_t read_u64(std::uint8_t* rdram, std::uint32_t addr) {
     return (static_cast<std::uint64_t>(read_u32(rdram, addr)) << 32) | read_u32(rdram, addr + 4);
@@ -110,4 +114,4 @@ bool fill_guest(std::uint8_t* rdram, std::uint32_t addr, std::uint8_t value, std
 // last size % 4 bytes are left alone.
 void reverse_word_bytes(std::uint8_t* out, const std::uint8_t* in, std::size_t size);
 
-} // namespace kestro
+}  // namespace kestro

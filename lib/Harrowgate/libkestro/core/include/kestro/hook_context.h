@@ -11,4 +11,4 @@ namespace kestro {
 // The calling thread's stack; created holding one zeroed context.
 std::vector<GuestCpuContext>& hook_context_stack();
 
-} // namespace kestro
+}  // namespace kestro

@@ -31,4 +31,4 @@ ModOpenError parse_mod_config_option(const nlohmann::json& option, config::Confi
 // object is refused: false, and the defaults stay. A missing file is fine.
 bool parse_mod_config_storage(const std::string& mod_id, config::Config& config);
 
-} // namespace kestro::mods
+}  // namespace kestro::mods

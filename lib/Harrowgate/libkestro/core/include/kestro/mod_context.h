@@ -34,7 +34,7 @@
 namespace kestro::config {
 class Config;
 struct ConfigSchema;
-}
+}  // namespace kestro::config
 
 namespace kestro::mods {
 struct ModManifest;
@@ -109,9 +109,8 @@ public:
     std::int64_t loaded_game_index() const { return loaded_game_index_; }
 
     // Records one mod that the opener read; returns its mod index.
-    std::size_t add_opened_mod(mods::ModManifest&& manifest, config::Config&& config,
-                               std::vector<std::size_t> game_indices, std::vector<std::size_t> content_types,
-                               std::vector<std::uint8_t> thumbnail);
+    std::size_t add_opened_mod(mods::ModManifest&& manifest, config::Config&& config, std::vector<std::size_t> game_indices,
+                               std::vector<std::size_t> content_types, std::vector<std::uint8_t> thumbnail);
     // Ids the opener accepted since the last reset (it refuses duplicates).
     std::unordered_set<std::string>& opened_mod_ids() { return opened_mod_ids_; }
     std::size_t opened_mod_count() const { return opened_mods_.size(); }
@@ -133,7 +132,7 @@ public:
     mods::ModOpenError open_mod_from_path(const std::filesystem::path& path, std::string& error_param,
                                           const std::vector<std::size_t>& content_types, bool requires_manifest);
     mods::ModOpenError open_mod_from_bytes(std::span<const std::uint8_t> bytes, std::string& error_param,
-                                            const std::vector<std::size_t>& content_types, bool requires_manifest);
+                                           const std::vector<std::size_t>& content_types, bool requires_manifest);
     // The common tail: reads the manifest (or, when none is required, makes
     // one named after the file), refuses duplicate ids and mods of games not
     // registered, finds the content types by their marker files, loads the
@@ -224,9 +223,7 @@ public:
     // Loader state: the game whose mods are loaded (-1 for none), the mods
     // loaded into it, and the loaded mods that carry symbols.
     void set_loaded_game_index(std::int64_t game_index) { loaded_game_index_ = game_index; }
-    void set_loaded_mod_index(const std::string& mod_id, std::size_t mod_index) {
-        loaded_mod_indices_[mod_id] = mod_index;
-    }
+    void set_loaded_mod_index(const std::string& mod_id, std::size_t mod_index) { loaded_mod_indices_[mod_id] = mod_index; }
     const std::vector<std::size_t>& code_mod_indices() const { return code_mod_indices_; }
     ModHandle* get_mod_handle(std::size_t mod_index);
 
@@ -246,7 +243,8 @@ private:
 
     std::optional<std::size_t> find_mod_index(const std::string& mod_id) const;
     // A mod of the game: every mod for "", none for an unregistered id.
-    bool mod_matches_game(const ModHandle& mod, const std::string& mod_game_id, const std::optional<std::size_t>& game) const;
+    bool mod_matches_game(const ModHandle& mod, const std::string& mod_game_id,
+                          const std::optional<std::size_t>& game) const;
     // Adds to `into` the required dependencies reachable from `root`, running
     // the enable callbacks of each opened one newly added when `notify` is set.
     void add_required_mods(const std::string& root, std::unordered_set<std::string>& into, bool notify);
@@ -307,4 +305,4 @@ ModOpener context_mod_opener();
 std::vector<mods::ModOpenResult> scan_mods_folder(ModContext& context, const std::filesystem::path& folder,
                                                   const ModOpener& opener = context_mod_opener());
 
-} // namespace kestro
+}  // namespace kestro

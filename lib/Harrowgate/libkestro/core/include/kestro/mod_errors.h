@@ -85,4 +85,4 @@ std::string describe_mod_open_error(ModOpenError error);
 std::string describe_mod_load_error(ModLoadError error);
 std::string describe_code_mod_load_error(CodeModLoadError error);
 
-} // namespace kestro::mods
+}  // namespace kestro::mods

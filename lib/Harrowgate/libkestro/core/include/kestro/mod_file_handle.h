@@ -50,8 +50,7 @@ public:
     std::optional<std::size_t> locate(const std::string& file_name) const;
     // Streams the entry's contents to `write` in pieces; false when the entry
     // cannot be read, fails its CRC check, or `write` returns false.
-    bool extract_entry(std::size_t index,
-                       const std::function<bool(std::span<const std::uint8_t> piece)>& write) const;
+    bool extract_entry(std::size_t index, const std::function<bool(std::span<const std::uint8_t> piece)>& write) const;
 
 private:
     struct Archive;
@@ -72,4 +71,4 @@ private:
     std::filesystem::path root_;
 };
 
-} // namespace kestro::mods
+}  // namespace kestro::mods

@@ -30,4 +30,4 @@ struct ModHandle {
     mods::ModDetails get_details() const;
 };
 
-} // namespace kestro
+}  // namespace kestro

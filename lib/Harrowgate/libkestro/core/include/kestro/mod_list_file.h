@@ -32,4 +32,4 @@ bool write_mod_list_config(const std::filesystem::path& path, const std::string&
 // only for an array of strings (an empty one included).
 bool json_get_string_array(const nlohmann::json& value, std::vector<std::string>& out);
 
-} // namespace kestro::mods
+}  // namespace kestro::mods

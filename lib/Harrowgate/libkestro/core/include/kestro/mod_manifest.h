@@ -65,4 +65,4 @@ ModOpenError parse_mod_manifest(ModManifest& manifest, std::span<const std::uint
 // `out` alone, for anything else.
 bool parse_mod_dependency_string(const std::string& text, ModDependency& out);
 
-} // namespace kestro::mods
+}  // namespace kestro::mods

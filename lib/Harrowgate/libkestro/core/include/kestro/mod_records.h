@@ -62,4 +62,4 @@ struct UnmetImport {
 // A mod's record in the mod loader's per-mod entry table.
 struct ModEntryRecord {};
 
-} // namespace kestro::mods
+}  // namespace kestro::mods

@@ -23,12 +23,12 @@ inline constexpr std::uint16_t ImportSectionIndex = 0xFFFD;
 inline constexpr std::uint16_t AbsoluteSectionIndex = 0xFFFE;
 
 struct SymbolReloc {
-    std::uint32_t address = 0;        // section vram + offset of the relocated word
-    std::uint32_t target_offset = 0;  // offset inside the target section
-    std::uint32_t symbol_index = 0;   // import or event index for those targets
-    std::uint16_t target_section = 0; // own section, game section index, or one of the two above
-    std::uint8_t type = 0;            // 2 word, 4 jump target, 5 high half, 6 low half
-    bool reference_symbol = false;    // the target lies outside the mod's own sections
+    std::uint32_t address = 0;         // section vram + offset of the relocated word
+    std::uint32_t target_offset = 0;   // offset inside the target section
+    std::uint32_t symbol_index = 0;    // import or event index for those targets
+    std::uint16_t target_section = 0;  // own section, game section index, or one of the two above
+    std::uint8_t type = 0;             // 2 word, 4 jump target, 5 high half, 6 low half
+    bool reference_symbol = false;     // the target lies outside the mod's own sections
 };
 static_assert(sizeof(SymbolReloc) == 16);
 
@@ -50,12 +50,12 @@ struct SymbolSection {
 struct SymbolFunction {
     std::uint32_t vram = 0;
     std::uint32_t image_offset = 0;
-    std::uint32_t size = 0; // bytes
+    std::uint32_t size = 0;  // bytes
     // The instructions as little-endian reads of the big-endian image: each
     // word holds its instruction byte-reversed. Filled only once the image is
     // known to hold them, so a bad size never allocates.
     std::vector<std::uint32_t> words;
-    std::string name; // empty unless the function is exported
+    std::string name;  // empty unless the function is exported
     std::uint16_t section_index = 0;
     // Text written before an instruction of the translation's text stream,
     // by instruction index (-1: the function's start).
@@ -92,7 +92,7 @@ struct SymbolReplacement {
     std::uint32_t function_index = 0;
     std::uint32_t original_section_rom = 0;
     std::uint32_t original_vram = 0;
-    std::uint32_t flags = 0; // bit 0: may replace a function the program's own patches replace
+    std::uint32_t flags = 0;  // bit 0: may replace a function the program's own patches replace
 };
 
 // A mod function run when a game function is entered (or returns, flag bit 0).
@@ -121,7 +121,7 @@ struct SymbolContext {
     std::vector<SymbolImport> imports;
     std::vector<SymbolDependencyEvent> dependency_events;
     std::vector<SymbolReplacement> replacements;
-    std::vector<std::uint32_t> exports; // function index per export entry
+    std::vector<std::uint32_t> exports;  // function index per export entry
     std::vector<SymbolCallback> callbacks;
     std::vector<SymbolEvent> events;
     std::unordered_map<std::string, std::size_t> event_index_by_name;
@@ -133,15 +133,15 @@ struct SymbolContext {
 
     // Section numbers that relocations name, replaced before translation.
     std::unordered_map<std::uint16_t, std::uint16_t> section_index_replacements;
-    bool trace_mode = false; // the text stream gets a trace line per function
+    bool trace_mode = false;  // the text stream gets a trace line per function
 
     // Switches the loader sets for the translator (see the translator's front end).
-    bool calls_through_lookup = false;    // jal without a symbol calls through the function lookup
+    bool calls_through_lookup = false;  // jal without a symbol calls through the function lookup
     bool all_sections_relocatable = false;
     bool ignore_jal_addends = false;
 };
 
-} // namespace N64Kestro
+}  // namespace N64Kestro
 
 namespace kestro::mods {
 
@@ -166,4 +166,4 @@ ModSymbolsResult parse_mod_symbols(std::span<const std::uint8_t> symbol_file, st
 bool parse_mod_symbols_v1(std::span<const std::uint8_t> symbol_file, const GameSectionsByRom& game_sections_by_rom,
                           N64Kestro::SymbolContext& out);
 
-} // namespace kestro::mods
+}  // namespace kestro::mods

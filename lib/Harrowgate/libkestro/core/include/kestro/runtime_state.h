@@ -60,4 +60,4 @@ void reset_start_state();
 
 inline bool exit_requested() { return (runtime_state().exit_flag.load(std::memory_order_acquire) & 1u) != 0; }
 
-} // namespace kestro
+}  // namespace kestro

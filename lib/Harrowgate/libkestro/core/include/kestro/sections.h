@@ -24,7 +24,7 @@ static_assert(sizeof(SectionFunc) == 16);
 enum class RelocType : std::uint32_t { Jump26 = 4, Hi16 = 5, Lo16 = 6 };
 
 struct SectionReloc {
-    std::uint32_t offset;         // of the relocated instruction in the section
+    std::uint32_t offset;  // of the relocated instruction in the section
     std::uint32_t target_offset;
     std::uint16_t target_section;
     std::uint16_t reserved;
@@ -104,4 +104,4 @@ RelocSpan get_static_section_span(std::size_t index);
 ByteSpan get_patch_data_span();
 void copy_patch_data_to_rdram(std::uint8_t* rdram, std::uint32_t addr);
 
-} // namespace kestro
+}  // namespace kestro

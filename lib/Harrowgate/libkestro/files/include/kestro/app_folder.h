@@ -17,4 +17,4 @@ std::filesystem::path get_app_folder();
 void set_project_version(const Version& version);
 Version get_project_version();
 
-} // namespace kestro
+}  // namespace kestro

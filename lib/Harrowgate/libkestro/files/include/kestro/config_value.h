@@ -10,4 +10,4 @@ namespace kestro::config {
 // choice's value, 2 a Number, 3 a String, 4 a Bool.
 using ConfigValue = std::variant<std::monostate, std::uint32_t, double, std::string, bool>;
 
-} // namespace kestro::config
+}  // namespace kestro::config

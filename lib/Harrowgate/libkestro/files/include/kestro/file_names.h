@@ -9,4 +9,4 @@ namespace kestro {
 // system), no NUL or other control byte.
 bool is_plain_file_name(const std::string& name);
 
-} // namespace kestro
+}  // namespace kestro

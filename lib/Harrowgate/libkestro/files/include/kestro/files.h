@@ -48,12 +48,11 @@ bool commit_temp_output(const std::filesystem::path& path);
 // The file's whole contents; empty when it cannot be read (or is empty), when
 // it is not a regular file (a folder, a device, a pipe: never opened, so never
 // waited on) or when it holds more than `max_size` bytes (never read past).
-std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path,
-                                          std::uintmax_t max_size = UINTMAX_MAX);
+std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path, std::uintmax_t max_size = UINTMAX_MAX);
 
 // Replaces P with the given bytes through P + ".temp" and a rename, keeping no
 // backup. Creates P's folder when missing. On failure P is unchanged, the
 // ".temp" file is removed and the reason is printed to stderr.
 bool write_file_replacing(const std::filesystem::path& path, std::span<const std::uint8_t> data);
 
-} // namespace kestro
+}  // namespace kestro

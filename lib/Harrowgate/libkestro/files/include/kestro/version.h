@@ -26,4 +26,4 @@ bool parse_version(std::string_view text, Version& out);
 // suffix "-beta" gives "1.2.3-beta".
 std::string to_string(const Version& version);
 
-} // namespace kestro
+}  // namespace kestro

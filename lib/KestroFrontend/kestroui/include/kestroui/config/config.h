@@ -151,8 +151,8 @@ public:
                             double default_value, bool hidden);
     void add_string_option(const std::string& id, const std::string& name, const std::string& description,
                            std::string default_value, bool hidden);
-    void add_bool_option(const std::string& id, const std::string& name, const std::string& description,
-                         bool default_value, bool hidden);
+    void add_bool_option(const std::string& id, const std::string& name, const std::string& description, bool default_value,
+                         bool hidden);
 
     // The dependent is disabled (or hidden) while the source holds one of the
     // values. Takes effect the next time the source is set or the config
@@ -166,12 +166,14 @@ public:
     template <typename First, typename... Rest>
     void add_option_disable_dependency(const std::string& dependent_id, const std::string& source_id, First first,
                                        Rest... rest) {
-        add_option_disable_dependency(dependent_id, source_id, std::vector<ConfigValue>{ConfigValue(first), ConfigValue(rest)...});
+        add_option_disable_dependency(dependent_id, source_id,
+                                      std::vector<ConfigValue>{ConfigValue(first), ConfigValue(rest)...});
     }
     template <typename First, typename... Rest>
     void add_option_hidden_dependency(const std::string& dependent_id, const std::string& source_id, First first,
                                       Rest... rest) {
-        add_option_hidden_dependency(dependent_id, source_id, std::vector<ConfigValue>{ConfigValue(first), ConfigValue(rest)...});
+        add_option_hidden_dependency(dependent_id, source_id,
+                                     std::vector<ConfigValue>{ConfigValue(first), ConfigValue(rest)...});
     }
 
     // The schema; see the note on references at the top.
@@ -276,4 +278,4 @@ private:
     mutable std::recursive_mutex mutex_;
 };
 
-} // namespace kestro::config
+}  // namespace kestro::config

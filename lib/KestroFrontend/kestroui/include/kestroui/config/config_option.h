@@ -113,4 +113,4 @@ EnumOptionList::const_iterator find_enum_option_by_value(const EnumOptionList& o
 // ASCII letter case) and no choice has the value.
 bool enum_option_is_new(const EnumOptionList& options, const std::string& key, std::uint32_t value);
 
-} // namespace kestro::config
+}  // namespace kestro::config

@@ -21,7 +21,7 @@ enum class TabCloseContext : std::uint32_t {
     ModalClose = 1,  // the whole modal is closing
 };
 
-} // namespace kestroui
+}  // namespace kestroui
 
 namespace kestroui::config {
 
@@ -106,4 +106,4 @@ TabbedModal& get_modal();
 // config modal." while the modal does not exist.
 void set_tab(const std::string& tab_id);
 
-} // namespace kestroui::config
+}  // namespace kestroui::config

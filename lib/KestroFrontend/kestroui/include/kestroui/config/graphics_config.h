@@ -54,4 +54,4 @@ void update_aspect_ratio_option();
 // Called by the renderer context when the display's refresh rate changes.
 void update_refresh_rate_descriptions(std::uint32_t refresh_rate);
 
-} // namespace kestroui::config
+}  // namespace kestroui::config

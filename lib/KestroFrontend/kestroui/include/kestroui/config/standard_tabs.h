@@ -41,4 +41,4 @@ bool get_debug_mode();
 // create_sound_tab() first." before create_sound_tab.
 double get_main_volume();
 
-} // namespace kestroui::config
+}  // namespace kestroui::config

@@ -17,4 +17,4 @@ const std::string& get_primary_font_family();
 // Built on the first call and returned unchanged afterwards.
 const std::string& get_base_style_sheet();
 
-} // namespace kestroui
+}  // namespace kestroui

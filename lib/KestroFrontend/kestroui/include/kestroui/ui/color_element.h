@@ -30,4 +30,4 @@ void register_color_element();
 // Makes every colour property parse through PropertyParserColorHack.
 void install_color_parser();
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -25,8 +25,8 @@ void open_choice_prompt(const std::string& header, const std::string& content, c
 void open_three_button_prompt(const std::string& header, const std::string& content, const std::string& confirm_text,
                               const std::string& third_text, const std::string& cancel_text,
                               std::function<void()> confirm_action, std::function<void()> third_action,
-                              std::function<void()> cancel_action, ButtonStyle confirm_style,
-                              ButtonStyle third_style, ButtonStyle cancel_style, int focused);
+                              std::function<void()> cancel_action, ButtonStyle confirm_style, ButtonStyle third_style,
+                              ButtonStyle cancel_style, int focused);
 // One button, the cancel button.
 void open_info_prompt(const std::string& header, const std::string& content, const std::string& button_text,
                       std::function<void()> action, ButtonStyle style = ButtonStyle::Tertiary);

@@ -58,6 +58,6 @@ int convert_mouse_button(int sdl_button);
 // events that are not translated).
 bool input_event_handler(Rml::Context* context, const SDL_Event& event);
 
-} // namespace sdl_input
+}  // namespace sdl_input
 
-} // namespace kestroui
+}  // namespace kestroui

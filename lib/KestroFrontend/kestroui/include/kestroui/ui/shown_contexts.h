@@ -20,4 +20,4 @@ bool is_context_shown(ContextId context);
 bool is_context_capturing_input();
 bool is_context_capturing_mouse();
 
-} // namespace kestroui
+}  // namespace kestroui

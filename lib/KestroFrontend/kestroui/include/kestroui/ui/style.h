@@ -161,4 +161,4 @@ private:
     ResourceId resource_id_;
 };
 
-} // namespace kestroui
+}  // namespace kestroui

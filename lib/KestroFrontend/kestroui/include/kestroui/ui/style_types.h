@@ -38,4 +38,4 @@ enum class PointerEvents : std::uint32_t { None = 0, Auto = 1 };
 enum class Cursor : std::uint32_t { None = 0, Pointer = 1 };
 enum class NavDirection : std::uint32_t { Up = 0, Right = 1, Down = 2, Left = 3 };
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -142,6 +142,6 @@ constexpr float width = 1.1f;
 constexpr float radius_sm = 8.0f;
 constexpr float radius_md = 12.0f;
 constexpr float radius_lg = 16.0f;
-} // namespace border
+}  // namespace border
 
-} // namespace kestroui::theme
+}  // namespace kestroui::theme

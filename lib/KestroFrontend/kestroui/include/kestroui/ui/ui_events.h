@@ -40,4 +40,4 @@ const UiInputQueries& ui_input_queries();
 // The game input that opens and closes the menu.
 inline constexpr int kToggleMenuInput = 18;
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -29,8 +29,7 @@ using UiEventHandler = void (*)(const std::string& parameter, Rml::Event& event)
 // A listener for an RML event attribute "name" or "name:parameter".
 class UiEventListener : public Rml::EventListener {
 public:
-    UiEventListener(UiEventHandler handler, std::string parameter)
-        : handler_(handler), parameter_(std::move(parameter)) {}
+    UiEventListener(UiEventHandler handler, std::string parameter) : handler_(handler), parameter_(std::move(parameter)) {}
     void ProcessEvent(Rml::Event& event) override { handler_(parameter_, event); }
     void OnAttach(Rml::Element*) override {}
     void OnDetach(Rml::Element*) override {}
@@ -94,8 +93,7 @@ void render_hook_deinit();
 // Fills a fresh state: interfaces, the UI core, the context "main" at the
 // window's pixel size, its debugger and the fonts. Throws std::runtime_error
 // when no primary font was registered (after loading the other two faces).
-void init_rml_ui(UiState& state, SDL_Window* window, vorne::RenderInterface* layer_interface,
-                 vorne::RenderDevice* device);
+void init_rml_ui(UiState& state, SDL_Window* window, vorne::RenderInterface* layer_interface, vorne::RenderDevice* device);
 // The asset style sheet over the base styles, then the fixed menus.
 void load_base_styles_and_menus();
 

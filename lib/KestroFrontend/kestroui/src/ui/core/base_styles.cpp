@@ -1,9 +1,9 @@
 #include "kestroui/ui/core/base_styles.h"
 
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
-#include <iterator>
 #include <string>
 
 #include "kestroui/ui/base_style_sheet.h"
@@ -49,7 +49,7 @@ public:
 
 InitializeBaseRcssPlugin g_plugin;
 
-} // namespace
+}  // namespace
 
 void init_styles(const std::filesystem::path& style_sheet) {
     auto base = load_container(get_base_style_sheet(), "kestroui base styles");
@@ -71,4 +71,4 @@ void init_styles(const std::filesystem::path& style_sheet) {
     Rml::RegisterPlugin(&g_plugin);
 }
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -11,7 +11,7 @@ namespace kestroui {
 
 namespace {
 std::atomic<std::uint32_t> g_document_count{0};
-} // namespace
+}  // namespace
 
 Document::Document(ResourceId id, Rml::ElementDocument* document)
     : Element(id, document), debug_name_("Document #" + std::to_string(g_document_count++)) {
@@ -19,8 +19,7 @@ Document::Document(ResourceId id, Rml::ElementDocument* document)
     set_width(100, Unit::Percent);
     set_height(100, Unit::Percent);
     set_as_navigation_container(NavigationType::Vertical);
-    register_event_listeners(event_bit(EventType::Focus) | event_bit(EventType::Update) |
-                             event_bit(EventType::Navigate));
+    register_event_listeners(event_bit(EventType::Focus) | event_bit(EventType::Update) | event_bit(EventType::Navigate));
 }
 
 Document::~Document() {
@@ -49,4 +48,4 @@ void Document::process_event(const Event& event) {
     focus_record_pending_ = false;
 }
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -32,13 +32,11 @@ bool is_auto_focus_target(Rml::Element* element) {
     return values.focus() == Rml::Style::Focus::Auto && values.tab_index() == Rml::Style::TabIndex::Auto;
 }
 
-bool has_auto_focus(Rml::Element* element) {
-    return element->GetComputedValues().focus() == Rml::Style::Focus::Auto;
-}
+bool has_auto_focus(Rml::Element* element) { return element->GetComputedValues().focus() == Rml::Style::Focus::Auto; }
 
 float mouse_parameter(const Rml::Event& event, const char* name) { return event.GetParameter<float>(name, 0.0f); }
 
-} // namespace
+}  // namespace
 
 std::string escape_rml_text(std::string_view text) {
     std::string escaped;
@@ -129,9 +127,7 @@ void Element::set_text_unescaped(std::string_view text) {
     queue_text(std::string(text));
 }
 
-void Element::queue_text(std::string text) {
-    get_current_context().queue_set_text(this, std::move(text));
-}
+void Element::queue_text(std::string text) { get_current_context().queue_set_text(this, std::move(text)); }
 
 void Element::register_event_listeners(std::uint32_t events_mask) {
     events_enabled_ = events_mask;
@@ -178,8 +174,8 @@ void Element::ProcessEvent(Rml::Event& event) {
     case Rml::EventId::Mouseup: {
         const int button = event.GetParameter<int>("button", 3);
         if (button >= 0 && button <= 2)
-            handle_event(Event::mouse_button(x, y, static_cast<MouseButton>(button),
-                                             event.GetId() == Rml::EventId::Mousedown));
+            handle_event(
+                Event::mouse_button(x, y, static_cast<MouseButton>(button), event.GetId() == Rml::EventId::Mousedown));
         break;
     }
     case Rml::EventId::Click: handle_event(Event::click(x, y)); break;
@@ -421,4 +417,4 @@ void Element::collect_nav_children(Element* target, Element* include) {
     }
 }
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -86,8 +86,8 @@ const ShownContext* topmost_mouse_context(const UiState& state) {
     return nullptr;
 }
 
-void handle_left_stick(UiState& state, const SDL_ControllerAxisEvent& axis, const SDL_Event& event,
-                       FrameInputFlags& flags, bool takes_input) {
+void handle_left_stick(UiState& state, const SDL_ControllerAxisEvent& axis, const SDL_Event& event, FrameInputFlags& flags,
+                       bool takes_input) {
     const int index = axis.axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : 1;
     const float m = float(axis.value) / 32768.0f;
     flags.controller_input = true;
@@ -114,7 +114,7 @@ void handle_left_stick(UiState& state, const SDL_ControllerAxisEvent& axis, cons
     if (takes_input) forward(state, event);
 }
 
-} // namespace
+}  // namespace
 
 void handle_ui_input_event(UiState& state, const SDL_Event& event, FrameInputFlags& flags, bool capturing) {
     if (event.type == SDL_CONTROLLERBUTTONUP && navigation_key_for_button(event.cbutton.button) == g_held_key) {
@@ -286,4 +286,4 @@ bool is_prompt_hidden_scancode(int scancode) { return scancode >= 106 && scancod
 
 void set_navigation_clock(std::int64_t (*now)()) { g_clock = now; }
 
-} // namespace kestroui
+}  // namespace kestroui

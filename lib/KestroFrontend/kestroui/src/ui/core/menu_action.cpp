@@ -22,7 +22,7 @@ constexpr MenuActionRow kRows[6] = {
     {MenuAction::TabRight, kInputTabRightMenu, kSdlF17, Rml::Input::KI_F17},
 };
 
-} // namespace
+}  // namespace
 
 const MenuActionRow (&menu_action_rows())[6] { return kRows; }
 
@@ -38,4 +38,4 @@ MenuAction get_menu_action_for_key(int key_identifier) {
     return MenuAction::None;
 }
 
-} // namespace kestroui
+}  // namespace kestroui

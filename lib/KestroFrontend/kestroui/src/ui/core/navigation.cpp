@@ -167,11 +167,10 @@ void clear_nav_lists(Element* element) {
     }
 }
 
-} // namespace
+}  // namespace
 
 bool Document::handle_navigation_event(Rml::Event& event) {
-    if (event.GetId() != Rml::EventId::Keydown || event.GetPhase() != Rml::EventPhase::Bubble ||
-        !event.IsPropagating())
+    if (event.GetId() != Rml::EventId::Keydown || event.GetPhase() != Rml::EventPhase::Bubble || !event.IsPropagating())
         return false;
     NavigationMove move{};
     switch (event.GetParameter<int>("key_identifier", 0)) {
@@ -202,4 +201,4 @@ bool Document::handle_navigation_event(Rml::Event& event) {
     return true;
 }
 
-} // namespace kestroui
+}  // namespace kestroui

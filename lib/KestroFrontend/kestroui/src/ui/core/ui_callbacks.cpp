@@ -63,7 +63,7 @@ bool write_event_record(std::uint8_t* rdram, std::uint32_t record, const Event& 
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void queue_ui_callback(ResourceId resource, const Event& event, const GuestCallback& callback) {
     callback_queue().enqueue(QueuedCallback{resource, event, callback});
@@ -86,4 +86,4 @@ void run_queued_callbacks(std::uint8_t* rdram, kestro::GuestCpuContext* ctx) {
     kestro::set_reg_u32(*ctx, kestro::kSp, kestro::reg_u32(*ctx, kestro::kSp) + 16);
 }
 
-} // namespace kestroui
+}  // namespace kestroui

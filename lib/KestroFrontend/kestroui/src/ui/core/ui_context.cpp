@@ -1,6 +1,6 @@
 #include <memory>
-#include <stdexcept>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -9,10 +9,10 @@
 #include "kestro/errors.h"
 #include "kestroui/program_config.h"
 #include "kestroui/ui/core/context_id.h"
-#include "kestroui/ui/ui_state.h"
 #include "kestroui/ui/core/document.h"
 #include "kestroui/ui/core/element.h"
 #include "kestroui/ui/core/slot_map.h"
+#include "kestroui/ui/ui_state.h"
 #include "uicore/context.h"
 #include "uicore/core.h"
 #include "uicore/element_document.h"
@@ -84,9 +84,7 @@ std::uint32_t reserve_slot(ResourceMap& resources) {
 // them stay valid while the UI runs.
 struct ContextData {
     explicit ContextData(Rml::ElementDocument* document_)
-        : document(document_),
-          root_id{reserve_slot(resources)},
-          root_element(root_id, document_) {
+        : document(document_), root_id{reserve_slot(resources)}, root_element(root_id, document_) {
         // The root's id is a live resource too: a plain wrapper around the
         // document stands in its slot; the root itself lives here.
         *resources.get(root_id.slot_id) = std::make_unique<Element>(root_id, document_);
@@ -124,9 +122,7 @@ Registry& registry() {
 thread_local std::uint32_t t_opened_context_id = kNone;
 thread_local ContextData* t_opened_context = nullptr;
 
-ContextData* find_context(ContextId id) {
-    return registry().contexts.get(id.slot_id & kLookupMask);
-}
+ContextData* find_context(ContextId id) { return registry().contexts.get(id.slot_id & kLookupMask); }
 
 // The thread's open context when it is `id`; the first error when none is
 // open, the second when another one is.
@@ -158,7 +154,7 @@ void destroy_remaining_elements(ContextData& context, ContextId id) {
     for (const ResourceId root : roots) id.destroy_resource(root);
 }
 
-} // namespace
+}  // namespace
 
 void context_error(std::uint32_t index) {
     const char* message = index < std::size(kContextErrors) ? kContextErrors[index] : "Unknown UI context error";
@@ -245,12 +241,10 @@ void ContextId::destroy_resource(ResourceId id) const {
     resource.reset();
 }
 
-void ContextId::destroy_element(Element* element) const {
-    destroy_resource(element->get_resource_id());
-}
+void ContextId::destroy_element(Element* element) const { destroy_resource(element->get_resource_id()); }
 
 Element* ContextId::create_tagged_element(Element* parent, std::uint32_t events_mask, const char* tag,
-                                         bool can_set_text) const {
+                                          bool can_set_text) const {
     return create_element<Element>(parent, events_mask, std::string(tag), can_set_text);
 }
 
@@ -284,9 +278,7 @@ Document* ContextId::get_root_element() const {
     return &context->root_element;
 }
 
-Element* ContextId::get_last_focused_element() const {
-    return get_root_element()->get_last_focused_element();
-}
+Element* ContextId::get_last_focused_element() const { return get_root_element()->get_last_focused_element(); }
 
 Element* ContextId::get_autofocus_element() const {
     std::lock_guard guard(registry().mutex);
@@ -410,9 +402,7 @@ ContextId create_context() {
     return context;
 }
 
-void set_hide_all_contexts_hook(void (*hook)()) {
-    g_hide_all_contexts = hook;
-}
+void set_hide_all_contexts_hook(void (*hook)()) { g_hide_all_contexts = hook; }
 
 void destroy_all_contexts() {
     if (g_hide_all_contexts) g_hide_all_contexts();
@@ -449,4 +439,4 @@ void destroy_all_contexts() {
     r.document_contexts.clear();
 }
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -13,7 +13,7 @@ void apply_label_style(Label& label, LabelStyle style) {
     }
 }
 
-} // namespace
+}  // namespace
 
 Label::Label(ResourceId id, Element* parent, LabelStyle style) : Element(id, parent, 0, "div", true) {
     apply_label_style(*this, style);
@@ -51,12 +51,10 @@ ScrollContainer::ScrollContainer(ResourceId id, Element* parent, ScrollDirection
     }
 }
 
-Svg::Svg(ResourceId id, Element* parent, std::string_view source) : Element(id, parent, 0, "svg", false) {
-    set_src(source);
-}
+Svg::Svg(ResourceId id, Element* parent, std::string_view source) : Element(id, parent, 0, "svg", false) { set_src(source); }
 
 Image::Image(ResourceId id, Element* parent, std::string_view source) : Element(id, parent, 0, "img", false) {
     set_src(source);
 }
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -19,7 +19,7 @@ void center_absolutely(Element* element) {
     element->set_translate_2d(-50, -50, Unit::Percent);
 }
 
-} // namespace
+}  // namespace
 
 BindingButton::BindingButton(ResourceId id, Element* parent, const std::string& binding_text)
     : Element(id, parent,
@@ -135,9 +135,7 @@ void BindingButton::process_event(const Event& event) {
         if (focused) queue_update();
         break;
     }
-    case EventType::Hover:
-        set_style_enabled("hover", std::get<EventHover>(event.variant).active && is_enabled());
-        break;
+    case EventType::Hover: set_style_enabled("hover", std::get<EventHover>(event.variant).active && is_enabled()); break;
     case EventType::Enable: show_enabled_state(std::get<EventEnable>(event.variant).active); break;
     case EventType::Update:
         if (recording_) {
@@ -158,4 +156,4 @@ void BindingButton::process_event(const Event& event) {
     }
 }
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -9,11 +9,11 @@ namespace kestroui {
 namespace {
 
 std::uint32_t rgba8(const theme::ColorBytes& c) {
-    return static_cast<std::uint32_t>(c.r) | static_cast<std::uint32_t>(c.g) << 8 |
-           static_cast<std::uint32_t>(c.b) << 16 | static_cast<std::uint32_t>(c.a) << 24;
+    return static_cast<std::uint32_t>(c.r) | static_cast<std::uint32_t>(c.g) << 8 | static_cast<std::uint32_t>(c.b) << 16 |
+           static_cast<std::uint32_t>(c.a) << 24;
 }
 
-} // namespace
+}  // namespace
 
 std::uint32_t lerp_color(std::uint32_t a, std::uint32_t b, float t) {
     std::uint32_t result = 0;
@@ -64,4 +64,4 @@ void FocusBorder::process_event(const Event& event) {
     queue_update();
 }
 
-} // namespace kestroui
+}  // namespace kestroui

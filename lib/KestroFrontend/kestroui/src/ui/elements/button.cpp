@@ -16,7 +16,7 @@ struct Alphas {
 
 int theme_alpha(theme::Color color) { return theme::get_color(color).a; }
 
-} // namespace
+}  // namespace
 
 theme::Color button_style_color(ButtonStyle style) {
     switch (style) {
@@ -32,8 +32,9 @@ theme::Color button_style_color(ButtonStyle style) {
 }
 
 Button::Button(ResourceId id, Element* parent, const std::string& text, ButtonStyle style, int size)
-    : Element(id, parent, event_bit(EventType::Click) | event_bit(EventType::Focus) | event_bit(EventType::Hover) |
-                              event_bit(EventType::Enable),
+    : Element(id, parent,
+              event_bit(EventType::Click) | event_bit(EventType::Focus) | event_bit(EventType::Hover) |
+                  event_bit(EventType::Enable),
               "button", false),
       style_(style),
       size_(size) {
@@ -124,4 +125,4 @@ void Button::process_event(const Event& event) {
     }
 }
 
-} // namespace kestroui
+}  // namespace kestroui

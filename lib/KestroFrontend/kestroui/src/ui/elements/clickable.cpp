@@ -39,4 +39,4 @@ void Clickable::process_event(const Event& event) {
     }
 }
 
-} // namespace kestroui
+}  // namespace kestroui

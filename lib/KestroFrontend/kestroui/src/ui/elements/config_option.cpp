@@ -10,9 +10,9 @@ namespace kestroui {
 
 using kestro::config::ConfigValue;
 
-ConfigOptionElement::ConfigOptionElement(ResourceId id, Element* parent, std::string option_id,
-                                         std::size_t option_index, const kestro::config::Config* config,
-                                         OptionValueCallback on_value_change, OptionFocusCallback on_focus)
+ConfigOptionElement::ConfigOptionElement(ResourceId id, Element* parent, std::string option_id, std::size_t option_index,
+                                         const kestro::config::Config* config, OptionValueCallback on_value_change,
+                                         OptionFocusCallback on_focus)
     : Element(id, parent, event_bit(EventType::Focus) | event_bit(EventType::Hover), "div", false),
       option_id_(std::move(option_id)),
       option_index_(option_index),
@@ -115,20 +115,18 @@ void ConfigOptionEnum::update_disabled_values() {
     const bool disabled = config_->is_option_disabled(option_index_);
     const auto& buttons = radio_->get_options();
     for (std::size_t i = 0; i < buttons.size(); ++i)
-        buttons[i]->set_enabled(!disabled &&
-                                !config_->is_enum_value_disabled(option_index_, static_cast<std::uint32_t>(i)));
+        buttons[i]->set_enabled(!disabled && !config_->is_enum_value_disabled(option_index_, static_cast<std::uint32_t>(i)));
 }
 
 void ConfigOptionEnum::update_status_text() { status_label_->set_text(config_->get_option_status_text(option_index_)); }
 
-ConfigOptionNumber::ConfigOptionNumber(ResourceId id, Element* parent, std::string option_id,
-                                       std::size_t option_index, const kestro::config::Config* config,
-                                       OptionValueCallback on_value_change, OptionFocusCallback on_focus)
+ConfigOptionNumber::ConfigOptionNumber(ResourceId id, Element* parent, std::string option_id, std::size_t option_index,
+                                       const kestro::config::Config* config, OptionValueCallback on_value_change,
+                                       OptionFocusCallback on_focus)
     : ConfigOptionElement(id, parent, std::move(option_id), option_index, config, std::move(on_value_change),
                           std::move(on_focus)) {
     const auto& number = std::get<kestro::config::ConfigOptionNumberData>(option().data);
-    slider_ = get_current_context().create_element<Slider>(this, number.percent ? SliderType::Percent
-                                                                                : SliderType::Double);
+    slider_ = get_current_context().create_element<Slider>(this, number.percent ? SliderType::Percent : SliderType::Double);
     slider_->set_width(100, Unit::Percent);
     slider_->set_max_width(512, Unit::Dp);
     slider_->set_min_value(number.min);
@@ -145,9 +143,9 @@ void ConfigOptionNumber::update_value() { slider_->set_value(std::get<double>(sh
 
 void ConfigOptionNumber::update_disabled() { set_enabled(!config_->is_option_disabled(option_index_)); }
 
-ConfigOptionString::ConfigOptionString(ResourceId id, Element* parent, std::string option_id,
-                                       std::size_t option_index, const kestro::config::Config* config,
-                                       OptionValueCallback on_value_change, OptionFocusCallback on_focus)
+ConfigOptionString::ConfigOptionString(ResourceId id, Element* parent, std::string option_id, std::size_t option_index,
+                                       const kestro::config::Config* config, OptionValueCallback on_value_change,
+                                       OptionFocusCallback on_focus)
     : ConfigOptionElement(id, parent, std::move(option_id), option_index, config, std::move(on_value_change),
                           std::move(on_focus)) {
     name_label_->set_margin_bottom(4, Unit::Dp);
@@ -179,4 +177,4 @@ void ConfigOptionBool::update_value() { toggle_->set_checked(std::get<bool>(show
 
 void ConfigOptionBool::update_disabled() { toggle_->set_enabled(!config_->is_option_disabled(option_index_)); }
 
-} // namespace kestroui
+}  // namespace kestroui

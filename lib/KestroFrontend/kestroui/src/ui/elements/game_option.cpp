@@ -92,4 +92,4 @@ void GameOption::process_event(const Event& event) {
     }
 }
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -106,4 +106,4 @@ void ModDetailsPanel::set_mod_configure_pressed_callback(std::function<void()> c
     mod_configure_callback_ = std::move(callback);
 }
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -95,9 +95,7 @@ void PillButton::apply_style_colors(theme::Color color, bool basic, bool colored
     apply_styles();
 }
 
-void PillButton::add_pressed_callback(std::function<void()> callback) {
-    pressed_callbacks_.push_back(std::move(callback));
-}
+void PillButton::add_pressed_callback(std::function<void()> callback) { pressed_callbacks_.push_back(std::move(callback)); }
 
 void PillButton::dim_icon(bool bright) {
     if (icon_ && !colored_text_) icon_->set_image_color(bright ? Color::Text : Color::TextDim, -1);
@@ -130,4 +128,4 @@ void PillButton::process_event(const Event& event) {
     }
 }
 
-} // namespace kestroui
+}  // namespace kestroui

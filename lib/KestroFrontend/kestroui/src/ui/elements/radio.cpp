@@ -153,4 +153,4 @@ void Radio::process_event(const Event& event) {
     }
 }
 
-} // namespace kestroui
+}  // namespace kestroui

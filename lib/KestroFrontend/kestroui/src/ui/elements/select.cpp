@@ -13,10 +13,10 @@ using theme::Color;
 
 namespace {
 
-constexpr std::uint32_t kOptionEvents = event_bit(EventType::Click) | event_bit(EventType::Focus) |
-                                        event_bit(EventType::Hover) | event_bit(EventType::Enable);
+constexpr std::uint32_t kOptionEvents =
+    event_bit(EventType::Click) | event_bit(EventType::Focus) | event_bit(EventType::Hover) | event_bit(EventType::Enable);
 
-} // namespace
+}  // namespace
 
 Option::Option(ResourceId id, Element* parent, const SelectOption& option)
     : Element(id, parent, kOptionEvents, "option", false), option_(option) {
@@ -196,9 +196,7 @@ void Select::process_event(const Event& event) {
         wrapper_->set_style_enabled("focus", focused);
         break;
     }
-    case EventType::Hover:
-        set_style_enabled("hover", std::get<EventHover>(event.variant).active && is_enabled());
-        break;
+    case EventType::Hover: set_style_enabled("hover", std::get<EventHover>(event.variant).active && is_enabled()); break;
     case EventType::Enable: show_enabled_state(std::get<EventEnable>(event.variant).active); break;
     case EventType::Text: {
         const std::string& value = std::get<EventText>(event.variant).text;
@@ -230,4 +228,4 @@ void Select::process_event(const Event& event) {
     }
 }
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -152,8 +152,8 @@ void Slider::process_event(const Event& event) {
     case EventType::Navigate: {
         const NavDirection direction = std::get<EventNavigate>(event.variant).direction;
         if (direction != NavDirection::Left && direction != NavDirection::Right) return;
-        const double target = std::clamp(value_ + (direction == NavDirection::Right ? step_value_ : -step_value_),
-                                         min_value_, max_value_);
+        const double target =
+            std::clamp(value_ + (direction == NavDirection::Right ? step_value_ : -step_value_), min_value_, max_value_);
         if (target != value_) set_value_internal(target, false, true);
         break;
     }
@@ -161,4 +161,4 @@ void Slider::process_event(const Event& event) {
     }
 }
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -38,4 +38,4 @@ void TextInput::process_event(const Event& event) {
     }
 }
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -20,8 +20,8 @@ struct ToggleSize {
 constexpr ToggleSize kNormal{64, 36, 24, 24, 6};
 constexpr ToggleSize kLarge{144, 72, 56, 56, 8};
 
-constexpr std::uint32_t kToggleEvents = event_bit(EventType::Click) | event_bit(EventType::Focus) |
-                                        event_bit(EventType::Hover) | event_bit(EventType::Enable);
+constexpr std::uint32_t kToggleEvents =
+    event_bit(EventType::Click) | event_bit(EventType::Focus) | event_bit(EventType::Hover) | event_bit(EventType::Enable);
 
 // The off group's states, then the on group's state lists, in attachment order.
 constexpr std::string_view kOffStates[3] = {"hover", "focus", "disabled"};
@@ -34,7 +34,7 @@ void attach_styles(Element* element, Style (&off)[3], Style (&on)[4]) {
     element->add_style(&on[3], {"checked", "disabled"});
 }
 
-} // namespace
+}  // namespace
 
 Toggle::Toggle(ResourceId id, Element* parent, bool large)
     : Element(id, parent, kToggleEvents, "button", false), large_(large) {
@@ -70,9 +70,7 @@ Toggle::Toggle(ResourceId id, Element* parent, bool large)
     set_checked_internal(false, false, true, false);
 }
 
-ToggleColors Toggle::get_unchecked_colors() const {
-    return {Color::BW50, Color::WhiteA5, Color::TextDim, Color::TextDim};
-}
+ToggleColors Toggle::get_unchecked_colors() const { return {Color::BW50, Color::WhiteA5, Color::TextDim, Color::TextDim}; }
 
 ToggleColors Toggle::get_checked_colors() const {
     return {Color::Primary, Color::PrimaryA30, Color::Primary, Color::PrimaryD};
@@ -156,8 +154,8 @@ void Toggle::process_event(const Event& event) {
         last_step_time_ = now;
         const float target = rest_position(checked_);
         const float step = kSlideDpPerSecond * dt;
-        knob_position_ = knob_position_ < target ? std::min(target, knob_position_ + step)
-                                                 : std::max(target, knob_position_ - step);
+        knob_position_ =
+            knob_position_ < target ? std::min(target, knob_position_ + step) : std::max(target, knob_position_ - step);
         if (std::fabs(target - knob_position_) < 0.0001f) {
             knob_position_ = target;
             knob_->set_left(target, Unit::Dp);
@@ -171,8 +169,8 @@ void Toggle::process_event(const Event& event) {
     }
 }
 
-IconToggle::IconToggle(ResourceId id, Element* parent, std::string_view off_icon_source,
-                       std::string_view on_icon_source, bool large)
+IconToggle::IconToggle(ResourceId id, Element* parent, std::string_view off_icon_source, std::string_view on_icon_source,
+                       bool large)
     : Toggle(id, parent, large) {
     apply_colors(false);
     const ToggleSize& size = large ? kLarge : kNormal;
@@ -210,4 +208,4 @@ void IconToggle::set_checked_internal(bool checked, bool animate, bool force, bo
     if (force || was_checked != checked) show_icon_opacities();
 }
 
-} // namespace kestroui
+}  // namespace kestroui

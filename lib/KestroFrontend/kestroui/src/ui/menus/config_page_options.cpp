@@ -13,8 +13,7 @@ using kestro::config::OptionUpdateType;
 
 ConfigPageOptionsMenu::ConfigPageOptionsMenu(ResourceId id, Element* parent, kestro::config::Config* config,
                                              bool allow_markup)
-    : ConfigPage(id, parent,
-                 event_bit(EventType::Hover) | event_bit(EventType::Update) | event_bit(EventType::MenuAction)),
+    : ConfigPage(id, parent, event_bit(EventType::Hover) | event_bit(EventType::Update) | event_bit(EventType::MenuAction)),
       config_(config),
       allow_markup_(allow_markup) {
     set_as_navigation_container(NavigationType::Vertical);
@@ -90,8 +89,8 @@ void ConfigPageOptionsMenu::render_config_options() {
 void ConfigPageOptionsMenu::render_confirmation_footer() {
     Element* bar = show_footer();
     bar->set_as_navigation_container(NavigationType::Horizontal);
-    apply_button_ = get_current_context().create_element<Button>(footer->right, std::string("Apply"),
-                                                                  ButtonStyle::Secondary, 72);
+    apply_button_ =
+        get_current_context().create_element<Button>(footer->right, std::string("Apply"), ButtonStyle::Secondary, 72);
     apply_button_->set_enabled(false);
     apply_button_->set_as_primary_focus(true);
     apply_button_->add_pressed_callback([this] {
@@ -171,4 +170,4 @@ void ConfigPageOptionsMenu::process_option_updates() {
     }
 }
 
-} // namespace kestroui
+}  // namespace kestroui

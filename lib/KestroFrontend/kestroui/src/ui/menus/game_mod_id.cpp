@@ -10,4 +10,4 @@ void update_game_mod_id(const std::string& mod_game_id) { g_game_mod_id = mod_ga
 
 const std::string& get_game_mod_id() { return g_game_mod_id; }
 
-} // namespace kestroui
+}  // namespace kestroui

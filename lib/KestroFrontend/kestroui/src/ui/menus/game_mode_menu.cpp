@@ -16,8 +16,7 @@ using theme::Color;
 // --- one entry -----------------------------------------------------------------------
 
 GameModeOption::GameModeOption(ResourceId id, Element* parent, std::function<void(const std::string&)> on_selected,
-                               const std::string& game_mode_id, const std::string& name,
-                               const std::string& thumbnail_source)
+                               const std::string& game_mode_id, const std::string& name, const std::string& thumbnail_source)
     : Element(id, parent,
               event_bit(EventType::Click) | event_bit(EventType::Focus) | event_bit(EventType::Hover) |
                   event_bit(EventType::Update),
@@ -264,4 +263,4 @@ void GameModeMenu::process_event(const Event& event) {
     }
 }
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -20,12 +20,13 @@ float icon_size(int size) {
 
 int theme_alpha(theme::Color color) { return theme::get_color(color).a; }
 
-} // namespace
+}  // namespace
 
 IconButton::IconButton(ResourceId id, Element* parent, const std::string& svg_source, ButtonStyle style, int size)
     : Element(id, parent, bit(EventType::Click) | bit(EventType::Focus) | bit(EventType::Hover) | bit(EventType::Enable),
               "button", false),
-      style_(style), size_(size) {
+      style_(style),
+      size_(size) {
     enable_focus();
     set_display(Display::Flex);
     set_position(Position::Relative);
@@ -117,9 +118,8 @@ void IconButton::process_event(const Event& event) {
         icon_->set_color(theme::Color::TextDim, -1);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -40,13 +40,12 @@ const char* rom_check_message(kestro::RomCheckResult result) {
     }
 }
 
-} // namespace
+}  // namespace
 
 // --- the game's menu -----------------------------------------------------------------
 
-GameOptionsMenu::GameOptionsMenu(ResourceId id, Element* parent, const std::string& game_id,
-                                 const std::string& mod_game_id, const std::string& display_name, ByteSpan thumbnail,
-                                 GameOptionsMenuLayout layout)
+GameOptionsMenu::GameOptionsMenu(ResourceId id, Element* parent, const std::string& game_id, const std::string& mod_game_id,
+                                 const std::string& display_name, ByteSpan thumbnail, GameOptionsMenuLayout layout)
     : Element(id, parent, 0, "div", false),
       game_id_(game_id),
       mod_game_id_(mod_game_id),
@@ -196,8 +195,8 @@ LauncherMenu::LauncherMenu(ResourceId id, Element* parent, ContextId context) : 
     menu_container_->set_position(Position::Absolute);
     menu_container_->set_inset(24, Unit::Dp);
 
-    version_label_ = context.create_element<Label>(this, "v" + kestro::to_string(kestro::get_project_version()),
-                                                   LabelStyle::Normal);
+    version_label_ =
+        context.create_element<Label>(this, "v" + kestro::to_string(kestro::get_project_version()), LabelStyle::Normal);
     version_label_->set_position(Position::Absolute);
     version_label_->set_bottom(4, Unit::Dp);
     version_label_->set_left(4, Unit::Dp);
@@ -214,8 +213,7 @@ GameOptionsMenu* LauncherMenu::set_game_options_menu(const std::string& game_id,
     return game_options_menu_;
 }
 
-void LauncherMenu::open_game_mode_menu(const std::string& game_id, const std::string& display_name,
-                                       ByteSpan thumbnail) {
+void LauncherMenu::open_game_mode_menu(const std::string& game_id, const std::string& display_name, ByteSpan thumbnail) {
     game_options_menu_->hide();
     if (game_mode_menu_ == nullptr) game_mode_menu_ = get_current_context().create_element<GameModeMenu>(this);
     game_mode_menu_->set_game(game_id, display_name, thumbnail);
@@ -224,8 +222,7 @@ void LauncherMenu::open_game_mode_menu(const std::string& game_id, const std::st
 void LauncherMenu::default_setup() {
     if (g_game_table.empty()) throw std::runtime_error("The launcher needs a game table with at least one game.");
     const kestro::GameEntry& game = g_game_table.front();
-    set_game_options_menu(game.game_id, game.mod_game_id, game.display_name, game.thumbnail,
-                          GameOptionsMenuLayout::Center)
+    set_game_options_menu(game.game_id, game.mod_game_id, game.display_name, game.thumbnail, GameOptionsMenuLayout::Center)
         ->add_default_options();
 }
 
@@ -249,9 +246,7 @@ void init_launcher_menu() {
     context.close();
 }
 
-ContextId get_launcher_context_id() {
-    return g_launcher_context.exists() ? g_launcher_context : ContextId::null();
-}
+ContextId get_launcher_context_id() { return g_launcher_context.exists() ? g_launcher_context : ContextId::null(); }
 
 LauncherMenu* get_launcher_menu() { return g_launcher_context.exists() ? g_launcher : nullptr; }
 
@@ -264,4 +259,4 @@ void update_launcher_menu() {
     context.close();
 }
 
-} // namespace kestroui
+}  // namespace kestroui

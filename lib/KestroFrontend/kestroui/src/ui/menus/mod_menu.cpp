@@ -4,8 +4,8 @@
 
 #include <cmath>
 #include <filesystem>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "kestro/mods.h"
@@ -59,15 +59,14 @@ void with_current_menu(Work&& work) {
     if (previous != ContextId::null()) previous.open();
 }
 
-} // namespace
+}  // namespace
 
-std::string get_mod_thumbnail_src(const kestro::mods::ModDetails& details) {
-    return "?/mods/" + details.mod_id + "/thumb";
-}
+std::string get_mod_thumbnail_src(const kestro::mods::ModDetails& details) { return "?/mods/" + details.mod_id + "/thumb"; }
 
 // --- cards ---------------------------------------------------------------------------
 
-ModEntryView::ModEntryView(ResourceId id, Element* parent) : Element(id, parent, event_bit(EventType::Update), "div", false) {
+ModEntryView::ModEntryView(ResourceId id, Element* parent)
+    : Element(id, parent, event_bit(EventType::Update), "div", false) {
     set_display(Display::Flex);
     set_flex_direction(FlexDirection::Row);
     set_width(100, Unit::Percent);
@@ -112,8 +111,7 @@ ModEntryView::ModEntryView(ResourceId id, Element* parent) : Element(id, parent,
 
 ModEntryView::~ModEntryView() = default;
 
-void ModEntryView::show_mod(const kestro::mods::ModDetails& details, const std::string& thumbnail_source,
-                            float opacity) {
+void ModEntryView::show_mod(const kestro::mods::ModDetails& details, const std::string& thumbnail_source, float opacity) {
     name_label_->set_text(details.display_name);
     description_label_->set_text(details.short_description);
     thumbnail_->set_src(thumbnail_source);
@@ -251,8 +249,7 @@ ModMenu::ModMenu(ResourceId id, Element* parent) : Element(id, parent, 0, "div",
     details_panel_->set_mod_toggled_callback([this](bool enabled) { mod_toggled(enabled); });
     details_panel_->set_mod_configure_pressed_callback([this] { mod_configure_requested(); });
 
-    empty_placeholder_ =
-        context.create_element<Container>(this, FlexDirection::Column, JustifyContent::SpaceBetween, 0u);
+    empty_placeholder_ = context.create_element<Container>(this, FlexDirection::Column, JustifyContent::SpaceBetween, 0u);
     empty_placeholder_->set_flex_with_basis(1, 1, 100, Unit::Percent);
     empty_placeholder_->set_display(Display::None);
     context.create_tagged_element(empty_placeholder_, 0, "div", false);
@@ -367,8 +364,8 @@ void ModMenu::mod_selected(std::uint32_t index) {
     const bool toggle_enabled = !locked && (details.runtime_toggleable || !kestro::is_game_started());
     const bool has_config = !kestro::mods_get_mod_config_schema(details.mod_id).options.empty();
     const std::int32_t issue = kestro::mods_get_known_issue(details.mod_id);
-    details_panel_->set_mod_details(details, get_mod_thumbnail_src(details), enabled || auto_enabled, toggle_enabled,
-                                    locked, has_config, issue);
+    details_panel_->set_mod_details(details, get_mod_thumbnail_src(details), enabled || auto_enabled, toggle_enabled, locked,
+                                    has_config, issue);
     ModEntryButton* button = entry_buttons_[index];
     button->get_view()->set_style_enabled("checked", true);
     button->set_as_primary_focus(true);
@@ -448,7 +445,7 @@ void ModMenu::mod_dragged(std::uint32_t index, const EventDrag& drag) {
         mod_details_ = kestro::mods_get_mod_details_for_game(game_mod_id_);
         for (std::size_t i = 0; i < entry_buttons_.size() && i < mod_details_.size(); i++) {
             entry_buttons_[i]->get_view()->show_mod(mod_details_[i], get_mod_thumbnail_src(mod_details_[i]),
-                                                   entry_opacity(mod_details_[i].mod_id));
+                                                    entry_opacity(mod_details_[i].mod_id));
         }
         mod_selected(drag_target_index_);
         if (drag_target_index_ + 1 < entry_buttons_.size()) entry_buttons_[drag_target_index_]->scroll_into_view(true);
@@ -553,8 +550,8 @@ void ModMenu::process_event(const Event& event) {
     }
     if (selected_index_ < 0 || std::size_t(selected_index_) >= mod_details_.size()) return;
     const kestro::mods::ModDetails& details = mod_details_[std::size_t(selected_index_)];
-    if (kestro::mods_is_mod_auto_enabled(details.mod_id) ||
-        kestro::mods_has_known_issue(details.mod_id, details.version) || (!details.runtime_toggleable && started)) {
+    if (kestro::mods_is_mod_auto_enabled(details.mod_id) || kestro::mods_has_known_issue(details.mod_id, details.version) ||
+        (!details.runtime_toggleable && started)) {
         details_panel_->disable_toggle();
     }
 }
@@ -583,4 +580,4 @@ void set_open_url_function(OpenUrlFunction function) {
     g_open_url = function;
 }
 
-} // namespace kestroui
+}  // namespace kestroui

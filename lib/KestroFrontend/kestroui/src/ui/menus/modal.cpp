@@ -13,11 +13,11 @@ namespace {
 constexpr std::uint32_t bit(EventType type) { return 1u << static_cast<std::uint32_t>(type); }
 
 // The order in which prompts stand, whatever the order of registration.
-constexpr MenuAction kPromptOrder[] = {MenuAction::Accept, MenuAction::Back,     MenuAction::Toggle,
+constexpr MenuAction kPromptOrder[] = {MenuAction::Accept,  MenuAction::Back,     MenuAction::Toggle,
                                        MenuAction::TabLeft, MenuAction::TabRight, MenuAction::Apply};
 constexpr std::uint32_t kKeyboardBinding = 1;
 
-} // namespace
+}  // namespace
 
 ModalOverlay::ModalOverlay(ResourceId id, Element* parent)
     : Element(id, parent, bit(EventType::Click) | bit(EventType::Focus) | bit(EventType::Hover) | bit(EventType::Enable),
@@ -82,7 +82,8 @@ Modal::Modal(ResourceId id, Document* parent, ContextId context, ModalType type)
     body_->set_flex_direction(FlexDirection::Row);
     body_->set_width(100, Unit::Percent);
 
-    set_menu_action(MenuAction::Toggle, [this] { close(); }, "Close");
+    set_menu_action(
+        MenuAction::Toggle, [this] { close(); }, "Close");
 }
 
 void Modal::open() {
@@ -189,11 +190,16 @@ void Modal::process_event(const Event& event) {
 
 TabbedModal::TabbedModal(ResourceId id, Document* parent, ContextId context, ModalType type)
     : Modal(id, parent, context, type) {
-    set_menu_action(MenuAction::Back, [this] {
-        if (tab_set_ != nullptr) tab_set_->focus_active_tab();
-    }, "Back");
-    set_menu_action(MenuAction::TabLeft, [this] { step_tab(-1); }, "Previous Tab");
-    set_menu_action(MenuAction::TabRight, [this] { step_tab(1); }, "Next Tab");
+    set_menu_action(
+        MenuAction::Back,
+        [this] {
+            if (tab_set_ != nullptr) tab_set_->focus_active_tab();
+        },
+        "Back");
+    set_menu_action(
+        MenuAction::TabLeft, [this] { step_tab(-1); }, "Previous Tab");
+    set_menu_action(
+        MenuAction::TabRight, [this] { step_tab(1); }, "Next Tab");
 }
 
 void TabbedModal::step_tab(int direction) {
@@ -301,9 +307,9 @@ T* create_in_new_context(ModalType type) {
     return modal;
 }
 
-} // namespace
+}  // namespace
 
 TabbedModal* create_config_modal_context(ModalType type) { return create_in_new_context<TabbedModal>(type); }
 Modal* create_modal_context(ModalType type) { return create_in_new_context<Modal>(type); }
 
-} // namespace kestroui
+}  // namespace kestroui

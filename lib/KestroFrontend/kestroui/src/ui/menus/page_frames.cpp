@@ -13,7 +13,7 @@ constexpr std::uint32_t mask(std::initializer_list<EventType> types) {
     return bits;
 }
 
-} // namespace
+}  // namespace
 
 ConfigHeaderFooter::ConfigHeaderFooter(ResourceId id, Element* parent, bool is_header)
     : Element(id, parent, 0, "div", false) {
@@ -112,9 +112,9 @@ void ConfigPage::hide_footer() {
 }
 
 Tab::Tab(ResourceId id, TabSet* parent, int index, std::string_view label, std::function<void(int)> on_pressed)
-    : Element(id, parent, mask({EventType::Click, EventType::Focus, EventType::Hover, EventType::Enable}), "button",
-              false),
-      index_(index), on_pressed_(std::move(on_pressed)) {
+    : Element(id, parent, mask({EventType::Click, EventType::Focus, EventType::Hover, EventType::Enable}), "button", false),
+      index_(index),
+      on_pressed_(std::move(on_pressed)) {
     set_enabled(true);
     set_focusable(true);
     set_display(Display::Block);
@@ -172,18 +172,14 @@ void Tab::set_tab_enabled(bool enabled) {
 
 void Tab::process_event(const Event& event) {
     switch (event.type) {
-    case EventType::Click:
-        on_pressed_(index_);
-        break;
+    case EventType::Click: on_pressed_(index_); break;
     case EventType::Focus: {
         const bool active = std::get<EventFocus>(event.variant).active;
         set_style_enabled("focus", active);
         if (active) queue_update();
         break;
     }
-    case EventType::Hover:
-        set_style_enabled("hover", std::get<EventHover>(event.variant).active);
-        break;
+    case EventType::Hover: set_style_enabled("hover", std::get<EventHover>(event.variant).active); break;
     case EventType::Enable:
         set_style_enabled("disabled", !std::get<EventEnable>(event.variant).active);
         show_indicator();
@@ -199,8 +195,7 @@ void Tab::process_event(const Event& event) {
             queue_update();
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -258,4 +253,4 @@ void TabSet::set_tab_enabled(int index, bool enabled) {
     if (!enabled && index == active_) set_active_tab(get_next_tab_index(index, 1), true);
 }
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "render_interface_vexa_impl.h"
-#include "uicore/image_loading.h"
 #include "ui_frag.h"
 #include "ui_vert.h"
+#include "uicore/image_loading.h"
 
 namespace kestroui {
 
@@ -106,8 +106,7 @@ RmlRenderInterface_Vexa_impl::RmlRenderInterface_Vexa_impl(vorne::RenderInterfac
     sampler = device->create_sampler(samplerDesc);
 
     // Only the SPIR-V form of the shaders exists: there is no DXIL back end here.
-    if (layer_interface != nullptr &&
-        layer_interface->get_capabilities().shaderFormat == vorne::RenderShaderFormat::SPIRV) {
+    if (layer_interface != nullptr && layer_interface->get_capabilities().shaderFormat == vorne::RenderShaderFormat::SPIRV) {
         vertex_shader = device->create_shader(k_ui_vert, sizeof(k_ui_vert), "VSMain", vorne::RenderShaderFormat::SPIRV);
         pixel_shader = device->create_shader(k_ui_frag, sizeof(k_ui_frag), "PSMain", vorne::RenderShaderFormat::SPIRV);
     }
@@ -227,9 +226,7 @@ void RmlRenderInterface_Vexa_impl::update_mvp() { multiply(transform, projection
 
 void RmlRenderInterface_Vexa_impl::free_completed_garbage() {
     // Frame n's commands have completed once kUiFramesInFlight later frames were started.
-    std::erase_if(garbage, [&](const Retired& retired) {
-        return retired.last_frame + kUiFramesInFlight < frame_number;
-    });
+    std::erase_if(garbage, [&](const Retired& retired) { return retired.last_frame + kUiFramesInFlight < frame_number; });
 }
 
 void RmlRenderInterface_Vexa_impl::create_targets() {
@@ -287,8 +284,8 @@ void RmlRenderInterface_Vexa_impl::start(vorne::RenderCommandList* list, int fra
     list->set_graphics_pipeline_layout(pipeline_layout.get());
     list->set_graphics_descriptor_set(sampler_set.get(), 0);
 
-    const float projectionRows[16] = {2.0f / float(width), 0, 0, 0, 0, -2.0f / float(height), 0, 0,
-                                      0, 0, 0.0001f, 0, -1.0f, 1.0f, 0, 1.0f};
+    const float projectionRows[16] = {
+        2.0f / float(width), 0, 0, 0, 0, -2.0f / float(height), 0, 0, 0, 0, 0.0001f, 0, -1.0f, 1.0f, 0, 1.0f};
     std::memcpy(projection, projectionRows, sizeof(projection));
     update_mvp();
 
@@ -308,9 +305,8 @@ void RmlRenderInterface_Vexa_impl::start(vorne::RenderCommandList* list, int fra
 
 void RmlRenderInterface_Vexa_impl::end(vorne::RenderCommandList* list, vorne::RenderFramebuffer* framebuffer) {
     if (!frame_broken && list != nullptr && multisampling.sampleCount > 1) {
-        const vorne::RenderTextureBarrier toResolve[2] = {
-            {msaa_target.get(), vorne::RenderTextureLayout::RESOLVE_SOURCE},
-            {resolve_target.get(), vorne::RenderTextureLayout::RESOLVE_DEST}};
+        const vorne::RenderTextureBarrier toResolve[2] = {{msaa_target.get(), vorne::RenderTextureLayout::RESOLVE_SOURCE},
+                                                          {resolve_target.get(), vorne::RenderTextureLayout::RESOLVE_DEST}};
         list->barriers(vorne::RenderBarrierStages::COPY, nullptr, 0, toResolve, 2);
         list->resolve_texture(resolve_target.get(), msaa_target.get());
         const vorne::RenderTextureBarrier toRead = {resolve_target.get(), vorne::RenderTextureLayout::SHADER_READ};
@@ -368,9 +364,8 @@ bool RmlRenderInterface_Vexa_impl::reserve(DynamicBuffer& dynamic, uint32_t size
     return true;
 }
 
-void RmlRenderInterface_Vexa_impl::RenderGeometry(Rml::Vertex* vertices, int num_vertices, int* indices,
-                                                  int num_indices, Rml::TextureHandle texture,
-                                                  const Rml::Vector2f& translation) {
+void RmlRenderInterface_Vexa_impl::RenderGeometry(Rml::Vertex* vertices, int num_vertices, int* indices, int num_indices,
+                                                  Rml::TextureHandle texture, const Rml::Vector2f& translation) {
     if (command_list == nullptr || frame_broken || num_vertices <= 0 || num_indices <= 0) return;
     if (textures.find(texture) == textures.end() && texture <= 1) {
         const uint32_t pixel = texture == 0 ? 0xFFFFFFFFu : 0u;
@@ -408,8 +403,8 @@ void RmlRenderInterface_Vexa_impl::RenderGeometry(Rml::Vertex* vertices, int num
         scissor.bottom = std::clamp(scissor_y + std::max(scissor_height, 0), scissor.top, int(height));
     }
     list.set_scissors(&scissor, 1);
-    const vorne::RenderIndexBufferView indexView = {{index_buffer.buffer.get(), indexOffset}, indexBytes,
-                                                    vorne::RenderFormat::R32_UINT};
+    const vorne::RenderIndexBufferView indexView = {
+        {index_buffer.buffer.get(), indexOffset}, indexBytes, vorne::RenderFormat::R32_UINT};
     list.set_index_buffer(&indexView);
     const vorne::RenderVertexBufferView vertexView = {{vertex_buffer.buffer.get(), vertexOffset}, vertexBytes};
     list.set_vertex_buffers(0, &vertexView, 1, &input_slot);
@@ -444,8 +439,8 @@ void RmlRenderInterface_Vexa_impl::SetTransform(const Rml::Matrix4f* matrix) {
     update_mvp();
 }
 
-bool RmlRenderInterface_Vexa_impl::upload_texture(Rml::TextureHandle handle, const uint8_t* pixels,
-                                                  uint32_t texture_width, uint32_t texture_height) {
+bool RmlRenderInterface_Vexa_impl::upload_texture(Rml::TextureHandle handle, const uint8_t* pixels, uint32_t texture_width,
+                                                  uint32_t texture_height) {
     if (broken) return false;
     vorne::RenderTextureDesc desc;
     desc.dimension = vorne::RenderTextureDimension::TEXTURE_2D;
@@ -523,7 +518,7 @@ bool RmlRenderInterface_Vexa_impl::GenerateTexture(Rml::TextureHandle& texture_h
 }
 
 bool RmlRenderInterface_Vexa_impl::LoadTexture(Rml::TextureHandle& texture_handle, Rml::Vector2i& texture_dimensions,
-                                                const Rml::String& source) {
+                                               const Rml::String& source) {
     NamedImage queued;
     while (image_queue.try_dequeue(queued)) {
         std::string name = queued.name;
@@ -538,8 +533,7 @@ bool RmlRenderInterface_Vexa_impl::LoadTexture(Rml::TextureHandle& texture_handl
     // PNG is the one encoding decoded here; anything else (DDS among them) is not an image.
     const std::vector<char>& bytes = found->second.bytes;
     Rml::Image image;
-    if (!is_png(bytes) ||
-        !Rml::DecodeImage(reinterpret_cast<const Rml::byte*>(bytes.data()), bytes.size(), image)) {
+    if (!is_png(bytes) || !Rml::DecodeImage(reinterpret_cast<const Rml::byte*>(bytes.data()), bytes.size(), image)) {
         return false;
     }
     const Rml::TextureHandle handle = next_texture_handle++;

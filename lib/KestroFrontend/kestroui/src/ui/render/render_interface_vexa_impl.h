@@ -54,8 +54,8 @@ public:
     // Callable from any thread.
     void queue_image_from_bytes(const std::string& name, const std::vector<char>& bytes);
 
-    void RenderGeometry(Rml::Vertex* vertices, int num_vertices, int* indices, int num_indices,
-                        Rml::TextureHandle texture, const Rml::Vector2f& translation) override;
+    void RenderGeometry(Rml::Vertex* vertices, int num_vertices, int* indices, int num_indices, Rml::TextureHandle texture,
+                        const Rml::Vector2f& translation) override;
     void EnableScissorRegion(bool enable) override;
     void SetScissorRegion(int x, int y, int width, int height) override;
     bool LoadTexture(Rml::TextureHandle& texture_handle, Rml::Vector2i& texture_dimensions,
@@ -88,8 +88,7 @@ private:
         std::unique_ptr<vorne::RenderFramebuffer> framebuffer;
     };
 
-    bool upload_texture(Rml::TextureHandle handle, const uint8_t* pixels, uint32_t texture_width,
-                        uint32_t texture_height);
+    bool upload_texture(Rml::TextureHandle handle, const uint8_t* pixels, uint32_t texture_width, uint32_t texture_height);
     bool reserve(DynamicBuffer& dynamic, uint32_t size, uint32_t& offset);
     void retire(DynamicBuffer& dynamic, uint32_t new_capacity);
     void create_targets();
@@ -142,7 +141,7 @@ private:
     uint64_t frame_number = 0;
     // Set when the device gave no object this frame needs: the frame draws nothing.
     bool frame_broken = false;
-    bool broken = false;  // an object made at construction is missing
+    bool broken = false;                // an object made at construction is missing
     std::vector<std::string> reported;  // kinds of missing objects already logged
 };
 

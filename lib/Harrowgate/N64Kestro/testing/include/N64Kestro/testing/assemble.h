@@ -11,8 +11,23 @@
 namespace N64Kestro::harness {
 
 enum : unsigned {
-    zero = 0, at = 1, v0 = 2, v1 = 3, a0 = 4, a1 = 5, a2 = 6, a3 = 7, t0 = 8, t1 = 9, t2 = 10,
-    s0 = 16, t9 = 25, gp = 28, sp = 29, s8 = 30, ra = 31,
+    zero = 0,
+    at = 1,
+    v0 = 2,
+    v1 = 3,
+    a0 = 4,
+    a1 = 5,
+    a2 = 6,
+    a3 = 7,
+    t0 = 8,
+    t1 = 9,
+    t2 = 10,
+    s0 = 16,
+    t9 = 25,
+    gp = 28,
+    sp = 29,
+    s8 = 30,
+    ra = 31,
 };
 
 std::uint32_t i_type(std::uint32_t op, unsigned rs, unsigned rt, std::int32_t imm);
@@ -63,7 +78,7 @@ public:
     // Appends a function; returns its index.
     std::size_t add_function(const std::vector<std::uint32_t>& code);
     void put_word(std::uint32_t offset, std::uint32_t word);
-    void add_reloc(const SymbolReloc& reloc); // kept in address order
+    void add_reloc(const SymbolReloc& reloc);  // kept in address order
     // The decoded instructions of a function.
     std::vector<Instruction> instructions(std::size_t function) const;
 
@@ -73,4 +88,4 @@ private:
     std::uint32_t next_offset_ = 0;
 };
 
-} // namespace N64Kestro::harness
+}  // namespace N64Kestro::harness

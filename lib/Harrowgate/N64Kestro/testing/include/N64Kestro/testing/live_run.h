@@ -15,10 +15,10 @@ inline constexpr std::uint32_t kStackTop = 0x80700000u;
 
 struct LoadedMod {
     SymbolContext ctx;
-    std::vector<std::uint32_t> section_addresses;        // the mod's sections, where they were placed
-    std::vector<std::uint32_t> game_sections{0x80100000u}; // the game section table the mod refers to
+    std::vector<std::uint32_t> section_addresses;           // the mod's sections, where they were placed
+    std::vector<std::uint32_t> game_sections{0x80100000u};  // the game section table the mod refers to
     LiveGeneratorOutput out;
-    std::unordered_map<std::uint32_t, kestro::TranslatedFunc*> by_vram; // what get_function finds
+    std::unordered_map<std::uint32_t, kestro::TranslatedFunc*> by_vram;  // what get_function finds
 };
 
 // Guest memory, reserved on first use.
@@ -34,4 +34,4 @@ kestro::GuestCpuContext fresh_context();
 // Calls function `index` of the mod.
 void call_function(const LoadedMod& mod, std::size_t index, kestro::GuestCpuContext& ctx);
 
-} // namespace N64Kestro::harness
+}  // namespace N64Kestro::harness

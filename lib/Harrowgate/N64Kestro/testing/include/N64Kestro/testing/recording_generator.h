@@ -12,8 +12,7 @@ const char* operand_kind_name(OperandKind k);
 const char* unary_kind_name(UnaryKind k);
 const char* binary_kind_name(BinaryKind k);
 const char* store_kind_name(StoreKind k);
-inline constexpr std::size_t kOperandKindCount = 26, kUnaryKindCount = 41, kBinaryKindCount = 47,
-                             kStoreKindCount = 10;
+inline constexpr std::size_t kOperandKindCount = 26, kUnaryKindCount = 41, kBinaryKindCount = 47, kStoreKindCount = 10;
 
 class RecordingGenerator final : public Generator {
 public:
@@ -61,4 +60,4 @@ private:
 // An operand as a recorded walk shows it: "r4", "f2.s", "-8", "hi", ...
 std::string operand_text(OperandKind k, const InstructionOperands& ops);
 
-} // namespace N64Kestro::harness
+}  // namespace N64Kestro::harness

@@ -32,4 +32,4 @@ void reset();
 // All four callbacks over state().
 tidewright::InputCallbacks callbacks();
 
-} // namespace fakeinput
+}  // namespace fakeinput

@@ -92,8 +92,7 @@ std::atomic<bool>& refuse_config_updates();
 void install();
 
 // The port's creator: a FakeRenderer following script().
-std::unique_ptr<tidewright::renderer::RendererContext> create(std::uint8_t* rdram,
-                                                              tidewright::renderer::WindowHandle window,
+std::unique_ptr<tidewright::renderer::RendererContext> create(std::uint8_t* rdram, tidewright::renderer::WindowHandle window,
                                                               bool developer_mode);
 
-} // namespace fakegfx
+}  // namespace fakegfx

@@ -59,4 +59,4 @@ public:
     ManualClock clock;
 };
 
-} // namespace testclock
+}  // namespace testclock

@@ -10,4 +10,4 @@ namespace kestroui {
 // sheets. A file that cannot be read is logged and the built-in sheet used alone.
 void init_styles(const std::filesystem::path& style_sheet);
 
-} // namespace kestroui
+}  // namespace kestroui

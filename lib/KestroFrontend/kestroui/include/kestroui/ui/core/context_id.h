@@ -58,8 +58,7 @@ struct ContextId {
         return static_cast<T*>(add_resource(id, std::make_unique<T>(id, std::forward<Args>(args)...)));
     }
     // A plain element with the tag under the parent.
-    Element* create_tagged_element(Element* parent, std::uint32_t events_mask, const char* tag,
-                                   bool can_set_text) const;
+    Element* create_tagged_element(Element* parent, std::uint32_t events_mask, const char* tag, bool can_set_text) const;
     void destroy_resource(ResourceId id) const;
     void destroy_element(Element* element) const;
     // An element made directly under a wrapper element, destroyed at teardown.
@@ -121,4 +120,4 @@ Rml::ElementDocument* create_empty_document();
 // fatal exit with status 1. Indices above 20 give "Unknown UI context error".
 [[noreturn]] void context_error(std::uint32_t index);
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -40,4 +40,4 @@ private:
     std::string debug_name_;
 };
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -27,7 +27,7 @@
 namespace Rml {
 class Element;
 class ElementDocument;
-} // namespace Rml
+}  // namespace Rml
 
 namespace kestroui {
 
@@ -216,4 +216,4 @@ private:
 // brackets; apostrophes stay.
 std::string escape_rml_text(std::string_view text);
 
-} // namespace kestroui
+}  // namespace kestroui

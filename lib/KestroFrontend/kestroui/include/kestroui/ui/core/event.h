@@ -107,4 +107,4 @@ struct GuestCallback {
     std::uint32_t userdata = 0;
 };
 
-} // namespace kestroui
+}  // namespace kestroui

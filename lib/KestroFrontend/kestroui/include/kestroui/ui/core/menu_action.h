@@ -32,4 +32,4 @@ std::uint32_t get_menu_action_input(MenuAction action);
 // The action whose key has the UI core key identifier, or None.
 MenuAction get_menu_action_for_key(int key_identifier);
 
-} // namespace kestroui
+}  // namespace kestroui

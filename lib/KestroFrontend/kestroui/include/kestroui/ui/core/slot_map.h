@@ -153,4 +153,4 @@ private:
     std::uint32_t max_index_ = 0;
 };
 
-} // namespace kestroui
+}  // namespace kestroui

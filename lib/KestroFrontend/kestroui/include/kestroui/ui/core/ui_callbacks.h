@@ -25,4 +25,4 @@ void queue_ui_callback(ResourceId resource, const Event& event, const GuestCallb
 // Navigate, MouseButton) are dropped.
 void run_queued_callbacks(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
 
-} // namespace kestroui
+}  // namespace kestroui

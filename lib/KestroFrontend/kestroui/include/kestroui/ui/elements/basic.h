@@ -23,8 +23,7 @@ public:
 
 class Container : public Element {
 public:
-    Container(ResourceId id, Element* parent, FlexDirection direction, JustifyContent justify,
-              std::uint32_t events_mask);
+    Container(ResourceId id, Element* parent, FlexDirection direction, JustifyContent justify, std::uint32_t events_mask);
     std::string_view get_type_name() const override { return "Container"; }
 };
 
@@ -49,4 +48,4 @@ public:
     std::string_view get_type_name() const override { return "ImageView"; }
 };
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -46,4 +46,4 @@ private:
     std::vector<std::function<void()>> pressed_callbacks_;
 };
 
-} // namespace kestroui
+}  // namespace kestroui

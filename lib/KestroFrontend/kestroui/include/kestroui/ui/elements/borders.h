@@ -34,4 +34,4 @@ std::uint32_t lerp_color(std::uint32_t a, std::uint32_t b, float t);
 std::uint32_t get_pulse_color(std::uint32_t period_ms);
 std::uint32_t get_pulse_color(std::uint32_t period_ms, std::uint64_t now_ms);
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -59,4 +59,4 @@ private:
     Label* label_ = nullptr;
 };
 
-} // namespace kestroui
+}  // namespace kestroui

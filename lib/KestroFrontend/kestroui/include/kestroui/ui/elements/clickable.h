@@ -25,4 +25,4 @@ private:
     std::vector<std::function<void(float, float, DragPhase)>> dragged_callbacks_;
 };
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -120,4 +120,4 @@ private:
     Toggle* toggle_ = nullptr;
 };
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -48,4 +48,4 @@ private:
     Style hover_disabled_style_{ResourceId{}};
 };
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -61,4 +61,4 @@ private:
     std::function<void()> mod_configure_callback_;
 };
 
-} // namespace kestroui
+}  // namespace kestroui

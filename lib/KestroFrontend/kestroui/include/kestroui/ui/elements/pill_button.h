@@ -13,8 +13,8 @@ namespace kestroui {
 class PillButton : public Element {
 public:
     // An empty text gives no label, an empty icon source no icon.
-    PillButton(ResourceId id, Element* parent, const std::string& text, const std::string& icon_source,
-               ButtonStyle style, int size);
+    PillButton(ResourceId id, Element* parent, const std::string& text, const std::string& icon_source, ButtonStyle style,
+               int size);
     std::string_view get_type_name() const override { return "PillButton"; }
 
     void set_style(ButtonStyle style);
@@ -43,4 +43,4 @@ private:
     bool colored_text_ = false;
 };
 
-} // namespace kestroui
+}  // namespace kestroui

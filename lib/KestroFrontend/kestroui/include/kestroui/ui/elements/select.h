@@ -88,4 +88,4 @@ private:
     std::vector<ChangeCallback> change_callbacks_;
 };
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -59,4 +59,4 @@ private:
     std::function<void(bool)> on_focus_changed_;
 };
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -31,4 +31,4 @@ private:
     Style focus_style_{ResourceId{}};
 };
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -82,4 +82,4 @@ private:
     Svg* on_icon_ = nullptr;
 };
 
-} // namespace kestroui
+}  // namespace kestroui

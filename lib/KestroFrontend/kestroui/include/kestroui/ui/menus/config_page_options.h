@@ -51,4 +51,4 @@ private:
     OptionValueCallback on_option_value_change_;
 };
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -11,4 +11,4 @@ namespace kestroui {
 void update_game_mod_id(const std::string& mod_game_id);
 const std::string& get_game_mod_id();
 
-} // namespace kestroui
+}  // namespace kestroui

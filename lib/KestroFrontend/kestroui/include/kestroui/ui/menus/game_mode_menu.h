@@ -88,4 +88,4 @@ private:
     std::unordered_set<std::string> loaded_thumbnails_;
 };
 
-} // namespace kestroui
+}  // namespace kestroui

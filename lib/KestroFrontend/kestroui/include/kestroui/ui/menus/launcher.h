@@ -105,4 +105,4 @@ LauncherMenu* get_launcher_menu();
 // The draw hook's per-frame call while the launcher is shown.
 void update_launcher_menu();
 
-} // namespace kestroui
+}  // namespace kestroui

@@ -198,4 +198,4 @@ void set_texture_pack_hooks(const TexturePackHooks& hooks);
 using OpenUrlFunction = int (*)(const char* url);
 void set_open_url_function(OpenUrlFunction function);
 
-} // namespace kestroui
+}  // namespace kestroui

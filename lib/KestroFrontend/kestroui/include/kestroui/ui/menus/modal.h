@@ -31,8 +31,11 @@ class TabContext {
 public:
     TabContext(std::string name, std::string id, std::function<void(ContextId, Element*)> create_contents,
                std::function<bool(TabCloseContext)> can_close, std::function<void(TabCloseContext)> on_close)
-        : name(std::move(name)), id(std::move(id)), create_contents(std::move(create_contents)),
-          can_close(std::move(can_close)), on_close(std::move(on_close)) {}
+        : name(std::move(name)),
+          id(std::move(id)),
+          create_contents(std::move(create_contents)),
+          can_close(std::move(can_close)),
+          on_close(std::move(on_close)) {}
     virtual ~TabContext() = default;
     TabContext(const TabContext&) = default;
     TabContext(TabContext&&) = default;
@@ -101,8 +104,7 @@ public:
 
     void open() override;
     bool close() override;
-    void add_tab(const std::string& name, const std::string& id,
-                 std::function<void(ContextId, Element*)> create_contents,
+    void add_tab(const std::string& name, const std::string& id, std::function<void(ContextId, Element*)> create_contents,
                  std::function<bool(TabCloseContext)> can_close, std::function<void(TabCloseContext)> on_close);
     void set_selected_tab_index(int index);
     void set_selected_tab(const std::string& id);
