@@ -268,19 +268,23 @@ TEST_F(GameEditorWindowTest, NoticesFollowTheGraphicsAPIAndTheColorFormat) {
     EXPECT_FALSE(state.saveConfiguration);
 }
 
-TEST_F(GameEditorWindowTest, ThePausedScreenUpdateDrawsOnlyInDeveloperMode) {
+TEST_F(GameEditorWindowTest, TheFrameCallersDrawOnlyInDeveloperMode) {
     InterpreterState& state = *app_->state;
     app_->handleDebugKey(0);
     ASSERT_NE(app_->presentQueue->inspector, nullptr);
-    state.debuggerPaused = true;
-    // Developer mode switched off with the inspector still open.
+    // Developer mode switched off with the inspector still open: neither the
+    // full sync of a game frame nor the screen update of a paused game draws.
     app_->userConfig.developerMode = false;
+    state.fullSync();
+    state.debuggerPaused = true;
     app_->updateScreen();
     EXPECT_EQ(inspectorFrames(), 0);
     app_->userConfig.developerMode = true;
     app_->updateScreen();
     EXPECT_EQ(inspectorFrames(), 1);
     state.debuggerPaused = false;
+    state.fullSync();
+    EXPECT_EQ(inspectorFrames(), 2);
 }
 
 TEST_F(GameEditorWindowTest, NothingIsDrawnWithoutTheInspector) {
