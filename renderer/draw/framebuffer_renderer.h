@@ -31,6 +31,7 @@ namespace Vexa {
 class CommandWorker;
 class GpuVertexProcessor;
 class RasterUbershader;
+class ShaderCache;
 class TextureCache;
 struct LoadedTexture;
 
@@ -103,6 +104,29 @@ struct FramebufferPairRecord {
     vorne::RenderViewport viewport;
 };
 
+// What a caller gives the preparation of one pair.
+struct FramebufferPairInputs {
+    CommandWorker* worker = nullptr;
+    // Colour target (may be absent), depth target (a pair without a depth
+    // image passes its caller's shared depth target) and framebuffer objects.
+    FramebufferObjectCache::Entry* targets = nullptr;
+    Workload* workload = nullptr;
+    uint32_t pairIndex = 0;
+    uint32_t nativeWidth = 0;  // of the pair's colour image
+    uint32_t targetWidth = 0;
+    uint32_t targetHeight = 0;
+    ShaderCache* shaderCache = nullptr;
+    float resolutionScale[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // x and y are used
+    float nativeAspect = 4.0f / 3.0f;
+    float targetAspect = 4.0f / 3.0f;
+    float extensionWeight = 0.0f;  // between a screen origin (1) and the centre (0)
+    float horizontalMisalignment = 0.0f;
+    bool ubershadersOnly = false;
+    bool postBlendNoise = false;
+    bool postBlendNoiseNegative = false;
+    uint32_t drawLimit = 0xFFFFFFFF;  // the most draw calls of the pair to prepare
+};
+
 class FramebufferRenderer {
 public:
     // `ubershader` gives the raster layout and the post-blend pipelines.
@@ -120,6 +144,11 @@ public:
     // The record of the next prepared pair (the caller fills its lists,
     // viewport, targets and parameters), reused across frames.
     FramebufferPairRecord& addPreparedPair();
+    // Prepares the next pair: its record's parameters, descriptor sets,
+    // viewport and targets, and its draws' instructions. Returns how many draw
+    // calls it prepared. Draw instructions are not made yet: the pair records
+    // its target barriers and nothing else.
+    uint32_t prepareFramebufferPair(const FramebufferPairInputs& inputs);
     // Fills the texture samplings of draw textures [first, first + count):
     // tile copies (by id, from the framebuffer manager's copies) take free
     // texture indices for this frame, cached textures are marked used.

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -9,11 +11,19 @@
 
 namespace Vexa {
 
+void imguiCheckFailed(const char* condition, const char* file, int line) {
+    std::fprintf(stderr, "Dear ImGui check failed: %s (%s:%d)\n", condition, file, line);
+    std::fflush(stderr);
+    std::abort();
+}
+
 namespace {
 
 class EditorInspector final : public Inspector {
 public:
     explicit EditorInspector(vorne::RenderSwapChain* swapChain) : swapChain_(swapChain) {
+        // The headers we were built with must match the library's layout.
+        IMGUI_CHECKVERSION();
         ImGuiContext* previous = ImGui::GetCurrentContext();
         context_ = ImGui::CreateContext();
         ImGui::SetCurrentContext(context_);

@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "application.h"
+#include "file_dialog.h"
+#include "utf8.h"
 
 namespace Vexa {
 
@@ -38,6 +40,10 @@ const std::set<std::string> kSharedEnhancementControls = {"Mode##Presentation", 
 const std::set<std::string> kEmulatorControls = {"Post Blend Noise", "Post Blend Noise Negative", "Render to RAM",
                                                  "Copy with GPU"};
 
+// A path the dialog chose, through UTF-8: the wide form would go through the
+// process's locale, which cannot hold every name a player's folders have.
+std::filesystem::path chosenPath(const std::wstring& path) { return win32::convertWideToUtf8(path); }
+
 bool anyOf(const ChangedControls& changed, const std::set<std::string>& controls) {
     for (const std::string& control : changed) {
         if (controls.count(control) != 0) return true;
@@ -65,9 +71,17 @@ void applyGameEditorChanges(Application& app, uint32_t sampleCountBefore, const 
     }
 }
 
+PathChooser packDialog() {
+    return [] { return FileDialog::openFileDialog({FileDialogFilter("VTZ Files", "vtz")}); };
+}
+
+PathChooser folderDialog() {
+    return [] { return FileDialog::openFolderDialog(); };
+}
+
 size_t loadReplacementSources(TextureCache& cache, const PathChooser& choose) {
     std::vector<ReplacementDirectory> chosen;
-    for (std::wstring path = choose(); !path.empty(); path = choose()) chosen.push_back({path, std::string()});
+    for (std::wstring path = choose(); !path.empty(); path = choose()) chosen.push_back({chosenPath(path), std::string()});
     if (!chosen.empty()) cache.loadReplacementDirectories(chosen);
     return chosen.size();
 }
@@ -75,7 +89,7 @@ size_t loadReplacementSources(TextureCache& cache, const PathChooser& choose) {
 bool loadReplacementSource(TextureCache& cache, const PathChooser& choose) {
     const std::wstring path = choose();
     if (path.empty()) return false;
-    cache.loadReplacementDirectory({path, std::string()});
+    cache.loadReplacementDirectory({chosenPath(path), std::string()});
     return true;
 }
 
@@ -90,7 +104,7 @@ bool pickingPosition(std::array<float, 2> mouse, const std::array<float, 4>& rec
 }
 
 void startTextureDump(InterpreterState& state, const PathChooser& chooseFolder) {
-    state.textureDumpFolder = chooseFolder();
+    state.textureDumpFolder = chosenPath(chooseFolder());
     if (!state.textureDumpFolder.empty()) state.dumpedTextureHashes.clear();
 }
 

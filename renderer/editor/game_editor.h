@@ -53,6 +53,10 @@ void applyGameEditorChanges(Application& app, uint32_t sampleCountBefore, const 
 // A dialog that returns the chosen path, or an empty one when cancelled.
 using PathChooser = std::function<std::wstring()>;
 
+// The texture tab's dialogs: a texture pack (the one filter "VTZ Files") or a folder.
+PathChooser packDialog();
+PathChooser folderDialog();
+
 // "Load packs" / "Load directories": asks again and again until cancelled,
 // then loads every chosen source together, in the order chosen. Returns how
 // many were loaded (0: nothing was chosen, nothing changed).

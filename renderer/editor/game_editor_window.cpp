@@ -11,7 +11,6 @@
 
 #include "application.h"
 #include "editor_inspector.h"
-#include "file_dialog.h"
 #include "game_editor.h"
 #include "present_queue.h"
 #include "vi_output.h"
@@ -214,10 +213,6 @@ void EditorFrame::antialiasing() {
 void EditorFrame::texturesTab() {
     TextureCache* cache = app_.textureCache.get();
     if (cache == nullptr) return;
-    const std::vector<FileDialogFilter> vtz = {FileDialogFilter("VTZ Files", "vtz")};
-    const PathChooser packDialog = [&vtz] { return FileDialog::openFileDialog(vtz); };
-    const PathChooser folderDialog = [] { return FileDialog::openFolderDialog(); };
-
     for (const ReplacementDirectory& directory : cache->replacementDirectories) {
         ImGui::Text("Texture replacement path: %s", reinterpret_cast<const char*>(directory.path.u8string().c_str()));
     }
@@ -244,14 +239,14 @@ void EditorFrame::texturesTab() {
 
     ImGui::BeginChild("##textureReplacements", ImVec2(0.0f, -64.0f));
     ImGui::EndChild();
-    if (ImGui::Button("Load pack")) loadReplacementSource(*cache, packDialog);
+    if (ImGui::Button("Load pack")) loadReplacementSource(*cache, packDialog());
     ImGui::SameLine();
-    if (ImGui::Button("Load directory")) loadReplacementSource(*cache, folderDialog);
+    if (ImGui::Button("Load directory")) loadReplacementSource(*cache, folderDialog());
     ImGui::SameLine();
     if (ImGui::Button("Save directory")) cache->saveReplacementDatabase();
     ImGui::SameLine();
     if (state_.textureDumpFolder.empty()) {
-        if (ImGui::Button("Start dumping textures")) startTextureDump(state_, folderDialog);
+        if (ImGui::Button("Start dumping textures")) startTextureDump(state_, folderDialog());
     } else if (ImGui::Button("Stop dumping textures")) {
         stopTextureDump(state_);
     }
@@ -263,9 +258,9 @@ void EditorFrame::texturesTab() {
         ImGui::SameLine();
         if (ImGui::Button("Unload textures")) cache->clearReplacements();
     }
-    if (ImGui::Button("Load packs")) loadReplacementSources(*cache, packDialog);
+    if (ImGui::Button("Load packs")) loadReplacementSources(*cache, packDialog());
     ImGui::SameLine();
-    if (ImGui::Button("Load directories")) loadReplacementSources(*cache, folderDialog);
+    if (ImGui::Button("Load directories")) loadReplacementSources(*cache, folderDialog());
 }
 
 void EditorFrame::debuggerTab() {

@@ -112,7 +112,7 @@ void PassThroughDevice::set_shader_binding_table_info(RenderShaderBindingTableIn
     device_.set_shader_binding_table_info(tableInfo, groups, pipeline, descriptorSets);
 }
 
-const RenderDeviceCapabilities& PassThroughDevice::get_capabilities() const { return device_.get_capabilities(); }
+const RenderDeviceCapabilities& PassThroughDevice::get_capabilities() const { return capabilities; }
 const RenderDeviceDescription& PassThroughDevice::get_description() const { return device_.get_description(); }
 uint32_t PassThroughDevice::get_format_query(RenderFormat format) const { return device_.get_format_query(format); }
 uint64_t PassThroughDevice::query_reserved_a() const { return device_.query_reserved_a(); }

@@ -23,11 +23,13 @@ public:
         bool depthWrite;
     };
 
-    explicit PassThroughDevice(vorne::RenderDevice& device) : device_(device) {}
+    explicit PassThroughDevice(vorne::RenderDevice& device) : capabilities(device.get_capabilities()), device_(device) {}
 
     // The record of the graphics pipeline the device returned as `pipeline`, or null.
     const GraphicsPipeline* findGraphics(const vorne::RenderPipeline* pipeline) const;
 
+    // What the device reports it can do: the real device's unless a test changes it.
+    vorne::RenderDeviceCapabilities capabilities;
     std::vector<vorne::RenderSamplerDesc> samplers;
     std::vector<GraphicsPipeline> graphicsPipelines;
     std::vector<std::string> shaderEntries;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,78 @@ TEST_F(FramebufferRendererTest, AClearOfTheWholeTargetNeedsNoRectangle) {
     for (const Case& c : cases) {
         const std::vector<std::string> lines = record({c.clear}, c.withColor);
         EXPECT_EQ(only(lines, {"clear_"}), std::vector<std::string>{c.expected}) << c.name;
+    }
+}
+
+TEST_F(FramebufferRendererTest, APreparedPairBindsItsTargetsAndParametersAndRecordsOnlyItsBarriers) {
+    struct Case {
+        const char* name;
+        bool withColor;
+    };
+    for (const Case& c : {Case{"colour and depth", true}, Case{"depth only", false}}) {
+        FramebufferObjectKey key;
+        key.tag = c.withColor ? 0 : 1;
+        FramebufferObjectCache::Entry& targets = objects_.get(key, c.withColor ? &color_ : nullptr, &depth_);
+        FramebufferPairInputs inputs;
+        inputs.worker = &worker_;
+        inputs.targets = &targets;
+        inputs.workload = &workload_;
+        inputs.nativeWidth = kWidth / 2;
+        inputs.targetWidth = kWidth;
+        inputs.targetHeight = kHeight;
+        inputs.resolutionScale[0] = inputs.resolutionScale[1] = 2.0f;
+        inputs.horizontalMisalignment = 1.0f;
+        log_->clear();
+        EXPECT_EQ(renderer_.prepareFramebufferPair(inputs), 0u) << c.name;
+        const std::vector<std::string> prepared = log_->lines();
+        FramebufferPairRecord& record = renderer_.pairRecords[renderer_.preparedPairCount - 1];
+        EXPECT_EQ(record.targets, &targets) << c.name;
+        EXPECT_TRUE(record.listEntries.empty()) << c.name;
+        EXPECT_EQ(record.viewport.width, float(kWidth)) << c.name;
+        EXPECT_EQ(record.viewport.height, float(kHeight)) << c.name;
+        EXPECT_EQ(record.viewport.maxDepth, 1.0f) << c.name;
+        FramebufferParams params;
+        std::memcpy(&params, record.paramsBuffer->map(), sizeof(params));
+        EXPECT_EQ(params.resolution[0], float(kWidth) / 2.0f) << c.name;
+        EXPECT_EQ(params.resolution[1], float(kHeight) / 2.0f) << c.name;
+        EXPECT_EQ(params.resolutionScale[1], 2.0f) << c.name;
+        EXPECT_EQ(params.horizontalMisalignment, 1.0f) << c.name;
+
+        // The read set samples the real depth, the write set its stand-in;
+        // both read the colour target, or the colour dummy without one.
+        const auto texturesOf = [&](const FramebufferPairDescriptorSet& set) {
+            std::vector<std::string> kept;
+            // "set_texture <set> <binding> <texture> layout ..." keeps "<binding> <texture>".
+            for (const std::string& line : only(prepared, {"set_texture " + id(set.set.get()) + " "})) {
+                std::istringstream words(line);
+                std::string command, owner, binding, texture;
+                words >> command >> owner >> binding >> texture;
+                kept.push_back(binding + " " + texture);
+            }
+            return kept;
+        };
+        const std::string colorTexture = id(c.withColor ? color_.texture.get() : renderer_.colorDummy.get());
+        EXPECT_EQ(texturesOf(*record.depthReadSet),
+                  (std::vector<std::string>{
+                      std::to_string(record.depthReadSet->gBackgroundColor) + " " + colorTexture,
+                      std::to_string(record.depthReadSet->gBackgroundDepth) + " " + id(depth_.texture.get())}))
+            << c.name;
+        EXPECT_EQ(texturesOf(*record.depthWriteSet),
+                  (std::vector<std::string>{
+                      std::to_string(record.depthWriteSet->gBackgroundColor) + " " + colorTexture,
+                      std::to_string(record.depthWriteSet->gBackgroundDepth) + " " + id(renderer_.depthDummy.get())}))
+            << c.name;
+
+        renderer_.submitBufferUploads(&worker_, workload_);
+        renderer_.waitForUploaders();
+        log_->clear();
+        renderer_.recordFramebufferPair(&worker_, renderer_.preparedPairCount - 1);
+        const std::vector<std::string> lines = log_->lines();
+        EXPECT_EQ(countOf(lines, "barriers"), 1u) << c.name;
+        EXPECT_EQ(only(lines, {"set_framebuffer"}),
+                  std::vector<std::string>{"set_framebuffer " + id(targets.framebuffer.get())})
+            << c.name;
+        EXPECT_EQ(countOf(lines, "draw_") + countOf(lines, "clear_") + countOf(lines, "dispatch"), 0u) << c.name;
     }
 }
 

@@ -9,8 +9,10 @@
 #include <memory>
 
 #include "application.h"
+#include "file_dialog.h"
 #include "game_editor.h"
 #include "gpu_fixture.h"
+#include "pass_through_device.h"
 #include "recording_services.h"
 
 namespace Vexa {
@@ -127,17 +129,31 @@ TEST_F(GameEditorTest, HardwareResolveSwitchesTheTargetsAtOnce) {
 }
 
 TEST_F(GameEditorTest, ANewSampleCountRebuildsMultisampling) {
-    services_.log.clear();
-    const uint32_t before = app_->userConfig.msaaSampleCount();
-    app_->userConfig.antialiasing = UC::Antialiasing::MSAA4X;
-    applyGameEditorChanges(*app_, before, {"Antialiasing"});
-    const std::vector<std::string> lines = services_.log.lines();
-    // Without sample locations the application keeps single sampling.
-    const bool rebuilt = std::find(lines.begin(), lines.end(), "InterpreterState updateMultisampling") != lines.end();
-    EXPECT_EQ(rebuilt, app_->device->get_capabilities().sampleLocations);
-    services_.log.clear();
-    applyGameEditorChanges(*app_, app_->userConfig.msaaSampleCount(), {"Antialiasing"});
-    EXPECT_TRUE(services_.log.linesStartingWith("InterpreterState updateMultisampling").empty());
+    // The device as seen by the application, with and without programmable
+    // sample positions (the software device has none).
+    std::unique_ptr<vorne::RenderDevice> real = std::move(app_->device);
+    auto device = std::make_unique<test::PassThroughDevice>(*real);
+    test::PassThroughDevice& seen = *device;
+    app_->device = std::move(device);
+    for (const bool sampleLocations : {true, false}) {
+        SCOPED_TRACE(sampleLocations);
+        seen.capabilities.sampleLocations = sampleLocations;
+        app_->userConfig.antialiasing = UC::Antialiasing::None;
+        services_.log.clear();
+        const uint32_t before = app_->userConfig.msaaSampleCount();
+        app_->userConfig.antialiasing = UC::Antialiasing::MSAA4X;
+        applyGameEditorChanges(*app_, before, {"Antialiasing"});
+        // Without sample positions the application keeps single sampling.
+        EXPECT_EQ(services_.log.linesStartingWith("InterpreterState updateMultisampling").size(), sampleLocations ? 1u : 0u);
+        EXPECT_EQ(services_.log.linesStartingWith("RenderTargetManager setMultisampling"),
+                  sampleLocations ? std::vector<std::string>{"RenderTargetManager setMultisampling 4"}
+                                  : std::vector<std::string>{});
+        // The same count again rebuilds nothing.
+        services_.log.clear();
+        applyGameEditorChanges(*app_, app_->userConfig.msaaSampleCount(), {"Antialiasing"});
+        EXPECT_TRUE(services_.log.linesStartingWith("InterpreterState updateMultisampling").empty());
+    }
+    app_->device = std::move(real);
 }
 
 class GameEditorSaveTest : public GameEditorTest {
@@ -175,57 +191,92 @@ TEST_F(GameEditorSaveTest, AnEditedConfigurationIsSavedOnceTheFrameThreadsApplie
     EXPECT_EQ(saved.filtering, UC::Filtering::Nearest);
 }
 
-class RecordingTextureCache final : public TextureCache {
+// The dialog program answers with the given paths in turn, then is
+// cancelled; it keeps the arguments of every dialog it showed.
+class FakeDialogs {
 public:
-    void setMemoryBudget(uint64_t) override {}
-    void loadReplacementDirectories(const std::vector<ReplacementDirectory>& directories) override {
-        loads.push_back(directories);
+    explicit FakeDialogs(std::vector<std::string> answers) : answers_(std::move(answers)) {
+        FileDialog::setCommandRunner([this](const std::vector<std::string>& args) {
+            shown.push_back(args);
+            platform::CommandResult result;
+            result.started = true;
+            result.exit_status = next_ < answers_.size() ? 0 : 1;
+            if (next_ < answers_.size()) result.output = answers_[next_++] + "\n";
+            return result;
+        });
     }
-    void clearReplacements() override {}
-    std::vector<std::vector<ReplacementDirectory>> loads;
+    ~FakeDialogs() { FileDialog::setCommandRunner({}); }
+
+    std::vector<std::vector<std::string>> shown;
+
+private:
+    std::vector<std::string> answers_;
+    size_t next_ = 0;
 };
 
-// A dialog that answers with the given paths in turn, then cancels.
-PathChooser answers(std::vector<std::wstring> paths) {
-    auto remaining = std::make_shared<std::vector<std::wstring>>(std::move(paths));
-    return [remaining] {
-        if (remaining->empty()) return std::wstring();
-        std::wstring next = remaining->front();
-        remaining->erase(remaining->begin());
-        return next;
-    };
+const std::vector<std::string> kPackDialog = {"zenity", "--file-selection", "--file-filter=VTZ Files | *.vtz"};
+const std::vector<std::string> kFolderDialog = {"zenity", "--file-selection", "--directory"};
+
+TEST_F(GameEditorTest, LoadPackReplacesTheSourcesUnlessCancelled) {
+    TextureCache& cache = *app_->textureCache;
+    services_.log.clear();
+    {
+        FakeDialogs dialogs({});
+        EXPECT_FALSE(loadReplacementSource(cache, packDialog()));
+        EXPECT_EQ(dialogs.shown, std::vector<std::vector<std::string>>{kPackDialog});
+    }
+    EXPECT_TRUE(services_.log.linesStartingWith("TextureCache load").empty());
+    EXPECT_FALSE(cache.singleDirectory);
+
+    const struct {
+        PathChooser dialog;
+        std::vector<std::string> arguments;
+        const char* path;
+    } cases[] = {{packDialog(), kPackDialog, "/packs/a.vtz"}, {folderDialog(), kFolderDialog, "/packs/caf\xc3\xa9 folder"}};
+    for (const auto& c : cases) {
+        services_.log.clear();
+        FakeDialogs dialogs({c.path, "/packs/never.vtz"});
+        EXPECT_TRUE(loadReplacementSource(cache, c.dialog));
+        EXPECT_EQ(dialogs.shown, std::vector<std::vector<std::string>>{c.arguments});
+        EXPECT_EQ(services_.log.linesStartingWith("TextureCache load"),
+                  std::vector<std::string>{std::string("TextureCache loadReplacementDirectories [") + c.path + "]"});
+        EXPECT_TRUE(cache.singleDirectory);
+    }
 }
 
-TEST(GameEditorTextures, LoadPackReplacesTheSourcesUnlessCancelled) {
-    RecordingTextureCache cache;
-    EXPECT_FALSE(loadReplacementSource(cache, answers({})));
-    EXPECT_TRUE(cache.loads.empty());
-    EXPECT_TRUE(loadReplacementSource(cache, answers({L"/packs/a.vtz", L"/packs/b.vtz"})));
-    ASSERT_EQ(cache.loads.size(), 1u);
-    ASSERT_EQ(cache.loads[0].size(), 1u);
-    EXPECT_EQ(cache.loads[0][0].path, std::filesystem::path(L"/packs/a.vtz"));
-    EXPECT_TRUE(cache.singleDirectory);
-}
+TEST_F(GameEditorTest, LoadPacksAsksUntilCancelledThenLoadsTogether) {
+    services_.log.clear();
+    {
+        FakeDialogs dialogs({});
+        EXPECT_EQ(loadReplacementSources(*app_->textureCache, packDialog()), 0u);
+        EXPECT_EQ(dialogs.shown.size(), 1u);
+    }
+    EXPECT_TRUE(services_.log.linesStartingWith("TextureCache load").empty());
 
-TEST(GameEditorTextures, LoadPacksAsksUntilCancelledThenLoadsTogether) {
-    RecordingTextureCache cache;
-    EXPECT_EQ(loadReplacementSources(cache, answers({})), 0u);
-    EXPECT_TRUE(cache.loads.empty());
-    EXPECT_EQ(loadReplacementSources(cache, answers({L"/packs/b.vtz", L"/packs/a.vtz"})), 2u);
-    ASSERT_EQ(cache.loads.size(), 1u);
-    ASSERT_EQ(cache.loads[0].size(), 2u);
-    EXPECT_EQ(cache.loads[0][0].path, std::filesystem::path(L"/packs/b.vtz"));
-    EXPECT_EQ(cache.loads[0][1].path, std::filesystem::path(L"/packs/a.vtz"));
+    FakeDialogs dialogs({"/packs/b.vtz", "/packs/a.vtz"});
+    EXPECT_EQ(loadReplacementSources(*app_->textureCache, packDialog()), 2u);
+    // Two answers, then the cancel that ends the list.
+    EXPECT_EQ(dialogs.shown, std::vector<std::vector<std::string>>(3, kPackDialog));
+    EXPECT_EQ(services_.log.linesStartingWith("TextureCache load"),
+              std::vector<std::string>{"TextureCache loadReplacementDirectories [/packs/b.vtz] [/packs/a.vtz]"});
+    EXPECT_FALSE(app_->textureCache->singleDirectory);
 }
 
 TEST_F(GameEditorTest, TextureDumpsStartAndStop) {
     InterpreterState& state = *app_->state;
     state.dumpedTextureHashes = {1, 2};
-    startTextureDump(state, answers({}));
+    {
+        FakeDialogs dialogs({});
+        startTextureDump(state, folderDialog());
+        EXPECT_EQ(dialogs.shown, std::vector<std::vector<std::string>>{kFolderDialog});
+    }
     EXPECT_TRUE(state.textureDumpFolder.empty());
     EXPECT_EQ(state.dumpedTextureHashes.size(), 2u);
-    startTextureDump(state, answers({L"/dumps"}));
-    EXPECT_EQ(state.textureDumpFolder, std::filesystem::path(L"/dumps"));
+    {
+        FakeDialogs dialogs({"/dumps/caf\xc3\xa9"});
+        startTextureDump(state, folderDialog());
+    }
+    EXPECT_EQ(state.textureDumpFolder, std::filesystem::path("/dumps/caf\xc3\xa9"));
     EXPECT_TRUE(state.dumpedTextureHashes.empty());
     stopTextureDump(state);
     EXPECT_TRUE(state.textureDumpFolder.empty());

@@ -5,9 +5,13 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "application.h"
 #include "game_editor.h"
@@ -18,6 +22,52 @@
 
 namespace Vexa {
 namespace {
+
+using UC = UserConfiguration;
+
+TEST(GameEditorChecks, DearImGuiChecksStayOnInEveryBuild) {
+    EXPECT_DEATH(
+        {
+            ImVector<int> empty;
+            static_cast<void>(empty.front());
+        },
+        "Dear ImGui check failed: Size > 0");
+}
+
+std::string withoutSpaces(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// The texts the last frame drew in the window `name`, read back from its draw
+// list: each letter is a quad whose texture corners are its glyph's. Spaces
+// draw nothing and are left out.
+std::string drawnText(const char* name) {
+    const ImGuiWindow* window = ImGui::FindWindowByName(name);
+    if (window == nullptr) return {};
+    const ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
+    std::map<std::pair<float, float>, const ImFontGlyph*> byCorner;
+    for (const ImFontGlyph& glyph : font->Glyphs) {
+        if (glyph.Visible) byCorner[{glyph.U0, glyph.V0}] = &glyph;
+    }
+    const ImVector<ImDrawVert>& vertices = window->DrawList->VtxBuffer;
+    std::string text;
+    for (int i = 0; i + 3 < vertices.Size; ++i) {
+        const auto found = byCorner.find({vertices[i].uv.x, vertices[i].uv.y});
+        if (found == byCorner.end()) continue;
+        const ImFontGlyph& glyph = *found->second;
+        if (vertices[i + 2].uv.x != glyph.U1 || vertices[i + 2].uv.y != glyph.V1) continue;
+        text += static_cast<char>(glyph.Codepoint);
+        i += 3;
+    }
+    return text;
+}
 
 TEST(GameEditorPicking, MapsTheOutputRectangleOntoTheImage) {
     const std::array<float, 4> rectangle = {100.0f, 50.0f, 640.0f, 480.0f};
@@ -180,6 +230,61 @@ TEST_F(GameEditorWindowTest, ARightClickOverThePicturePicksAndTheFreeCameraFollo
     EXPECT_FALSE(state.cameraControl.active);
     EXPECT_FALSE(state.cameraControl.switchOffRequested);
     EXPECT_EQ(state.cameraControl.updateCount, 5u);
+}
+
+TEST_F(GameEditorWindowTest, NoticesFollowTheGraphicsAPIAndTheColorFormat) {
+    const std::string notAvailable = withoutSpaces("This API is not available on this platform!");
+    const std::string restart = withoutSpaces("You must restart the application for this change to be applied.");
+    InterpreterState& state = *app_->state;
+    app_->handleDebugKey(0);
+    // The first frame takes the colour format the program started with.
+    state.drawGameEditor();
+    ImGui::SetWindowSize("Game editor", ImVec2(900.0f, 2000.0f));
+    const UC::InternalColorFormat started = app_->userConfig.internalColorFormat;
+    const UC::InternalColorFormat other =
+        started == UC::InternalColorFormat::High ? UC::InternalColorFormat::Standard : UC::InternalColorFormat::High;
+    const struct {
+        UC::GraphicsAPI api;
+        UC::InternalColorFormat format;
+        size_t notAvailable, restart;
+    } cases[] = {
+        // Every API resolves to the Vulkan the program runs on: none asks for a restart.
+        {UC::GraphicsAPI::Vulkan, started, 0, 0}, {UC::GraphicsAPI::Automatic, started, 0, 0},
+        {UC::GraphicsAPI::Metal, started, 1, 0},  {UC::GraphicsAPI::D3D12, started, 1, 0},
+        {UC::GraphicsAPI::Vulkan, other, 0, 1},   {UC::GraphicsAPI::Metal, other, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.api) * 10 + static_cast<int>(c.format));
+        app_->userConfig.graphicsAPI = c.api;
+        app_->userConfig.internalColorFormat = c.format;
+        state.drawGameEditor();
+        const std::string text = drawnText("Game editor");
+        ASSERT_NE(text.find("GraphicsAPI"), std::string::npos) << text;
+        EXPECT_EQ(occurrences(text, notAvailable), c.notAvailable) << text;
+        EXPECT_EQ(occurrences(text, restart), c.restart) << text;
+        // Shown, not changed: the value stays until the control changes it.
+        EXPECT_EQ(app_->userConfig.graphicsAPI, c.api);
+    }
+    EXPECT_FALSE(state.saveConfiguration);
+}
+
+TEST_F(GameEditorWindowTest, TheFrameCallersDrawOnlyInDeveloperMode) {
+    InterpreterState& state = *app_->state;
+    app_->handleDebugKey(0);
+    ASSERT_NE(app_->presentQueue->inspector, nullptr);
+    // Developer mode switched off with the inspector still open: neither the
+    // full sync of a game frame nor the screen update of a paused game draws.
+    app_->userConfig.developerMode = false;
+    state.fullSync();
+    state.debuggerPaused = true;
+    app_->updateScreen();
+    EXPECT_EQ(inspectorFrames(), 0);
+    app_->userConfig.developerMode = true;
+    app_->updateScreen();
+    EXPECT_EQ(inspectorFrames(), 1);
+    state.debuggerPaused = false;
+    state.fullSync();
+    EXPECT_EQ(inspectorFrames(), 2);
 }
 
 TEST_F(GameEditorWindowTest, NothingIsDrawnWithoutTheInspector) {

@@ -3,6 +3,7 @@
 #include <asmjit/x86.h>
 
 #include <algorithm>
+#include <bit>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
@@ -30,28 +31,47 @@ const x86::Gp kCtx = x86::r12;
 const x86::Mem kCond = x86::qword_ptr(x86::rbp, -48);
 const x86::Mem kHi = x86::qword_ptr(x86::rbp, -56);
 const x86::Mem kLo = x86::qword_ptr(x86::rbp, -64);
-constexpr std::int32_t kFrameSlots = 40;  // the three slots and 16-byte alignment
+// Below rbp: rbx, r12 and the callee-saved pins the function uses, then the
+// three slots; rsp ends 16-byte aligned at rbp - 80 whatever was saved.
+constexpr std::int32_t kFrameSize = 80;
 
 // The host registers that hold a function's most used guest registers for the
-// whole function (the callee-saved ones first), so that a value computed by one
-// instruction reaches the next without a round trip through the context. The
-// context is brought up to date before anything that may read it (calls of
-// other functions, services, the return) and read back after anything that
-// may change it; the registers that helper calls clobber are saved around
-// them. The same guest registers stay in the same host registers at every
-// label, so branches need nothing.
-const x86::Gp kPinHosts[] = {x86::r13, x86::r14, x86::r15, x86::r8, x86::r9, x86::r10};
-constexpr unsigned kPinCount = 6;
-constexpr unsigned kCalleeSavedPins = 3;
+// whole function, so that a value computed by one instruction reaches the next
+// without a round trip through the context. The context is brought up to date
+// before anything that may read it (calls of other functions, services, the
+// return) and read back after anything that may change it; the registers that
+// helper calls clobber are saved around them. The same guest registers stay in
+// the same host registers at every label, so branches need nothing. rax, rcx
+// and rdx stay free as scratch: argument registers of calls are pins too, so a
+// call sets its arguments only once the pins are written back.
+const x86::Gp kPinHosts[] = {x86::r13, x86::r14, x86::r15, x86::r8, x86::r9, x86::r10, x86::r11, x86::rsi, x86::rdi};
+constexpr unsigned kPinCount = 9;
+constexpr unsigned kCalleeSavedPins = 3;  // the first three survive calls
+
+// A function that addresses its stack frame often keeps the host address of
+// the guest stack pointer in r15 (given up as a pin), so that a word at
+// sp + offset is one access. That equals the 32-bit address rule only while
+// the stack pointer's offset into the reservation keeps 32 KiB from both of
+// its ends (no 16-bit displacement can then wrap), so every write of the stack
+// pointer checks that; a stack pointer that close to an end stops the program.
+constexpr unsigned kStackBaseHost = 2;  // r15
+constexpr unsigned kGuestSp = 29;
+constexpr std::uint32_t kStackMargin = 0x8000;
 
 struct PinPlan {
     std::int8_t host[32];   // index into kPinHosts, or -1: the guest register stays in the context
     std::uint32_t written;  // pinned guest registers the function writes
+    std::uint32_t saved;    // callee-saved pin hosts (indices below kCalleeSavedPins) in use
+    bool stack_base;        // kPinHosts[kStackBaseHost] holds the stack pointer's host address
+    Label stack_fault;      // where a failed check of the stack pointer goes
     PinPlan() { clear(); }
     void clear() {
         std::memset(host, -1, sizeof host);
         written = 0;
+        saved = 0;
+        stack_base = false;
     }
+    std::int32_t pushes() const { return 2 + std::popcount(saved); }
 };
 
 constexpr std::int32_t kFprBase = 256;
@@ -102,6 +122,11 @@ std::int64_t fpu_mode_read() {
 void fpu_mode_write(std::uint64_t value) {
     static const int modes[4] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
     std::fesetround(modes[value & 3]);
+}
+
+[[noreturn]] void stack_outside_memory(std::uint32_t sp) {
+    std::fprintf(stderr, "Stack pointer 0x%08X is outside guest memory\n", sp);
+    std::exit(1);
 }
 
 [[noreturn]] void missing_syscall(std::uint32_t vram) {
@@ -166,20 +191,10 @@ void partial_store(std::uint8_t* rdram, std::uint32_t address, std::uint64_t val
 struct HiLo {
     std::uint64_t lo, hi;
 };
-std::uint64_t sext32(std::uint64_t v) {
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(v)));
-}
 
+// The doubleword multiplies and divides.
 HiLo muldiv(std::uint64_t a, std::uint64_t b, std::uint32_t id) {
     switch (static_cast<InstrId>(id)) {
-    case InstrId::mult: {
-        const std::int64_t p = static_cast<std::int64_t>(static_cast<std::int32_t>(a)) * static_cast<std::int32_t>(b);
-        return {sext32(static_cast<std::uint64_t>(p)), sext32(static_cast<std::uint64_t>(p) >> 32)};
-    }
-    case InstrId::multu: {
-        const std::uint64_t p = (a & 0xFFFFFFFFu) * (b & 0xFFFFFFFFu);
-        return {sext32(p), sext32(p >> 32)};
-    }
     case InstrId::dmult: {
         const __int128 p = static_cast<__int128>(static_cast<std::int64_t>(a)) * static_cast<std::int64_t>(b);
         return {static_cast<std::uint64_t>(p), static_cast<std::uint64_t>(static_cast<unsigned __int128>(p) >> 64)};
@@ -187,16 +202,6 @@ HiLo muldiv(std::uint64_t a, std::uint64_t b, std::uint32_t id) {
     case InstrId::dmultu: {
         const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
         return {static_cast<std::uint64_t>(p), static_cast<std::uint64_t>(p >> 64)};
-    }
-    case InstrId::div: {
-        const std::int64_t x = static_cast<std::int32_t>(a), y = static_cast<std::int32_t>(b);
-        if (y == 0) return {x < 0 ? 1ull : ~0ull, sext32(static_cast<std::uint64_t>(x))};
-        return {sext32(static_cast<std::uint64_t>(x / y)), sext32(static_cast<std::uint64_t>(x % y))};
-    }
-    case InstrId::divu: {
-        const std::uint32_t x = static_cast<std::uint32_t>(a), y = static_cast<std::uint32_t>(b);
-        if (y == 0) return {~0ull, sext32(x)};
-        return {sext32(x / y), sext32(x % y)};
     }
     case InstrId::ddiv: {
         const std::int64_t x = static_cast<std::int64_t>(a);
@@ -227,6 +232,19 @@ bool is_double(OperandKind k) {
 }
 bool is_raw(OperandKind k) { return k == OperandKind::FdRaw64 || k == OperandKind::FsRaw64 || k == OperandKind::FtRaw64; }
 bool is_immediate(OperandKind k) { return k == OperandKind::Imm16Signed || k == OperandKind::Imm16Unsigned; }
+bool word_sized_load(BinaryKind k) {
+    return k == BinaryKind::LoadWord || k == BinaryKind::LoadWordUnsigned || k == BinaryKind::LoadDoubleword;
+}
+bool word_sized_store(StoreKind k) {
+    return k == StoreKind::StoreWord || k == StoreKind::StoreFprWord || k == StoreKind::StoreDoubleword ||
+           k == StoreKind::StoreFprDoubleword;
+}
+// The float-to-integer conversions that call a C function.
+bool converts_through_helper(UnaryKind k) {
+    using U = UnaryKind;
+    return k == U::CvtWordFromSingle || k == U::CvtWordFromDouble || k == U::CvtLongFromSingle ||
+           k == U::CvtLongFromDouble || k >= U::TruncWordFromSingle;
+}
 
 unsigned reg_of(OperandKind k, const InstructionOperands& o) {
     switch (k) {
@@ -293,8 +311,16 @@ struct LiveGeneratorState {
     std::string gathered_name;
     std::size_t gathered_index = 0;
     std::vector<std::function<void()>> gathered;
-    std::uint32_t uses[32] = {};
+    struct Use {
+        std::uint8_t reg;
+        std::uint32_t at;  // the gathered operation's position
+    };
+    std::vector<Use> uses;
+    std::vector<std::uint32_t> stack_accesses;  // positions of word accesses at sp + offset
     std::uint32_t writes = 0;
+    std::map<std::string, std::uint32_t> gathered_labels;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> loops;  // from a label to a jump back to it
+    bool calls_out = false;  // anything that may clobber the host's caller-saved registers
     PinPlan pins;
     // A function that calls itself gets an inner body that its own calls
     // enter with the guest registers still in their host registers (the same
@@ -307,8 +333,20 @@ struct LiveGeneratorState {
 
     void note(unsigned n, bool write) {
         if (!gathering || n == 0 || n >= 32) return;
-        uses[n]++;
+        uses.push_back({static_cast<std::uint8_t>(n), static_cast<std::uint32_t>(gathered.size())});
         if (write) writes |= 1u << n;
+    }
+    void note_call() { calls_out |= gathering; }
+    void note_stack_access(unsigned base) {
+        if (gathering && base == kGuestSp) stack_accesses.push_back(static_cast<std::uint32_t>(gathered.size()));
+    }
+    void note_label(const std::string& name) {
+        if (gathering) gathered_labels.emplace(name, static_cast<std::uint32_t>(gathered.size()));
+    }
+    void note_goto(const std::string& name) {
+        if (!gathering) return;
+        if (const auto l = gathered_labels.find(name); l != gathered_labels.end())
+            loops.emplace_back(l->second, static_cast<std::uint32_t>(gathered.size()));
     }
     void note(OperandKind k, const InstructionOperands& o, bool write) {
         if (is_gpr(k)) note(reg_of(k, o), write);
@@ -319,13 +357,39 @@ struct LiveGeneratorState {
         gathered.push_back(std::move(op));
         return true;
     }
-    // The most used guest registers get the host registers.
+    // The most used guest registers get the host registers, a use inside a
+    // loop counting for eight outside it. A function that calls nothing takes
+    // the caller-saved hosts first: it then saves fewer registers.
     void plan_pins() {
         pins.clear();
+        std::vector<int> depth(gathered.size() + 2, 0);
+        for (const auto& [from, to] : loops) {
+            depth[from]++;
+            depth[to + 1]--;
+        }
+        for (std::size_t i = 1; i < depth.size(); i++) depth[i] += depth[i - 1];
+        const auto weight_at = [&](std::uint32_t at) { return std::uint64_t{1} << (3 * std::min(depth[at], 4)); };
+        std::uint64_t weight[32] = {};
+        for (const Use& u : uses) weight[u.reg] += weight_at(u.at);
+        std::uint64_t stack_weight = 0;
+        for (const std::uint32_t at : stack_accesses) stack_weight += weight_at(at);
         unsigned order[31];
         for (unsigned n = 1; n < 32; n++) order[n - 1] = n;
-        std::stable_sort(order, order + 31, [this](unsigned x, unsigned y) { return uses[x] > uses[y]; });
-        for (unsigned i = 0; i < kPinCount && uses[order[i]] >= 1; i++) pins.host[order[i]] = static_cast<std::int8_t>(i);
+        std::stable_sort(order, order + 31, [&](unsigned x, unsigned y) { return weight[x] > weight[y]; });
+        // The stack base pays for itself from a few accesses on.
+        pins.stack_base = stack_weight >= 3;
+        unsigned hosts[kPinCount], count = 0;
+        for (unsigned j = 0; j < kPinCount; j++) {
+            const unsigned host = calls_out ? j : (j + kCalleeSavedPins) % kPinCount;
+            if (!pins.stack_base || host != kStackBaseHost) hosts[count++] = host;
+        }
+        for (unsigned i = 0; i < count && weight[order[i]] >= 1; i++) {
+            pins.host[order[i]] = static_cast<std::int8_t>(hosts[i]);
+            if (hosts[i] < kCalleeSavedPins) pins.saved |= 1u << hosts[i];
+        }
+        // The stack base follows the pinned stack pointer only.
+        if (pins.host[kGuestSp] < 0) pins.stack_base = false;
+        if (pins.stack_base) pins.saved |= 1u << kStackBaseHost;
         for (unsigned n = 1; n < 32; n++) {
             if (pins.host[n] >= 0 && (writes >> n & 1u)) pins.written |= 1u << n;
         }
@@ -367,22 +431,53 @@ struct Emit {
             if (pins.host[n] >= 0 && (all || pins.host[n] >= int{kCalleeSavedPins}))
                 a.mov(kPinHosts[pins.host[n]], gpr_mem(n));
         }
+        if (all || pins.host[kGuestSp] >= int{kCalleeSavedPins}) stack_base_update();
+    }
+    // After a write of the stack pointer: its host address, checked. Leaves
+    // rax and rdx (a call's results) alone.
+    void stack_base_update() {
+        if (!pins.stack_base) return;
+        // ecx = the offset into the reservation less the margin: one unsigned
+        // compare checks both ends.
+        const auto margin = static_cast<std::int32_t>(kStackMargin);
+        a.lea(x86::ecx, x86::ptr(kPinHosts[pins.host[kGuestSp]], static_cast<std::int32_t>(0x80000000u - kStackMargin)));
+        a.cmp(x86::ecx, imm(-2 * margin));
+        a.jae(pins.stack_fault);
+        a.lea(kPinHosts[kStackBaseHost], x86::ptr(kRdram, x86::rcx, 0, margin));
+    }
+    // The `size`-byte word at general register `base` plus `displacement`
+    // through the stack base, when the function keeps one and `base` is the
+    // stack pointer.
+    bool stack_slot(unsigned base, std::int16_t displacement, std::uint32_t size, x86::Mem& out) const {
+        if (!pins.stack_base || base != kGuestSp) return false;
+        out = x86::ptr(kPinHosts[kStackBaseHost], displacement, size);
+        return true;
     }
     void raw_call(const void* fn) {
         a.mov(x86::rax, imm(reinterpret_cast<std::uint64_t>(fn)));
         a.call(x86::rax);
     }
     // A call of anything that may read or change the guest registers.
-    void call(const void* fn) {
+    // `arguments` sets the argument registers, from scratch registers and
+    // constants, once the pins are written back: some pins are argument
+    // registers.
+    template <class Arguments>
+    void call(const void* fn, Arguments&& arguments) {
         spill(true);
+        arguments();
         raw_call(fn);
         reload(true);
     }
     // A call of a helper that sees only its arguments.
-    void call_helper(const void* fn) {
+    template <class Arguments>
+    void call_helper(const void* fn, Arguments&& arguments) {
         spill(false);
+        arguments();
         raw_call(fn);
         reload(false);
+    }
+    void call_helper(const void* fn) {
+        call_helper(fn, [] {});
     }
     void args_rdram_ctx() {
         a.mov(x86::rdi, kRdram);
@@ -455,6 +550,15 @@ struct Emit {
         load_int(OperandKind::Rs, o, scratch);
         return scratch;
     }
+    // Flags of general register n (64 bits) compared with an operand as it
+    // stands: the context slot is compared in place, a pinned register with
+    // zero tested.
+    void compare(unsigned n, const asmjit::Operand& right) {
+        const x86::Gp* h = n == 0 ? nullptr : pinned(n);
+        if (h && right.isImm() && right.as<asmjit::Imm>().value() == 0) a.test(*h, *h);
+        else if (n != 0 && !h && !right.isMem()) a.emit(x86::Inst::kIdCmp, gpr_mem(n), right);
+        else a.emit(x86::Inst::kIdCmp, value_in_register(n, x86::rax), right);
+    }
     // The host address of a floating register's Word view into dst.
     void word_address(unsigned n, const x86::Gp& dst) {
         if (n % 2 == 0) {
@@ -481,8 +585,9 @@ struct Emit {
         default: break;
         }
         if (is_word(k)) {
-            word_address(reg_of(k, o), x86::r11);
-            a.mov(x86::dword_ptr(x86::r11), src.r32());
+            const x86::Gp address = src.id() == x86::rcx.id() ? x86::rdx : x86::rcx;
+            word_address(reg_of(k, o), address);
+            a.mov(x86::dword_ptr(address), src.r32());
             return true;
         }
         if (is_raw(k) || is_double(k)) {
@@ -539,8 +644,12 @@ void LiveGenerator::gen_function_begin(const std::string& name, std::size_t inde
     s.gathered_index = index;
     s.calls_itself = false;
     s.gathered.clear();
-    std::fill(std::begin(s.uses), std::end(s.uses), 0u);
+    s.uses.clear();
+    s.stack_accesses.clear();
     s.writes = 0;
+    s.gathered_labels.clear();
+    s.loops.clear();
+    s.calls_out = false;
 }
 
 void LiveGenerator::gen_function_end() {
@@ -559,7 +668,7 @@ void LiveGenerator::gen_function_end() {
 }
 
 namespace {
-void emit_epilogue(x86::Assembler& a);
+void emit_epilogue(x86::Assembler& a, const PinPlan& pins);
 // The body's frame below its saved rbp: down to the lowest slot, 16-byte aligned.
 constexpr std::int32_t kBodyFrame = 64;
 void emit_body_epilogue(x86::Assembler& a) {
@@ -585,16 +694,16 @@ void LiveGenerator::emit_function_begin(const std::string& name, std::size_t ind
     a.align(asmjit::AlignMode::kCode, 16);
     a.bind(s.function_starts[index]);
     s.function_started[index] = true;
-    // A frame-pointer prologue: rbp, then the five saved registers; one more
-    // slot keeps calls 16-byte aligned.
+    // A frame-pointer prologue: rbp, then the saved registers.
     a.push(x86::rbp);
     a.mov(x86::rbp, x86::rsp);
     a.push(x86::rbx);
     a.push(x86::r12);
-    a.push(x86::r13);
-    a.push(x86::r14);
-    a.push(x86::r15);
-    a.sub(x86::rsp, kFrameSlots);
+    for (unsigned i = 0; i < kCalleeSavedPins; i++) {
+        if (s.pins.saved >> i & 1u) a.push(kPinHosts[i]);
+    }
+    a.sub(x86::rsp, kFrameSize - 8 * s.pins.pushes());
+    if (s.pins.stack_base) s.pins.stack_fault = a.newLabel();
     a.mov(kRdram, x86::rdi);
     a.mov(kCtx, x86::rsi);
     Emit e{a, inputs_, state_->pins};
@@ -609,7 +718,7 @@ void LiveGenerator::emit_function_begin(const std::string& name, std::size_t ind
     s.body = a.newLabel();
     a.call(s.body);
     e.spill(true);
-    emit_epilogue(a);
+    emit_epilogue(a, s.pins);
     // The body: a frame for the condition, HI and LO slots, 16-byte aligned.
     a.align(asmjit::AlignMode::kCode, 16);
     a.bind(s.body);
@@ -619,11 +728,11 @@ void LiveGenerator::emit_function_begin(const std::string& name, std::size_t ind
 }
 
 namespace {
-void emit_epilogue(x86::Assembler& a) {
-    a.add(x86::rsp, kFrameSlots);
-    a.pop(x86::r15);
-    a.pop(x86::r14);
-    a.pop(x86::r13);
+void emit_epilogue(x86::Assembler& a, const PinPlan& pins) {
+    a.add(x86::rsp, kFrameSize - 8 * pins.pushes());
+    for (unsigned i = kCalleeSavedPins; i-- > 0;) {
+        if (pins.saved >> i & 1u) a.pop(kPinHosts[i]);
+    }
     a.pop(x86::r12);
     a.pop(x86::rbx);
     a.pop(x86::rbp);
@@ -645,7 +754,7 @@ void LiveGenerator::gen_return(const SymbolContext& context, std::size_t index) 
         a.mov(x86::rdx, imm(hook->second));
         e.raw_call(reinterpret_cast<const void*>(inputs_.run_hook));
     }
-    emit_epilogue(a);
+    emit_epilogue(a, state_->pins);
 }
 
 void LiveGenerator::emit_function_end() {
@@ -667,12 +776,20 @@ void LiveGenerator::emit_function_end() {
         a.bind(sw.exit);
         auto name = std::make_unique<char[]>(s.function_name.size() + 1);
         std::memcpy(name.get(), s.function_name.c_str(), s.function_name.size() + 1);
-        a.mov(x86::rdi, imm(reinterpret_cast<std::uint64_t>(name.get())));
-        a.mov(x86::esi, imm(sw.jr_vram));
-        a.mov(x86::edx, imm(sw.table_vram));
-        Emit{a, inputs_, state_->pins}.call(reinterpret_cast<const void*>(inputs_.switch_error));
+        Emit{a, inputs_, state_->pins}.call(reinterpret_cast<const void*>(inputs_.switch_error), [&] {
+            a.mov(x86::rdi, imm(reinterpret_cast<std::uint64_t>(name.get())));
+            a.mov(x86::esi, imm(sw.jr_vram));
+            a.mov(x86::edx, imm(sw.table_vram));
+        });
         s.strings.push_back(std::move(name));
-        s.split ? emit_body_epilogue(a) : emit_epilogue(a);
+        s.split ? emit_body_epilogue(a) : emit_epilogue(a, s.pins);
+    }
+    if (s.pins.stack_base) {
+        a.bind(s.pins.stack_fault);
+        // The guest address again.
+        a.lea(x86::edi,
+              x86::ptr(x86::rcx, std::numeric_limits<std::int32_t>::min() + static_cast<std::int32_t>(kStackMargin)));
+        Emit{a, inputs_, s.pins}.raw_call(reinterpret_cast<const void*>(&stack_outside_memory));
     }
     s.labels.clear();
     s.pending.clear();
@@ -680,7 +797,12 @@ void LiveGenerator::emit_function_end() {
     s.split = false;
 }
 
+void LiveGenerator::stack_pointer_written(unsigned reg) {
+    if (reg == kGuestSp) Emit{*state_->a, inputs_, state_->pins}.stack_base_update();
+}
+
 void LiveGenerator::gen_label(const std::string& name) {
+    state_->note_label(name);
     if (state_->defer([this, name] { gen_label(name); })) return;
     auto& s = *state_;
     if (s.labels.count(name)) return;  // the first label of a name stays
@@ -696,6 +818,7 @@ void LiveGenerator::gen_label(const std::string& name) {
 }
 
 void LiveGenerator::gen_goto(const std::string& name) {
+    state_->note_goto(name);
     if (state_->defer([this, name] { gen_goto(name); })) return;
     auto& s = *state_;
     if (const auto l = s.labels.find(name); l != s.labels.end()) {
@@ -721,7 +844,7 @@ void LiveGenerator::gen_branch_condition(const BranchOperation& op, const Instru
     Emit e{a, inputs_, state_->pins};
     asmjit::Operand right;
     if (is_gpr(op.operands[0]) && e.operand(op.operands[1], o, true, right)) {
-        a.emit(x86::Inst::kIdCmp, e.value_in_register(reg_of(op.operands[0], o), x86::rax), right);
+        e.compare(reg_of(op.operands[0], o), right);
     } else if (e.load_int(op.operands[0], o, x86::rax) && e.load_int(op.operands[1], o, x86::rcx)) {
         a.cmp(x86::rax, x86::rcx);
     } else {
@@ -754,36 +877,38 @@ void LiveGenerator::gen_branch_close() {
 }
 
 void LiveGenerator::gen_call_lookup(std::uint32_t vram) {
+    state_->note_call();
     if (state_->defer([this, vram] { gen_call_lookup(vram); })) return;
     auto& a = *state_->a;
     Emit e{a, inputs_, state_->pins};
     e.spill(true);
     a.mov(x86::edi, imm(vram));
     e.raw_call(reinterpret_cast<const void*>(inputs_.get_function));
-    a.mov(x86::r11, x86::rax);
     e.args_rdram_ctx();
-    a.call(x86::r11);
+    a.call(x86::rax);
     e.reload(true);
 }
 
 void LiveGenerator::gen_call_register(unsigned reg) {
+    state_->note_call();
     state_->note(reg, false);
     if (state_->defer([this, reg] { gen_call_register(reg); })) return;
     auto& a = *state_->a;
     Emit e{a, inputs_, state_->pins};
     InstructionOperands o;
     o.rs = reg;
-    e.load_int(OperandKind::Rs, o, x86::rdi);
+    e.load_int(OperandKind::Rs, o, x86::rcx);
     e.spill(true);
+    a.mov(x86::edi, x86::ecx);
     e.raw_call(reinterpret_cast<const void*>(inputs_.get_function));
-    a.mov(x86::r11, x86::rax);
     e.args_rdram_ctx();
-    a.call(x86::r11);
+    a.call(x86::rax);
     e.reload(true);
 }
 
 void LiveGenerator::gen_call_reference(const SymbolContext& context, std::uint16_t section, std::size_t symbol,
                                        std::uint32_t offset) {
+    state_->note_call();
     if (state_->defer([this, c = &context, section, symbol, offset] { gen_call_reference(*c, section, symbol, offset); }))
         return;
     auto& s = *state_;
@@ -802,6 +927,7 @@ void LiveGenerator::gen_call_reference(const SymbolContext& context, std::uint16
 }
 
 void LiveGenerator::gen_call_function(const SymbolContext& context, std::size_t index) {
+    state_->note_call();
     if (state_->gathering && index == state_->gathered_index) state_->calls_itself = true;
     if (state_->defer([this, c = &context, index] { gen_call_function(*c, index); })) return;
     auto& s = *state_;
@@ -885,34 +1011,45 @@ void LiveGenerator::gen_check_nan(unsigned, bool) {}
 void LiveGenerator::gen_comment(const std::string&) {}
 
 void LiveGenerator::gen_status_read(unsigned reg) {
+    state_->note_call();
     state_->note(reg, true);
-    if (state_->defer([this, reg] { gen_status_read(reg); })) return;
+    if (state_->defer([this, reg] {
+            gen_status_read(reg);
+            stack_pointer_written(reg);
+        }))
+        return;
     if (reg == 0) return;
     auto& a = *state_->a;
-    a.mov(x86::rdi, kCtx);
     Emit e{a, inputs_, state_->pins};
-    e.call(reinterpret_cast<const void*>(inputs_.cop0_status_read));
+    e.call(reinterpret_cast<const void*>(inputs_.cop0_status_read), [&] { a.mov(x86::rdi, kCtx); });
     InstructionOperands o;
     o.rd = reg;
     e.store_int(OperandKind::Rd, o, x86::rax);
 }
 
 void LiveGenerator::gen_status_write(unsigned reg) {
+    state_->note_call();
     state_->note(reg, false);
     if (state_->defer([this, reg] { gen_status_write(reg); })) return;
     auto& a = *state_->a;
     Emit e{a, inputs_, state_->pins};
     InstructionOperands o;
     o.rs = reg;
-    e.load_int(OperandKind::Rs, o, x86::rsi);
-    a.mov(x86::esi, x86::esi);
-    a.mov(x86::rdi, kCtx);
-    e.call(reinterpret_cast<const void*>(inputs_.cop0_status_write));
+    e.load_int(OperandKind::Rs, o, x86::rax);
+    e.call(reinterpret_cast<const void*>(inputs_.cop0_status_write), [&] {
+        a.mov(x86::esi, x86::eax);
+        a.mov(x86::rdi, kCtx);
+    });
 }
 
 void LiveGenerator::gen_fpu_control_read(unsigned reg) {
+    state_->note_call();
     state_->note(reg, true);
-    if (state_->defer([this, reg] { gen_fpu_control_read(reg); })) return;
+    if (state_->defer([this, reg] {
+            gen_fpu_control_read(reg);
+            stack_pointer_written(reg);
+        }))
+        return;
     if (reg == 0) return;
     auto& a = *state_->a;
     Emit e{a, inputs_, state_->pins};
@@ -923,17 +1060,20 @@ void LiveGenerator::gen_fpu_control_read(unsigned reg) {
 }
 
 void LiveGenerator::gen_fpu_control_write(unsigned reg) {
+    state_->note_call();
     state_->note(reg, false);
     if (state_->defer([this, reg] { gen_fpu_control_write(reg); })) return;
     auto& a = *state_->a;
     Emit e{a, inputs_, state_->pins};
     InstructionOperands o;
     o.rs = reg;
-    e.load_int(OperandKind::Rs, o, x86::rdi);
-    e.call_helper(reinterpret_cast<const void*>(&fpu_mode_write));
+    e.load_int(OperandKind::Rs, o, x86::rax);
+    e.call_helper(reinterpret_cast<const void*>(&fpu_mode_write), [&] { a.mov(x86::rdi, x86::rax); });
 }
 
 void LiveGenerator::gen_muldiv(InstrId id, unsigned rs, unsigned rt) {
+    // The doubleword kinds go through a C helper; the word kinds are inline.
+    if (id == InstrId::dmult || id == InstrId::dmultu || id == InstrId::ddiv || id == InstrId::ddivu) state_->note_call();
     state_->note(rs, false);
     state_->note(rt, false);
     if (state_->defer([this, id, rs, rt] { gen_muldiv(id, rs, rt); })) return;
@@ -953,55 +1093,122 @@ void LiveGenerator::gen_muldiv(InstrId id, unsigned rs, unsigned rt) {
     InstructionOperands o;
     o.rs = rs;
     o.rt = rt;
-    e.load_int(OperandKind::Rs, o, x86::rdi);
-    e.load_int(OperandKind::Rt, o, x86::rsi);
-    a.mov(x86::edx, imm(static_cast<std::uint32_t>(id)));
-    e.call_helper(reinterpret_cast<const void*>(&muldiv));
+    e.load_int(OperandKind::Rs, o, x86::rax);
+    e.load_int(OperandKind::Rt, o, x86::rcx);
+    // LO in rax and HI in rdx, each the sign-extended 32-bit half for the
+    // word kinds.
+    const Label zero = a.newLabel(), done = a.newLabel();
+    switch (id) {
+    case InstrId::mult:
+    case InstrId::multu:
+        // The whole product of two 32-bit values fits 64 bits.
+        if (id == InstrId::mult) {
+            a.movsxd(x86::rax, x86::eax);
+            a.movsxd(x86::rcx, x86::ecx);
+        } else {
+            a.mov(x86::eax, x86::eax);
+            a.mov(x86::ecx, x86::ecx);
+        }
+        a.imul(x86::rax, x86::rcx);
+        a.mov(x86::rdx, x86::rax);
+        a.shr(x86::rdx, 32);
+        a.movsxd(x86::rdx, x86::edx);
+        a.movsxd(x86::rax, x86::eax);
+        break;
+    case InstrId::div:
+        // In 64 bits, so that 0x80000000 / -1 gives 0x80000000 instead of a fault.
+        a.movsxd(x86::rax, x86::eax);
+        a.movsxd(x86::rcx, x86::ecx);
+        a.test(x86::rcx, x86::rcx);
+        a.jz(zero);
+        a.cqo();
+        a.idiv(x86::rcx);
+        a.movsxd(x86::rax, x86::eax);
+        a.movsxd(x86::rdx, x86::edx);
+        a.jmp(done);
+        a.bind(zero);  // LO = 1 for a negative dividend, else -1; HI = the dividend
+        a.mov(x86::rdx, x86::rax);
+        a.sar(x86::rax, 63);
+        a.not_(x86::rax);
+        a.or_(x86::rax, imm(1));
+        break;
+    case InstrId::divu:
+        a.test(x86::ecx, x86::ecx);
+        a.jz(zero);
+        a.xor_(x86::edx, x86::edx);
+        a.div(x86::ecx);
+        a.movsxd(x86::rax, x86::eax);
+        a.movsxd(x86::rdx, x86::edx);
+        a.jmp(done);
+        a.bind(zero);  // LO = all ones; HI = the dividend
+        a.movsxd(x86::rdx, x86::eax);
+        a.mov(x86::rax, imm(-1));
+        break;
+    default:
+        e.call_helper(reinterpret_cast<const void*>(&muldiv), [&] {
+            a.mov(x86::rdi, x86::rax);
+            a.mov(x86::rsi, x86::rcx);
+            a.mov(x86::edx, imm(static_cast<std::uint32_t>(id)));
+        });
+        break;
+    }
+    a.bind(done);
     a.mov(kLo, x86::rax);
     a.mov(kHi, x86::rdx);
 }
 
 void LiveGenerator::gen_syscall(std::uint32_t vram) {
+    state_->note_call();
     if (state_->defer([this, vram] { gen_syscall(vram); })) return;
     auto& a = *state_->a;
     Emit e{a, inputs_, state_->pins};
     if (inputs_.syscall_service) {
-        e.args_rdram_ctx();
-        a.mov(x86::edx, imm(vram));
-        e.call(reinterpret_cast<const void*>(inputs_.syscall_service));
+        e.call(reinterpret_cast<const void*>(inputs_.syscall_service), [&] {
+            e.args_rdram_ctx();
+            a.mov(x86::edx, imm(vram));
+        });
     } else {
-        a.mov(x86::edi, imm(vram));
-        e.call(reinterpret_cast<const void*>(&missing_syscall));
+        e.call(reinterpret_cast<const void*>(&missing_syscall), [&] { a.mov(x86::edi, imm(vram)); });
     }
 }
 
 void LiveGenerator::gen_break(std::uint32_t vram) {
+    // A break ends the program: it does not count as a call when the host
+    // registers are chosen.
     if (state_->defer([this, vram] { gen_break(vram); })) return;
     auto& a = *state_->a;
-    a.mov(x86::edi, imm(vram));
-    Emit{a, inputs_, state_->pins}.call(reinterpret_cast<const void*>(inputs_.do_break));
+    Emit{a, inputs_, state_->pins}.call(reinterpret_cast<const void*>(inputs_.do_break),
+                                        [&] { a.mov(x86::edi, imm(vram)); });
 }
 
 void LiveGenerator::gen_pause_self() {
+    state_->note_call();
     if (state_->defer([this] { gen_pause_self(); })) return;
     auto& a = *state_->a;
-    a.mov(x86::rdi, kRdram);
-    Emit{a, inputs_, state_->pins}.call(reinterpret_cast<const void*>(inputs_.pause_self_service));
+    Emit{a, inputs_, state_->pins}.call(reinterpret_cast<const void*>(inputs_.pause_self_service),
+                                        [&] { a.mov(x86::rdi, kRdram); });
 }
 
 void LiveGenerator::gen_trigger_event(std::uint32_t index) {
+    state_->note_call();
     if (state_->defer([this, index] { gen_trigger_event(index); })) return;
     auto& a = *state_->a;
     Emit e{a, inputs_, state_->pins};
-    e.args_rdram_ctx();
-    a.mov(x86::edx, imm(inputs_.base_event_index + index));
-    e.call(reinterpret_cast<const void*>(inputs_.trigger_event));
+    e.call(reinterpret_cast<const void*>(inputs_.trigger_event), [&] {
+        e.args_rdram_ctx();
+        a.mov(x86::edx, imm(inputs_.base_event_index + index));
+    });
 }
 
 void LiveGenerator::gen_unary(const UnaryOperation& op, const InstructionOperands& o) {
+    if (converts_through_helper(op.kind)) state_->note_call();
     state_->note(op.input, o, false);
     state_->note(op.output, o, true);
-    if (state_->defer([this, op, o] { gen_unary(op, o); })) return;
+    if (state_->defer([this, op, o] {
+            gen_unary(op, o);
+            stack_pointer_written(is_gpr(op.output) ? reg_of(op.output, o) : 0);
+        }))
+        return;
     auto& a = *state_->a;
     Emit e{a, inputs_, state_->pins};
     using U = UnaryKind;
@@ -1222,7 +1429,7 @@ bool integer_in_place(Emit& e, const BinaryOperation& op, const InstructionOpera
     const unsigned n0 = reg_of(op.operands[0], o);
     if (compare) {
         const bool sign = op.transforms[0] == UnaryKind::AsSigned64;
-        a.emit(x86::Inst::kIdCmp, e.value_in_register(n0, x86::rax), src);
+        e.compare(n0, src);
         set_condition(a, op.kind, sign);
         if (const x86::Gp* out = e.pinned(reg_of(op.output, o))) {
             a.movzx(out->r32(), x86::al);
@@ -1268,10 +1475,18 @@ bool integer_in_place(Emit& e, const BinaryOperation& op, const InstructionOpera
 }  // namespace
 
 void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOperands& o) {
+    if (op.kind >= BinaryKind::LoadDoublewordLeft && op.kind <= BinaryKind::LoadWordRight) state_->note_call();
+    if (word_sized_load(op.kind) && o.reloc_type == 0 && is_gpr(op.operands[0]) &&
+        op.operands[1] == OperandKind::Imm16Signed)
+        state_->note_stack_access(reg_of(op.operands[0], o));
     state_->note(op.operands[0], o, false);
     state_->note(op.operands[1], o, false);
     state_->note(op.output, o, true);
-    if (state_->defer([this, op, o] { gen_binary(op, o); })) return;
+    if (state_->defer([this, op, o] {
+            gen_binary(op, o);
+            stack_pointer_written(is_gpr(op.output) ? reg_of(op.output, o) : 0);
+        }))
+        return;
     auto& a = *state_->a;
     Emit e{a, inputs_, state_->pins};
     using B = BinaryKind;
@@ -1374,7 +1589,13 @@ void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOpera
         a.movsxd(dst, dst.r32());
         return;
     }
-    if (folded_load) {
+    // A word or doubleword at sp + offset goes through the stack base.
+    x86::Mem slot;
+    const bool on_stack = folded_load && word_sized_load(op.kind) &&
+                          e.stack_slot(reg_of(op.operands[0], o), static_cast<std::int16_t>(o.imm16),
+                                       op.kind == B::LoadDoubleword ? 8 : 4, slot);
+    if (on_stack) {
+    } else if (folded_load) {
         e.host_offset_of(reg_of(op.operands[0], o), static_cast<std::int16_t>(o.imm16));
     } else {
         if (!e.load_int(op.operands[0], o, x86::rax)) {
@@ -1395,14 +1616,15 @@ void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOpera
         a.add(x86::eax, x86::ecx);
         if (op.kind >= B::LoadDoublewordLeft) {
             static constexpr std::uint32_t kinds[] = {2, 3, 0, 1};  // ldl, ldr, lwl, lwr
-            a.mov(x86::esi, x86::eax);
-            a.mov(x86::rdi, kRdram);
             if (!e.load_int(op.output, o, x86::rdx)) {
                 failed_ = true;
                 return;
             }
-            a.mov(x86::ecx, imm(kinds[static_cast<int>(op.kind) - static_cast<int>(B::LoadDoublewordLeft)]));
-            e.call_helper(reinterpret_cast<const void*>(&partial_load));
+            e.call_helper(reinterpret_cast<const void*>(&partial_load), [&] {
+                a.mov(x86::esi, x86::eax);
+                a.mov(x86::rdi, kRdram);
+                a.mov(x86::ecx, imm(kinds[static_cast<int>(op.kind) - static_cast<int>(B::LoadDoublewordLeft)]));
+            });
             e.store_int(op.output, o, x86::rax);
             return;
         }
@@ -1414,11 +1636,11 @@ void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOpera
         const x86::Gp dst = pin ? *pin : x86::rax;
         switch (op.kind) {
         case B::LoadDoubleword:
-            a.mov(dst, x86::qword_ptr(kRdram, x86::rax));
+            a.mov(dst, on_stack ? slot : x86::qword_ptr(kRdram, x86::rax));
             a.rol(dst, 32);
             break;
-        case B::LoadWord: a.movsxd(dst, x86::dword_ptr(kRdram, x86::rax)); break;
-        case B::LoadWordUnsigned: a.mov(dst.r32(), x86::dword_ptr(kRdram, x86::rax)); break;
+        case B::LoadWord: a.movsxd(dst, on_stack ? slot : x86::dword_ptr(kRdram, x86::rax)); break;
+        case B::LoadWordUnsigned: a.mov(dst.r32(), on_stack ? slot : x86::dword_ptr(kRdram, x86::rax)); break;
         case B::LoadHalf:
             a.xor_(x86::eax, imm(2));
             a.movsx(dst, x86::word_ptr(kRdram, x86::rax));
@@ -1533,6 +1755,10 @@ bool store_at_offset(x86::Assembler& a, StoreKind kind) {
 }  // namespace
 
 void LiveGenerator::gen_store(const StoreOperation& op, const InstructionOperands& o) {
+    const bool partial = op.kind == StoreKind::StoreDoublewordLeft || op.kind == StoreKind::StoreDoublewordRight ||
+                         op.kind == StoreKind::StoreWordLeft || op.kind == StoreKind::StoreWordRight;
+    if (partial) state_->note_call();
+    if (word_sized_store(op.kind) && o.reloc_type == 0) state_->note_stack_access(o.rs);
     state_->note(o.rs, false);
     state_->note(op.value, o, false);
     if (state_->defer([this, op, o] { gen_store(op, o); })) return;
@@ -1543,12 +1769,25 @@ void LiveGenerator::gen_store(const StoreOperation& op, const InstructionOperand
         failed_ = true;
         return;
     }
-    const bool partial = op.kind == S::StoreDoublewordLeft || op.kind == S::StoreDoublewordRight ||
-                         op.kind == S::StoreWordLeft || op.kind == S::StoreWordRight;
     if (o.reloc_type == 0 && !partial) {
-        e.host_offset_of(o.rs, static_cast<std::int16_t>(o.imm16));
         // A word, halfword or byte goes straight from a pinned register.
         const x86::Gp* pin = is_gpr(op.value) && reg_of(op.value, o) != 0 ? e.pinned(reg_of(op.value, o)) : nullptr;
+        const bool doubleword = op.kind == S::StoreDoubleword || op.kind == S::StoreFprDoubleword;
+        x86::Mem slot;
+        if (word_sized_store(op.kind) && e.stack_slot(o.rs, static_cast<std::int16_t>(o.imm16), doubleword ? 8 : 4, slot)) {
+            if (pin && op.kind == S::StoreWord) {
+                a.mov(slot, pin->r32());
+                return;
+            }
+            if (!e.load_int(op.value, o, x86::rdx)) {
+                failed_ = true;
+                return;
+            }
+            if (doubleword) a.rol(x86::rdx, 32);
+            a.mov(slot, doubleword ? x86::Gp(x86::rdx) : x86::Gp(x86::edx));
+            return;
+        }
+        e.host_offset_of(o.rs, static_cast<std::int16_t>(o.imm16));
         if (pin && op.kind == S::StoreWord) {
             a.mov(x86::dword_ptr(kRdram, x86::rax), pin->r32());
             return;
@@ -1589,10 +1828,11 @@ void LiveGenerator::gen_store(const StoreOperation& op, const InstructionOperand
     case S::StoreWordLeft:
     case S::StoreWordRight: {
         static constexpr std::uint32_t kinds[] = {2, 3, 0, 0, 1};  // sdl, sdr, (sw), swl, swr
-        a.mov(x86::esi, x86::eax);
-        a.mov(x86::rdi, kRdram);
-        a.mov(x86::ecx, imm(kinds[static_cast<int>(op.kind) - static_cast<int>(S::StoreDoublewordLeft)]));
-        e.call_helper(reinterpret_cast<const void*>(&partial_store));
+        e.call_helper(reinterpret_cast<const void*>(&partial_store), [&] {
+            a.mov(x86::esi, x86::eax);
+            a.mov(x86::rdi, kRdram);
+            a.mov(x86::ecx, imm(kinds[static_cast<int>(op.kind) - static_cast<int>(S::StoreDoublewordLeft)]));
+        });
         return;
     }
     default: break;

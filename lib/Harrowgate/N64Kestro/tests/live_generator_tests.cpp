@@ -88,6 +88,14 @@ TEST(LiveGeneratorTest, MultiplyAndDivideEdges) {
         {"mult -3 × 7", 0x18, sx(-3), 7, sx(-21), sx(-1)},
         {"dmultu 2^63 × 4", 0x1D, min64, 4, 0, 2},
         {"dmult -1 × -1", 0x1C, ~0ull, ~0ull, 1, 0},
+        {"divu 0x80000000 / 0", 0x1B, sx32(0x80000000u), 0, ~0ull, sx32(0x80000000u)},
+        {"div 0 / 0", 0x1A, 0, 0, ~0ull, 0},
+        {"mult 0x80000000²", 0x18, sx32(0x80000000u), sx32(0x80000000u), 0, 0x40000000},
+        {"mult -1 × 0x80000000", 0x18, sx(-1), sx32(0x80000000u), sx32(0x80000000u), 0},
+        // The word kinds read only the low 32 bits of their operands.
+        {"multu of registers with high bits", 0x19, 0xABCD000080000003ull, 0x1200000000000002ull, 6, 1},
+        {"div of registers with high bits", 0x1A, 0x0000000100000007ull, 0xFFFF0000FFFFFFFEull, sx(-3), 1},
+        {"divu of registers with high bits", 0x1B, 0x12345678FFFFFFFFull, 0x0000000F00000010ull, 0x0FFFFFFF, 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -911,6 +919,148 @@ TEST(LiveGeneratorTest, ARecursiveFunctionKeepsEveryLevelsRegisterChanges) {
     EXPECT_EQ(ctx.r[s0], 4u * 10u);
     EXPECT_EQ(ctx.r[t9], 5u);
     EXPECT_EQ(ctx.r[sp], stack);
+}
+
+}  // namespace
+
+namespace {
+
+std::uint32_t ld(unsigned rt, std::int32_t off, unsigned base) { return mem_op(55, rt, off, base); }
+std::uint32_t sd(unsigned rt, std::int32_t off, unsigned base) { return mem_op(63, rt, off, base); }
+
+// A function that addresses its frame a lot reaches it through a host
+// pointer: the frame is still plain guest memory, reached through pointers
+// into it, shared with its callees and kept in guest word order.
+TEST(LiveGeneratorTest, TheStackFrameIsGuestMemoryForCalleesAndPointers) {
+    HandMod mod;
+    const std::uint32_t callee = kHandBase + 4 * 17;
+    mod.add_function({addiu(sp, sp, -32), sw(ra, 28, sp), sw(a0, 16, sp), sd(a1, 0, sp),
+                      addiu(a0, sp, 16),            // a pointer into the frame
+                      jal(callee), sw(a2, 20, sp),  // delay slot: stored before the call
+                      lw(v0, 16, sp), ld(v1, 0, sp), lw(t0, 20, sp), lw(t1, 4, a0), lw(ra, 28, sp), jr(ra),
+                      addiu(sp, sp, 32), nop, nop, nop});
+    // The callee adds one to the word its argument points at, keeping the
+    // pointer in a frame of its own.
+    mod.add_function({addiu(sp, sp, -16), sw(a0, 8, sp), lw(t2, 0, a0), addiu(t2, t2, 1), sw(t2, 0, a0), lw(a0, 8, sp),
+                      jr(ra), addiu(sp, sp, 16)});
+    Loaded loaded;
+    loaded.ctx = mod.ctx;
+    load(loaded, mod.ctx.rom);
+    GuestCpuContext ctx = fresh_context();
+    const std::uint64_t stack = ctx.r[sp];
+    ctx.r[a0] = 41;
+    ctx.r[a1] = 0x0123456789ABCDEFull;
+    ctx.r[a2] = sx32(0xF00DF00Du);
+    call(loaded, 0, ctx);
+    EXPECT_EQ(ctx.r[v0], 42u);
+    EXPECT_EQ(ctx.r[v1], 0x0123456789ABCDEFull);
+    EXPECT_EQ(ctx.r[t0], sx32(0xF00DF00Du));
+    EXPECT_EQ(ctx.r[t1], sx32(0xF00DF00Du));
+    EXPECT_EQ(ctx.r[sp], stack);
+    const auto frame = static_cast<std::uint32_t>(stack) - 32;
+    EXPECT_EQ(kestro::mem_u32_ref(rdram(), frame + 16), 42u);
+    EXPECT_EQ(kestro::mem_u32_ref(rdram(), frame + 0), 0x01234567u);  // the high word first, as on the console
+    EXPECT_EQ(kestro::mem_u32_ref(rdram(), frame + 4), 0x89ABCDEFu);
+    EXPECT_EQ(kestro::mem_u32_ref(rdram(), frame + 20), 0xF00DF00Du);
+}
+
+// The stack pointer may move several times in a function, and a stack as
+// close to the bottom of memory as a 16-bit offset reaches still works.
+TEST(LiveGeneratorTest, AStackPointerMovedTwiceFindsBothFrames) {
+    HandRun h({addiu(sp, sp, -8), sw(a0, 0, sp), sw(a1, 4, sp), addiu(sp, sp, -8), sw(a2, 0, sp), lw(v0, 8, sp),
+               lw(v1, 12, sp), lw(t0, 0, sp), addiu(sp, sp, 16)});
+    for (const std::uint32_t top : {kStackTop, 0x80008010u}) {
+        SCOPED_TRACE(top);
+        GuestCpuContext ctx = fresh_context();
+        ctx.r[sp] = sx32(top);
+        ctx.r[a0] = 1;
+        ctx.r[a1] = 2;
+        ctx.r[a2] = 3;
+        h.run(ctx);
+        EXPECT_EQ(ctx.r[v0], 1u);
+        EXPECT_EQ(ctx.r[v1], 2u);
+        EXPECT_EQ(ctx.r[t0], 3u);
+        EXPECT_EQ(ctx.r[sp], sx32(top));
+        EXPECT_EQ(kestro::mem_u32_ref(rdram(), top - 16), 3u);
+    }
+}
+
+// A stack pointer within 32 KiB of either end of the guest address space
+// could make sp + offset wrap; the program stops with a message instead of
+// reaching memory outside the reservation.
+TEST(LiveGeneratorDeathTest, AStackPointerAtTheEdgeOfTheAddressSpaceStopsTheProgram) {
+    HandRun h({sw(a0, 0, sp), sw(a0, 4, sp), lw(v0, 0, sp)});
+    for (const std::uint32_t top : {0x80000010u, 0x7FFFFFF0u}) {
+        SCOPED_TRACE(top);
+        char message[64];
+        std::snprintf(message, sizeof message, "Stack pointer 0x%08X is outside guest memory", top);
+        EXPECT_EXIT(
+            {
+                GuestCpuContext ctx = fresh_context();
+                ctx.r[sp] = sx32(top);
+                h.run(ctx);
+            },
+            ::testing::ExitedWithCode(1), message);
+    }
+}
+
+// Thirteen registers live through a loop with helper calls (a doubleword
+// multiply, an unaligned load) in it: more than the host registers that hold
+// guest registers, so every kind of host register meets a helper call.
+TEST(LiveGeneratorTest, RegistersSurviveHelperCallsInEveryHostRegister) {
+    const unsigned t3 = 11, s1 = 17;
+    std::uint8_t* mem = rdram();
+    const std::uint32_t data = 0x80002000u;
+    for (std::uint32_t i = 0; i < 8; i++) kestro::mem_u8_ref(mem, data + i) = static_cast<std::uint8_t>(0x81 + i);
+    HandRun h({/* loop: */ special(a1, a2, 0, 0, 0x1D), mflo(t0), addu(a3, a3, t1), mem_op(34, t2, 1, a0),
+               mem_op(38, t2, 4, a0), addu(s0, s0, gp), addu(t9, t9, s8), addu(t3, t3, s1), addiu(v0, v0, -1),
+               bne(v0, zero, -10), addu(v1, v1, a1)});
+    GuestCpuContext ctx = fresh_context();
+    const std::uint64_t in[32] = {0,
+                                  0,
+                                  3,
+                                  1000,
+                                  sx32(data),
+                                  0x100000001ull,
+                                  0x300000005ull,
+                                  7,
+                                  0,
+                                  11,
+                                  0,
+                                  13,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  17,
+                                  19,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  23,
+                                  0,
+                                  0,
+                                  29,
+                                  0,
+                                  31,
+                                  0};
+    for (unsigned n = 1; n < 32; n++) {
+        if (n != sp && n != ra) ctx.r[n] = in[n];
+    }
+    h.run(ctx);
+    EXPECT_EQ(ctx.r[v0], 0u);
+    EXPECT_EQ(ctx.r[v1], 1000u + 3 * 1u);                   // addu reads a1's low word
+    EXPECT_EQ(ctx.r[t0], 0x100000001ull * 0x300000005ull);  // LO of the doubleword product
+    EXPECT_EQ(ctx.r[a3], 7u + 3 * 11u);
+    EXPECT_EQ(ctx.r[t2], sx32(0x82838485u));  // the unaligned word at data + 1
+    EXPECT_EQ(ctx.r[s0], 17u + 3 * 29u);
+    EXPECT_EQ(ctx.r[t9], 23u + 3 * 31u);
+    EXPECT_EQ(ctx.r[t3], 13u + 3 * 19u);
+    for (const unsigned n : std::initializer_list<unsigned>{a0, a1, a2, t1, gp, s8, s1}) EXPECT_EQ(ctx.r[n], in[n]) << n;
 }
 
 }  // namespace

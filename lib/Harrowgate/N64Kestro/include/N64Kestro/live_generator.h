@@ -62,6 +62,8 @@ public:
 private:
     void emit_function_begin(const std::string& name, std::size_t function_index);
     void emit_function_end();
+    // After an operation that may have written guest register `reg`.
+    void stack_pointer_written(unsigned reg);
 
     LiveGeneratorInputs inputs_;
     std::unique_ptr<LiveGeneratorState> state_;
