@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "buffer_uploader.h"
 #include "command_worker.h"
 #include "configurations.h"
+#include "framebuffer_renderer.h"
+#include "gpu_vertex_processor.h"
 #include "texture_cache.h"
 #include "texture_pool.h"
 
@@ -69,19 +72,19 @@ bool ImmediatePairRenderer::prepareTargets(uint32_t index) {
     ImmediatePair& pair = pairs_[index];
     const Framebuffer& color = *pair.colorFramebuffer;
     const RenderTargetKey colorKey(color.address, color.width, color.siz, RenderTarget::Color);
-    pair.colorTarget = &state_.renderTargets.get(colorKey, false);
+    pair.colorTarget = &state_.renderTargetManager->get(colorKey, false);
     pair.targetWidth = std::max(color.width, pair.colorTarget->width);
     pair.targetHeight = std::max(pair.height, pair.colorTarget->height);
     pair.objectKey.color = colorKey;
     if (pair.depthFramebuffer != nullptr) {
         const Framebuffer& depth = *pair.depthFramebuffer;
         const RenderTargetKey depthKey(depth.address, depth.width, depth.siz, RenderTarget::Depth);
-        pair.depthTarget = &state_.renderTargets.get(depthKey, false);
+        pair.depthTarget = &state_.renderTargetManager->get(depthKey, false);
         pair.targetWidth = std::max(pair.targetWidth, pair.depthTarget->width);
         pair.targetHeight = std::max(pair.targetHeight, pair.depthTarget->height);
         pair.objectKey.depth = depthKey;
     } else {
-        pair.depthTarget = depthTarget_.get();
+        pair.depthTarget = state_.renderTarget.get();
     }
     return true;
 }
@@ -128,14 +131,15 @@ void ImmediatePairRenderer::beginFrame(Workload& workload) {
         RenderTarget* depth = pair.depthTarget;
         if (pair.depthFramebuffer == nullptr) {
             // Pairs without a depth image draw with the renderer's own.
-            if (depthTarget_ == nullptr) {
-                depthTarget_ = std::make_unique<RenderTarget>(0, RenderTarget::Depth, state_.renderTargets.multisampling,
-                                                              state_.usesHDR);
-                services_->setupDepth(*depthTarget_, pair.targetWidth, pair.targetHeight);
-            } else if (services_->resizeTarget(*depthTarget_, pair.targetWidth, pair.targetHeight)) {
-                local.resized.insert(depthTarget_.get());
+            std::unique_ptr<RenderTarget>& own = state_.renderTarget;
+            if (own == nullptr) {
+                own = std::make_unique<RenderTarget>(0, RenderTarget::Depth, state_.renderTargetManager->multisampling,
+                                                     state_.usesHDR);
+                services_->setupDepth(*own, pair.targetWidth, pair.targetHeight);
+            } else if (services_->resizeTarget(*own, pair.targetWidth, pair.targetHeight)) {
+                local.resized.insert(own.get());
             }
-            depth = depthTarget_.get();
+            depth = own.get();
             pair.depthTarget = depth;
         } else if (services_->resizeTarget(*depth, pair.targetWidth, pair.targetHeight)) {
             local.resized.insert(depth);
@@ -166,7 +170,7 @@ bool ImmediatePairRenderer::updateTarget(Framebuffer& framebuffer, RenderTarget&
     } else if (framebuffer.lastUseDiffers(kind)) {
         // Drawn as the other kind of image last: that target holds the pixels.
         const uint32_t otherKind = kind == RenderTarget::Color ? RenderTarget::Depth : RenderTarget::Color;
-        RenderTarget& other = state_.renderTargets.get(
+        RenderTarget& other = state_.renderTargetManager->get(
             RenderTargetKey(framebuffer.address, framebuffer.width, framebuffer.siz, otherKind), false);
         if (!other.isEmpty()) {
             const FixedRect& rect = framebuffer.drawRect;
@@ -238,8 +242,8 @@ void ImmediatePairRenderer::renderPairsUpTo(uint32_t last) {
         vertexProcessing = true;
         uploadersAdded_ = true;
     }
-    services_->submitBufferUploads();
-    services_->recordUploads(local.uploaders, vertexProcessing);
+    services_->submitBufferUploads(workload);
+    services_->recordUploads(workload, local.uploaders, vertexProcessing);
 
     barrierCounter_ = 0;
     for (uint32_t d = renderedPairs_; d < last; ++d) {
@@ -296,13 +300,15 @@ void ImmediatePairRenderer::endFrame() {
 
 namespace {
 
-// The program's services. Without a worker (no device) nothing is recorded.
+// The program's services: the interpreter state's own framebuffer renderer,
+// vertex processor, render targets and their framebuffer objects, recording
+// on the framebuffer worker. Without a worker (no device) nothing is recorded.
 class ProgramImmediateServices final : public ImmediateServices {
 public:
-    explicit ProgramImmediateServices(InterpreterState& state)
-        : state_(state), objects_(state.framebufferWorker != nullptr ? state.framebufferWorker->device : nullptr) {}
+    explicit ProgramImmediateServices(InterpreterState& state) : state_(state) {}
 
     void lockTextures() override {
+        drawnTargets_.clear();
         if (state_.textureCache != nullptr) state_.textureCache->incrementLock();
     }
     void unlockTextures() override {
@@ -312,8 +318,14 @@ public:
     void beginCommandList() override {
         if (gpu()) state_.framebufferWorker->commandList->begin();
     }
-    void resetFrame(float) override {}
-    void nextFramebufferPair() override {}
+    void resetFrame(float renderScale) override {
+        if (renderer() != nullptr) {
+            renderer()->resetFrame(state_.framebufferWorker, false, renderScale, state_.renderTargetManager->multisampling);
+        }
+    }
+    void nextFramebufferPair() override {
+        if (renderer() != nullptr) renderer()->nextFrame();
+    }
     void resetStorageToLatest(Framebuffer& framebuffer) override { framebuffer.storage.resetToLatest(); }
     bool resizeTarget(RenderTarget& target, uint32_t width, uint32_t height) override {
         return gpu() && target.resize(state_.framebufferWorker, width, height);
@@ -321,7 +333,9 @@ public:
     void setupDepth(RenderTarget& target, uint32_t width, uint32_t height) override {
         if (gpu()) target.setupDepth(state_.framebufferWorker, width, height);
     }
-    void eraseFramebufferObjects(RenderTarget& target) override { objects_.eraseTarget(&target); }
+    void eraseFramebufferObjects(RenderTarget& target) override {
+        if (state_.framebufferObjectCache != nullptr) state_.framebufferObjectCache->eraseTarget(&target);
+    }
     void clearColor(RenderTarget& target) override {
         if (gpu() && !target.isEmpty()) target.clearColor(state_.framebufferWorker);
     }
@@ -355,47 +369,135 @@ public:
     void prepareOperations(const std::vector<FramebufferOperation>& operations,
                            std::unordered_set<RenderTarget*>& resized) override {
         const float scale[4] = {1.0f, 1.0f, 0.0f, 0.0f};
-        state_.framebufferManager->prepareOperations(state_.framebufferWorker, operations, scale, state_.renderTargets,
-                                                     &resized);
+        state_.framebufferManager->prepareOperations(state_.framebufferWorker, operations, scale,
+                                                     *state_.renderTargetManager, &resized);
     }
     void recordOperations(Workload& workload, uint32_t version,
                           const std::vector<FramebufferOperation>& operations) override {
         if (!gpu()) return;
         state_.framebufferManager->recordOperations(state_.framebufferWorker, state_.framebufferManager->texturePool,
                                                     workload.rdramSnapshots, state_.shaderLibrary, state_.textureCache,
-                                                    operations, state_.renderTargets, version, state_.frameCounter);
+                                                    operations, *state_.renderTargetManager, version, state_.frameCounter);
     }
     void recordFramebufferPair(Workload&, uint32_t, const ImmediatePair& pair) override {
-        if (gpu() && pair.colorTarget != nullptr && !pair.colorTarget->isEmpty()) {
-            objects_.get(pair.objectKey, pair.colorTarget, pair.depthTarget);
+        if (renderer() == nullptr || state_.framebufferObjectCache == nullptr || pair.colorTarget == nullptr ||
+            pair.colorTarget->isEmpty() || pair.depthTarget == nullptr || pair.depthTarget->isEmpty()) {
+            return;
         }
+        state_.framebufferObjectCache->get(pair.objectKey, pair.colorTarget, pair.depthTarget);
     }
     void waitForTextureUploads() override {
-        if (state_.textureCache != nullptr) state_.textureCache->waitForUploadQueue();
+        if (state_.textureCache == nullptr) return;
+        state_.textureCache->waitForUploadQueue();
+        if (renderer() != nullptr) renderer()->copyTextureCacheState(*state_.textureCache);
     }
-    void prepareDrawTextures(Workload&, uint32_t, uint32_t) override {}
-    void submitDrawCalls(Workload&, uint32_t, uint32_t) override {}
-    void submitBufferUploads() override {}
-    void recordUploads(const std::vector<GroupUploader>&, bool) override {}
-    void recordTargetBarriers(uint32_t) override {}
-    // The pairs' draws are not recorded yet, so a target holds only the RDRAM
-    // uploaded into it: reading it back would write the same image, re-encoded
-    // and dithered, over what the game keeps there. Nothing is read back.
-    void recordReadback(Framebuffer&, RenderTarget&, uint32_t, uint32_t, uint32_t, uint8_t, uint32_t) override {}
+    void prepareDrawTextures(Workload& workload, uint32_t firstDraw, uint32_t endDraw) override {
+        textures_ = textureRange(workload, firstDraw, endDraw);
+        if (renderer() == nullptr) return;
+        renderer()->prepareDrawTextures(workload.textureTiles, textures_.first, textures_.second - textures_.first,
+                                        workload.drawData.textureSamplings, state_.framebufferManager->tileCopies,
+                                        state_.textureCache, state_.frameCounter);
+    }
+    void submitDrawCalls(Workload& workload, uint32_t, uint32_t) override {
+        BufferUploader* uploader = state_.uploaders[0];
+        if (!gpu() || uploader == nullptr || textures_.second <= textures_.first) return;
+        using Flags = vorne::RenderBufferFlags;
+        samplingUpload_.resize(1);
+        BufferUpload& upload = samplingUpload_[0];
+        upload.data = workload.drawData.textureSamplings.data();
+        upload.begin = textures_.first;
+        upload.end = std::min<uint64_t>(textures_.second, workload.drawData.textureSamplings.size());
+        upload.stride = sizeof(TextureSampling);
+        upload.bufferFlags = Flags::STORAGE | Flags::UNORDERED_ACCESS;
+        upload.target = &workload.gpuBuffers[DrawBuffer::TextureSamplings];
+        uploader->submit(state_.framebufferWorker, samplingUpload_);
+    }
+    void submitBufferUploads(Workload& workload) override {
+        if (gpu() && renderer() != nullptr) renderer()->submitBufferUploads(state_.framebufferWorker, workload);
+    }
+    void recordUploads(Workload& workload, const std::vector<GroupUploader>& uploaders, bool vertexProcessing) override {
+        uploaders_.clear();
+        for (GroupUploader kind : uploaders) {
+            BufferUploader* uploader = state_.uploaders[static_cast<uint32_t>(kind)];
+            if (uploader != nullptr) uploaders_.push_back(uploader);
+        }
+        if (!gpu()) return;
+        // The full sync sets the vertex job up over the frame before rendering
+        // it at once only where the program uploads the frame's draw data.
+        const GpuVertexProcessor* processor =
+            vertexProcessing && state_.setupVertexJob ? state_.vertexProcessor.get() : nullptr;
+        if (renderer() != nullptr) {
+            renderer()->recordUploads(state_.framebufferWorker, uploaders_, processor, workload);
+            return;
+        }
+        CommandWorker* worker = state_.framebufferWorker;
+        for (BufferUploader* uploader : uploaders_) uploader->recordPreCopyBarriers(worker);
+        for (BufferUploader* uploader : uploaders_) uploader->recordCopies(worker);
+        for (BufferUploader* uploader : uploaders_) uploader->recordPostCopyBarriers(worker);
+    }
+    void recordTargetBarriers(uint32_t counter) override {
+        // Only pairs the renderer prepared in this group are recorded.
+        if (!gpu() || renderer() == nullptr || counter >= renderer()->preparedPairCount) return;
+        const FramebufferPairRecord& record = renderer()->pairRecords[counter];
+        renderer()->recordFramebufferPair(state_.framebufferWorker, counter);
+        if (record.targets == nullptr || record.listEntries.empty()) return;
+        if (record.targets->colorTarget != nullptr) drawnTargets_.insert(record.targets->colorTarget);
+        if (record.targets->depthTarget != nullptr) drawnTargets_.insert(record.targets->depthTarget);
+    }
+    void recordReadback(Framebuffer& framebuffer, RenderTarget& target, uint32_t width, uint32_t firstRow, uint32_t endRow,
+                        uint8_t format, uint32_t counter) override {
+        if (!gpu() || target.isEmpty()) return;
+        // A target nothing was drawn into this frame holds the image RDRAM
+        // gave it (cleared, copied or uploaded): dithering it again would
+        // change the guest's pixels each time they pass through the GPU.
+        const uint32_t dither = drawnTargets_.count(&target) != 0 ? framebuffer.dominantDitherPattern() : kNoDither;
+        framebuffer.storage.recordReadback(state_.framebufferWorker, target, width, firstRow, endRow, framebuffer.siz,
+                                           format, dither, counter, *state_.shaderLibrary);
+    }
     void submitAndWait() override {
         if (!gpu()) return;
         CommandWorker& worker = *state_.framebufferWorker;
         worker.commandList->end();
+        if (renderer() != nullptr) {
+            renderer()->waitForUploaders();
+        } else {
+            for (BufferUploader* uploader : uploaders_) uploader->waitForIdle();
+        }
         worker.execute();
         worker.wait();
     }
-    void writeReadback(Framebuffer&, uint8_t*, size_t, uint32_t, uint32_t, uint32_t) override {}
+    void writeReadback(Framebuffer& framebuffer, uint8_t* destination, size_t destinationBytes, uint32_t width,
+                       uint32_t firstRow, uint32_t endRow) override {
+        if (gpu()) framebuffer.writeReadbackToRDRAM(destination, destinationBytes, width, firstRow, endRow);
+    }
 
 private:
     bool gpu() const { return state_.framebufferWorker != nullptr && state_.shaderLibrary != nullptr; }
+    FramebufferRenderer* renderer() const { return gpu() ? state_.framebufferRenderer.get() : nullptr; }
+
+    // The draw textures of draws [firstDraw, endDraw), in draw order.
+    static std::pair<uint32_t, uint32_t> textureRange(const Workload& workload, uint32_t firstDraw, uint32_t endDraw) {
+        const uint32_t total = static_cast<uint32_t>(workload.textureTiles.size());
+        uint32_t draw = 0;
+        for (const FramebufferPair& pair : workload.framebufferPairs) {
+            for (const Projection& projection : pair.projections) {
+                for (const DrawCall& call : projection.drawCalls) {
+                    if (draw == firstDraw && draw < endDraw) return {std::min(call.firstTextureTile, total), total};
+                    ++draw;
+                }
+            }
+        }
+        return {total, total};
+    }
+
+    // The RDP's colour-dither selection that leaves pixels as they are.
+    static constexpr uint32_t kNoDither = 3;
 
     InterpreterState& state_;
-    FramebufferObjectCache objects_;
+    std::unordered_set<const RenderTarget*> drawnTargets_;  // by the pairs recorded in this frame
+    std::pair<uint32_t, uint32_t> textures_{0, 0};
+    std::vector<BufferUpload> samplingUpload_;
+    std::vector<BufferUploader*> uploaders_;
 };
 
 }  // namespace

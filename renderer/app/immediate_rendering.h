@@ -79,8 +79,8 @@ public:
     virtual void waitForTextureUploads() = 0;
     virtual void prepareDrawTextures(Workload& workload, uint32_t firstDraw, uint32_t endDraw) = 0;
     virtual void submitDrawCalls(Workload& workload, uint32_t firstDraw, uint32_t endDraw) = 0;
-    virtual void submitBufferUploads() = 0;
-    virtual void recordUploads(const std::vector<GroupUploader>& uploaders, bool vertexProcessing) = 0;
+    virtual void submitBufferUploads(Workload& workload) = 0;
+    virtual void recordUploads(Workload& workload, const std::vector<GroupUploader>& uploaders, bool vertexProcessing) = 0;
     virtual void recordTargetBarriers(uint32_t counter) = 0;
     virtual void recordReadback(Framebuffer& framebuffer, RenderTarget& target, uint32_t width, uint32_t firstRow,
                                 uint32_t endRow, uint8_t format, uint32_t counter) = 0;
@@ -123,7 +123,6 @@ private:
     std::unique_ptr<ImmediateServices> services_;
     Workload* workload_ = nullptr;
     std::vector<ImmediatePair> pairs_;
-    std::unique_ptr<RenderTarget> depthTarget_;  // for pairs without a depth image
     uint32_t renderedPairs_ = 0;
     bool renderToRAMActive_ = false;
     uint32_t uploadedDrawCalls_ = 0;
@@ -134,9 +133,8 @@ private:
 };
 
 // The program's services over the interpreter state's worker, shader library,
-// texture cache, framebuffer operations and render targets. The framebuffer
-// renderer's recording, its draw-data uploads and its target barriers record
-// nothing yet, and so nothing is read back into RDRAM.
+// texture cache, framebuffer operations, render targets, framebuffer renderer
+// and vertex processor.
 std::unique_ptr<ImmediateServices> makeImmediateServices(InterpreterState& state);
 
 }  // namespace Vexa

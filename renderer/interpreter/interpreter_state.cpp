@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+#include "command_worker.h"
 #include "configurations.h"
 #include "display_list_interpreter.h"
+#include "framebuffer_renderer.h"
+#include "gpu_vertex_processor.h"
 #include "profiling_timer.h"
 #include "raster_pipeline.h"
 #include "rdp.h"
 #include "rsp.h"
+#include "shader_cache.h"
 #include "texture_cache.h"
 #include "user_configuration.h"
 #include "vorne/render_interface.h"
@@ -96,6 +100,14 @@ void setSampleCountShift(uint32_t sampleCount, uint32_t& shift) {
     }
 }
 
+// A framebuffer renderer draws with the ubershader of its time: it is made
+// again whenever the shader cache made a new one.
+std::unique_ptr<FramebufferRenderer> makeFramebufferRenderer(CommandWorker* worker, const ShaderLibrary* library,
+                                                             const ShaderCache* cache) {
+    if (worker == nullptr || library == nullptr || cache == nullptr || cache->getUbershader() == nullptr) return nullptr;
+    return std::make_unique<FramebufferRenderer>(worker->device, *library, *cache->getUbershader());
+}
+
 }  // namespace
 
 InterpreterState::InterpreterState(RDRAM memory, uint32_t* interrupt, void (*check)())
@@ -122,6 +134,9 @@ void InterpreterState::setup(const InterpreterStateSetup& parts) {
     textureCache = parts.textureCache;
     framebufferWorker = parts.worker;
     shaderLibrary = parts.shaderLibrary;
+    shaderCache = parts.shaderCache;
+    if (parts.uploaders != nullptr) std::copy_n(parts.uploaders, 3, uploaders);
+    if (shaderLibrary != nullptr) usesHDR = shaderLibrary->usesHDR;
     if (textureCache != nullptr) {
         collectReleasedTextures = [this](std::vector<uint64_t>& released) {
             return textureCache->evictTextures(frameCounter, released);
@@ -130,7 +145,10 @@ void InterpreterState::setup(const InterpreterStateSetup& parts) {
     if (parts.device != nullptr) {
         sampleLocations = parts.device->get_capabilities().sampleLocations;
         framebufferObjectCache = std::make_unique<FramebufferObjectCache>(parts.device);
+        vertexProcessor = std::make_unique<GpuVertexProcessor>(parts.device);
     }
+    framebufferRenderer = makeFramebufferRenderer(framebufferWorker, shaderLibrary, shaderCache);
+    renderTargetManager->setUsesHDR(usesHDR);
     renderTargetManager->setMultisampling(makeMultisampling(configuredSampleCount(*userConfig), sampleLocations));
     setSampleCountShift(renderTargetManager->multisampling.sampleCount, sampleCountShift);
 }
@@ -143,6 +161,9 @@ void InterpreterState::updateMultisampling() {
     renderTargetManager->setMultisampling(multisampling);
     renderTarget.reset();
     if (releaseDummyTargets) releaseDummyTargets();
+    // The shader cache was set up again for the new sample count: its new
+    // ubershader replaces the one the renderer drew with, dummies included.
+    framebufferRenderer = makeFramebufferRenderer(framebufferWorker, shaderLibrary, shaderCache);
     setSampleCountShift(renderTargetManager->multisampling.sampleCount, sampleCountShift);
 }
 

@@ -37,6 +37,8 @@ class ApplicationWindow;
 class BufferUploader;
 class CommandWorker;
 class DisplayListInterpreter;
+class FramebufferRenderer;
+class GpuVertexProcessor;
 class PresentQueue;
 class ProfilingTimer;
 class RDP;
@@ -269,7 +271,11 @@ public:
     // nothing is recorded).
     CommandWorker* framebufferWorker = nullptr;
     const ShaderLibrary* shaderLibrary = nullptr;
-    RenderTargetManager renderTargets;
+    // The shader cache whose ubershader the framebuffer renderer draws with,
+    // and the application's three uploaders of this state: the draws' texture
+    // samplings, the frame's draw data and its vertices.
+    ShaderCache* shaderCache = nullptr;
+    BufferUploader* uploaders[3] = {};
     // The textures the cache released since the last frame (false: none): the
     // cache's eviction at the current frame once the cache is set up.
     std::function<bool(std::vector<uint64_t>&)> collectReleasedTextures;
@@ -305,6 +311,11 @@ public:
     std::unique_ptr<FramebufferObjectCache> framebufferObjectCache;
     std::unique_ptr<RenderTarget> renderTarget;
     bool sampleLocations = false;
+    // What records the pairs rendered at once and the vertex pass over their
+    // frame (made by setup for the device and the shader cache's ubershader;
+    // null without them).
+    std::unique_ptr<FramebufferRenderer> framebufferRenderer;
+    std::unique_ptr<GpuVertexProcessor> vertexProcessor;
     // Lets the framebuffer renderer drop its placeholder targets.
     std::function<void()> releaseDummyTargets;
     // The slot of the workload handed over last, for the screen update.

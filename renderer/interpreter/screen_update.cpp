@@ -82,8 +82,8 @@ void InterpreterState::updateScreen(const VI& vi, bool forced) {
                     // Only CPU writes: pooled uploads are painted, no target is refilled from a snapshot.
                     static const RDRAMSnapshotBuffer noSnapshots;
                     framebufferManager->performOperations(framebufferWorker, *screenUpdatePool, noSnapshots, shaderLibrary,
-                                                          textureCache, record.framebufferOperations, renderTargets, 0,
-                                                          frameCounter, scale, nullptr);
+                                                          textureCache, record.framebufferOperations, *renderTargetManager,
+                                                          0, frameCounter, scale, nullptr);
                     framebuffer->rdramHash = hash;
                     uploaded = true;
                 } else {

@@ -91,8 +91,8 @@ public:
     void submitDrawCalls(Workload&, uint32_t firstDraw, uint32_t endDraw) override {
         log_.push_back("draw calls " + std::to_string(firstDraw) + "-" + std::to_string(endDraw));
     }
-    void submitBufferUploads() override {}
-    void recordUploads(const std::vector<GroupUploader>& uploaders, bool vertexProcessing) override {
+    void submitBufferUploads(Workload&) override {}
+    void recordUploads(Workload&, const std::vector<GroupUploader>& uploaders, bool vertexProcessing) override {
         log_.push_back("uploads " + std::to_string(uploaders.size()) + (vertexProcessing ? " with vertices" : ""));
     }
     void recordTargetBarriers(uint32_t) override {}
@@ -248,7 +248,8 @@ TEST_F(ImmediateRenderingTest, AColourImageLastDrawnAsDepthIsFirstFilledFromItsD
     auto log = std::make_shared<test::RecordingLog>();
     std::unique_ptr<vorne::RenderDevice> device = test::makeRecordingDevice(log);
     CommandWorker worker(device.get(), "Framebuffer Graphics", vorne::RenderCommandListType::DIRECT);
-    RenderTarget& depth = harness_.state.renderTargets.get(RenderTargetKey(kFirst, 320, 2, RenderTarget::Depth), false);
+    RenderTarget& depth =
+        harness_.state.renderTargetManager->get(RenderTargetKey(kFirst, 320, 2, RenderTarget::Depth), false);
     depth.setupDepth(&worker, 320, 240);
 
     draw({{kFirst, 2}});
@@ -258,7 +259,7 @@ TEST_F(ImmediateRenderingTest, AColourImageLastDrawnAsDepthIsFirstFilledFromItsD
     // Copied pixels are kept: the target is not cleared, and its image now counts as colour.
     EXPECT_TRUE(linesStartingWith("clear 100000c").empty());
     EXPECT_EQ(harness_.state.framebufferManager->find(kFirst)->lastUse, static_cast<uint32_t>(Framebuffer::Color));
-    harness_.state.renderTargets.destroyAll();
+    harness_.state.renderTargetManager->destroyAll();
 }
 
 TEST_F(ImmediateRenderingTest, ATargetGrownDuringTheSyncLosesItsFramebufferObjectsBeforeTheNextRecording) {
@@ -271,7 +272,7 @@ TEST_F(ImmediateRenderingTest, ATargetGrownDuringTheSyncLosesItsFramebufferObjec
     operation.address = kFirst;
     harness_.state.workload().framebufferPairs[1].startOperations.push_back(operation);
     services_->growOnOperations =
-        &harness_.state.renderTargets.get(RenderTargetKey(kFirst, 320, 2, RenderTarget::Color), false);
+        &harness_.state.renderTargetManager->get(RenderTargetKey(kFirst, 320, 2, RenderTarget::Color), false);
     harness_.state.fullSync();
     // Forgotten after the first group recorded, before the second records.
     EXPECT_EQ(linesStartingWith("forget objects 100000c").size(), 1u);

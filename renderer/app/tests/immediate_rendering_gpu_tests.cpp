@@ -1,0 +1,159 @@
+// Frames rendered at once on the software Vulkan device under validation,
+// through the program's own services: the interpreter state set up as the
+// application sets it up, display lists run through the interpreter and its
+// full sync, and the rendered rows written back into guest memory.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "buffer_uploader.h"
+#include "command_worker.h"
+#include "configurations.h"
+#include "display_list_harness.h"
+#include "gbi_assembler.h"
+#include "immediate_rendering.h"
+#include "shader_cache.h"
+#include "shader_library.h"
+#include "user_configuration.h"
+#include "vulkan_test_support.h"
+
+namespace Vexa {
+namespace {
+
+using testing::WalkHarness;
+namespace rdp = testing::rdp;
+namespace f3dex2 = testing::f3dex2;
+
+constexpr uint32_t kMemory = 0x400000;
+constexpr uint32_t kList = 0x8000;
+constexpr uint32_t kImage = 0x100000;
+constexpr uint32_t kWidth = 64;
+constexpr uint32_t kRowBytes = kWidth * 2;
+constexpr uint32_t kFillMode = 0x00300000;
+
+class ImmediateRenderingGpuTest : public vorne::test::VulkanTest {
+protected:
+    static void SetUpTestSuite() {
+        VulkanTest::SetUpTestSuite();
+        if (device_ == nullptr) return;
+        library_ = std::make_unique<ShaderLibrary>(false, false);
+        library_->create(interface_.get(), device_.get());
+        library_->setup(interface_.get(), device_.get(), Multisampling());
+        cache_ = std::make_unique<ShaderCache>(1, 1);
+        cache_->setup(device_.get(), vorne::RenderShaderFormat::SPIRV, library_.get(), Multisampling());
+        cache_->stopUbershaderThreads();
+    }
+    static void TearDownTestSuite() {
+        cache_.reset();
+        library_.reset();
+        VulkanTest::TearDownTestSuite();
+    }
+    void SetUp() override {
+        VulkanTest::SetUp();
+        if (device_ == nullptr) return;
+        worker_ =
+            std::make_unique<CommandWorker>(device_.get(), "Framebuffer Graphics", vorne::RenderCommandListType::DIRECT);
+        BufferUploader* uploaders[3];
+        for (size_t i = 0; i < 3; ++i) {
+            uploaders_[i] = std::make_unique<BufferUploader>(device_.get());
+            uploaders[i] = uploaders_[i].get();
+        }
+        harness_ = std::make_unique<WalkHarness>(kMemory + kGuard, std::initializer_list<uint32_t>{7});
+        InterpreterState& state = harness_->state;
+        // Guest memory ends before the harness's buffer does: what lies beyond
+        // must never be written.
+        state.rdram = RDRAM(harness_->memory.data(), kMemory);
+        InterpreterStateSetup parts{};
+        parts.device = device_.get();
+        parts.worker = worker_.get();
+        parts.shaderLibrary = library_.get();
+        parts.uploaders = uploaders;
+        parts.shaderCache = cache_.get();
+        parts.emulatorConfig = &emulator_;
+        parts.enhancementConfig = &enhancement_;
+        parts.userConfig = &user_;
+        state.setup(parts);
+        state.immediateRenderer = std::make_unique<ImmediatePairRenderer>(state, makeImmediateServices(state));
+        // Everything but the display list holds a pattern of 16-bit pixels
+        // (each 5-bit channel and the alpha bit vary).
+        for (uint32_t address = 0x10000; address + 2 <= harness_->memory.size(); address += 2) {
+            const auto pixel = static_cast<uint16_t>((address / 2) * 0x9E37u + 0x0801u);
+            testing::writeHalf(harness_->memory, address, pixel);
+        }
+    }
+    void TearDown() override {
+        harness_.reset();
+        for (auto& uploader : uploaders_) uploader.reset();
+        worker_.reset();
+        VulkanTest::TearDown();
+    }
+
+    // One frame filling rows [0, rows) of the 16-bit image at `address`.
+    void drawFrame(uint32_t address, uint32_t rows) {
+        std::vector<testing::List> parts{rdp::setOtherMode(kFillMode, 0), rdp::setColorImage(0, 2, kWidth, address),
+                                         rdp::fillRect(0, 0, (kWidth - 1) * 4, (rows - 1) * 4), rdp::fullSync(),
+                                         f3dex2::endDisplayList()};
+        testing::List all;
+        for (const testing::List& part : parts) all.insert(all.end(), part.begin(), part.end());
+        testing::put(*harness_, kList, all);
+        before_ = harness_->memory;
+        harness_->task(kList);
+    }
+    const Framebuffer* framebuffer(uint32_t address) const { return harness_->state.framebufferManager->find(address); }
+
+    static constexpr uint32_t kGuard = 0x1000;
+    static inline std::unique_ptr<ShaderLibrary> library_;
+    static inline std::unique_ptr<ShaderCache> cache_;
+    std::unique_ptr<CommandWorker> worker_;
+    std::array<std::unique_ptr<BufferUploader>, 3> uploaders_;
+    std::unique_ptr<WalkHarness> harness_;
+    EmulatorConfiguration emulator_;
+    EnhancementConfiguration enhancement_;
+    UserConfiguration user_;
+    std::vector<uint8_t> before_;
+};
+
+TEST_F(ImmediateRenderingGpuTest, AFrameRenderedAtOnceWritesItsImageBackIntoGuestMemoryAsItWas) {
+    if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+    ASSERT_NE(harness_->state.framebufferRenderer, nullptr);
+    emulator_.renderToRAM = true;
+    drawFrame(kImage, 48);
+    // The image went to the GPU, came back from it and was written over the
+    // guest's rows: every byte of guest memory is what the game had there.
+    const Framebuffer* image = framebuffer(kImage);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->storage.readbackCount, 1u);
+    EXPECT_EQ(image->storage.readbackConsumed, 1u);
+    EXPECT_TRUE(harness_->memory == before_);
+    EXPECT_EQ(harness_->state.checkFramebuffers, 1);
+}
+
+TEST_F(ImmediateRenderingGpuTest, AFrameNotRenderedAtOnceLeavesGuestMemoryAlone) {
+    if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+    emulator_.renderToRAM = false;
+    drawFrame(kImage, 48);
+    const Framebuffer* image = framebuffer(kImage);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->storage.readbackCount, 0u);
+    EXPECT_TRUE(harness_->memory == before_);
+}
+
+TEST_F(ImmediateRenderingGpuTest, AnImageRunningPastTheEndOfGuestMemoryWritesOnlyTheRowsInside) {
+    if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+    emulator_.renderToRAM = true;
+    // Ten whole rows fit; the eleventh starts inside and ends past the end.
+    const uint32_t nearEnd = kMemory - kRowBytes * 10 - kRowBytes / 2;
+    drawFrame(nearEnd, 40);
+    const Framebuffer* image = framebuffer(nearEnd);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->storage.readbackConsumed, 1u);
+    // The rows inside kept their pixels, and the bytes past the end of guest
+    // memory (which the target holds only as its clear) were not touched.
+    EXPECT_TRUE(harness_->memory == before_);
+}
+
+}  // namespace
+}  // namespace Vexa
