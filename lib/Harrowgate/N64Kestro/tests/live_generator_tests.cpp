@@ -1063,4 +1063,49 @@ TEST(LiveGeneratorTest, RegistersSurviveHelperCallsInEveryHostRegister) {
     for (const unsigned n : std::initializer_list<unsigned>{a0, a1, a2, t1, gp, s8, s1}) EXPECT_EQ(ctx.r[n], in[n]) << n;
 }
 
+// A register the caller writes again after a call on every path need not be
+// read back from the context, but one it reads, or writes on one path only,
+// must show what the callee left; likewise at the entry for the values the
+// caller passed in.
+TEST(LiveGeneratorTest, RegistersAfterCallsAndAtTheEntryFollowEveryPath) {
+    const unsigned t3 = 11;
+    HandMod mod;
+    const std::uint32_t callee = kHandBase + 4 * 12;
+    mod.add_function({addiu(sp, sp, -8), sw(ra, 0, sp), addiu(t1, zero, 5), jal(callee),
+                      addiu(t2, zero, 1),                    // delay slot; the callee adds 100
+                      addu(t2, t2, t2),                      // read after the call
+                      beq(a0, zero, 2), addiu(t0, zero, 3),  // delay slot: written again on both paths
+                      addiu(t3, zero, 4),                    // written again on one path only
+                      lw(ra, 0, sp), jr(ra), addiu(sp, sp, 8)});
+    mod.add_function({addiu(t2, t2, 100), addiu(t0, zero, 50), addiu(t3, zero, 60), jr(ra), addiu(v0, zero, 70)});
+    // v0 is read before it is written on one path only; t0 on none.
+    mod.add_function(
+        {addiu(t0, zero, 1), beq(a0, zero, 2), addu(t1, t0, t0), addiu(v0, zero, 9), addu(v1, v0, zero), jr(ra), nop});
+    Loaded loaded;
+    loaded.ctx = mod.ctx;
+    load(loaded, mod.ctx.rom);
+    for (const std::uint64_t path : {0u, 1u}) {
+        SCOPED_TRACE(path);
+        GuestCpuContext ctx = fresh_context();
+        ctx.r[a0] = path;
+        ctx.r[t3] = 1234;
+        call(loaded, 0, ctx);
+        EXPECT_EQ(ctx.r[t1], 5u);
+        EXPECT_EQ(ctx.r[t2], 202u);
+        EXPECT_EQ(ctx.r[t0], 3u);
+        EXPECT_EQ(ctx.r[t3], path ? 4u : 60u);
+        EXPECT_EQ(ctx.r[v0], 70u);
+
+        ctx = fresh_context();
+        ctx.r[a0] = path;
+        ctx.r[v0] = 77;
+        ctx.r[t0] = 88;
+        call(loaded, 2, ctx);
+        EXPECT_EQ(ctx.r[t0], 1u);
+        EXPECT_EQ(ctx.r[t1], 2u);
+        EXPECT_EQ(ctx.r[v0], path ? 9u : 77u);
+        EXPECT_EQ(ctx.r[v1], path ? 9u : 77u);
+    }
+}
+
 }  // namespace
