@@ -1096,8 +1096,10 @@ void LiveGenerator::gen_switch(const SymbolContext& context, const JumpTableInfo
         }
         a.mov(x86::rcx, imm(reinterpret_cast<std::uint64_t>(inputs_.section_addresses + index)));
         a.movsxd(x86::rcx, x86::dword_ptr(x86::rcx));
-        if (table.vram != context.sections[section].vram) a.add(x86::rcx, imm(table.vram - context.sections[section].vram));
-        a.movsxd(x86::rcx, x86::ecx);
+        if (table.vram != context.sections[section].vram) {
+            a.add(x86::rcx, imm(table.vram - context.sections[section].vram));
+            a.movsxd(x86::rcx, x86::ecx);
+        }
     } else {
         a.mov(x86::rcx, imm(static_cast<std::int64_t>(static_cast<std::int32_t>(table.vram))));
     }
