@@ -64,12 +64,17 @@ struct PinPlan {
     std::uint32_t saved;    // callee-saved pin hosts (indices below kCalleeSavedPins) in use
     bool stack_base;        // kPinHosts[kStackBaseHost] holds the stack pointer's host address
     Label stack_fault;      // where a failed check of the stack pointer goes
+    // The guest registers whose values are still read after the operation
+    // being generated (at the entry: after the entry). A reload skips the
+    // others: each is written before anything reads it, the context included.
+    std::uint32_t live;
     PinPlan() { clear(); }
     void clear() {
         std::memset(host, -1, sizeof host);
         written = 0;
         saved = 0;
         stack_base = false;
+        live = ~0u;
     }
     std::int32_t pushes() const { return 2 + std::popcount(saved); }
 };
@@ -331,12 +336,46 @@ struct LiveGeneratorState {
     bool split = false;
     Label body;
 
+    // How a gathered operation reads, writes and passes on control, for the
+    // liveness of the guest registers.
+    struct Flow {
+        enum Kind : std::uint8_t {
+            Next,         // falls through
+            Call,         // falls through; whatever it calls may read any register
+            Exit,         // leaves the function; the caller may read any register
+            Goto,         // jumps to `targets`
+            BranchOpen,   // falls through or jumps to the block's close
+            BranchClose,  // falls through
+            Switch,       // jumps to one of `targets`, or leaves
+        };
+        std::uint32_t use = 0, def = 0;
+        Kind kind = Next;
+        std::vector<std::string> targets;
+    };
+    std::vector<Flow> flows;  // one per gathered operation
+    Flow next_flow;           // of the operation being gathered
+    std::vector<std::uint32_t> live_out;
+
     void note(unsigned n, bool write) {
         if (!gathering || n == 0 || n >= 32) return;
         uses.push_back({static_cast<std::uint8_t>(n), static_cast<std::uint32_t>(gathered.size())});
-        if (write) writes |= 1u << n;
+        if (write) {
+            writes |= 1u << n;
+            next_flow.def |= 1u << n;
+        } else {
+            next_flow.use |= 1u << n;
+        }
+    }
+    void note_flow(Flow::Kind kind, std::vector<std::string> targets = {}) {
+        next_flow.kind = kind;
+        next_flow.targets = std::move(targets);
     }
     void note_call() { calls_out |= gathering; }
+    // A call of guest code or of a service that sees the whole context.
+    void note_guest_call() {
+        note_call();
+        note_flow(Flow::Call);
+    }
     void note_stack_access(unsigned base) {
         if (gathering && base == kGuestSp) stack_accesses.push_back(static_cast<std::uint32_t>(gathered.size()));
     }
@@ -355,7 +394,59 @@ struct LiveGeneratorState {
     bool defer(std::function<void()> op) {
         if (!gathering) return false;
         gathered.push_back(std::move(op));
+        flows.push_back(std::move(next_flow));
+        next_flow = Flow{};
         return true;
+    }
+    // live_out for every gathered operation, and the registers live at the
+    // entry: a backward pass repeated until nothing changes. Calls and exits
+    // read every register.
+    std::uint32_t plan_liveness() {
+        const std::size_t n = flows.size();
+        std::vector<std::vector<std::size_t>> next(n);
+        std::vector<bool> leaves(n, false);  // a path out of the function starts here
+        const auto label_at = [&](const std::string& name, std::size_t i) {
+            const auto l = gathered_labels.find(name);
+            if (l == gathered_labels.end()) leaves[i] = true;
+            else next[i].push_back(l->second);
+        };
+        for (std::size_t i = 0; i < n; i++) {
+            const Flow& f = flows[i];
+            const bool falls = f.kind != Flow::Exit && f.kind != Flow::Goto && f.kind != Flow::Switch;
+            if (falls) {
+                if (i + 1 < n) next[i].push_back(i + 1);
+                else leaves[i] = true;
+            }
+            if (f.kind == Flow::Goto || f.kind == Flow::Switch) {
+                for (const std::string& t : f.targets) label_at(t, i);
+            }
+            if (f.kind == Flow::BranchOpen) {
+                std::size_t close = i + 1;
+                while (close < n && flows[close].kind != Flow::BranchClose) close++;
+                if (close < n) next[i].push_back(close);
+                else leaves[i] = true;
+            }
+            if (f.kind == Flow::Switch) leaves[i] = true;  // its out-of-range exit
+        }
+        const auto reads_all = [&](std::size_t i) {
+            return flows[i].kind == Flow::Call || flows[i].kind == Flow::Exit || flows[i].kind == Flow::Switch;
+        };
+        live_out.assign(n, 0);
+        std::vector<std::uint32_t> live_in(n, 0);
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (std::size_t i = n; i-- > 0;) {
+                std::uint32_t out = leaves[i] ? ~0u : 0u;
+                for (const std::size_t j : next[i]) out |= live_in[j];
+                const std::uint32_t in = reads_all(i) ? ~0u : (flows[i].use | (out & ~flows[i].def));
+                if (out != live_out[i] || in != live_in[i]) {
+                    live_out[i] = out;
+                    live_in[i] = in;
+                    changed = true;
+                }
+            }
+        }
+        return n == 0 ? ~0u : live_in[0];
     }
     // The most used guest registers get the host registers, a use inside a
     // loop counting for eight outside it. A function that calls nothing takes
@@ -427,11 +518,13 @@ struct Emit {
         }
     }
     void reload(bool all) {
+        const auto reloads = [&](unsigned n) {
+            return pins.host[n] >= 0 && (all || pins.host[n] >= int{kCalleeSavedPins}) && (pins.live >> n & 1u);
+        };
         for (unsigned n = 1; n < 32; n++) {
-            if (pins.host[n] >= 0 && (all || pins.host[n] >= int{kCalleeSavedPins}))
-                a.mov(kPinHosts[pins.host[n]], gpr_mem(n));
+            if (reloads(n)) a.mov(kPinHosts[pins.host[n]], gpr_mem(n));
         }
-        if (all || pins.host[kGuestSp] >= int{kCalleeSavedPins}) stack_base_update();
+        if (reloads(kGuestSp)) stack_base_update();
     }
     // After a write of the stack pointer: its host address, checked. Leaves
     // rax and rdx (a call's results) alone.
@@ -645,6 +738,8 @@ void LiveGenerator::gen_function_begin(const std::string& name, std::size_t inde
     s.calls_itself = false;
     s.gathered.clear();
     s.uses.clear();
+    s.flows.clear();
+    s.next_flow = {};
     s.stack_accesses.clear();
     s.writes = 0;
     s.gathered_labels.clear();
@@ -660,9 +755,15 @@ void LiveGenerator::gen_function_end() {
     }
     s.gathering = false;
     s.plan_pins();
+    s.pins.live = s.plan_liveness();
     emit_function_begin(s.gathered_name, s.gathered_index);
-    for (const auto& op : s.gathered) op();
+    for (std::size_t i = 0; i < s.gathered.size(); i++) {
+        s.pins.live = s.live_out[i];
+        s.gathered[i]();
+    }
+    s.pins.live = ~0u;  // the out-of-range exits of switches
     s.gathered.clear();
+    s.flows.clear();
     emit_function_end();
     s.pins.clear();
 }
@@ -741,6 +842,7 @@ void emit_epilogue(x86::Assembler& a, const PinPlan& pins) {
 }  // namespace
 
 void LiveGenerator::gen_return(const SymbolContext& context, std::size_t index) {
+    state_->note_flow(LiveGeneratorState::Flow::Exit);
     if (state_->defer([this, c = &context, index] { gen_return(*c, index); })) return;
     auto& a = *state_->a;
     if (state_->split) {
@@ -819,6 +921,7 @@ void LiveGenerator::gen_label(const std::string& name) {
 
 void LiveGenerator::gen_goto(const std::string& name) {
     state_->note_goto(name);
+    state_->note_flow(LiveGeneratorState::Flow::Goto, {name});
     if (state_->defer([this, name] { gen_goto(name); })) return;
     auto& s = *state_;
     if (const auto l = s.labels.find(name); l != s.labels.end()) {
@@ -831,6 +934,7 @@ void LiveGenerator::gen_goto(const std::string& name) {
 }
 
 void LiveGenerator::gen_branch_condition(const BranchOperation& op, const InstructionOperands& o) {
+    state_->note_flow(LiveGeneratorState::Flow::BranchOpen);
     state_->note(op.operands[0], o, false);
     state_->note(op.operands[1], o, false);
     if (state_->defer([this, op, o] { gen_branch_condition(op, o); })) return;
@@ -866,6 +970,7 @@ void LiveGenerator::gen_branch_condition(const BranchOperation& op, const Instru
 }
 
 void LiveGenerator::gen_branch_close() {
+    state_->note_flow(LiveGeneratorState::Flow::BranchClose);
     if (state_->defer([this] { gen_branch_close(); })) return;
     auto& s = *state_;
     if (!s.branch_open) {
@@ -877,7 +982,7 @@ void LiveGenerator::gen_branch_close() {
 }
 
 void LiveGenerator::gen_call_lookup(std::uint32_t vram) {
-    state_->note_call();
+    state_->note_guest_call();
     if (state_->defer([this, vram] { gen_call_lookup(vram); })) return;
     auto& a = *state_->a;
     Emit e{a, inputs_, state_->pins};
@@ -890,7 +995,7 @@ void LiveGenerator::gen_call_lookup(std::uint32_t vram) {
 }
 
 void LiveGenerator::gen_call_register(unsigned reg) {
-    state_->note_call();
+    state_->note_guest_call();
     state_->note(reg, false);
     if (state_->defer([this, reg] { gen_call_register(reg); })) return;
     auto& a = *state_->a;
@@ -908,7 +1013,7 @@ void LiveGenerator::gen_call_register(unsigned reg) {
 
 void LiveGenerator::gen_call_reference(const SymbolContext& context, std::uint16_t section, std::size_t symbol,
                                        std::uint32_t offset) {
-    state_->note_call();
+    state_->note_guest_call();
     if (state_->defer([this, c = &context, section, symbol, offset] { gen_call_reference(*c, section, symbol, offset); }))
         return;
     auto& s = *state_;
@@ -927,7 +1032,7 @@ void LiveGenerator::gen_call_reference(const SymbolContext& context, std::uint16
 }
 
 void LiveGenerator::gen_call_function(const SymbolContext& context, std::size_t index) {
-    state_->note_call();
+    state_->note_guest_call();
     if (state_->gathering && index == state_->gathered_index) state_->calls_itself = true;
     if (state_->defer([this, c = &context, index] { gen_call_function(*c, index); })) return;
     auto& s = *state_;
@@ -952,16 +1057,17 @@ void LiveGenerator::gen_call_named(const std::string&) { failed_ = true; }
 void LiveGenerator::gen_jump_table_addend(const JumpTableInfo&, unsigned) {}
 
 void LiveGenerator::gen_switch(const SymbolContext& context, const JumpTableInfo& table, unsigned reg) {
-    state_->note(reg, false);
-    if (state_->defer([this, c = &context, table, reg] { gen_switch(*c, table, reg); })) return;
-    auto& s = *state_;
-    auto& a = *s.a;
     SwitchRecord sw;
     for (const std::uint32_t entry : table.entries) {
         char name[16];
         std::snprintf(name, sizeof name, "L_%08X", entry);
         sw.labels.push_back(name);
     }
+    state_->note(reg, false);
+    state_->note_flow(LiveGeneratorState::Flow::Switch, sw.labels);
+    if (state_->defer([this, c = &context, table, reg] { gen_switch(*c, table, reg); })) return;
+    auto& s = *state_;
+    auto& a = *s.a;
     auto array = std::make_unique<const void*[]>(table.entries.size());
     sw.array = array.get();
     s.jump_tables.push_back(std::move(array));
@@ -990,8 +1096,10 @@ void LiveGenerator::gen_switch(const SymbolContext& context, const JumpTableInfo
         }
         a.mov(x86::rcx, imm(reinterpret_cast<std::uint64_t>(inputs_.section_addresses + index)));
         a.movsxd(x86::rcx, x86::dword_ptr(x86::rcx));
-        if (table.vram != context.sections[section].vram) a.add(x86::rcx, imm(table.vram - context.sections[section].vram));
-        a.movsxd(x86::rcx, x86::ecx);
+        if (table.vram != context.sections[section].vram) {
+            a.add(x86::rcx, imm(table.vram - context.sections[section].vram));
+            a.movsxd(x86::rcx, x86::ecx);
+        }
     } else {
         a.mov(x86::rcx, imm(static_cast<std::int64_t>(static_cast<std::int32_t>(table.vram))));
     }
@@ -1011,7 +1119,7 @@ void LiveGenerator::gen_check_nan(unsigned, bool) {}
 void LiveGenerator::gen_comment(const std::string&) {}
 
 void LiveGenerator::gen_status_read(unsigned reg) {
-    state_->note_call();
+    state_->note_guest_call();
     state_->note(reg, true);
     if (state_->defer([this, reg] {
             gen_status_read(reg);
@@ -1028,7 +1136,7 @@ void LiveGenerator::gen_status_read(unsigned reg) {
 }
 
 void LiveGenerator::gen_status_write(unsigned reg) {
-    state_->note_call();
+    state_->note_guest_call();
     state_->note(reg, false);
     if (state_->defer([this, reg] { gen_status_write(reg); })) return;
     auto& a = *state_->a;
@@ -1158,7 +1266,7 @@ void LiveGenerator::gen_muldiv(InstrId id, unsigned rs, unsigned rt) {
 }
 
 void LiveGenerator::gen_syscall(std::uint32_t vram) {
-    state_->note_call();
+    state_->note_guest_call();
     if (state_->defer([this, vram] { gen_syscall(vram); })) return;
     auto& a = *state_->a;
     Emit e{a, inputs_, state_->pins};
@@ -1175,6 +1283,7 @@ void LiveGenerator::gen_syscall(std::uint32_t vram) {
 void LiveGenerator::gen_break(std::uint32_t vram) {
     // A break ends the program: it does not count as a call when the host
     // registers are chosen.
+    state_->note_flow(LiveGeneratorState::Flow::Exit);
     if (state_->defer([this, vram] { gen_break(vram); })) return;
     auto& a = *state_->a;
     Emit{a, inputs_, state_->pins}.call(reinterpret_cast<const void*>(inputs_.do_break),
@@ -1182,7 +1291,7 @@ void LiveGenerator::gen_break(std::uint32_t vram) {
 }
 
 void LiveGenerator::gen_pause_self() {
-    state_->note_call();
+    state_->note_guest_call();
     if (state_->defer([this] { gen_pause_self(); })) return;
     auto& a = *state_->a;
     Emit{a, inputs_, state_->pins}.call(reinterpret_cast<const void*>(inputs_.pause_self_service),
@@ -1190,7 +1299,7 @@ void LiveGenerator::gen_pause_self() {
 }
 
 void LiveGenerator::gen_trigger_event(std::uint32_t index) {
-    state_->note_call();
+    state_->note_guest_call();
     if (state_->defer([this, index] { gen_trigger_event(index); })) return;
     auto& a = *state_->a;
     Emit e{a, inputs_, state_->pins};
@@ -1481,6 +1590,8 @@ void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOpera
         state_->note_stack_access(reg_of(op.operands[0], o));
     state_->note(op.operands[0], o, false);
     state_->note(op.operands[1], o, false);
+    if (op.kind >= BinaryKind::LoadDoublewordLeft && op.kind <= BinaryKind::LoadWordRight)
+        state_->note(op.output, o, false);  // merged with the loaded bytes
     state_->note(op.output, o, true);
     if (state_->defer([this, op, o] {
             gen_binary(op, o);

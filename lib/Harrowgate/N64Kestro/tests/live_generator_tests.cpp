@@ -35,6 +35,10 @@ using Loaded = LoadedMod;
 
 std::uint8_t* rdram() { return guest_rdram(); }
 void load(Loaded& l, const std::vector<std::uint8_t>& image) { ASSERT_TRUE(load_and_translate(l, image)); }
+void load_hand_mod(Loaded& l, const HandMod& mod) {
+    l.ctx = mod.ctx;
+    load(l, mod.ctx.rom);
+}
 void call(const Loaded& l, std::size_t function, GuestCpuContext& c) { call_function(l, function, c); }
 
 std::uint64_t sx(std::int64_t v) { return static_cast<std::uint64_t>(v); }
@@ -51,8 +55,7 @@ struct HandRun {
         body.push_back(nop);
         mod.add_function(body);
         for (const auto& r : relocs) mod.add_reloc(r);
-        loaded.ctx = mod.ctx;
-        load(loaded, mod.ctx.rom);
+        load_hand_mod(loaded, mod);
     }
     void run(GuestCpuContext& c) { call(loaded, 0, c); }
 };
@@ -881,8 +884,7 @@ TEST(LiveGeneratorTest, ACallSeesAndChangesTheCallersRegisters) {
                       addu(v0, v0, t0), addu(v1, a1, s0), lw(ra, 0, sp), addiu(t1, t1, 1), jr(ra), addiu(sp, sp, 8)});
     mod.add_function({addu(v0, a0, s0), addu(t0, t0, t0), addiu(a1, a1, 1000), addiu(s0, s0, 2), jr(ra), nop});
     Loaded loaded;
-    loaded.ctx = mod.ctx;
-    load(loaded, mod.ctx.rom);
+    load_hand_mod(loaded, mod);
     GuestCpuContext ctx = fresh_context();
     const std::uint64_t stack = ctx.r[sp];
     ctx.r[a0] = 1;
@@ -907,8 +909,7 @@ TEST(LiveGeneratorTest, ARecursiveFunctionKeepsEveryLevelsRegisterChanges) {
                       addiu(s0, s0, 10),
                       /* end: */ lw(ra, 0, sp), addiu(t9, t9, 1), jr(ra), addiu(sp, sp, 8)});
     Loaded loaded;
-    loaded.ctx = mod.ctx;
-    load(loaded, mod.ctx.rom);
+    load_hand_mod(loaded, mod);
     GuestCpuContext ctx = fresh_context();
     const std::uint64_t stack = ctx.r[sp];
     ctx.r[a0] = 4;
@@ -944,8 +945,7 @@ TEST(LiveGeneratorTest, TheStackFrameIsGuestMemoryForCalleesAndPointers) {
     mod.add_function({addiu(sp, sp, -16), sw(a0, 8, sp), lw(t2, 0, a0), addiu(t2, t2, 1), sw(t2, 0, a0), lw(a0, 8, sp),
                       jr(ra), addiu(sp, sp, 16)});
     Loaded loaded;
-    loaded.ctx = mod.ctx;
-    load(loaded, mod.ctx.rom);
+    load_hand_mod(loaded, mod);
     GuestCpuContext ctx = fresh_context();
     const std::uint64_t stack = ctx.r[sp];
     ctx.r[a0] = 41;
@@ -1061,6 +1061,117 @@ TEST(LiveGeneratorTest, RegistersSurviveHelperCallsInEveryHostRegister) {
     EXPECT_EQ(ctx.r[t9], 23u + 3 * 31u);
     EXPECT_EQ(ctx.r[t3], 13u + 3 * 19u);
     for (const unsigned n : std::initializer_list<unsigned>{a0, a1, a2, t1, gp, s8, s1}) EXPECT_EQ(ctx.r[n], in[n]) << n;
+}
+
+// A register the caller writes again after a call on every path need not be
+// read back from the context, but one it reads, or writes on one path only,
+// must show what the callee left; likewise at the entry for the values the
+// caller passed in.
+TEST(LiveGeneratorTest, RegistersAfterCallsAndAtTheEntryFollowEveryPath) {
+    const unsigned t3 = 11;
+    HandMod mod;
+    const std::uint32_t callee = kHandBase + 4 * 12;
+    mod.add_function({addiu(sp, sp, -8), sw(ra, 0, sp), addiu(t1, zero, 5), jal(callee),
+                      addiu(t2, zero, 1),                    // delay slot; the callee adds 100
+                      addu(t2, t2, t2),                      // read after the call
+                      beq(a0, zero, 2), addiu(t0, zero, 3),  // delay slot: written again on both paths
+                      addiu(t3, zero, 4),                    // written again on one path only
+                      lw(ra, 0, sp), jr(ra), addiu(sp, sp, 8)});
+    mod.add_function({addiu(t2, t2, 100), addiu(t0, zero, 50), addiu(t3, zero, 60), jr(ra), addiu(v0, zero, 70)});
+    // v0 is read before it is written on one path only; t0 on none.
+    mod.add_function(
+        {addiu(t0, zero, 1), beq(a0, zero, 2), addu(t1, t0, t0), addiu(v0, zero, 9), addu(v1, v0, zero), jr(ra), nop});
+    Loaded loaded;
+    load_hand_mod(loaded, mod);
+    for (const std::uint64_t path : {0u, 1u}) {
+        SCOPED_TRACE(path);
+        GuestCpuContext ctx = fresh_context();
+        ctx.r[a0] = path;
+        ctx.r[t3] = 1234;
+        call(loaded, 0, ctx);
+        EXPECT_EQ(ctx.r[t1], 5u);
+        EXPECT_EQ(ctx.r[t2], 202u);
+        EXPECT_EQ(ctx.r[t0], 3u);
+        EXPECT_EQ(ctx.r[t3], path ? 4u : 60u);
+        EXPECT_EQ(ctx.r[v0], 70u);
+
+        ctx = fresh_context();
+        ctx.r[a0] = path;
+        ctx.r[v0] = 77;
+        ctx.r[t0] = 88;
+        call(loaded, 2, ctx);
+        EXPECT_EQ(ctx.r[t0], 1u);
+        EXPECT_EQ(ctx.r[t1], 2u);
+        EXPECT_EQ(ctx.r[v0], path ? 9u : 77u);
+        EXPECT_EQ(ctx.r[v1], path ? 9u : 77u);
+    }
+}
+
+// Every floating unary kind the operation tables use, against its rule: the
+// host's arithmetic, the current rounding mode for cvt.w and cvt.l (nearest
+// here), halfway cases away from zero for round, and integer results that
+// saturate (NaN gives 0).
+TEST(LiveGeneratorTest, FloatingUnaryKindsFollowTheirRules) {
+    constexpr std::uint32_t S = 16, D = 17, W = 20, L = 21;
+    const auto fs = [](float x) {
+        std::uint32_t b;
+        std::memcpy(&b, &x, 4);
+        return std::uint64_t{b};
+    };
+    const auto fd = [](double x) {
+        std::uint64_t b;
+        std::memcpy(&b, &x, 8);
+        return b;
+    };
+    const auto w = [](std::int32_t x) { return std::uint64_t{static_cast<std::uint32_t>(x)}; };
+    const auto l = [](std::int64_t x) { return static_cast<std::uint64_t>(x); };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr std::int32_t wmax = std::numeric_limits<std::int32_t>::max(), wmin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t lmax = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        const char* name;
+        std::uint32_t fmt, funct;
+        std::uint64_t in, want;
+        bool wide;  // a 64-bit result; otherwise the low 32 bits of the slot
+    };
+    const Case cases[] = {
+        {"neg.s", S, 0x07, fs(1.5f), fs(-1.5f), false},
+        {"abs.s", S, 0x05, fs(-2.0f), fs(2.0f), false},
+        {"neg.d", D, 0x07, fd(0.25), fd(-0.25), true},
+        {"abs.d", D, 0x05, fd(-1e300), fd(1e300), true},
+        {"sqrt.s", S, 0x04, fs(2.25f), fs(1.5f), false},
+        {"sqrt.d", D, 0x04, fd(2.0), fd(std::sqrt(2.0)), true},
+        {"cvt.s.w", W, 0x20, w(-7), fs(-7.0f), false},
+        {"cvt.d.w", W, 0x21, w(wmin), fd(-2147483648.0), true},
+        {"cvt.s.l", L, 0x20, l(std::int64_t{1} << 40), fs(1099511627776.0f), false},
+        {"cvt.d.l", L, 0x21, l(-3), fd(-3.0), true},
+        {"cvt.d.s", S, 0x21, fs(0.1f), fd(static_cast<double>(0.1f)), true},
+        {"cvt.s.d", D, 0x20, fd(0.1), fs(static_cast<float>(0.1)), false},
+        {"cvt.w.s halfway to even", S, 0x24, fs(2.5f), w(2), false},
+        {"cvt.w.d", D, 0x24, fd(-3.5), w(-4), false},
+        {"cvt.w.s below the range", S, 0x24, fs(-3e9f), w(wmin), false},
+        {"cvt.l.s", S, 0x25, fs(1e10f), l(10000000000), true},
+        {"cvt.l.d", D, 0x25, fd(-2.5), l(-2), true},
+        {"cvt.l.d above the range", D, 0x25, fd(1e19), l(lmax), true},
+        {"trunc.w.s", S, 0x0D, fs(-2.7f), w(-2), false},
+        {"trunc.w.d NaN", D, 0x0D, fd(nan), w(0), false},
+        {"round.w.s halfway away from zero", S, 0x0C, fs(2.5f), w(3), false},
+        {"round.w.d", D, 0x0C, fd(-0.4), w(0), false},
+        {"ceil.w.s", S, 0x0E, fs(-2.5f), w(-2), false},
+        {"ceil.w.d above the range", D, 0x0E, fd(3e9), w(wmax), false},
+        {"floor.w.d", D, 0x0F, fd(-2.1), w(-3), false},
+        {"floor.w.s above the range", S, 0x0F, fs(3e9f), w(wmax), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandRun h({cop1(c.fmt, 0, 12, 0, c.funct)});
+        GuestCpuContext ctx = fresh_context();
+        ctx.f[0] = 0xA5A5A5A5A5A5A5A5ull;
+        ctx.f[12] = c.in;
+        h.run(ctx);
+        if (c.wide) EXPECT_EQ(ctx.f[0], c.want);
+        else EXPECT_EQ(ctx.f[0] & 0xFFFFFFFFu, c.want);
+    }
 }
 
 }  // namespace
