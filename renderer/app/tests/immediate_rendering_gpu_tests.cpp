@@ -181,6 +181,17 @@ TEST_F(ImmediateRenderingGpuTest, EachGroupsPairsArePreparedAndRecordedByTheFram
     }
 }
 
+TEST_F(ImmediateRenderingGpuTest, AFrameWithoutDrawsRenderedAtOnceEndsCleanly) {
+    if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+    emulator_.renderToRAM = true;
+    const uint64_t frame = harness_->state.frameCounter;
+    drawFrame(std::initializer_list<std::pair<uint32_t, uint32_t>>{});
+    drawFrame(kImage, 8);  // and the next frame renders as usual
+    EXPECT_EQ(harness_->state.frameCounter, frame + 2);
+    EXPECT_EQ(framebuffer(kImage)->storage.readbackConsumed, 1u);
+    EXPECT_TRUE(harness_->memory == before_);
+}
+
 TEST_F(ImmediateRenderingGpuTest, AFrameNotRenderedAtOnceLeavesGuestMemoryAlone) {
     if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
     emulator_.renderToRAM = false;
