@@ -181,6 +181,24 @@ TEST_F(ImmediateRenderingGpuTest, EachGroupsPairsArePreparedAndRecordedByTheFram
     }
 }
 
+TEST_F(ImmediateRenderingGpuTest, ATargetGrownByTheSyncIsRecordedThroughFramebufferObjectsOfItsNewSize) {
+    if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+    const FramebufferRenderer* renderer = harness_->state.framebufferRenderer.get();
+    ASSERT_NE(renderer, nullptr);
+    emulator_.renderToRAM = true;
+    for (uint32_t rows : {16u, 48u}) {
+        SCOPED_TRACE(rows);
+        drawFrame(kImage, rows);
+        ASSERT_EQ(renderer->preparedPairCount, 1u);
+        const FramebufferObjectCache::Entry* objects = renderer->pairRecords[0].targets;
+        ASSERT_NE(objects, nullptr);
+        ASSERT_NE(objects->framebuffer, nullptr);
+        EXPECT_EQ(objects->framebuffer->get_height(), rows);
+        EXPECT_EQ(objects->colorTarget->height, rows);
+        EXPECT_TRUE(harness_->memory == before_);
+    }
+}
+
 TEST_F(ImmediateRenderingGpuTest, AFrameWithoutDrawsRenderedAtOnceEndsCleanly) {
     if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
     emulator_.renderToRAM = true;
