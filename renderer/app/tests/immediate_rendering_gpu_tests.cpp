@@ -4,6 +4,7 @@
 // full sync, and the rendered rows written back into guest memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -197,6 +198,41 @@ TEST_F(ImmediateRenderingGpuTest, ATargetGrownByTheSyncIsRecordedThroughFramebuf
         EXPECT_EQ(objects->colorTarget->height, rows);
         EXPECT_TRUE(harness_->memory == before_);
     }
+}
+
+TEST_F(ImmediateRenderingGpuTest, AnImageDrawnAsDepthIsDrawnAsColourFromItsDepthTarget) {
+    if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+    emulator_.renderToRAM = true;
+    constexpr uint32_t kRows = 24;
+    const testing::List depthPair = testing::list({
+        rdp::setOtherMode(kFillMode, 0x20),  // the fill writes depth
+        rdp::setDepthImage(kImage),
+        rdp::setColorImage(0, 2, kWidth, kSecondImage),
+        rdp::fillRect(0, 0, (kWidth - 1) * 4, (kRows - 1) * 4),
+    });
+    const testing::List colorPair = testing::list({
+        rdp::setOtherMode(kFillMode, 0),
+        rdp::setColorImage(0, 2, kWidth, kImage),
+        rdp::fillRect(0, 0, (kWidth - 1) * 4, (kRows - 1) * 4),
+    });
+    const testing::List end = testing::list({rdp::fullSync(), f3dex2::endDisplayList()});
+    // A frame that draws the image only as depth: its rows come back as the
+    // depth target holds them.
+    testing::put(*harness_, kList, testing::list({depthPair, end}));
+    harness_->task(kList);
+    const std::vector<uint8_t> asDepth = harness_->memory;
+    // Then as depth and as colour in one frame: the colour target takes the
+    // depth target's pixels, so the image comes back the same.
+    testing::put(*harness_, kList, testing::list({depthPair, colorPair, end}));
+    before_ = harness_->memory;
+    harness_->task(kList);
+    const Framebuffer* image = framebuffer(kImage);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->lastUse, static_cast<uint32_t>(Framebuffer::Color));
+    EXPECT_EQ(image->storage.readbackConsumed, 2u);  // as depth, then as colour
+    EXPECT_TRUE(harness_->memory == before_);
+    EXPECT_TRUE(std::equal(asDepth.begin() + kImage, asDepth.begin() + kImage + kRows * kRowBytes,
+                           harness_->memory.begin() + kImage));
 }
 
 TEST_F(ImmediateRenderingGpuTest, AFrameWithoutDrawsRenderedAtOnceEndsCleanly) {
