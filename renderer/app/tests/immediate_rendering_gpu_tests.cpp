@@ -246,6 +246,28 @@ TEST_F(ImmediateRenderingGpuTest, AFrameWithoutDrawsRenderedAtOnceEndsCleanly) {
     EXPECT_TRUE(harness_->memory == before_);
 }
 
+TEST_F(ImmediateRenderingGpuTest, WithoutRenderToRAMOnlyTheEightBitImageMakesTheRoundTrip) {
+    if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+    emulator_.renderToRAM = false;
+    constexpr uint32_t kRows = 20;
+    const testing::List list = testing::list({
+        rdp::setOtherMode(kFillMode, 0),
+        rdp::setColorImage(0, 2, kWidth, kImage),
+        rdp::fillRect(0, 0, (kWidth - 1) * 4, (kRows - 1) * 4),
+        rdp::setColorImage(4, 1, kWidth, kSecondImage),  // 8-bit intensity
+        rdp::fillRect(0, 0, (kWidth - 1) * 4, (kRows - 1) * 4),
+        rdp::fullSync(),
+        f3dex2::endDisplayList(),
+    });
+    testing::put(*harness_, kList, list);
+    before_ = harness_->memory;
+    harness_->task(kList);
+    EXPECT_EQ(framebuffer(kImage)->storage.readbackCount, 0u);
+    EXPECT_EQ(framebuffer(kSecondImage)->storage.readbackConsumed, 1u);
+    EXPECT_TRUE(harness_->memory == before_);
+    EXPECT_EQ(harness_->state.checkFramebuffers, 1);
+}
+
 TEST_F(ImmediateRenderingGpuTest, AFrameNotRenderedAtOnceLeavesGuestMemoryAlone) {
     if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
     emulator_.renderToRAM = false;
