@@ -200,7 +200,7 @@ TEST_F(ImmediateRenderingGpuTest, ATargetGrownByTheSyncIsRecordedThroughFramebuf
     }
 }
 
-TEST_F(ImmediateRenderingGpuTest, AnImageDrawnAsDepthIsDrawnAsColourFromItsDepthTarget) {
+TEST_F(ImmediateRenderingGpuTest, AnImageDrawnAsDepthAndAsColourPassesItsPixelsBetweenItsTargets) {
     if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
     emulator_.renderToRAM = true;
     constexpr uint32_t kRows = 24;
@@ -233,6 +233,22 @@ TEST_F(ImmediateRenderingGpuTest, AnImageDrawnAsDepthIsDrawnAsColourFromItsDepth
     EXPECT_TRUE(harness_->memory == before_);
     EXPECT_TRUE(std::equal(asDepth.begin() + kImage, asDepth.begin() + kImage + kRows * kRowBytes,
                            harness_->memory.begin() + kImage));
+
+    // And back, as games clear their depth image: the CPU writes new pixels
+    // (depth values without their two low bits round-trip exactly), which the
+    // next frame takes into the colour target, fills as colour and then draws
+    // as depth from the colour target.
+    for (uint32_t offset = 0; offset < kRows * kRowBytes; offset += 2) {
+        testing::writeHalf(harness_->memory, kImage + offset, static_cast<uint16_t>((offset * 0x3F1Du + 0x5004u) & ~3u));
+    }
+    testing::put(*harness_, kList, testing::list({colorPair, depthPair, end}));
+    before_ = harness_->memory;
+    harness_->task(kList);
+    image = framebuffer(kImage);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->lastUse, static_cast<uint32_t>(Framebuffer::Depth));
+    EXPECT_EQ(image->storage.readbackConsumed, 2u);  // as colour, then as depth
+    EXPECT_TRUE(harness_->memory == before_);
 }
 
 TEST_F(ImmediateRenderingGpuTest, AFrameWithoutDrawsRenderedAtOnceEndsCleanly) {
