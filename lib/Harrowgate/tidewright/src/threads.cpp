@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "kestro/guest_memory.h"
+#include "platform/semaphore.h"
 #include "thread_internal.h"
 #include "tidewright/run_queue.h"
 #include "tidewright/thread_entry.h"
@@ -42,7 +43,7 @@ std::int64_t sign_extend(std::uint32_t v) { return static_cast<std::int32_t>(v);
 void hand_turn_on(std::uint8_t* rdram) {
     if (thread_queue_empty(rdram, kRunQueue)) throw std::runtime_error(kNoThreadsLeft);
     const std::uint32_t next = thread_queue_pop(rdram, kRunQueue);
-    thread_context(rdram, next)->run.signal();
+    thread_context(rdram, next)->run->signal();
 }
 
 // The body of every native game thread.
@@ -51,7 +52,7 @@ void game_thread_func(std::uint8_t* rdram, std::uint32_t thread, std::uint32_t e
     t_current_thread = thread;
     t_is_game_thread = true;
     set_native_thread_name(make_game_thread_name(rdram, thread));
-    context->ready.signal();
+    context->ready->signal();
 
     bool holds_turn = true;
     try {
@@ -112,7 +113,7 @@ void create_thread(std::uint8_t* rdram, std::uint32_t thread, std::int32_t id, s
         throw;
     }
     // Return only once the new thread has named itself; it runs no game code yet.
-    context->ready.wait();
+    context->ready->wait();
 }
 
 void start_thread(std::uint8_t* rdram, std::uint32_t thread) {
@@ -124,7 +125,7 @@ void start_thread(std::uint8_t* rdram, std::uint32_t thread) {
     // The boot starting the game's first thread: no game thread holds the turn
     // yet, so this one takes it at once.
     write_u16(rdram, thread + guest_thread::kState, kStateStarted);
-    if (TideThreadContext* context = thread_context(rdram, thread)) context->run.signal();
+    if (TideThreadContext* context = thread_context(rdram, thread)) context->run->signal();
 }
 
 void destroy_thread(std::uint8_t* rdram, std::uint32_t thread) {
@@ -137,7 +138,7 @@ void destroy_thread(std::uint8_t* rdram, std::uint32_t thread) {
     set_context_pointer(rdram, thread, nullptr);
     // The woken thread only ends; the caller keeps the turn.
     context->destroyed.store(true, std::memory_order_release);
-    context->run.signal();
+    context->run->signal();
 }
 
 void set_thread_priority(std::uint8_t* rdram, std::uint32_t thread, std::int32_t priority) {
@@ -189,12 +190,12 @@ void yield_to_next_thread(std::uint8_t* rdram) {
 
 void switch_to_thread(std::uint8_t* rdram, std::uint32_t thread) {
     TideThreadContext* own = thread_context(rdram, t_current_thread);
-    thread_context(rdram, thread)->run.signal();
+    thread_context(rdram, thread)->run->signal();
     wait_for_turn(*own);
 }
 
 void wait_for_turn(TideThreadContext& context) {
-    context.run.wait();
+    context.run->wait();
     if (context.destroyed.load(std::memory_order_acquire)) throw thread_terminated();
 }
 

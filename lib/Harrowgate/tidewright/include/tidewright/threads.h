@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "kestro/cpu_context.h"
-#include "platform/semaphore.h"
+#include "platform/semaphore_handle.h"
 
 namespace tidewright {
 
@@ -61,10 +61,12 @@ static_assert(sizeof(GuestThread) == 0x2C);
 // the thread cleaner once the native thread has ended.
 struct TideThreadContext {
     std::thread native;
+    // The semaphores are held by handle so that this header, included nearly
+    // everywhere, does not pull in the semaphore's own.
     // Gives the thread its turn.
-    platform::LightweightSemaphore run{0, platform::kSemaphoreSpins};
+    platform::SemaphoreHandle run{0};
     // Signalled once by the new native thread after it has named itself.
-    platform::LightweightSemaphore ready{0, platform::kSemaphoreSpins};
+    platform::SemaphoreHandle ready{0};
     // Set by destroy_thread before it wakes the thread. A destroyed thread does
     // not hold the turn, so it must find out without reading guest memory.
     std::atomic<bool> destroyed{false};
