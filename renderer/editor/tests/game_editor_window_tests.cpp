@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "application.h"
 #include "game_editor.h"
@@ -69,6 +72,46 @@ std::string drawnText(const char* name) {
     return text;
 }
 
+// A line of text the last frame drew: its letters, a space wherever the pen
+// skipped ahead, and where its first letter's pen position was.
+struct DrawnLine {
+    std::string text;
+    ImVec2 start;
+};
+
+// The lines the last frame drew in the window `name`, in drawing order. Texts
+// drawn one after the other on the same baseline join into one line (a
+// combo's preview and its label).
+std::vector<DrawnLine> drawnLines(const char* name) {
+    std::vector<DrawnLine> lines;
+    const ImGuiWindow* window = ImGui::FindWindowByName(name);
+    if (window == nullptr || !window->Active) return lines;
+    const ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
+    std::map<std::pair<float, float>, const ImFontGlyph*> byCorner;
+    for (const ImFontGlyph& glyph : font->Glyphs) {
+        if (glyph.Visible) byCorner[{glyph.U0, glyph.V0}] = &glyph;
+    }
+    const ImVector<ImDrawVert>& vertices = window->DrawList->VtxBuffer;
+    float penEnd = 0.0f;
+    for (int i = 0; i + 3 < vertices.Size; ++i) {
+        const auto found = byCorner.find({vertices[i].uv.x, vertices[i].uv.y});
+        if (found == byCorner.end()) continue;
+        const ImFontGlyph& glyph = *found->second;
+        if (vertices[i + 2].uv.x != glyph.U1 || vertices[i + 2].uv.y != glyph.V1) continue;
+        const ImVec2 pen(vertices[i].pos.x - glyph.X0, vertices[i].pos.y - glyph.Y0);
+        const bool sameLine = !lines.empty() && std::fabs(pen.y - lines.back().start.y) < 0.5f && pen.x > penEnd - 0.5f;
+        if (!sameLine) {
+            lines.push_back({std::string(), pen});
+        } else if (pen.x > penEnd + 0.5f) {
+            lines.back().text += ' ';
+        }
+        lines.back().text += static_cast<char>(glyph.Codepoint);
+        penEnd = pen.x + glyph.AdvanceX;
+        i += 3;
+    }
+    return lines;
+}
+
 TEST(GameEditorPicking, MapsTheOutputRectangleOntoTheImage) {
     const std::array<float, 4> rectangle = {100.0f, 50.0f, 640.0f, 480.0f};
     const struct {
@@ -100,6 +143,50 @@ TEST(GameEditorPicking, NothingIsPickedWithoutAPicture) {
     }
     EXPECT_FALSE(pickingPosition({10.0f, 10.0f}, {0.0f, 0.0f, 640.0f, 480.0f}, INFINITY, 320, 240, position));
     EXPECT_FLOAT_EQ(position[0], 7.0f);
+}
+
+const char* const kFrameTimeNames[] = {"Present",
+                                       "Renderer (CPU)",
+                                       "Renderer (GPU)",
+                                       "Matching",
+                                       "Workload",
+                                       "Display List (API)",
+                                       "Display List (CPU)",
+                                       "Update Screen (API)",
+                                       "Update Screen (VI Changed)",
+                                       "Update Screen (CPU)"};
+const char* const kAverageNames[] = {"Average Present (OS)",
+                                     "Average Renderer (CPU)",
+                                     "Average Renderer (GPU)",
+                                     "Average Matching (CPU)",
+                                     "Average Workload",
+                                     "Average Display List (API)",
+                                     "Average Display List (CPU)",
+                                     "Average Update Screen (API)",
+                                     "Average Update Screen (VI Changed)",
+                                     "Average Update Screen (CPU)"};
+
+// Timer t of the plot's order holds 130 values written one after the other,
+// value k being (k + t) % 25 ms: the ring's oldest value is the 11th written.
+void fillTimers(Application& app) {
+    auto& workloads = dynamic_cast<RenderWorkloadQueue&>(*app.workloadQueue);
+    auto& presents = dynamic_cast<RenderPresentQueue&>(*app.presentQueue);
+    auto& renderer = dynamic_cast<WorkloadFrameRenderer&>(*workloads.frameProcessing());
+    InterpreterState& state = *app.state;
+    // The frame threads are idle: their timers can be filled from here.
+    ProfilingTimer* timers[] = {&presents.presentTimer,     &renderer.cpuTimer,       &renderer.gpuTimer,
+                                &workloads.matchingTimer,   &workloads.workloadTimer, &app.displayListTimer,
+                                &state.displayListCPUTimer, &app.screenUpdateTimer,   &state.viChangedTimer,
+                                &state.screenUpdateCPUTimer};
+    for (size_t t = 0; t < std::size(timers); ++t) {
+        for (int k = 0; k < 130; ++k) timers[t]->addValue(static_cast<double>((k + t) % 25));
+    }
+}
+
+double expectedAverage(size_t timer) {
+    double sum = 0.0;
+    for (int k = 10; k < 130; ++k) sum += static_cast<double>((k + timer) % 25);
+    return sum / 120.0;
 }
 
 // The program's application with the program's developer tools installed.
@@ -137,6 +224,70 @@ protected:
         return ImGui::GetFrameCount();
     }
 
+    // Where to click the one line of `window`, shown whole, that reads
+    // `label` or ends with it after a space: for a combo its preview, for a
+    // checkbox its label, for an input field its text. False when not shown.
+    static bool lineStart(const char* window, const std::string& label, ImVec2& at) {
+        const ImGuiWindow* shown = ImGui::FindWindowByName(window);
+        const float height = ImGui::GetFontSize();
+        std::vector<ImVec2> found;
+        for (const DrawnLine& line : drawnLines(window)) {
+            const std::string& t = line.text;
+            const bool matches = t == label || (t.size() > label.size() &&
+                                                t.compare(t.size() - label.size() - 1, std::string::npos, " " + label) == 0);
+            if (matches && line.start.y >= shown->InnerRect.Min.y && line.start.y + height <= shown->InnerRect.Max.y) {
+                found.push_back(ImVec2(line.start.x + 2.0f, line.start.y + height * 0.5f));
+            }
+        }
+        if (found.size() > 1) ADD_FAILURE() << label << " is shown " << found.size() << " times";
+        if (found.size() != 1) return false;
+        at = found[0];
+        return true;
+    }
+    // Scrolls the editor down from its top until the line ending with
+    // `label` shows whole; where to click it.
+    ImVec2 reveal(const std::string& label) {
+        ImGuiWindow* window = ImGui::FindWindowByName("Game editor");
+        ImVec2 at(-1.0f, -1.0f);
+        for (float scroll = 0.0f; window != nullptr; scroll += 100.0f) {
+            ImGui::SetScrollY(window, scroll);
+            app_->state->drawGameEditor();
+            if (lineStart("Game editor", label, at)) return at;
+            if (scroll > window->ScrollMax.y) break;
+        }
+        ADD_FAILURE() << label << " is not shown";
+        return at;
+    }
+    // A left click: pressed for one frame of the window, released in the next.
+    void click(ImVec2 at) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = at;
+        io.MouseDown[ImGuiMouseButton_Left] = true;
+        app_->state->drawGameEditor();
+        io.MouseDown[ImGuiMouseButton_Left] = false;
+        app_->state->drawGameEditor();
+    }
+    // Opens the combo `label` and chooses `entry`; the frame of the choice is
+    // the last one drawn.
+    void choose(const std::string& label, const std::string& entry) {
+        click(reveal(label));
+        // The list takes its size in the frames after it opened.
+        for (int frame = 0; frame < 2; ++frame) app_->state->drawGameEditor();
+        ImVec2 at(-1.0f, -1.0f);
+        EXPECT_TRUE(lineStart("##Combo_00", entry, at)) << entry;
+        click(at);
+    }
+    // Shows the tab `name` from the next frame on.
+    void showTab(const char* name) {
+        ImGuiWindow* window = ImGui::FindWindowByName("Game editor");
+        ASSERT_NE(window, nullptr);
+        ImGuiTabBar* bar = ImGui::GetCurrentContext()->TabBars.GetByKey(window->GetID("##tabs"));
+        ASSERT_NE(bar, nullptr);
+        for (ImGuiTabItem& tab : bar->Tabs) {
+            if (std::strcmp(bar->GetTabName(&tab), name) == 0) bar->NextSelectedTabId = tab.ID;
+        }
+    }
+
     std::unique_ptr<uint8_t[]> rdram_ = std::make_unique<uint8_t[]>(0x800000);
     uint32_t registers_[9] = {};
     uint32_t vi_[14] = {};
@@ -144,19 +295,8 @@ protected:
 };
 
 TEST_F(GameEditorWindowTest, DrawsEveryTabForSeveralFrames) {
-    auto& workloads = dynamic_cast<RenderWorkloadQueue&>(*app_->workloadQueue);
-    auto& presents = dynamic_cast<RenderPresentQueue&>(*app_->presentQueue);
-    auto* renderer = dynamic_cast<WorkloadFrameRenderer*>(workloads.frameProcessing());
-    ASSERT_NE(renderer, nullptr);
     InterpreterState& state = *app_->state;
-    // The frame threads are idle: their timers can be filled from here.
-    ProfilingTimer* timers[] = {&presents.presentTimer,     &renderer->cpuTimer,      &renderer->gpuTimer,
-                                &workloads.matchingTimer,   &workloads.workloadTimer, &app_->displayListTimer,
-                                &state.displayListCPUTimer, &app_->screenUpdateTimer, &state.viChangedTimer,
-                                &state.screenUpdateCPUTimer};
-    for (size_t t = 0; t < std::size(timers); ++t) {
-        for (int i = 0; i < 130; ++i) timers[t]->addValue(static_cast<double>((i + t) % 25));
-    }
+    fillTimers(*app_);
     app_->handleDebugKey(0);
     ASSERT_NE(app_->presentQueue->inspector, nullptr);
 
@@ -181,6 +321,164 @@ TEST_F(GameEditorWindowTest, DrawsEveryTabForSeveralFrames) {
     EXPECT_EQ(inspectorFrames(), 12);
     // The editor's frames changed nothing.
     EXPECT_FALSE(state.saveConfiguration);
+}
+
+// Controls worked with the mouse and the keyboard, as a developer does, and
+// what each hands to the frame threads once its frame ends.
+TEST_F(GameEditorWindowTest, ControlsChangedInTheWindowReachTheFrameThreads) {
+    SharedFrameState& shared = *app_->sharedResources;
+    InterpreterState& state = *app_->state;
+    app_->userConfig.resolution = UC::Resolution::Manual;
+    app_->handleDebugKey(0);
+    state.drawGameEditor();
+    ImGui::SetWindowPos("Game editor", ImVec2(0.0f, 0.0f));
+    ImGui::SetWindowSize("Game editor", ImVec2(900.0f, 600.0f));
+    state.drawGameEditor();
+
+    const struct {
+        const char* control;  // the end of the line the control draws
+        const char* entry;    // the combo's entry to choose; "" a checkbox; "=text" typed into the field
+        bool userPushed, resetTargets, enhancementPushed, emulatorPushed;
+        std::function<bool(const Application&)> changed;
+    } cases[] = {
+        {"Pixel Scaling Filtering", "Nearest", true, false, false, false,
+         [](const Application& a) { return a.userConfig.filtering == UC::Filtering::Nearest; }},
+        {"Resolution Multiplier", "=3", true, true, false, false,
+         [](const Application& a) { return a.userConfig.resolutionMultiplier == 3.0; }},
+        {"Force Branch", "", false, false, false, false,
+         [](const Application& a) { return a.enhancementConfig.forceBranch; }},
+        {"Skip Buffering Mode", "Console", false, false, true, false,
+         [](const Application& a) {
+             return a.enhancementConfig.presentationMode == EnhancementConfiguration::Presentation::Console;
+         }},
+        {"Scale LOD", "", false, false, true, false, [](const Application& a) { return a.enhancementConfig.scaleLOD; }},
+        {"Post Blend Noise", "", false, false, false, true,
+         [](const Application& a) { return !a.emulatorConfig.postBlendNoise; }},
+        {"Copy with GPU", "", false, false, false, true, [](const Application& a) { return !a.emulatorConfig.copyWithGPU; }},
+        // The render targets switch their resolve at once, before any frame thread runs.
+        {"Hardware Resolve", "Disabled", true, false, false, false,
+         [](const Application& a) { return !a.shaderLibrary->usesHardwareResolve; }},
+        {"Hardware Resolve", "Enabled", true, false, false, false,
+         [](const Application& a) { return a.shaderLibrary->usesHardwareResolve; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " " + c.entry);
+        {
+            // As after the frame threads took what they were given.
+            std::lock_guard lock(shared.mutex);
+            shared.configurationChanged = false;
+            shared.targetsNeedReset = false;
+            shared.configurationApplied = true;
+        }
+        state.saveConfiguration = false;
+        const UserConfiguration userBefore = shared.userConfig;
+        const EnhancementConfiguration enhancementBefore = shared.enhancementConfig;
+        const EmulatorConfiguration emulatorBefore = shared.emulatorConfig;
+        if (c.entry[0] == '=') {
+            click(reveal(c.control));
+            for (const char* letter = c.entry + 1; *letter != '\0'; ++letter) ImGui::GetIO().AddInputCharacter(*letter);
+            state.drawGameEditor();
+        } else if (c.entry[0] != '\0') {
+            choose(c.control, c.entry);
+        } else {
+            click(reveal(c.control));
+        }
+        ASSERT_TRUE(c.changed(*app_));
+
+        std::lock_guard lock(shared.mutex);
+        EXPECT_EQ(state.saveConfiguration, c.userPushed);
+        EXPECT_EQ(shared.configurationChanged, c.userPushed);
+        EXPECT_EQ(shared.configurationApplied, !c.userPushed);
+        EXPECT_EQ(shared.targetsNeedReset, c.resetTargets);
+        EXPECT_TRUE(shared.userConfig == (c.userPushed ? app_->userConfig : userBefore));
+        const EnhancementConfiguration& enhancement = c.enhancementPushed ? app_->enhancementConfig : enhancementBefore;
+        EXPECT_EQ(shared.enhancementConfig.presentationMode, enhancement.presentationMode);
+        EXPECT_EQ(shared.enhancementConfig.scaleLOD, enhancement.scaleLOD);
+        // "Force Branch" is read by the interpreter from the application's
+        // record: the frame threads' copy never takes it on its own.
+        EXPECT_EQ(shared.enhancementConfig.forceBranch, enhancement.forceBranch);
+        const EmulatorConfiguration& emulator = c.emulatorPushed ? app_->emulatorConfig : emulatorBefore;
+        EXPECT_EQ(shared.emulatorConfig.postBlendNoise, emulator.postBlendNoise);
+        EXPECT_EQ(shared.emulatorConfig.copyWithGPU, emulator.copyWithGPU);
+    }
+}
+
+TEST_F(GameEditorWindowTest, ChoosingMetalShowsItsMessageThenTurnsAutomatic) {
+    const std::string notAvailable = "This API is not available on this platform!";
+    InterpreterState& state = *app_->state;
+    app_->userConfig.graphicsAPI = UC::GraphicsAPI::Vulkan;
+    app_->handleDebugKey(0);
+    state.drawGameEditor();
+    ImGui::SetWindowPos("Game editor", ImVec2(0.0f, 0.0f));
+    ImGui::SetWindowSize("Game editor", ImVec2(900.0f, 2000.0f));
+    state.drawGameEditor();
+    const auto shown = [](const std::string& text) {
+        const std::vector<DrawnLine> lines = drawnLines("Game editor");
+        return std::count_if(lines.begin(), lines.end(), [&](const DrawnLine& l) { return l.text == text; });
+    };
+    EXPECT_EQ(shown(notAvailable), 0);
+
+    choose("Graphics API", "Metal");
+    // The frame of the choice shows the message under the combo ...
+    EXPECT_EQ(shown(notAvailable), 1);
+    // ... and its end validates the stored value, which the frame threads take.
+    EXPECT_EQ(app_->userConfig.graphicsAPI, UC::GraphicsAPI::Automatic);
+    EXPECT_TRUE(state.saveConfiguration);
+    {
+        std::lock_guard lock(app_->sharedResources->mutex);
+        EXPECT_EQ(app_->sharedResources->userConfig.graphicsAPI, UC::GraphicsAPI::Automatic);
+        EXPECT_FALSE(app_->sharedResources->targetsNeedReset);
+    }
+    state.drawGameEditor();
+    EXPECT_EQ(shown(notAvailable), 0);
+    EXPECT_EQ(shown("Automatic Graphics API"), 1);
+}
+
+TEST_F(GameEditorWindowTest, FrameTimesAreOneLinePerTimerOldestFirst) {
+    fillTimers(*app_);
+    const std::vector<FrameTimeSeries> series = frameTimeSeries(*app_, *app_->state);
+    ASSERT_EQ(series.size(), std::size(kFrameTimeNames));
+    for (size_t t = 0; t < series.size(); ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_STREQ(series[t].name, kFrameTimeNames[t]);
+        EXPECT_STREQ(series[t].averageName, kAverageNames[t]);
+        ASSERT_EQ(series[t].values.size(), 120u);
+        for (size_t i = 0; i < 120; ++i) {
+            ASSERT_EQ(series[t].values[i], static_cast<float>((10 + i + t) % 25)) << i;
+        }
+        EXPECT_DOUBLE_EQ(series[t].average, expectedAverage(t));
+    }
+}
+
+TEST_F(GameEditorWindowTest, TheFrametimesPlotListsItsLinesThenTheirAverages) {
+    fillTimers(*app_);
+    InterpreterState& state = *app_->state;
+    app_->handleDebugKey(0);
+    state.drawGameEditor();
+    ImGui::SetWindowPos("Game editor", ImVec2(0.0f, 0.0f));
+    ImGui::SetWindowSize("Game editor", ImVec2(900.0f, 2000.0f));
+    showTab("Render");
+    state.drawGameEditor();
+    std::vector<std::string> texts;
+    for (const DrawnLine& line : drawnLines("Game editor")) texts.push_back(line.text);
+
+    // The plot's title and axis, its legend in the timers' order, then each
+    // timer's average in the same order.
+    std::vector<std::string> expected = {"Frametimes", "ms", "20"};
+    for (const char* name : kFrameTimeNames) expected.push_back(name);
+    for (size_t t = 0; t < std::size(kAverageNames); ++t) {
+        char text[128];
+        std::snprintf(text, sizeof(text), "%s: %fms (%.1f FPS)", kAverageNames[t], expectedAverage(t),
+                      1000.0 / expectedAverage(t));
+        expected.push_back(text);
+    }
+    auto at = texts.begin();
+    for (const std::string& text : expected) {
+        at = std::find(at, texts.end(), text);
+        ASSERT_NE(at, texts.end()) << "missing or out of order: " << text;
+    }
+    // Nothing is listed twice.
+    for (const char* name : kFrameTimeNames) EXPECT_EQ(std::count(texts.begin(), texts.end(), name), 1) << name;
 }
 
 TEST_F(GameEditorWindowTest, ARightClickOverThePicturePicksAndTheFreeCameraFollows) {
