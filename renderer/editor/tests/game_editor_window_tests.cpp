@@ -13,10 +13,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "application.h"
+#include "editor_inspector.h"
 #include "game_editor.h"
 #include "gpu_fixture.h"
 #include "present_queue.h"
@@ -35,6 +37,56 @@ TEST(GameEditorChecks, DearImGuiChecksStayOnInEveryBuild) {
             static_cast<void>(empty.front());
         },
         "Dear ImGui check failed: Size > 0");
+}
+
+// A swap chain of a given size, for the inspector to read.
+class SizedSwapChain final : public vorne::RenderSwapChain {
+public:
+    bool present(uint32_t, vorne::RenderCommandSemaphore**, uint32_t) override { return false; }
+    void wait_for_present() override {}
+    bool resize() override { return false; }
+    bool needs_resize() const override { return false; }
+    void set_vsync_enabled(bool) override {}
+    bool is_vsync_enabled() const override { return false; }
+    uint32_t get_width() const override { return width; }
+    uint32_t get_height() const override { return height; }
+    vorne::RenderTexture* get_texture(uint32_t) override { return nullptr; }
+    uint32_t get_texture_count() const override { return 0; }
+    bool acquire_texture(vorne::RenderCommandSemaphore*, uint32_t*) override { return false; }
+    vorne::RenderWindow get_window() const override { return {}; }
+    bool is_empty() const override { return width == 0 || height == 0; }
+    uint32_t get_refresh_rate() const override { return 0; }
+
+    uint32_t width = 0, height = 0;
+};
+
+// The swap chain belongs to the present thread, which resizes it: the
+// inspector's frames, begun on the thread of the game's graphics, take the
+// size the present thread last drew the inspector into.
+TEST(EditorInspector, FramesTakeTheSizeThePresentThreadDrewInto) {
+    SizedSwapChain swapChain;
+    swapChain.width = 640;
+    swapChain.height = 480;
+    std::unique_ptr<Inspector> inspector = createEditorInspector(nullptr, &swapChain, 1, nullptr);
+    const auto frameSize = [&] {
+        EXPECT_TRUE(inspector->newFrame());
+        const ImVec2 size = ImGui::GetIO().DisplaySize;
+        inspector->endFrame();
+        return std::make_pair(size.x, size.y);
+    };
+    EXPECT_EQ(frameSize(), std::make_pair(1280.0f, 720.0f));
+    std::thread([&] { inspector->draw(nullptr); }).join();
+    EXPECT_EQ(frameSize(), std::make_pair(640.0f, 480.0f));
+    // A resize shows from the next frame the present thread draws.
+    swapChain.width = 800;
+    swapChain.height = 600;
+    EXPECT_EQ(frameSize(), std::make_pair(640.0f, 480.0f));
+    std::thread([&] { inspector->draw(nullptr); }).join();
+    EXPECT_EQ(frameSize(), std::make_pair(800.0f, 600.0f));
+    // A minimised window (no area) keeps the last size.
+    swapChain.width = 0;
+    std::thread([&] { inspector->draw(nullptr); }).join();
+    EXPECT_EQ(frameSize(), std::make_pair(800.0f, 600.0f));
 }
 
 std::string withoutSpaces(std::string text) {
