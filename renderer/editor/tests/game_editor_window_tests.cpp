@@ -21,6 +21,7 @@
 #include "editor_inspector.h"
 #include "game_editor.h"
 #include "gpu_fixture.h"
+#include "pass_through_device.h"
 #include "present_queue.h"
 #include "vi_pictures.h"
 #include "workload_frame.h"
@@ -452,6 +453,56 @@ TEST_F(GameEditorWindowTest, ControlsChangedInTheWindowReachTheFrameThreads) {
         const EmulatorConfiguration& emulator = c.emulatorPushed ? app_->emulatorConfig : emulatorBefore;
         EXPECT_EQ(shared.emulatorConfig.postBlendNoise, emulator.postBlendNoise);
         EXPECT_EQ(shared.emulatorConfig.copyWithGPU, emulator.copyWithGPU);
+    }
+}
+
+// The device as the application and its interpreter state see it, with
+// programmable sample positions (the software device has none), for as long
+// as the object lives.
+class SampleLocationsDevice {
+public:
+    explicit SampleLocationsDevice(Application& app) : app_(app), real_(std::move(app.device)) {
+        auto device = std::make_unique<test::PassThroughDevice>(*real_);
+        device->capabilities.sampleLocations = true;
+        app_.device = std::move(device);
+        app_.state->sampleLocations = true;
+    }
+    ~SampleLocationsDevice() {
+        app_.device = std::move(real_);
+        app_.state->sampleLocations = app_.device->get_capabilities().sampleLocations;
+    }
+
+private:
+    Application& app_;
+    std::unique_ptr<vorne::RenderDevice> real_;
+};
+
+TEST_F(GameEditorWindowTest, AnotherAntialiasingLevelRebuildsMultisamplingAtTheFrameEnd) {
+    SampleLocationsDevice device(*app_);
+    InterpreterState& state = *app_->state;
+    ASSERT_EQ(app_->userConfig.antialiasing, UC::Antialiasing::None);
+    app_->handleDebugKey(0);
+    state.drawGameEditor();
+    ImGui::SetWindowPos("Game editor", ImVec2(0.0f, 0.0f));
+    ImGui::SetWindowSize("Game editor", ImVec2(900.0f, 600.0f));
+    state.drawGameEditor();
+    ASSERT_EQ(state.sampleCountShift, 0u);
+
+    const struct {
+        const char* entry;
+        UC::Antialiasing level;
+        uint32_t samples, shift;
+    } cases[] = {{"MSAA 4X", UC::Antialiasing::MSAA4X, 4, 2}, {"None", UC::Antialiasing::None, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        state.saveConfiguration = false;
+        choose("Antialiasing", c.entry);
+        EXPECT_EQ(app_->userConfig.antialiasing, c.level);
+        EXPECT_TRUE(state.saveConfiguration);
+        EXPECT_EQ(state.sampleCountShift, c.shift);
+        std::lock_guard lock(app_->sharedResources->renderTargetMutex);
+        EXPECT_EQ(app_->sharedResources->renderTargetManager->multisampling.sampleCount, c.samples);
+        EXPECT_TRUE(app_->sharedResources->renderTargetManager->targets.empty());
     }
 }
 
