@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "application.h"
+#include "editor_driver.h"
 #include "editor_inspector.h"
 #include "game_editor.h"
 #include "gpu_fixture.h"
@@ -28,6 +29,10 @@
 
 namespace Vexa {
 namespace {
+
+using editor_driver::DrawnLine;
+using editor_driver::drawnLines;
+using editor_driver::showTab;
 
 using UC = UserConfiguration;
 
@@ -123,46 +128,6 @@ std::string drawnText(const char* name) {
         i += 3;
     }
     return text;
-}
-
-// A line of text the last frame drew: its letters, a space wherever the pen
-// skipped ahead, and where its first letter's pen position was.
-struct DrawnLine {
-    std::string text;
-    ImVec2 start;
-};
-
-// The lines the last frame drew in the window `name`, in drawing order. Texts
-// drawn one after the other on the same baseline join into one line (a
-// combo's preview and its label).
-std::vector<DrawnLine> drawnLines(const char* name) {
-    std::vector<DrawnLine> lines;
-    const ImGuiWindow* window = ImGui::FindWindowByName(name);
-    if (window == nullptr || !window->Active) return lines;
-    const ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
-    std::map<std::pair<float, float>, const ImFontGlyph*> byCorner;
-    for (const ImFontGlyph& glyph : font->Glyphs) {
-        if (glyph.Visible) byCorner[{glyph.U0, glyph.V0}] = &glyph;
-    }
-    const ImVector<ImDrawVert>& vertices = window->DrawList->VtxBuffer;
-    float penEnd = 0.0f;
-    for (int i = 0; i + 3 < vertices.Size; ++i) {
-        const auto found = byCorner.find({vertices[i].uv.x, vertices[i].uv.y});
-        if (found == byCorner.end()) continue;
-        const ImFontGlyph& glyph = *found->second;
-        if (vertices[i + 2].uv.x != glyph.U1 || vertices[i + 2].uv.y != glyph.V1) continue;
-        const ImVec2 pen(vertices[i].pos.x - glyph.X0, vertices[i].pos.y - glyph.Y0);
-        const bool sameLine = !lines.empty() && std::fabs(pen.y - lines.back().start.y) < 0.5f && pen.x > penEnd - 0.5f;
-        if (!sameLine) {
-            lines.push_back({std::string(), pen});
-        } else if (pen.x > penEnd + 0.5f) {
-            lines.back().text += ' ';
-        }
-        lines.back().text += static_cast<char>(glyph.Codepoint);
-        penEnd = pen.x + glyph.AdvanceX;
-        i += 3;
-    }
-    return lines;
 }
 
 TEST(GameEditorPicking, MapsTheOutputRectangleOntoTheImage) {
@@ -277,69 +242,11 @@ protected:
         return ImGui::GetFrameCount();
     }
 
-    // Where to click the one line of `window`, shown whole, that reads
-    // `label` or ends with it after a space: for a combo its preview, for a
-    // checkbox its label, for an input field its text. False when not shown.
-    static bool lineStart(const char* window, const std::string& label, ImVec2& at) {
-        const ImGuiWindow* shown = ImGui::FindWindowByName(window);
-        const float height = ImGui::GetFontSize();
-        std::vector<ImVec2> found;
-        for (const DrawnLine& line : drawnLines(window)) {
-            const std::string& t = line.text;
-            const bool matches = t == label || (t.size() > label.size() &&
-                                                t.compare(t.size() - label.size() - 1, std::string::npos, " " + label) == 0);
-            if (matches && line.start.y >= shown->InnerRect.Min.y && line.start.y + height <= shown->InnerRect.Max.y) {
-                found.push_back(ImVec2(line.start.x + 2.0f, line.start.y + height * 0.5f));
-            }
-        }
-        if (found.size() > 1) ADD_FAILURE() << label << " is shown " << found.size() << " times";
-        if (found.size() != 1) return false;
-        at = found[0];
-        return true;
-    }
-    // Scrolls the editor down from its top until the line ending with
-    // `label` shows whole; where to click it.
-    ImVec2 reveal(const std::string& label) {
-        ImGuiWindow* window = ImGui::FindWindowByName("Game editor");
-        ImVec2 at(-1.0f, -1.0f);
-        for (float scroll = 0.0f; window != nullptr; scroll += 100.0f) {
-            ImGui::SetScrollY(window, scroll);
-            app_->state->drawGameEditor();
-            if (lineStart("Game editor", label, at)) return at;
-            if (scroll > window->ScrollMax.y) break;
-        }
-        ADD_FAILURE() << label << " is not shown";
-        return at;
-    }
-    // A left click: pressed for one frame of the window, released in the next.
-    void click(ImVec2 at) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = at;
-        io.MouseDown[ImGuiMouseButton_Left] = true;
-        app_->state->drawGameEditor();
-        io.MouseDown[ImGuiMouseButton_Left] = false;
-        app_->state->drawGameEditor();
-    }
-    // Opens the combo `label` and chooses `entry`; the frame of the choice is
-    // the last one drawn.
-    void choose(const std::string& label, const std::string& entry) {
-        click(reveal(label));
-        // The list takes its size in the frames after it opened.
-        for (int frame = 0; frame < 2; ++frame) app_->state->drawGameEditor();
-        ImVec2 at(-1.0f, -1.0f);
-        EXPECT_TRUE(lineStart("##Combo_00", entry, at)) << entry;
-        click(at);
-    }
-    // Shows the tab `name` from the next frame on.
-    void showTab(const char* name) {
-        ImGuiWindow* window = ImGui::FindWindowByName("Game editor");
-        ASSERT_NE(window, nullptr);
-        ImGuiTabBar* bar = ImGui::GetCurrentContext()->TabBars.GetByKey(window->GetID("##tabs"));
-        ASSERT_NE(bar, nullptr);
-        for (ImGuiTabItem& tab : bar->Tabs) {
-            if (std::strcmp(bar->GetTabName(&tab), name) == 0) bar->NextSelectedTabId = tab.ID;
-        }
-    }
+    void click(ImVec2 at) { editor_driver::click(*app_->state, at); }
+    void press(const std::string& label) { editor_driver::press(*app_->state, label); }
+    void choose(const std::string& label, const std::string& entry) { editor_driver::choose(*app_->state, label, entry); }
+    void type(const std::string& label, const std::string& text) { editor_driver::type(*app_->state, label, text); }
+    void openEditor(ImVec2 size) { editor_driver::openEditor(*app_->state, *app_, size); }
 
     std::unique_ptr<uint8_t[]> rdram_ = std::make_unique<uint8_t[]>(0x800000);
     uint32_t registers_[9] = {};
@@ -382,25 +289,21 @@ TEST_F(GameEditorWindowTest, ControlsChangedInTheWindowReachTheFrameThreads) {
     SharedFrameState& shared = *app_->sharedResources;
     InterpreterState& state = *app_->state;
     app_->userConfig.resolution = UC::Resolution::Manual;
-    app_->handleDebugKey(0);
-    state.drawGameEditor();
-    ImGui::SetWindowPos("Game editor", ImVec2(0.0f, 0.0f));
-    ImGui::SetWindowSize("Game editor", ImVec2(900.0f, 600.0f));
-    state.drawGameEditor();
+    openEditor(ImVec2(900.0f, 600.0f));
 
     const struct {
-        const char* control;  // the end of the line the control draws
+        const char* control;  // the label the control shows
         const char* entry;    // the combo's entry to choose; "" a checkbox; "=text" typed into the field
         bool userPushed, resetTargets, enhancementPushed, emulatorPushed;
         std::function<bool(const Application&)> changed;
     } cases[] = {
-        {"Pixel Scaling Filtering", "Nearest", true, false, false, false,
+        {"Filtering", "Nearest", true, false, false, false,
          [](const Application& a) { return a.userConfig.filtering == UC::Filtering::Nearest; }},
         {"Resolution Multiplier", "=3", true, true, false, false,
          [](const Application& a) { return a.userConfig.resolutionMultiplier == 3.0; }},
         {"Force Branch", "", false, false, false, false,
          [](const Application& a) { return a.enhancementConfig.forceBranch; }},
-        {"Skip Buffering Mode", "Console", false, false, true, false,
+        {"Mode", "Console", false, false, true, false,
          [](const Application& a) {
              return a.enhancementConfig.presentationMode == EnhancementConfiguration::Presentation::Console;
          }},
@@ -428,13 +331,11 @@ TEST_F(GameEditorWindowTest, ControlsChangedInTheWindowReachTheFrameThreads) {
         const EnhancementConfiguration enhancementBefore = shared.enhancementConfig;
         const EmulatorConfiguration emulatorBefore = shared.emulatorConfig;
         if (c.entry[0] == '=') {
-            click(reveal(c.control));
-            for (const char* letter = c.entry + 1; *letter != '\0'; ++letter) ImGui::GetIO().AddInputCharacter(*letter);
-            state.drawGameEditor();
+            type(c.control, c.entry + 1);
         } else if (c.entry[0] != '\0') {
             choose(c.control, c.entry);
         } else {
-            click(reveal(c.control));
+            press(c.control);
         }
         ASSERT_TRUE(c.changed(*app_));
 
@@ -481,11 +382,7 @@ TEST_F(GameEditorWindowTest, AnotherAntialiasingLevelRebuildsMultisamplingAtTheF
     SampleLocationsDevice device(*app_);
     InterpreterState& state = *app_->state;
     ASSERT_EQ(app_->userConfig.antialiasing, UC::Antialiasing::None);
-    app_->handleDebugKey(0);
-    state.drawGameEditor();
-    ImGui::SetWindowPos("Game editor", ImVec2(0.0f, 0.0f));
-    ImGui::SetWindowSize("Game editor", ImVec2(900.0f, 600.0f));
-    state.drawGameEditor();
+    openEditor(ImVec2(900.0f, 600.0f));
     ASSERT_EQ(state.sampleCountShift, 0u);
 
     const struct {
@@ -510,11 +407,7 @@ TEST_F(GameEditorWindowTest, ChoosingMetalShowsItsMessageThenTurnsAutomatic) {
     const std::string notAvailable = "This API is not available on this platform!";
     InterpreterState& state = *app_->state;
     app_->userConfig.graphicsAPI = UC::GraphicsAPI::Vulkan;
-    app_->handleDebugKey(0);
-    state.drawGameEditor();
-    ImGui::SetWindowPos("Game editor", ImVec2(0.0f, 0.0f));
-    ImGui::SetWindowSize("Game editor", ImVec2(900.0f, 2000.0f));
-    state.drawGameEditor();
+    openEditor(ImVec2(900.0f, 2000.0f));
     const auto shown = [](const std::string& text) {
         const std::vector<DrawnLine> lines = drawnLines("Game editor");
         return std::count_if(lines.begin(), lines.end(), [&](const DrawnLine& l) { return l.text == text; });
