@@ -1,6 +1,7 @@
 // The game editor's Dear ImGui window: one frame of drawing collects the
 // labels of the controls that changed, which game_editor.cpp then applies.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -320,9 +321,15 @@ void EditorFrame::frameTimePlot(const std::vector<FrameTimeSeries>& series) {
     const ImVec2 size(std::max(ImGui::GetContentRegionAvail().x, 200.0f),
                       std::max(220.0f, line * (static_cast<float>(series.size()) + 3.0f)));
     ImGui::InvisibleButton("Frametimes", size);
-    float& top = *ImGui::GetStateStorage()->GetFloatRef(ImGui::GetID("Frametimes"), 20.0f);
+    // The wheel over the plot zooms it instead of scrolling the window.
+    ImGui::SetItemUsingMouseWheel();
+    // The axis's top, kept with the window's state between frames.
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID topId = ImGui::GetID("Frametimes");
+    float top = storage->GetFloat(topId, 20.0f);
     if (ImGui::IsItemHovered() && ImGui::GetIO().MouseWheel != 0.0f) {
         top = std::clamp(top * (ImGui::GetIO().MouseWheel > 0.0f ? 0.8f : 1.25f), 1.0f, 1000.0f);
+        storage->SetFloat(topId, top);
     }
     if (!ImGui::IsItemVisible()) return;
 

@@ -475,6 +475,20 @@ TEST_F(GameEditorWindowTest, TheFrametimesPlotListsItsLinesThenTheirAverages) {
     }
     // Nothing is listed twice.
     for (const char* name : kFrameTimeNames) EXPECT_EQ(std::count(texts.begin(), texts.end(), name), 1) << name;
+
+    // The mouse wheel over the plot zooms its axis, which stays zoomed.
+    ImVec2 title;
+    ASSERT_TRUE(editor_driver::find("Game editor", "Frametimes", title, false));
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = title;
+    io.MouseWheel = 1.0f;
+    state.drawGameEditor();
+    io.MouseWheel = 0.0f;
+    state.drawGameEditor();
+    texts.clear();
+    for (const DrawnLine& line : drawnLines("Game editor")) texts.push_back(line.text);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "20"), 0);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "16"), 1);
 }
 
 TEST_F(GameEditorWindowTest, ARightClickOverThePicturePicksAndTheFreeCameraFollows) {
