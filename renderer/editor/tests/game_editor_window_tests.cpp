@@ -242,7 +242,6 @@ protected:
         return ImGui::GetFrameCount();
     }
 
-    void click(ImVec2 at) { editor_driver::click(*app_->state, at); }
     void press(const std::string& label) { editor_driver::press(*app_->state, label); }
     void choose(const std::string& label, const std::string& entry) { editor_driver::choose(*app_->state, label, entry); }
     void type(const std::string& label, const std::string& text) { editor_driver::type(*app_->state, label, text); }
