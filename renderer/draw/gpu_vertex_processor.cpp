@@ -27,7 +27,7 @@ GpuVertexProcessor::~GpuVertexProcessor() {
     inputSet_.reset();
 }
 
-void GpuVertexProcessor::setupJob(Workload& workload, float prevWeight, float curWeight) {
+void GpuVertexProcessor::setupJob(Workload& workload, float prevWeight, float curWeight, const VertexPassSources& sources) {
     std::array<VertexOutputBuffer, Workload::kOutputBufferCount>& outputs = workload.outputBuffers;
     const uint64_t vertices = workload.drawData.worldIndices.size();
     const uint64_t start = outputs[0].cursor / 16;
@@ -66,9 +66,12 @@ void GpuVertexProcessor::setupJob(Workload& workload, float prevWeight, float cu
     in->set_buffer(s.rspViewportVector, pairs[B::Viewports].gpuBuffer.get());
     in->set_buffer(s.rspFogVector, pairs[B::Fogs].gpuBuffer.get());
     in->set_buffer(s.rspLightVector, pairs[B::Lights].gpuBuffer.get());
-    in->set_buffer(s.rspLookAtVector, pairs[B::LookAts].gpuBuffer.get());
-    in->set_buffer(s.viewProjTransforms, pairs[B::ViewProjTransforms].gpuBuffer.get());
-    in->set_buffer(s.worldTransforms, pairs[B::WorldTransforms].gpuBuffer.get());
+    const auto source = [&](const UploadTarget* chosen, uint32_t pair) {
+        return (chosen != nullptr ? *chosen : pairs[pair]).gpuBuffer.get();
+    };
+    in->set_buffer(s.rspLookAtVector, source(sources.lookAts, B::LookAts));
+    in->set_buffer(s.viewProjTransforms, source(sources.viewProjTransforms, B::ViewProjTransforms));
+    in->set_buffer(s.worldTransforms, source(sources.worldTransforms, B::WorldTransforms));
     in->set_buffer(s.dstPos, outputs[0].buffer.get());
     in->set_buffer(s.dstTc, outputs[1].buffer.get());
     in->set_buffer(s.dstCol, outputs[2].buffer.get());

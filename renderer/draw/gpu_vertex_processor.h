@@ -19,6 +19,15 @@ namespace Vexa {
 class CommandWorker;
 class ShaderLibrary;
 
+// Lists an output frame transforms its vertices with in place of the ones the
+// interpreter recorded (the interpolation stages' outputs when they ran); a
+// null member keeps the workload's own buffer.
+struct VertexPassSources {
+    const UploadTarget* viewProjTransforms = nullptr;
+    const UploadTarget* worldTransforms = nullptr;
+    const UploadTarget* lookAts = nullptr;
+};
+
 class GpuVertexProcessor {
 public:
     explicit GpuVertexProcessor(vorne::RenderDevice* device);
@@ -29,7 +38,8 @@ public:
     // Takes the vertices from output buffer 0's cursor to the workload's
     // vertex count and moves the screen cursors past them. The output buffers
     // must already hold every vertex (`Workload::growOutputBuffers`).
-    void setupJob(Workload& workload, float prevFrameWeight, float curFrameWeight);
+    void setupJob(Workload& workload, float prevFrameWeight, float curFrameWeight,
+                  const VertexPassSources& sources = VertexPassSources());
     // Records the two passes into the worker's list; a pass with nothing to
     // do records nothing.
     void recordJob(CommandWorker* worker, const ShaderLibrary& library,

@@ -2,13 +2,19 @@
 // under the validation layer: the frame's uploads reach the GPU and its GPU
 // time comes from the two timestamps around its commands; then the idle
 // dispatch; the program's services transform the workload's uploaded
-// vertices on the GPU.
+// vertices on the GPU, with the transforms the interpolation stages refreshed
+// where they ran; and a pair's targets are cleared, filled from the frame's
+// RDRAM and recorded through the workload thread's own framebuffer renderer.
 #include <cmath>
 #include <cstring>
 
 #include "buffer_uploader.h"
 #include "command_worker.h"
+#include "display_list_harness.h"
+#include "framebuffer_renderer.h"
 #include "library_gpu_test.h"
+#include "rdram_formats.h"
+#include "shader_cache.h"
 #include "shared_frame_state.h"
 #include "vertex_pass.h"
 #include "workload_frame.h"
@@ -16,8 +22,22 @@
 namespace Vexa {
 namespace {
 
+constexpr uint32_t kVertices = 70;
+
 class WorkloadFrameGpuTest : public test::LibraryGpuTest {
 protected:
+    static void SetUpTestSuite() {
+        LibraryGpuTest::SetUpTestSuite();
+        if (device_ == nullptr) return;
+        cache_ = std::make_unique<ShaderCache>(1, 1);
+        cache_->setup(device_.get(), vorne::RenderShaderFormat::SPIRV, library_.get(), Multisampling());
+        cache_->stopUbershaderThreads();
+    }
+    static void TearDownTestSuite() {
+        cache_.reset();
+        LibraryGpuTest::TearDownTestSuite();
+    }
+
     // Slots whose first workload draws into one 320 x 240 framebuffer.
     static std::unique_ptr<WorkloadSlots> onePairSlots() {
         auto slots = std::make_unique<WorkloadSlots>();
@@ -26,6 +46,118 @@ protected:
         workload.framebufferPairs[0].drawColorRect = FixedRect(0, 0, 320 * 4, 240 * 4);
         return slots;
     }
+
+    // Everything the program's services render with, as the workload queue
+    // gives it to them, over `shared`, `objects` and `textures`.
+    FrameServiceParts programParts(CommandWorker& worker, SharedFrameState& shared, FramebufferObjectCache& objects,
+                                   BufferUploader& textures) const {
+        FrameServiceParts parts;
+        parts.worker = &worker;
+        parts.library = library_.get();
+        parts.shaderCache = cache_.get();
+        parts.shared = &shared;
+        parts.objectCache = &objects;
+        parts.textureUploader = &textures;
+        return parts;
+    }
+
+    // 70 vertices in front of a perspective eye (two groups of the vertex
+    // pass, the second partial), their draw data sent to the GPU as the full
+    // sync sends it, with the transforms the pass reads in the workload's own
+    // buffers; `viewProjOnGpu` takes the recorded view-projection's place
+    // there when given.
+    void vertexScene(Workload& workload, CommandWorker& worker, const Float4x4* viewProjOnGpu = nullptr) {
+        DrawData& d = workload.drawData;
+        d.viewTransforms = {Float4x4::identity()};
+        d.projectionTransforms = {Float4x4::identity()};
+        Float4x4 world = Float4x4::identity();
+        world.m[3][2] = -30.0f;
+        d.worldTransforms = {world};
+        Float4x4 projection = Float4x4::identity();
+        projection.m[0][0] = 1.2f;
+        projection.m[1][1] = 1.6f;
+        projection.m[2][2] = -1.01f;
+        projection.m[2][3] = -1.0f;
+        projection.m[3][2] = -2.0f;
+        projection.m[3][3] = 0.0f;
+        d.viewProjTransforms = {projection};
+        d.viewports.push_back({{160.0f, 120.0f, 0.5f}, {160.0f, 120.0f, 0.5f}});
+        // The pass binds every list, so each holds one unused entry.
+        d.fogs.push_back({0.0f, 0.0f});
+        d.lights.push_back({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0, 0, 0});
+        d.lookAts.push_back({{1, 0, 0}, {0, 1, 0}});
+        for (uint32_t i = 0; i < kVertices; i++) {
+            const float f = float(i);
+            d.positions.push_back({f * 0.3f - 10.0f, 8.0f - f * 0.2f, f * 0.1f - 4.0f});
+            d.positionDeltas.push_back({0, 0, 0});
+            d.texcoords.push_back({f * 4.0f, 32.0f - f});
+            d.texcoordDeltas.push_back({0, 0});
+            d.colors.push_back({uint8_t(i), uint8_t(40 + i), uint8_t(100), uint8_t(200 - i)});
+            d.viewProjIndices.push_back(0);
+            d.worldIndices.push_back(0);
+            d.fogIndices.push_back(0);
+            d.lightIndices.push_back(0);
+            d.lightCounts.push_back(0);
+            d.lookAtIndices.push_back(0);
+        }
+        BufferUploader drawUploader(device_.get());
+        const auto copy = [&] {
+            drawUploader.waitForIdle();
+            worker.commandList->begin();
+            drawUploader.recordPreCopyBarriers(&worker);
+            drawUploader.recordCopies(&worker);
+            drawUploader.recordPostCopyBarriers(&worker);
+            worker.commandList->end();
+            worker.execute();
+            worker.wait();
+        };
+        workload.updateUploadRanges();
+        workload.uploadDrawData(&worker, drawUploader);
+        copy();
+        std::vector<BufferUpload> transforms(2);
+        const std::vector<Float4x4> decoy = {viewProjOnGpu != nullptr ? *viewProjOnGpu : Float4x4::identity()};
+        const std::vector<Float4x4>* lists[2] = {viewProjOnGpu != nullptr ? &decoy : &d.viewProjTransforms,
+                                                 &d.worldTransforms};
+        const uint32_t buffers[2] = {DrawBuffer::ViewProjTransforms, DrawBuffer::WorldTransforms};
+        for (uint32_t i = 0; i < 2; i++) {
+            transforms[i].data = lists[i]->data();
+            transforms[i].end = lists[i]->size();
+            transforms[i].stride = sizeof(Float4x4);
+            transforms[i].bufferFlags = vorne::RenderBufferFlags::STORAGE;
+            transforms[i].target = &workload.gpuBuffers[buffers[i]];
+        }
+        drawUploader.submit(&worker, transforms);
+        copy();
+        workload.advanceUploadRanges();
+    }
+
+    // The vertex pass's screen positions match the reference transform of
+    // the recorded draw data.
+    void expectScreenPositions(Workload& workload) {
+        vorne::RenderBuffer* positions = workload.outputBuffers[0].buffer.get();
+        ASSERT_NE(positions, nullptr);
+        vorne::RenderBufferDesc desc;
+        desc.size = 16 * kVertices;
+        desc.heapType = vorne::RenderHeapType::READBACK;
+        std::unique_ptr<vorne::RenderBuffer> readback = device_->create_buffer(desc);
+        const vorne::RenderBufferBarrier toCopy = {positions, vorne::RenderBufferAccess::READ};
+        list().barriers(vorne::RenderBarrierStages::COPY, &toCopy, 1, nullptr, 0);
+        list().copy_buffer_region({readback.get(), 0}, {positions, 0}, desc.size);
+        run();
+        const std::vector<uint32_t> words = vorne::test::read_words(*readback, 4 * kVertices);
+        const std::vector<test::ProcessedVertex> expected =
+            test::processVertices(workload.drawData, 0, kVertices, 0.0f, 1.0f);
+        for (uint32_t v = 0; v < kVertices; v++) {
+            for (uint32_t i = 0; i < 4; i++) {
+                float got;
+                std::memcpy(&got, &words[v * 4 + i], sizeof got);
+                const float e = expected[v].position[i];
+                ASSERT_NEAR(got, e, 1e-4f * std::max(1.0f, std::fabs(e))) << "vertex " << v << " component " << i;
+            }
+        }
+    }
+
+    static inline std::unique_ptr<ShaderCache> cache_;
 };
 
 TEST_F(WorkloadFrameGpuTest, AFrameIsSubmittedWithItsUploadsAndTimedOnTheGPU) {
@@ -45,7 +177,9 @@ TEST_F(WorkloadFrameGpuTest, AFrameIsSubmittedWithItsUploadsAndTimedOnTheGPU) {
     parts.workloads = slots.get();
     parts.worker = &worker;
     parts.library = library_.get();
-    WorkloadFrameRenderer renderer(parts, std::make_unique<ProgramFrameServices>(&worker));
+    FrameServiceParts services;
+    services.worker = &worker;
+    WorkloadFrameRenderer renderer(parts, std::make_unique<ProgramFrameServices>(services));
     renderer.setWorkloads(0, 0);
     // A wide screen: the projections are corrected, so their stage uploads.
     WorkloadSettings settings;
@@ -86,78 +220,17 @@ TEST_F(WorkloadFrameGpuTest, TheProgramsServicesTransformTheWorkloadsVertices) {
     SharedFrameState shared(std::make_unique<RenderTargetManager>());
     std::unique_ptr<WorkloadSlots> slots = onePairSlots();
     Workload& workload = (*slots)[0];
-    // 70 vertices in front of a perspective eye: two groups of the vertex
-    // pass, the second partial.
-    DrawData& d = workload.drawData;
-    d.viewTransforms = {Float4x4::identity()};
-    d.projectionTransforms = {Float4x4::identity()};
-    Float4x4 world = Float4x4::identity();
-    world.m[3][2] = -30.0f;
-    d.worldTransforms = {world};
-    Float4x4 projection = Float4x4::identity();
-    projection.m[0][0] = 1.2f;
-    projection.m[1][1] = 1.6f;
-    projection.m[2][2] = -1.01f;
-    projection.m[2][3] = -1.0f;
-    projection.m[3][2] = -2.0f;
-    projection.m[3][3] = 0.0f;
-    d.viewProjTransforms = {projection};
-    d.viewports.push_back({{160.0f, 120.0f, 0.5f}, {160.0f, 120.0f, 0.5f}});
-    // The pass binds every list, so each holds one unused entry.
-    d.fogs.push_back({0.0f, 0.0f});
-    d.lights.push_back({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0, 0, 0});
-    d.lookAts.push_back({{1, 0, 0}, {0, 1, 0}});
-    constexpr uint32_t kVertices = 70;
-    for (uint32_t i = 0; i < kVertices; i++) {
-        const float f = float(i);
-        d.positions.push_back({f * 0.3f - 10.0f, 8.0f - f * 0.2f, f * 0.1f - 4.0f});
-        d.positionDeltas.push_back({0, 0, 0});
-        d.texcoords.push_back({f * 4.0f, 32.0f - f});
-        d.texcoordDeltas.push_back({0, 0});
-        d.colors.push_back({uint8_t(i), uint8_t(40 + i), uint8_t(100), uint8_t(200 - i)});
-        d.viewProjIndices.push_back(0);
-        d.worldIndices.push_back(0);
-        d.fogIndices.push_back(0);
-        d.lightIndices.push_back(0);
-        d.lightCounts.push_back(0);
-        d.lookAtIndices.push_back(0);
-    }
-    // The draw data reaches the GPU as the full sync sends it, with the
-    // transforms the pass reads in the workload's own buffers.
-    BufferUploader drawUploader(device_.get());
-    const auto copy = [&] {
-        drawUploader.waitForIdle();
-        worker.commandList->begin();
-        drawUploader.recordPreCopyBarriers(&worker);
-        drawUploader.recordCopies(&worker);
-        drawUploader.recordPostCopyBarriers(&worker);
-        worker.commandList->end();
-        worker.execute();
-        worker.wait();
-    };
-    workload.updateUploadRanges();
-    workload.uploadDrawData(&worker, drawUploader);
-    copy();
-    std::vector<BufferUpload> transforms(2);
-    const std::vector<Float4x4>* lists[2] = {&d.viewProjTransforms, &d.worldTransforms};
-    const uint32_t buffers[2] = {DrawBuffer::ViewProjTransforms, DrawBuffer::WorldTransforms};
-    for (uint32_t i = 0; i < 2; i++) {
-        transforms[i].data = lists[i]->data();
-        transforms[i].end = lists[i]->size();
-        transforms[i].stride = sizeof(Float4x4);
-        transforms[i].bufferFlags = vorne::RenderBufferFlags::STORAGE;
-        transforms[i].target = &workload.gpuBuffers[buffers[i]];
-    }
-    drawUploader.submit(&worker, transforms);
-    copy();
-    workload.advanceUploadRanges();
+    vertexScene(workload, worker);
 
     FrameRendererParts parts;
     parts.shared = &shared;
     parts.workloads = slots.get();
     parts.worker = &worker;
     parts.library = library_.get();
-    WorkloadFrameRenderer renderer(parts, std::make_unique<ProgramFrameServices>(&worker, library_.get()));
+    FrameServiceParts services;
+    services.worker = &worker;
+    services.library = library_.get();
+    WorkloadFrameRenderer renderer(parts, std::make_unique<ProgramFrameServices>(services));
     renderer.setWorkloads(0, 0);
     WorkloadSettings settings;
     OutputFrame frame;
@@ -166,27 +239,7 @@ TEST_F(WorkloadFrameGpuTest, TheProgramsServicesTransformTheWorkloadsVertices) {
     frame.limits = workload.debuggerLimits;
     renderer.processWorkload(frame);
     EXPECT_EQ(workload.outputBuffers[0].cursor, 16u * kVertices);
-
-    vorne::RenderBuffer* positions = workload.outputBuffers[0].buffer.get();
-    ASSERT_NE(positions, nullptr);
-    vorne::RenderBufferDesc desc;
-    desc.size = 16 * kVertices;
-    desc.heapType = vorne::RenderHeapType::READBACK;
-    std::unique_ptr<vorne::RenderBuffer> readback = device_->create_buffer(desc);
-    const vorne::RenderBufferBarrier toCopy = {positions, vorne::RenderBufferAccess::READ};
-    list().barriers(vorne::RenderBarrierStages::COPY, &toCopy, 1, nullptr, 0);
-    list().copy_buffer_region({readback.get(), 0}, {positions, 0}, desc.size);
-    run();
-    const std::vector<uint32_t> words = vorne::test::read_words(*readback, 4 * kVertices);
-    const std::vector<test::ProcessedVertex> expected = test::processVertices(d, 0, kVertices, 0.0f, 1.0f);
-    for (uint32_t v = 0; v < kVertices; v++) {
-        for (uint32_t i = 0; i < 4; i++) {
-            float got;
-            std::memcpy(&got, &words[v * 4 + i], sizeof got);
-            const float e = expected[v].position[i];
-            EXPECT_NEAR(got, e, 1e-4f * std::max(1.0f, std::fabs(e))) << "vertex " << v << " component " << i;
-        }
-    }
+    expectScreenPositions(workload);
 }
 
 }  // namespace

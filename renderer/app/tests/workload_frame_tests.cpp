@@ -16,7 +16,8 @@ constexpr uint32_t kDepth = 0x200000;
 class RecordingFrameServices final : public FrameServices {
 public:
     explicit RecordingFrameServices(std::vector<std::string>& log, SharedFrameState& shared) : log_(log), shared_(shared) {}
-    void setupVertexJob(Workload&, float previousWeight, float weight) override {
+    void setupVertexJob(Workload&, float previousWeight, float weight, const VertexPassSources& vertexSources) override {
+        sources = vertexSources;
         log_.push_back("vertex job " + std::to_string(previousWeight) + " " + std::to_string(weight));
     }
     void vertexInputs(Workload&, VertexInterpolationJobContext&) override { log_.push_back("vertex interpolation"); }
@@ -37,7 +38,8 @@ public:
         targetWidth = static_cast<uint32_t>(width * scale[0]);
         targetHeight = static_cast<uint32_t>(height * scale[1]);
     }
-    void prepareOperations(const std::vector<FramebufferOperation>& operations) override {
+    void prepareOperations(const std::vector<FramebufferOperation>& operations, const float*,
+                           std::unordered_set<RenderTarget*>&) override {
         log_.push_back("prepare operations " + std::to_string(operations.size()));
     }
     void incrementTextureLock() override { log_.push_back("texture lock"); }
@@ -60,15 +62,18 @@ public:
         log_.push_back("draw textures");
         return true;
     }
-    void submitBufferUploads() override { log_.push_back("submit uploads"); }
+    void submitBufferUploads(Workload&, const UploadTarget* tiles) override {
+        log_.push_back("submit uploads");
+        rdpTiles = tiles;
+    }
     void recordUploads(const std::vector<BufferUploader*>& uploaders, VertexInterpolationJob*, Workload&) override {
         log_.push_back("record uploads " + std::to_string(uploaders.size()));
         uploads = uploaders;
     }
-    void recordOperations(const std::vector<FramebufferOperation>& operations) override {
+    void recordOperations(Workload&, uint32_t, const std::vector<FramebufferOperation>& operations) override {
         if (!operations.empty()) log_.push_back("record operations " + std::to_string(operations.size()));
     }
-    void updateTargets(const FramebufferPair&, const PairTargets&) override { log_.push_back("update targets"); }
+    void updateTargets(Workload&, uint32_t, const PairTargets&) override { log_.push_back("update targets"); }
     void recordFramebufferPair(uint32_t pairIndex) override { log_.push_back("record pair " + std::to_string(pairIndex)); }
     void resolveInto(RenderTarget&, RenderTarget&) override { log_.push_back("resolve"); }
     void waitForUploaders() override { log_.push_back("wait uploaders"); }
@@ -76,6 +81,8 @@ public:
     void releaseDummyTargets() override {}
 
     std::vector<BufferUploader*> uploads;
+    VertexPassSources sources;
+    const UploadTarget* rdpTiles = nullptr;
 
 private:
     std::vector<std::string>& log_;
