@@ -242,5 +242,144 @@ TEST_F(WorkloadFrameGpuTest, TheProgramsServicesTransformTheWorkloadsVertices) {
     expectScreenPositions(workload);
 }
 
+TEST_F(WorkloadFrameGpuTest, TheVertexPassReadsTheProjectionsTheirStageRefreshedForTheFrame) {
+    if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+    CommandWorker worker(device_.get(), "Workload Graphics", vorne::RenderCommandListType::DIRECT);
+    SharedFrameState shared(std::make_unique<RenderTargetManager>());
+    FramebufferObjectCache objects(device_.get());
+    BufferUploader textures(device_.get());
+    std::unique_ptr<WorkloadSlots> slots = onePairSlots();
+    Workload& workload = (*slots)[0];
+    // The workload's own buffer holds a projection nothing should be drawn
+    // with: on a wide screen the projection stage runs, and the frame is
+    // transformed with what it uploaded (here the recorded projection, as no
+    // projection of the frame asks for a correction).
+    Float4x4 decoy = Float4x4::identity();
+    decoy.m[0][0] = 5.0f;
+    decoy.m[3][1] = 7.0f;
+    vertexScene(workload, worker, &decoy);
+
+    FrameRendererParts parts;
+    parts.shared = &shared;
+    parts.workloads = slots.get();
+    parts.worker = &worker;
+    parts.library = library_.get();
+    parts.textureUploader = &textures;
+    parts.objectCache = &objects;
+    auto services = std::make_unique<ProgramFrameServices>(programParts(worker, shared, objects, textures));
+    ProgramFrameServices& program = *services;
+    WorkloadFrameRenderer renderer(parts, std::move(services));
+    renderer.setWorkloads(0, 0);
+    WorkloadSettings settings;
+    settings.aspectScale = 4.0f / 3.0f;
+    OutputFrame frame;
+    frame.workload = &workload;
+    frame.settings = &settings;
+    frame.limits = workload.debuggerLimits;
+    renderer.processWorkload(frame);
+    // The job went through the workload thread's own renderer.
+    ASSERT_NE(program.renderer(), nullptr);
+    EXPECT_EQ(program.renderer()->frameCount, 1u);
+    EXPECT_EQ(workload.outputBuffers[0].cursor, 16u * kVertices);
+    expectScreenPositions(workload);
+}
+
+TEST_F(WorkloadFrameGpuTest, APairsTargetsAreClearedFilledFromTheFramesRDRAMAndRecordedThroughTheRenderer) {
+    if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+    constexpr uint32_t kImage = 0x100000;
+    constexpr uint32_t kDepthImage = 0x180000;
+    constexpr uint32_t kWidth = 64;
+    constexpr uint32_t kHeight = 16;
+    constexpr uint32_t kSavedRows = 10;
+    CommandWorker worker(device_.get(), "Workload Graphics", vorne::RenderCommandListType::DIRECT);
+    SharedFrameState shared(std::make_unique<RenderTargetManager>());
+    FramebufferObjectCache objects(device_.get());
+    BufferUploader textures(device_.get());
+    auto slots = std::make_unique<WorkloadSlots>();
+    Workload& workload = (*slots)[0];
+    // One depth-tested pair over a 64 x 16 16-bit image that clears its depth.
+    workload.addFramebufferPair(kImage, 0, 2, kWidth, kDepthImage);
+    FramebufferPair& pair = workload.framebufferPairs[0];
+    pair.drawColorRect = FixedRect(0, 0, kWidth * 4, kHeight * 4);
+    pair.drawDepthRect = pair.drawColorRect;
+    pair.depthCompare = true;
+    pair.depthUpdate = true;
+    pair.depthClear = true;
+    // The frame saved the image's first ten rows of RDRAM before the pair.
+    std::vector<uint8_t> memory(kImage + kWidth * kHeight * 2);
+    std::vector<uint16_t> values(kWidth * kSavedRows);
+    for (uint32_t i = 0; i < values.size(); i++) {
+        values[i] = uint16_t(((i * 7) % 32) << 11 | ((i / kWidth * 3) % 32) << 6 | (31 - i % 29) << 1 | 1);
+        testing::writeHalf(memory, kImage + 2 * i, values[i]);
+    }
+    workload.rdramSnapshots.append(0, kImage, memory.data() + kImage, kWidth * kSavedRows * 2);
+
+    FrameRendererParts parts;
+    parts.shared = &shared;
+    parts.workloads = slots.get();
+    parts.worker = &worker;
+    parts.library = library_.get();
+    parts.textureUploader = &textures;
+    parts.objectCache = &objects;
+    auto services = std::make_unique<ProgramFrameServices>(programParts(worker, shared, objects, textures));
+    ProgramFrameServices& program = *services;
+    WorkloadFrameRenderer renderer(parts, std::move(services));
+    renderer.setWorkloads(0, 0);
+    WorkloadSettings settings;
+    OutputFrame frame;
+    frame.workload = &workload;
+    frame.settings = &settings;
+    frame.limits = workload.debuggerLimits;
+    renderer.processWorkload(frame);
+
+    // The pair was prepared and recorded by the workload thread's renderer
+    // into the framebuffer objects of its two targets.
+    ASSERT_NE(program.renderer(), nullptr);
+    EXPECT_EQ(program.renderer()->preparedPairCount, 1u);
+    EXPECT_EQ(program.renderer()->frameCount, 1u);
+    RenderTargetManager& targets = *shared.renderTargetManager;
+    RenderTarget& color = targets.get({kImage, kWidth, 2, RenderTarget::Color}, true);
+    RenderTarget& depth = targets.get({kDepthImage, kWidth, 2, RenderTarget::Depth}, true);
+    ASSERT_FALSE(color.isEmpty());
+    ASSERT_FALSE(depth.isEmpty());
+    EXPECT_EQ(color.width, kWidth);
+    EXPECT_EQ(color.height, kHeight);
+    ASSERT_EQ(objects.entries.size(), 1u);
+    EXPECT_EQ(objects.entries.begin()->second.colorTarget, &color);
+    EXPECT_EQ(objects.entries.begin()->second.depthTarget, &depth);
+    EXPECT_EQ(program.renderer()->pairRecords[0].targets, &objects.entries.begin()->second);
+    const Framebuffer* image = shared.framebufferManager.find(kImage);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->rowsLoaded, kHeight);
+    EXPECT_EQ(image->lastUse, Framebuffer::Color);
+    EXPECT_EQ(shared.framebufferManager.find(kDepthImage)->lastUse, Framebuffer::Depth);
+
+    // On the GPU: the saved rows hold the image, the rows the frame did not
+    // save the colour target's clear, and the depth target its clear.
+    std::unique_ptr<vorne::RenderBuffer> colorPixels =
+        vorne::test::record_texture_readback(*device_, list(), *color.texture);
+    std::unique_ptr<vorne::RenderBuffer> depthPixels =
+        vorne::test::record_texture_readback(*device_, list(), *depth.texture, 4, true);
+    run();
+    const std::vector<uint32_t> pixels = vorne::test::read_words(*colorPixels, kWidth * kHeight);
+    for (uint32_t y = 0; y < kHeight; y++) {
+        for (uint32_t x = 0; x < kWidth; x++) {
+            const test::Color expected =
+                y < kSavedRows ? test::rgba16ToFloat4(values[y * kWidth + x]) : test::Color{0.0f, 0.0f, 0.0f, 1.0f};
+            const uint32_t pixel = pixels[y * kWidth + x];
+            for (uint32_t c = 0; c < 4; c++) {
+                const float channel = float((pixel >> (8 * c)) & 0xFF) / 255.0f;
+                ASSERT_NEAR(channel, expected[c], 1.0f / 255.0f) << "pixel " << x << "," << y << " channel " << c;
+            }
+        }
+    }
+    const std::vector<uint32_t> depths = vorne::test::read_words(*depthPixels, kWidth * kHeight);
+    for (uint32_t i = 0; i < depths.size(); i++) {
+        float value;
+        std::memcpy(&value, &depths[i], sizeof value);
+        ASSERT_EQ(value, 1.0f) << "depth " << i;
+    }
+}
+
 }  // namespace
 }  // namespace Vexa
