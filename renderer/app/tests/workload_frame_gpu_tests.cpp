@@ -18,6 +18,7 @@
 #include "shared_frame_state.h"
 #include "vertex_pass.h"
 #include "workload_frame.h"
+#include "workload_queue.h"
 
 namespace Vexa {
 namespace {
@@ -378,6 +379,68 @@ TEST_F(WorkloadFrameGpuTest, APairsTargetsAreClearedFilledFromTheFramesRDRAMAndR
         float value;
         std::memcpy(&value, &depths[i], sizeof value);
         ASSERT_EQ(value, 1.0f) << "depth " << i;
+    }
+}
+
+// Shows every present at once.
+class ImmediatePresentQueue final : public PresentQueue {
+public:
+    void setup(const PresentQueueSetup&) override {}
+    void waitForPresentId(uint64_t) override {}
+    void waitForIdle() override {}
+};
+
+TEST_F(WorkloadFrameGpuTest, TheQueuesWorkloadThreadRendersThroughTheProgramsServicesOverItsParts) {
+    if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+    constexpr uint32_t kImage = 0x100000;
+    CommandWorker worker(device_.get(), "Workload Graphics", vorne::RenderCommandListType::DIRECT);
+    std::unique_ptr<BufferUploader> uploaders[3];
+    BufferUploader* uploaderList[3];
+    for (uint32_t i = 0; i < 3; i++) {
+        uploaders[i] = std::make_unique<BufferUploader>(device_.get());
+        uploaderList[i] = uploaders[i].get();
+    }
+    SharedFrameState shared(std::make_unique<RenderTargetManager>());
+    shared.userConfig.idleWorkActive = false;
+    ImmediatePresentQueue present;
+    {
+        RenderWorkloadQueue queue;
+        WorkloadQueueSetup setup{};
+        setup.device = device_.get();
+        setup.worker = &worker;
+        setup.uploaders = uploaderList;
+        setup.presentQueue = &present;
+        setup.shared = &shared;
+        setup.shaderCache = cache_.get();
+        setup.shaderLibrary = library_.get();
+        queue.setup(setup);
+
+        // A game frame drawing one 16-bit 320 x 240 image.
+        Workload& w = queue.workloads.writeWorkload();
+        w.addFramebufferPair(kImage, 0, 2, 320, 0);
+        w.framebufferPairs[0].drawColorRect = FixedRect(0, 0, 320 * 4, 240 * 4);
+        w.gameFrameRate = 30;
+        w.workloadId = 1;
+        w.presentId = 1;
+        queue.workloads.advanceToNextWorkload();
+        queue.waitForWorkloadId(1);
+        queue.waitForIdle();
+
+        // The workload thread drew the pair into a real target through the
+        // framebuffer objects of the queue, which only the program's
+        // services make.
+        std::lock_guard lock(shared.renderTargetMutex);
+        const Framebuffer* image = shared.framebufferManager.find(kImage);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->lastUse, Framebuffer::Color);
+        EXPECT_EQ(image->rowsLoaded, 240u);
+        RenderTarget& color = shared.renderTargetManager->get({kImage, 320, 2, RenderTarget::Color}, true);
+        EXPECT_FALSE(color.isEmpty());
+        EXPECT_GE(color.width, 320u);
+        EXPECT_GE(color.height, 240u);
+        ASSERT_NE(queue.framebufferObjectCache, nullptr);
+        ASSERT_EQ(queue.framebufferObjectCache->entries.size(), 1u);
+        EXPECT_EQ(queue.framebufferObjectCache->entries.begin()->second.colorTarget, &color);
     }
 }
 
