@@ -78,6 +78,26 @@ void ProgramFrameServices::setupVertexJob(Workload& workload, float previousWeig
     vertexJobReady_ = true;
 }
 
+void ProgramFrameServices::vertexInputs(Workload& workload, VertexInterpolationJobContext& context) {
+    context.positions = &workload.gpuBuffers[DrawBuffer::Positions];
+    // The colour bytes are the normals too, read as signed through the second view.
+    context.normals = &workload.gpuBuffers[DrawBuffer::Colors];
+    context.normalView = 1;
+    context.worldIndices = &workload.gpuBuffers[DrawBuffer::WorldIndices];
+    // The job reads and writes all of these: without one (draw data that
+    // never reached the GPU) it is not recorded.
+    const auto formatted = [](const UploadTarget* target, uint32_t view) {
+        return target != nullptr && target->gpuBuffer != nullptr && target->formattedViews.size() > view;
+    };
+    const auto structured = [](const UploadTarget* target) { return target != nullptr && target->gpuBuffer != nullptr; };
+    worldJobReady_ = vertexProcessor_ != nullptr && formatted(context.positions, 0) &&
+                     formatted(context.positionDeltas, 0) && formatted(context.normals, 1) &&
+                     formatted(context.worldIndices, 0) && structured(context.world) && structured(context.normalMatrices) &&
+                     structured(context.previousWorld) && context.outputs != nullptr &&
+                     context.outputs->positions != nullptr && context.outputs->normals != nullptr &&
+                     context.outputs->velocities != nullptr;
+}
+
 void ProgramFrameServices::resetStorageToLatest(Framebuffer& framebuffer) { framebuffer.storage.resetToLatest(); }
 
 bool ProgramFrameServices::resizeTarget(RenderTarget& target, uint32_t width, uint32_t height) {
@@ -203,22 +223,31 @@ void ProgramFrameServices::submitBufferUploads(Workload& workload, const UploadT
     if (FramebufferRenderer* r = renderer()) r->submitBufferUploads(parts_.worker, workload, rdpTiles);
 }
 
-void ProgramFrameServices::recordUploads(const std::vector<BufferUploader*>& uploaders, VertexInterpolationJob*,
-                                         Workload& workload) {
+void ProgramFrameServices::recordUploads(const std::vector<BufferUploader*>& uploaders,
+                                         VertexInterpolationJob* vertexInterpolation, Workload& workload) {
     uploaders_ = uploaders;
     CommandWorker* worker = parts_.worker;
     if (worker == nullptr) return;
     if (FramebufferRenderer* r = renderer()) {
         r->recordUploads(worker, uploaders_, vertexProcessor(), workload);
-        return;
+    } else {
+        for (BufferUploader* uploader : uploaders_) uploader->recordPreCopyBarriers(worker);
+        for (BufferUploader* uploader : uploaders_) uploader->recordCopies(worker);
+        for (BufferUploader* uploader : uploaders_) uploader->recordPostCopyBarriers(worker);
+        // The vertex pass reads what the copies just wrote.
+        if (const GpuVertexProcessor* processor = vertexProcessor()) {
+            processor->recordJob(worker, *parts_.library, workload.outputBuffers);
+        }
     }
-    for (BufferUploader* uploader : uploaders_) uploader->recordPreCopyBarriers(worker);
-    for (BufferUploader* uploader : uploaders_) uploader->recordCopies(worker);
-    for (BufferUploader* uploader : uploaders_) uploader->recordPostCopyBarriers(worker);
-    // The vertex pass reads what the copies just wrote.
-    if (const GpuVertexProcessor* processor = vertexProcessor()) {
-        processor->recordJob(worker, *parts_.library, workload.outputBuffers);
+    // The world-space vertices at the frame's weight, from the same copies.
+    if (vertexInterpolation != nullptr && worldJobReady_ && parts_.library != nullptr) {
+        VertexOutputLists outputs;
+        outputs.positions = workload.outputBuffers[3].buffer.get();
+        outputs.normals = workload.outputBuffers[4].buffer.get();
+        outputs.velocities = workload.outputBuffers[5].buffer.get();
+        vertexInterpolation->record(worker, *parts_.library, outputs);
     }
+    worldJobReady_ = false;
 }
 
 void ProgramFrameServices::recordOperations(Workload& workload, uint32_t pairIndex,
@@ -369,9 +398,9 @@ FrameSources WorkloadFrameRenderer::interpolate(const OutputFrame& frame, std::v
         if (stage.uploader() != nullptr) uploads.push_back(stage.uploader());
     };
     // Only stages whose data can change this frame run: the projections also
-    // carry the wide-screen correction and the free camera. What a stage
-    // refreshed for this workload is what the frame draws with; the rest is
-    // drawn as the interpreter recorded it. The projection and world stages
+    // carry the wide-screen correction and the free camera. What matching or
+    // a stage refreshed for this workload is what the frame draws with; the
+    // rest is drawn as the interpreter recorded it. The projection and world stages
     // refresh every workload of the game frame, the tile and look-at stages
     // only those whose match is valid.
     FrameSources sources;
@@ -379,6 +408,9 @@ FrameSources WorkloadFrameRenderer::interpolate(const OutputFrame& frame, std::v
     const bool inFrame = std::find(slots.begin(), slots.end(), frame.workloadIndex) != slots.end();
     const bool matched = inFrame && current.workloadMatches[frame.workloadIndex].valid;
     InterpolatedLists& lists = frame.workload->interpolated;
+    // Matching's deltas of this game frame, when it sent them.
+    if (inFrame && frame.matching.positionDeltasUploaded) sources.vertexPass.positionDeltas = &lists.positionDeltaBuffer;
+    if (inFrame && frame.matching.texcoordDeltasUploaded) sources.vertexPass.texcoordDeltas = &lists.texcoordDeltaBuffer;
     if (std::fabs(context.aspectScale - 1.0f) > 0.000001f || previous.matched || current.usesFreeCamera(*parts_.workloads)) {
         run(stages_.projections);
         if (inFrame) sources.vertexPass.viewProjTransforms = &lists.viewProjBuffer;
@@ -398,13 +430,16 @@ FrameSources WorkloadFrameRenderer::interpolate(const OutputFrame& frame, std::v
     return sources;
 }
 
-void WorkloadFrameRenderer::prepareVertexInterpolation(Workload& workload, const OutputFrame& frame) {
+void WorkloadFrameRenderer::prepareVertexInterpolation(Workload& workload, const OutputFrame& frame,
+                                                       const VertexPassSources& sources) {
     InterpolatedLists& lists = workload.interpolated;
     VertexOutputLists outputs = worldOutputs(workload);
     VertexInterpolationJobContext context;
     context.worker = worker_;
     context.vertexCount = static_cast<uint32_t>(workload.drawData.vertexCount());
-    context.positionDeltas = &lists.positionDeltaBuffer;
+    // The same deltas as the vertex pass.
+    context.positionDeltas =
+        sources.positionDeltas != nullptr ? sources.positionDeltas : &workload.gpuBuffers[DrawBuffer::PositionDeltas];
     context.world = &lists.worldBuffer;
     context.normalMatrices = &lists.normalBuffer;
     context.previousWorld = &lists.previousWorldBuffer;
@@ -496,7 +531,7 @@ void WorkloadFrameRenderer::processWorkload(const OutputFrame& frame) {
     services_->setupVertexJob(workload, frame.previousWeight, frame.weight, sources.vertexPass);
     if (previousMatched) {
         workload.resetWorldCursors();
-        prepareVertexInterpolation(workload, frame);
+        prepareVertexInterpolation(workload, frame, sources.vertexPass);
     }
     const uint32_t pairCount = workload.framebufferPairCount();
     const uint32_t pairLimit = frame.limits.framebufferPairLimit < 0

@@ -146,7 +146,7 @@ private:
     // Runs the stages this output frame needs; their uploaders join `uploads`.
     // Returns the workload's buffers the stages refreshed for this frame.
     FrameSources interpolate(const OutputFrame& frame, std::vector<BufferUploader*>& uploads);
-    void prepareVertexInterpolation(Workload& workload, const OutputFrame& frame);
+    void prepareVertexInterpolation(Workload& workload, const OutputFrame& frame, const VertexPassSources& sources);
     void submit(Workload& workload, const OutputFrame& frame, uint32_t pairLimit,
                 const std::vector<std::pair<uint32_t, PairTargets>>& prepared, const std::vector<BufferUploader*>& uploads,
                 const FrameSources& sources, bool previousMatched);
@@ -180,13 +180,13 @@ struct FrameServiceParts {
 // GPU vertex processor (never the interpreter's), the shared frame state's
 // framebuffer manager and render targets, the texture cache, recording on the
 // workload worker. Pair preparation is the renderer's, which prepares no draw
-// instructions yet. The vertex interpolation is not recorded yet.
+// instructions yet.
 class ProgramFrameServices : public FrameServices {
 public:
     explicit ProgramFrameServices(const FrameServiceParts& parts);
     ~ProgramFrameServices() override;
     void setupVertexJob(Workload& workload, float previousWeight, float weight, const VertexPassSources& sources) override;
-    void vertexInputs(Workload&, VertexInterpolationJobContext&) override {}
+    void vertexInputs(Workload& workload, VertexInterpolationJobContext& context) override;
     void resetStorageToLatest(Framebuffer& framebuffer) override;
     bool resizeTarget(RenderTarget& target, uint32_t width, uint32_t height) override;
     void setupResolveTarget(RenderTarget& target, uint32_t width, uint32_t height) override;
@@ -231,6 +231,7 @@ private:
     uint32_t frameCount_ = 0;  // carried over to a renderer made again
     std::unique_ptr<GpuVertexProcessor> vertexProcessor_;
     bool vertexJobReady_ = false;
+    bool worldJobReady_ = false;  // every buffer the vertex interpolation reads and writes exists
     // The renderer's prepared-pair number of each pair of this frame (-1: not prepared).
     std::vector<int32_t> preparedIndices_;
     std::vector<BufferUpload> samplingUpload_;

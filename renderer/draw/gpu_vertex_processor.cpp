@@ -43,8 +43,8 @@ void GpuVertexProcessor::setupJob(Workload& workload, float prevWeight, float cu
 
     std::array<UploadTarget, DrawBuffer::kCount>& pairs = workload.gpuBuffers;
     vorne::RenderDescriptorSet* in = inputSet_->set.get();
-    const auto formatted = [&](uint32_t binding, uint32_t pair, size_t view = 0) {
-        const UploadTarget& target = pairs[pair];
+    const auto formatted = [&](uint32_t binding, uint32_t pair, size_t view = 0, const UploadTarget* chosen = nullptr) {
+        const UploadTarget& target = chosen != nullptr ? *chosen : pairs[pair];
         const vorne::RenderBufferFormattedView* formattedView =
             view < target.formattedViews.size() ? target.formattedViews[view].get() : nullptr;
         in->set_buffer(binding, target.gpuBuffer.get(), 0, nullptr, formattedView);
@@ -52,9 +52,9 @@ void GpuVertexProcessor::setupJob(Workload& workload, float prevWeight, float cu
     namespace B = DrawBuffer;
     const VertexProcessorInputDescriptorSet& s = *inputSet_;
     formatted(s.srcPos, B::Positions);
-    formatted(s.srcVel, B::PositionDeltas);
+    formatted(s.srcVel, B::PositionDeltas, 0, sources.positionDeltas);
     formatted(s.srcTc, B::Texcoords);
-    formatted(s.srcTcVel, B::TexcoordDeltas);
+    formatted(s.srcTcVel, B::TexcoordDeltas, 0, sources.texcoordDeltas);
     formatted(s.srcCol, B::Colors, 0);
     formatted(s.srcNorm, B::Colors, 1);
     formatted(s.srcViewProjIndices, B::ViewProjIndices);

@@ -20,9 +20,12 @@ class CommandWorker;
 class ShaderLibrary;
 
 // Lists an output frame transforms its vertices with in place of the ones the
-// interpreter recorded (the interpolation stages' outputs when they ran); a
-// null member keeps the workload's own buffer.
+// interpreter recorded (frame matching's vertex deltas and the interpolation
+// stages' outputs when they were refreshed); a null member keeps the
+// workload's own buffer.
 struct VertexPassSources {
+    const UploadTarget* positionDeltas = nullptr;  // matching's, read through their first view
+    const UploadTarget* texcoordDeltas = nullptr;
     const UploadTarget* viewProjTransforms = nullptr;
     const UploadTarget* worldTransforms = nullptr;
     const UploadTarget* lookAts = nullptr;

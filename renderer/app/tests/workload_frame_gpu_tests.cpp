@@ -132,28 +132,36 @@ protected:
         workload.advanceUploadRanges();
     }
 
-    // The vertex pass's screen positions match the reference transform of
-    // the recorded draw data.
-    void expectScreenPositions(Workload& workload) {
-        vorne::RenderBuffer* positions = workload.outputBuffers[0].buffer.get();
-        ASSERT_NE(positions, nullptr);
+    // The four floats per vertex of one of the workload's output buffers.
+    std::vector<float> readOutput(Workload& workload, uint32_t output) {
+        vorne::RenderBuffer* buffer = workload.outputBuffers[output].buffer.get();
+        EXPECT_NE(buffer, nullptr);
+        if (buffer == nullptr) return {};
         vorne::RenderBufferDesc desc;
         desc.size = 16 * kVertices;
         desc.heapType = vorne::RenderHeapType::READBACK;
         std::unique_ptr<vorne::RenderBuffer> readback = device_->create_buffer(desc);
-        const vorne::RenderBufferBarrier toCopy = {positions, vorne::RenderBufferAccess::READ};
+        const vorne::RenderBufferBarrier toCopy = {buffer, vorne::RenderBufferAccess::READ};
         list().barriers(vorne::RenderBarrierStages::COPY, &toCopy, 1, nullptr, 0);
-        list().copy_buffer_region({readback.get(), 0}, {positions, 0}, desc.size);
+        list().copy_buffer_region({readback.get(), 0}, {buffer, 0}, desc.size);
         run();
         const std::vector<uint32_t> words = vorne::test::read_words(*readback, 4 * kVertices);
+        std::vector<float> values(words.size());
+        std::memcpy(values.data(), words.data(), words.size() * sizeof(float));
+        return values;
+    }
+
+    // The vertex pass's screen positions match the reference transform of
+    // the recorded draw data at the two weights.
+    void expectScreenPositions(Workload& workload, float previousWeight = 0.0f, float weight = 1.0f) {
+        const std::vector<float> got = readOutput(workload, 0);
+        ASSERT_EQ(got.size(), 4u * kVertices);
         const std::vector<test::ProcessedVertex> expected =
-            test::processVertices(workload.drawData, 0, kVertices, 0.0f, 1.0f);
+            test::processVertices(workload.drawData, 0, kVertices, previousWeight, weight);
         for (uint32_t v = 0; v < kVertices; v++) {
             for (uint32_t i = 0; i < 4; i++) {
-                float got;
-                std::memcpy(&got, &words[v * 4 + i], sizeof got);
                 const float e = expected[v].position[i];
-                ASSERT_NEAR(got, e, 1e-4f * std::max(1.0f, std::fabs(e))) << "vertex " << v << " component " << i;
+                ASSERT_NEAR(got[v * 4 + i], e, 1e-4f * std::max(1.0f, std::fabs(e))) << "vertex " << v << " component " << i;
             }
         }
     }
@@ -379,6 +387,77 @@ TEST_F(WorkloadFrameGpuTest, APairsTargetsAreClearedFilledFromTheFramesRDRAMAndR
         float value;
         std::memcpy(&value, &depths[i], sizeof value);
         ASSERT_EQ(value, 1.0f) << "depth " << i;
+    }
+}
+
+TEST_F(WorkloadFrameGpuTest, AnInterpolatedFrameMovesTheVerticesAlongMatchingsDeltasOnScreenAndInTheWorld) {
+    if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+    CommandWorker worker(device_.get(), "Workload Graphics", vorne::RenderCommandListType::DIRECT);
+    SharedFrameState shared(std::make_unique<RenderTargetManager>());
+    FramebufferObjectCache objects(device_.get());
+    BufferUploader textures(device_.get());
+    BufferUploader matching(device_.get());
+    std::unique_ptr<WorkloadSlots> slots = onePairSlots();
+    Workload& workload = (*slots)[0];
+    // The full sync sent the vertices without deltas; matching then found
+    // how far each moved since the game frame before and sent those.
+    vertexScene(workload, worker);
+    DrawData& d = workload.drawData;
+    for (uint32_t i = 0; i < kVertices; i++) d.positionDeltas[i] = {0.5f + 0.01f * float(i), -0.25f, 0.125f * float(i % 5)};
+    std::vector<BufferUpload> deltas(1);
+    deltas[0].data = d.positionDeltas.data();
+    deltas[0].end = d.positionDeltas.size() * 3;
+    deltas[0].stride = sizeof(float);
+    deltas[0].bufferFlags = vorne::RenderBufferFlags::FORMATTED;
+    deltas[0].viewFormats = {vorne::RenderFormat::R32_FLOAT};
+    deltas[0].target = &workload.interpolated.positionDeltaBuffer;
+    matching.submit(&worker, deltas);
+
+    FrameRendererParts parts;
+    parts.shared = &shared;
+    parts.workloads = slots.get();
+    parts.worker = &worker;
+    parts.library = library_.get();
+    parts.matchingUploader = &matching;
+    parts.textureUploader = &textures;
+    parts.objectCache = &objects;
+    WorkloadFrameRenderer renderer(parts,
+                                   std::make_unique<ProgramFrameServices>(programParts(worker, shared, objects, textures)));
+    // The game frame before (slot 1, record 1) was matched; this one is record 0.
+    renderer.setWorkloads(1, 1);
+    renderer.match(1, 0);
+    renderer.setWorkloads(0, 0);
+    WorkloadSettings settings;
+    OutputFrame frame;
+    frame.workload = &workload;
+    frame.workloadIndex = 0;
+    frame.currentGameFrame = 0;
+    frame.previousGameFrame = 1;
+    frame.settings = &settings;
+    frame.limits = workload.debuggerLimits;
+    frame.previousWeight = 0.25f;
+    frame.weight = 0.5f;
+    frame.matching.vertexDeltasUploaded = true;
+    frame.matching.positionDeltasUploaded = true;
+    renderer.processWorkload(frame);
+
+    // On screen: halfway back along the deltas.
+    expectScreenPositions(workload, frame.previousWeight, frame.weight);
+    // In the world (the scene's world transform moves z by -30): the same
+    // place, and the motion since the frame before at its weight.
+    const std::vector<float> world = readOutput(workload, 3);
+    const std::vector<float> motion = readOutput(workload, 5);
+    ASSERT_EQ(world.size(), 4u * kVertices);
+    ASSERT_EQ(motion.size(), 4u * kVertices);
+    for (uint32_t v = 0; v < kVertices; v++) {
+        const std::array<float, 3>& p = d.positions[v];
+        const std::array<float, 3>& delta = d.positionDeltas[v];
+        const float now[4] = {p[0] - delta[0] * 0.5f, p[1] - delta[1] * 0.5f, p[2] - delta[2] * 0.5f - 30.0f, 1.0f};
+        const float moved[4] = {delta[0] * 0.25f, delta[1] * 0.25f, delta[2] * 0.25f, 0.0f};
+        for (uint32_t c = 0; c < 4; c++) {
+            ASSERT_NEAR(world[v * 4 + c], now[c], 1e-4f * std::max(1.0f, std::fabs(now[c]))) << "vertex " << v << " " << c;
+            ASSERT_NEAR(motion[v * 4 + c], moved[c], 1e-4f) << "vertex " << v << " " << c;
+        }
     }
 }
 
