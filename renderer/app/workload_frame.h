@@ -44,8 +44,9 @@ struct PairTargets {
     uint32_t targetNumber = 0;  // the interpolation target's number when it is one
 };
 
-// The buffers one output frame draws with where the interpolation stages
-// refreshed them; null members keep the workload's recorded buffers.
+// The buffers one output frame draws with where frame matching or the
+// interpolation stages refreshed them; null members keep the workload's
+// recorded buffers.
 struct FrameSources {
     VertexPassSources vertexPass;
     const UploadTarget* rdpTiles = nullptr;
@@ -57,7 +58,7 @@ class FrameServices {
 public:
     virtual ~FrameServices() = default;
     // The GPU vertex processor's job over the workload's vertices, reading the
-    // transforms and look-ats from `sources` where given.
+    // deltas, transforms and look-ats from `sources` where given.
     virtual void setupVertexJob(Workload& workload, float previousWeight, float weight,
                                 const VertexPassSources& sources) = 0;
     // The vertex processor's per-vertex inputs that the vertex interpolation
