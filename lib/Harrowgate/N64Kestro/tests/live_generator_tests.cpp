@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -1104,6 +1105,198 @@ TEST(LiveGeneratorTest, RegistersAfterCallsAndAtTheEntryFollowEveryPath) {
         EXPECT_EQ(ctx.r[t1], 2u);
         EXPECT_EQ(ctx.r[v0], path ? 9u : 77u);
         EXPECT_EQ(ctx.r[v1], path ? 9u : 77u);
+    }
+}
+
+// A register that a caller still reads after a call, on any path (around a
+// loop's back edge, on the path a branch skips, in a likely branch's delay
+// slot, in one case of a switch, after a helper call), shows what the callee
+// left; one written before it is read on every path shows the caller's write
+// alone, and a callee that reads a register its caller writes only after the
+// call sees the value the caller was given. The whole register file is
+// compared, so a stale host register written back anywhere shows up. The
+// callee is function 0 at kHandBase: t0 += 100, v0 = t0, t1 = 50, t2 = 60,
+// v1 = 80, and first it doubles a few registers of its own, which then fill
+// the host registers it need not preserve.
+TEST(LiveGeneratorTest, RegistersLiveAfterCallsAndBranchesSurviveAndDeadOnesAreRewritten) {
+    const unsigned t3 = 11, s1 = 17;
+    const unsigned scratch[] = {a1, a3, 12, 13, 14, 15};
+    std::vector<std::uint32_t> callee;
+    for (const unsigned n : scratch) {
+        callee.push_back(addiu(n, zero, static_cast<std::int32_t>(n)));
+        callee.push_back(addu(n, n, n));
+    }
+    callee.insert(callee.end(), {addiu(t0, t0, 100), addiu(t1, zero, 50), addiu(t2, zero, 60), addiu(v1, zero, 80), jr(ra),
+                                 addu(v0, t0, zero)});
+    const std::uint32_t caller_base = kHandBase + 4 * static_cast<std::uint32_t>(callee.size());
+    const auto framed = [](std::vector<std::uint32_t> body) {
+        body.insert(body.begin(), {addiu(sp, sp, -8), sw(ra, 0, sp)});
+        body.insert(body.end(), {lw(ra, 0, sp), jr(ra), addiu(sp, sp, 8)});
+        return body;
+    };
+    using Registers = std::uint64_t[32];
+    const auto called = [&](Registers& r) {
+        for (const unsigned n : scratch) r[n] = 2 * n;
+        r[t0] += 100;
+        r[v0] = r[t0];
+        r[t1] = 50;
+        r[t2] = 60;
+        r[v1] = 80;
+    };
+    // After the call, a switch on a0 through a table at image offset 0x100:
+    // case 0 reads the callee's t1 and t2, case 1 the caller's t3 from the
+    // delay slot, case 2 writes t1 before reading it.
+    const std::vector<std::uint32_t> switch_caller =
+        framed({jal(kHandBase), addiu(t3, zero, 5), lui(v0, kHandBase >> 16), sll(a2, a0, 2), addu(v0, v0, a2),
+                lw(v0, 0x100, v0), jr(v0), nop,
+                /* case 0: */ addu(v0, t1, t2), b(6), nop,
+                /* case 1: */ addu(v0, t3, zero), b(3), nop,
+                /* case 2: */ addiu(t1, zero, 7), addu(v0, t1, a0)});
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> switch_table = {
+        {0x100, caller_base + 4 * 10}, {0x104, caller_base + 4 * 13}, {0x108, caller_base + 4 * 16}};
+    // The likely branch's delay slot reads the callee's t0 and t1 when taken;
+    // the path it skips reads the callee's t2 and v0, which the target writes.
+    const std::vector<std::uint32_t> likely_caller = framed({jal(kHandBase), nop, beql(a0, zero, 2), addu(v1, t0, t1),
+                                                             addu(v1, t2, v0), addiu(t2, zero, 5), addiu(v0, zero, 6)});
+    // A doubleword multiply (a helper call) with more registers live across
+    // it than the host registers it leaves alone; t0 and t1 are written after
+    // it before any read, t2 changes after it on one path only.
+    const std::vector<std::uint32_t> helper_caller = {special(a1, a3, 0, 0, 0x1D),
+                                                      mflo(t0),
+                                                      addiu(t1, zero, 3),
+                                                      addu(v0, t0, t1),
+                                                      addu(v1, s0, s1),
+                                                      addu(t3, a1, a3),
+                                                      beq(a0, zero, 2),
+                                                      addiu(gp, gp, 1),
+                                                      addu(t2, t2, a1),
+                                                      jr(ra),
+                                                      addu(s8, s8, gp)};
+    const auto helped = [](Registers& r) {
+        r[t0] = 42;
+        r[t1] = 3;
+        r[v0] = 45;
+        r[v1] = r[s0] + r[s1];
+        r[t3] = 13;
+        r[gp] += 1;
+        r[s8] += r[gp];
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> caller;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> table;  // image offset, word
+        std::vector<std::pair<unsigned, std::uint64_t>> in;          // over the default inputs
+        std::function<void(Registers&)> effect;                      // from the inputs to the outputs
+    };
+    const std::vector<Case> cases = {
+        // t0 is read at the loop's head only, each time as the callee left
+        // it, and written after the loop.
+        {"live around a loop's back edge",
+         framed({addiu(s0, zero, 3), addiu(t3, zero, 0), /* loop: */ addu(t3, t3, t0), jal(kHandBase), nop,
+                 addiu(s0, s0, -1), bne(s0, zero, -5), nop, addiu(t0, zero, 7)}),
+         {},
+         {},
+         [&](Registers& r) {
+             const std::uint64_t first = r[t0];
+             for (int i = 0; i < 3; i++) called(r);
+             r[t3] = 3 * first + 300;
+             r[s0] = 0;
+             r[t0] = 7;
+         }},
+        {"live into one case of a switch, case 0",
+         switch_caller,
+         switch_table,
+         {{a0, 0}},
+         [&](Registers& r) {
+             called(r);
+             r[t3] = 5;
+             r[a2] = 0;
+             r[v0] = 50 + 60;
+         }},
+        {"live into one case of a switch, case 1",
+         switch_caller,
+         switch_table,
+         {{a0, 1}},
+         [&](Registers& r) {
+             called(r);
+             r[t3] = 5;
+             r[a2] = 4;
+             r[v0] = 5;
+         }},
+        {"live into one case of a switch, case 2",
+         switch_caller,
+         switch_table,
+         {{a0, 2}},
+         [&](Registers& r) {
+             called(r);
+             r[t3] = 5;
+             r[a2] = 8;
+             r[t1] = 7;
+             r[v0] = 9;
+         }},
+        {"a likely branch taken",
+         likely_caller,
+         {},
+         {{a0, 0}},
+         [&](Registers& r) {
+             called(r);
+             r[v1] = r[t0] + 50;
+             r[t2] = 5;
+             r[v0] = 6;
+         }},
+        {"a likely branch not taken",
+         likely_caller,
+         {},
+         {{a0, 1}},
+         [&](Registers& r) {
+             called(r);
+             r[v1] = 60 + r[v0];
+             r[t2] = 5;
+             r[v0] = 6;
+         }},
+        // A call through a register: t9 and the delay slot's t3 are read
+        // after it; t0, which the callee reads, is written only after it.
+        {"live across a call through a register",
+         framed({lui(t9, kHandBase >> 16), jalr(ra, t9), addiu(t3, t3, 1), addu(v0, v0, t9), addu(s1, s1, t3),
+                 addiu(t0, zero, 3)}),
+         {},
+         {},
+         [&](Registers& r) {
+             r[t3] += 1;
+             called(r);
+             r[t9] = sx32(kHandBase);
+             r[v0] = sx32(kHandBase + static_cast<std::uint32_t>(r[v0]));
+             r[s1] += r[t3];
+             r[t0] = 3;
+         }},
+        {"live across a helper call, the changing path",
+         helper_caller,
+         {},
+         {{a0, 1}, {a1, 6}, {a3, 7}},
+         [&](Registers& r) {
+             helped(r);
+             r[t2] += 6;
+         }},
+        {"live across a helper call, the other path", helper_caller, {}, {{a0, 0}, {a1, 6}, {a3, 7}}, helped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandMod mod;
+        mod.add_function(callee);
+        mod.add_function(c.caller);
+        for (const auto& [offset, word] : c.table) mod.put_word(offset, word);
+        Loaded loaded;
+        load_hand_mod(loaded, mod);
+        GuestCpuContext ctx = fresh_context();
+        for (unsigned n = 1; n < 32; n++) {
+            if (n != sp) ctx.r[n] = 0x1000 + n;
+        }
+        for (const auto& [n, v] : c.in) ctx.r[n] = v;
+        Registers want;
+        std::memcpy(want, ctx.r, sizeof want);
+        c.effect(want);
+        call(loaded, 1, ctx);
+        for (unsigned n = 0; n < 32; n++) EXPECT_EQ(ctx.r[n], want[n]) << "register " << n;
     }
 }
 
