@@ -1564,6 +1564,26 @@ bool integer_in_place(Emit& e, const BinaryOperation& op, const InstructionOpera
         else a.mov(gpr_mem(reg_of(op.output, o)), imm(value));  // 16-bit immediates: a sign-extended 32-bit one
         return true;
     }
+    if (nothing && pin0) {
+        // A copy (or, for a word, the sign-extended low word) of the first
+        // operand, straight from its register.
+        if (word) a.movsxd(dst, pin0->r32());
+        else if (!out_pin) a.mov(gpr_mem(reg_of(op.output, o)), *pin0);
+        else if (pin0->id() != out_pin->id()) a.mov(*out_pin, *pin0);
+        if (word && dst.id() == x86::rax.id()) e.store_int(op.output, o, x86::rax);
+        return true;
+    }
+    const bool commutes = inst == x86::Inst::kIdAdd ||
+                          (!word && (inst == x86::Inst::kIdAnd || inst == x86::Inst::kIdOr || inst == x86::Inst::kIdXor));
+    if (src_is_out && commutes && n0 != 0) {
+        // The second operand is the output's own register: the first is
+        // combined into it.
+        const x86::Gp out = word ? out_pin->r32() : *out_pin;
+        if (pin0) a.emit(inst, out, word ? x86::Gp(pin0->r32()) : *pin0);
+        else a.emit(inst, out, word ? x86::dword_ptr(kCtx, static_cast<std::int32_t>(8 * n0)) : gpr_mem(n0));
+        if (word) a.movsxd(*out_pin, out);
+        return true;
+    }
     if (word && inst == x86::Inst::kIdAdd && src.isImm() && pin0) {
         if (!nothing || pin0->id() != dst.id())
             a.lea(dst.r32(), x86::ptr(*pin0, static_cast<std::int32_t>(src.as<asmjit::Imm>().value())));

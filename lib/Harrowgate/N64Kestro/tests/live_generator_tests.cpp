@@ -696,12 +696,12 @@ TEST(LiveGeneratorDeathTest, AJumpTableIndexOnePastTheEndReachesSwitchError) {
 namespace {
 
 // A word for an instruction id: its selector found by decoding, with the
-// operand fields rs = a0, rt = a1 (v0 for immediate forms), rd = v0, sa = 3
-// and the immediate 0x8003.
-std::uint32_t encode(InstrId id) {
+// operand fields rs = a0, rt and rd as given (rt = v0 for immediate forms),
+// sa = 3 and the immediate 0x8003.
+std::uint32_t encode(InstrId id, unsigned rt, unsigned rd) {
     for (std::uint32_t f = 0; f < 64; f++) {
-        if (decode(f | (a0 << 21) | (a1 << 16) | (v0 << 11) | (3u << 6), 0x81000000u).id == id) {
-            return f | (a0 << 21) | (a1 << 16) | (v0 << 11) | (3u << 6);
+        if (decode(f | (a0 << 21) | (rt << 16) | (rd << 11) | (3u << 6), 0x81000000u).id == id) {
+            return f | (a0 << 21) | (rt << 16) | (rd << 11) | (3u << 6);
         }
     }
     for (std::uint32_t op = 1; op < 64; op++) {
@@ -742,11 +742,39 @@ std::uint64_t model(BinaryKind kind, UnaryKind first, std::uint64_t a, std::uint
 }
 
 // Every integer binary kind of the map, over a few register values, against
-// the model.
+// the model: with the output a register of its own or the second operand
+// itself, with register zero as the second operand (copies), and with the
+// registers in host registers or, crowded out by nine busier ones, in the
+// context.
 TEST(LiveGeneratorTest, IntegerBinaryKindsFollowTheirRules) {
     disable_decoder_pseudos();
     const std::pair<std::uint64_t, std::uint64_t> values[] = {
         {0xFFFFFFFF87654321ull, 5}, {0x123456789ABCDEF0ull, 0xFFFFFFFFFFFFFFFEull}, {7, 40}, {0, 0x8000000000000000ull}};
+    // Nine busier registers take every host register; with `keep` they read
+    // it, and it keeps a host register while theirs shrink to eight.
+    const auto crowd = [](unsigned keep) {
+        std::vector<std::uint32_t> code;
+        for (const unsigned n : {16u, 17u, 18u, 19u, 20u, 21u, 22u, 23u, unsigned{gp}}) {
+            if (keep != zero && n == gp) break;
+            code.push_back(addu(n, n, keep == zero ? n : keep));
+            code.push_back(addu(n, n, keep == zero ? n : keep));
+        }
+        return code;
+    };
+    constexpr int kNone = -1;
+    struct Variant {
+        const char* name;
+        unsigned rt, rd;
+        int crowded;  // kNone, or the register that keeps its host register
+    };
+    const Variant variants[] = {{"", a1, v0, kNone},
+                                {"rd = rt", a1, a1, kNone},
+                                {"rt = zero", zero, v0, kNone},
+                                {"in the context", a1, v0, zero},
+                                {"rd = rt in the context", a1, a1, zero},
+                                {"rt = zero in the context", zero, v0, zero},
+                                {"rd = rt, rs in the context", a1, a1, a1},
+                                {"rt = zero, rd in the context", zero, v0, a0}};
     std::size_t checked = 0;
     for (const auto& [id, op] : binary_operations()) {
         const bool floating = op.kind >= BinaryKind::AddSingle && op.kind <= BinaryKind::DivDouble;
@@ -755,31 +783,40 @@ TEST(LiveGeneratorTest, IntegerBinaryKindsFollowTheirRules) {
         if (op.kind > BinaryKind::GreaterEqual || floating || !to_register || id == InstrId::negu) {
             continue;
         }
-        const std::uint32_t word = encode(id);
-        ASSERT_NE(word, 0u) << instr_name(id);
-        HandRun h({word});
-        for (const auto& [a, b] : values) {
-            GuestCpuContext c = fresh_context();
-            c.r[a0] = a;
-            c.r[a1] = b;
-            h.run(c);
-            auto operand = [&](OperandKind k) -> std::uint64_t {
-                switch (k) {
-                case OperandKind::Rs: return a;
-                case OperandKind::Rt: return b;
-                case OperandKind::Imm16Signed: return sx(static_cast<std::int16_t>(0x8003));
-                case OperandKind::Imm16Unsigned: return 0x8003;
-                case OperandKind::ShiftAmount: return 3;
-                case OperandKind::ShiftAmountPlus32: return 35;
-                default: return 0;
-                }
-            };
-            EXPECT_EQ(c.r[v0], model(op.kind, op.transforms[0], operand(op.operands[0]), operand(op.operands[1])))
-                << instr_name(id) << " " << a << " " << b;
-            checked++;
+        for (const Variant& variant : variants) {
+            const std::uint32_t word = encode(id, variant.rt, variant.rd);
+            ASSERT_NE(word, 0u) << instr_name(id);
+            std::vector<std::uint32_t> body = {word};
+            if (variant.crowded != kNone) {
+                const std::vector<std::uint32_t> code = crowd(static_cast<unsigned>(variant.crowded));
+                body.insert(body.end(), code.begin(), code.end());
+            }
+            HandRun h(body);
+            const unsigned out = op.output == OperandKind::Rd ? variant.rd : unsigned{v0};
+            for (const auto& [a, b] : values) {
+                GuestCpuContext c = fresh_context();
+                c.r[a0] = a;
+                c.r[a1] = b;
+                h.run(c);
+                const std::uint64_t rt_value = variant.rt == zero ? 0 : b;
+                auto operand = [&](OperandKind k) -> std::uint64_t {
+                    switch (k) {
+                    case OperandKind::Rs: return a;
+                    case OperandKind::Rt: return rt_value;
+                    case OperandKind::Imm16Signed: return sx(static_cast<std::int16_t>(0x8003));
+                    case OperandKind::Imm16Unsigned: return 0x8003;
+                    case OperandKind::ShiftAmount: return 3;
+                    case OperandKind::ShiftAmountPlus32: return 35;
+                    default: return 0;
+                    }
+                };
+                EXPECT_EQ(c.r[out], model(op.kind, op.transforms[0], operand(op.operands[0]), operand(op.operands[1])))
+                    << instr_name(id) << " " << variant.name << " " << a << " " << b;
+                checked++;
+            }
         }
     }
-    EXPECT_GE(checked, 4u * 30);
+    EXPECT_GE(checked, 4u * 8 * 30);
 }
 
 }  // namespace
