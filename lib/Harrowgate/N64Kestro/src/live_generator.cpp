@@ -335,6 +335,12 @@ struct LiveGeneratorState {
     bool calls_itself = false;
     bool split = false;
     Label body;
+    // A body that calls nothing but itself and never uses the condition, HI
+    // and LO slots needs no frame: nothing it runs cares how its stack is
+    // aligned.
+    bool outside_calls = false;  // calls of anything but the function itself
+    bool uses_slots = false;
+    bool frameless = false;
 
     // How a gathered operation reads, writes and passes on control, for the
     // liveness of the guest registers.
@@ -370,7 +376,13 @@ struct LiveGeneratorState {
         next_flow.kind = kind;
         next_flow.targets = std::move(targets);
     }
-    void note_call() { calls_out |= gathering; }
+    void note_call() {
+        calls_out |= gathering;
+        outside_calls |= gathering;
+    }
+    void note_slot(OperandKind k) {
+        uses_slots |= gathering && (k == OperandKind::FpuCondition || k == OperandKind::Hi || k == OperandKind::Lo);
+    }
     // A call of guest code or of a service that sees the whole context.
     void note_guest_call() {
         note_call();
@@ -745,6 +757,8 @@ void LiveGenerator::gen_function_begin(const std::string& name, std::size_t inde
     s.gathered_labels.clear();
     s.loops.clear();
     s.calls_out = false;
+    s.outside_calls = false;
+    s.uses_slots = false;
 }
 
 void LiveGenerator::gen_function_end() {
@@ -772,9 +786,11 @@ namespace {
 void emit_epilogue(x86::Assembler& a, const PinPlan& pins);
 // The body's frame below its saved rbp: down to the lowest slot, 16-byte aligned.
 constexpr std::int32_t kBodyFrame = 64;
-void emit_body_epilogue(x86::Assembler& a) {
-    a.mov(x86::rsp, x86::rbp);
-    a.pop(x86::rbp);
+void emit_body_epilogue(x86::Assembler& a, bool frameless) {
+    if (!frameless) {
+        a.mov(x86::rsp, x86::rbp);
+        a.pop(x86::rbp);
+    }
     a.ret();
 }
 }  // namespace
@@ -820,9 +836,12 @@ void LiveGenerator::emit_function_begin(const std::string& name, std::size_t ind
     a.call(s.body);
     e.spill(true);
     emit_epilogue(a, s.pins);
-    // The body: a frame for the condition, HI and LO slots, 16-byte aligned.
+    // The body: a frame for the condition, HI and LO slots, 16-byte aligned,
+    // unless it needs none.
     a.align(asmjit::AlignMode::kCode, 16);
     a.bind(s.body);
+    s.frameless = !s.outside_calls && !s.uses_slots;
+    if (s.frameless) return;
     a.push(x86::rbp);
     a.mov(x86::rbp, x86::rsp);
     a.sub(x86::rsp, kBodyFrame);
@@ -846,7 +865,7 @@ void LiveGenerator::gen_return(const SymbolContext& context, std::size_t index) 
     if (state_->defer([this, c = &context, index] { gen_return(*c, index); })) return;
     auto& a = *state_->a;
     if (state_->split) {
-        emit_body_epilogue(a);  // the entry writes the pins back
+        emit_body_epilogue(a, state_->frameless);  // the entry writes the pins back
         return;
     }
     Emit e{a, inputs_, state_->pins};
@@ -884,19 +903,21 @@ void LiveGenerator::emit_function_end() {
             a.mov(x86::edx, imm(sw.table_vram));
         });
         s.strings.push_back(std::move(name));
-        s.split ? emit_body_epilogue(a) : emit_epilogue(a, s.pins);
+        s.split ? emit_body_epilogue(a, s.frameless) : emit_epilogue(a, s.pins);
     }
     if (s.pins.stack_base) {
         a.bind(s.pins.stack_fault);
         // The guest address again.
         a.lea(x86::edi,
               x86::ptr(x86::rcx, std::numeric_limits<std::int32_t>::min() + static_cast<std::int32_t>(kStackMargin)));
+        a.and_(x86::rsp, imm(-16));  // a frameless body's stack need not be aligned; this call never returns
         Emit{a, inputs_, s.pins}.raw_call(reinterpret_cast<const void*>(&stack_outside_memory));
     }
     s.labels.clear();
     s.pending.clear();
     s.switches.clear();
     s.split = false;
+    s.frameless = false;
 }
 
 void LiveGenerator::stack_pointer_written(unsigned reg) {
@@ -935,6 +956,8 @@ void LiveGenerator::gen_goto(const std::string& name) {
 
 void LiveGenerator::gen_branch_condition(const BranchOperation& op, const InstructionOperands& o) {
     state_->note_flow(LiveGeneratorState::Flow::BranchOpen);
+    state_->note_slot(op.operands[0]);
+    state_->note_slot(op.operands[1]);
     state_->note(op.operands[0], o, false);
     state_->note(op.operands[1], o, false);
     if (state_->defer([this, op, o] { gen_branch_condition(op, o); })) return;
@@ -1032,8 +1055,13 @@ void LiveGenerator::gen_call_reference(const SymbolContext& context, std::uint16
 }
 
 void LiveGenerator::gen_call_function(const SymbolContext& context, std::size_t index) {
-    state_->note_guest_call();
-    if (state_->gathering && index == state_->gathered_index) state_->calls_itself = true;
+    if (state_->gathering && index == state_->gathered_index) {
+        state_->calls_itself = true;
+        state_->calls_out = true;
+        state_->note_flow(LiveGeneratorState::Flow::Call);
+    } else {
+        state_->note_guest_call();
+    }
     if (state_->defer([this, c = &context, index] { gen_call_function(*c, index); })) return;
     auto& s = *state_;
     if (index >= s.function_starts.size()) {
@@ -1065,6 +1093,7 @@ void LiveGenerator::gen_switch(const SymbolContext& context, const JumpTableInfo
     }
     state_->note(reg, false);
     state_->note_flow(LiveGeneratorState::Flow::Switch, sw.labels);
+    state_->outside_calls |= state_->gathering;  // its out-of-range exit
     if (state_->defer([this, c = &context, table, reg] { gen_switch(*c, table, reg); })) return;
     auto& s = *state_;
     auto& a = *s.a;
@@ -1182,6 +1211,7 @@ void LiveGenerator::gen_fpu_control_write(unsigned reg) {
 void LiveGenerator::gen_muldiv(InstrId id, unsigned rs, unsigned rt) {
     // The doubleword kinds go through a C helper; the word kinds are inline.
     if (id == InstrId::dmult || id == InstrId::dmultu || id == InstrId::ddiv || id == InstrId::ddivu) state_->note_call();
+    state_->note_slot(OperandKind::Hi);
     state_->note(rs, false);
     state_->note(rt, false);
     if (state_->defer([this, id, rs, rt] { gen_muldiv(id, rs, rt); })) return;
@@ -1284,6 +1314,7 @@ void LiveGenerator::gen_break(std::uint32_t vram) {
     // A break ends the program: it does not count as a call when the host
     // registers are chosen.
     state_->note_flow(LiveGeneratorState::Flow::Exit);
+    state_->outside_calls |= state_->gathering;
     if (state_->defer([this, vram] { gen_break(vram); })) return;
     auto& a = *state_->a;
     Emit{a, inputs_, state_->pins}.call(reinterpret_cast<const void*>(inputs_.do_break),
@@ -1311,6 +1342,8 @@ void LiveGenerator::gen_trigger_event(std::uint32_t index) {
 
 void LiveGenerator::gen_unary(const UnaryOperation& op, const InstructionOperands& o) {
     if (converts_through_helper(op.kind)) state_->note_call();
+    state_->note_slot(op.input);
+    state_->note_slot(op.output);
     state_->note(op.input, o, false);
     state_->note(op.output, o, true);
     if (state_->defer([this, op, o] {
@@ -1605,6 +1638,9 @@ bool integer_in_place(Emit& e, const BinaryOperation& op, const InstructionOpera
 
 void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOperands& o) {
     if (op.kind >= BinaryKind::LoadDoublewordLeft && op.kind <= BinaryKind::LoadWordRight) state_->note_call();
+    state_->note_slot(op.operands[0]);
+    state_->note_slot(op.operands[1]);
+    state_->note_slot(op.output);
     if (word_sized_load(op.kind) && o.reloc_type == 0 && is_gpr(op.operands[0]) &&
         op.operands[1] == OperandKind::Imm16Signed)
         state_->note_stack_access(reg_of(op.operands[0], o));

@@ -960,6 +960,60 @@ TEST(LiveGeneratorTest, ARecursiveFunctionKeepsEveryLevelsRegisterChanges) {
     EXPECT_EQ(ctx.r[sp], stack);
 }
 
+// HI and LO belong to one call: every level of a recursive function reads
+// back the product it formed before calling itself, whatever the deeper
+// levels formed.
+TEST(LiveGeneratorTest, EveryLevelOfARecursiveFunctionKeepsItsOwnHiAndLo) {
+    HandMod mod;
+    mod.add_function({addiu(sp, sp, -8), sw(ra, 0, sp), mult(a0, a0), beq(a0, zero, 5), nop, addiu(a0, a0, -1),
+                      jal(kHandBase), nop, addiu(a0, a0, 1),
+                      /* end: */ mflo(t0), addu(v0, v0, t0), lw(ra, 0, sp), jr(ra), addiu(sp, sp, 8)});
+    Loaded loaded;
+    load_hand_mod(loaded, mod);
+    GuestCpuContext ctx = fresh_context();
+    const std::uint64_t stack = ctx.r[sp];
+    ctx.r[a0] = 3;
+    ctx.r[v0] = 100;
+    call(loaded, 0, ctx);
+    EXPECT_EQ(ctx.r[v0], 100u + 9 + 4 + 1 + 0);
+    EXPECT_EQ(ctx.r[t0], 9u);
+    EXPECT_EQ(ctx.r[a0], 3u);
+    EXPECT_EQ(ctx.r[sp], stack);
+}
+
+int g_native_calls = 0;
+int g_misaligned_calls = 0;
+
+// Native code called from translated code: it counts the calls that reach it
+// with a stack the host's calling convention would not allow (its frame
+// pointer is 16-byte aligned exactly when the caller's stack was).
+void count_stack_alignment(std::uint8_t*, GuestCpuContext* c) {
+    const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    g_native_calls++;
+    if (frame % 16 != 0) g_misaligned_calls++;
+    c->r[v1] += 1;
+}
+
+// A recursive function that calls out at every level, at odd and even depths
+// alike, calls with the stack aligned as the host's calling convention wants.
+TEST(LiveGeneratorTest, CallsOutOfARecursiveFunctionFindAnAlignedStackAtEveryDepth) {
+    constexpr std::uint32_t native = kHandBase + 0x1000;
+    HandMod mod;
+    mod.add_function({addiu(sp, sp, -8), sw(ra, 0, sp), lui(t9, native >> 16), ori(t9, t9, native & 0xFFFF), jalr(ra, t9),
+                      nop, beq(a0, zero, 4), nop, addiu(a0, a0, -1), jal(kHandBase), nop,
+                      /* end: */ lw(ra, 0, sp), jr(ra), addiu(sp, sp, 8)});
+    Loaded loaded;
+    load_hand_mod(loaded, mod);
+    loaded.by_vram[native] = &count_stack_alignment;
+    g_native_calls = g_misaligned_calls = 0;
+    GuestCpuContext ctx = fresh_context();
+    ctx.r[a0] = 4;
+    call(loaded, 0, ctx);
+    EXPECT_EQ(g_native_calls, 5);
+    EXPECT_EQ(g_misaligned_calls, 0);
+    EXPECT_EQ(ctx.r[v1], 5u);
+}
+
 }  // namespace
 
 namespace {
