@@ -361,10 +361,27 @@ struct LiveGeneratorState {
         std::uint32_t use = 0, def = 0;
         Kind kind = Next;
         std::vector<std::string> targets;
+        // A branch on a general register against zero (beqz, bnez): the
+        // register, and whether the branch is taken when it is zero.
+        std::uint8_t zero_test = 0;
+        bool taken_when_zero = false;
     };
     std::vector<Flow> flows;  // one per gathered operation
     Flow next_flow;           // of the operation being gathered
     std::vector<std::uint32_t> live_out;
+
+    // A comparison that sets a register only for the branch right after it
+    // to test against zero: the branch takes the comparison's flags instead,
+    // and the register is not even written when nothing reads it afterwards.
+    struct Fusion {
+        std::uint8_t reg = 0;  // the register the branch tests (0: none)
+        bool write = true;     // the register is still read after the branch
+        bool flags = false;    // the flags hold the comparison
+        BinaryKind kind = BinaryKind::Equal;
+        bool sign = false;
+    };
+    Fusion fusion;       // offered to the operation being generated
+    Fusion fused_flags;  // left by it for the next one
 
     void note(unsigned n, bool write) {
         if (!gathering || n == 0 || n >= 32) return;
@@ -775,10 +792,24 @@ void LiveGenerator::gen_function_end() {
     s.plan_pins();
     s.pins.live = s.plan_liveness();
     emit_function_begin(s.gathered_name, s.gathered_index);
+    LiveGeneratorState::Fusion carried;  // the flags the previous operation left
     for (std::size_t i = 0; i < s.gathered.size(); i++) {
         s.pins.live = s.live_out[i];
+        // A comparison right before a branch on its output against zero may
+        // leave its result in the flags for that branch alone.
+        LiveGeneratorState::Fusion offer;
+        if (i + 1 < s.gathered.size() && s.flows[i + 1].kind == LiveGeneratorState::Flow::BranchOpen &&
+            s.flows[i + 1].zero_test != 0 && s.flows[i + 1].zero_test != kGuestSp) {
+            offer.reg = s.flows[i + 1].zero_test;
+            offer.write = (s.live_out[i + 1] >> offer.reg & 1u) != 0;
+        }
+        s.fusion = carried.flags ? carried : offer;
+        s.fused_flags = {};
         s.gathered[i]();
+        carried = s.fused_flags;
     }
+    s.fusion = {};
+    s.fused_flags = {};
     s.pins.live = ~0u;  // the out-of-range exits of switches
     s.gathered.clear();
     s.flows.clear();
@@ -953,18 +984,38 @@ void LiveGenerator::gen_goto(const std::string& name) {
     s.a->jmp(p->second);
 }
 
+namespace {
+void jump_on(x86::Assembler& a, BinaryKind kind, bool sign, bool when, const Label& target);
+}  // namespace
+
 void LiveGenerator::gen_branch_condition(const BranchOperation& op, const InstructionOperands& o) {
     state_->note_flow(LiveGeneratorState::Flow::BranchOpen);
     state_->note_slot(op.operands[0]);
     state_->note_slot(op.operands[1]);
     state_->note(op.operands[0], o, false);
     state_->note(op.operands[1], o, false);
+    const bool against_zero =
+        (is_gpr(op.operands[1]) && reg_of(op.operands[1], o) == 0) || op.operands[1] == OperandKind::Zero;
+    if ((op.comparison == BinaryKind::Equal || op.comparison == BinaryKind::NotEqual) && is_gpr(op.operands[0]) &&
+        against_zero && op.transforms[1] == UnaryKind::Move && o.reloc_type == 0 &&
+        (op.transforms[0] == UnaryKind::Move || op.transforms[0] == UnaryKind::AsSigned64)) {
+        state_->next_flow.zero_test = static_cast<std::uint8_t>(reg_of(op.operands[0], o));
+        state_->next_flow.taken_when_zero = op.comparison == BinaryKind::Equal;
+    }
     if (state_->defer([this, op, o] { gen_branch_condition(op, o); })) return;
     auto& s = *state_;
     auto& a = *s.a;
     if (s.branch_open || (op.transforms[0] != UnaryKind::Move && op.transforms[0] != UnaryKind::AsSigned64) ||
         op.transforms[1] != UnaryKind::Move || is_word(op.operands[0]) || is_word(op.operands[1]) || o.reloc_type != 0) {
         failed_ = true;
+        return;
+    }
+    if (const auto& f = s.fusion; f.flags && is_gpr(op.operands[0]) && reg_of(op.operands[0], o) == f.reg) {
+        // The comparison that set the register left its flags: the block is
+        // skipped when the register's test against zero fails.
+        s.branch_end = a.newLabel();
+        s.branch_open = true;
+        jump_on(a, f.kind, f.sign, op.comparison == BinaryKind::Equal, s.branch_end);
         return;
     }
     Emit e{a, inputs_, state_->pins};
@@ -1499,6 +1550,29 @@ void LiveGenerator::gen_unary(const UnaryOperation& op, const InstructionOperand
 
 namespace {
 
+// A jump taken when the comparison of the flags a cmp left is `when`.
+void jump_on(x86::Assembler& a, BinaryKind kind, bool sign, bool when, const Label& target) {
+    using B = BinaryKind;
+    if (!when) {
+        switch (kind) {
+        case B::Equal: kind = B::NotEqual; break;
+        case B::NotEqual: kind = B::Equal; break;
+        case B::Less: kind = B::GreaterEqual; break;
+        case B::LessEqual: kind = B::Greater; break;
+        case B::Greater: kind = B::LessEqual; break;
+        default: kind = B::Less; break;
+        }
+    }
+    switch (kind) {
+    case B::Equal: a.je(target); break;
+    case B::NotEqual: a.jne(target); break;
+    case B::Less: sign ? a.jl(target) : a.jb(target); break;
+    case B::LessEqual: sign ? a.jle(target) : a.jbe(target); break;
+    case B::Greater: sign ? a.jg(target) : a.ja(target); break;
+    default: sign ? a.jge(target) : a.jae(target); break;
+    }
+}
+
 // al = the comparison of the flags a cmp left, as 0 or 1.
 void set_condition(x86::Assembler& a, BinaryKind kind, bool sign) {
     using B = BinaryKind;
@@ -1517,7 +1591,8 @@ void set_condition(x86::Assembler& a, BinaryKind kind, bool sign) {
 // the result formed in the output's pinned register where it has one: about
 // half the instructions of loading both operands first. False (nothing
 // emitted) for the forms the general path handles.
-bool integer_in_place(Emit& e, const BinaryOperation& op, const InstructionOperands& o) {
+bool integer_in_place(Emit& e, const BinaryOperation& op, const InstructionOperands& o,
+                      const LiveGeneratorState::Fusion& fusion, LiveGeneratorState::Fusion& fused) {
     using B = BinaryKind;
     auto& a = e.a;
     asmjit::InstId inst = x86::Inst::kIdNone;
@@ -1571,6 +1646,13 @@ bool integer_in_place(Emit& e, const BinaryOperation& op, const InstructionOpera
     if (compare) {
         const bool sign = op.transforms[0] == UnaryKind::AsSigned64;
         e.compare(n0, src);
+        if (fusion.reg != 0 && !fusion.flags && fusion.reg == reg_of(op.output, o)) {
+            fused = fusion;
+            fused.flags = true;
+            fused.kind = op.kind;
+            fused.sign = sign;
+            if (!fusion.write) return true;
+        }
         set_condition(a, op.kind, sign);
         if (const x86::Gp* out = e.pinned(reg_of(op.output, o))) {
             a.movzx(out->r32(), x86::al);
@@ -1726,7 +1808,7 @@ void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOpera
     default: break;
     }
 
-    if (!is_load && o.reloc_type == 0 && integer_in_place(e, op, o)) return;
+    if (!is_load && o.reloc_type == 0 && integer_in_place(e, op, o, state_->fusion, state_->fused_flags)) return;
 
     // A whole load from a register plus its offset, and the arithmetic of a
     // register with an immediate, take the immediate straight into the instruction.

@@ -960,6 +960,49 @@ TEST(LiveGeneratorTest, ARecursiveFunctionKeepsEveryLevelsRegisterChanges) {
     EXPECT_EQ(ctx.r[sp], stack);
 }
 
+// A set-on-less-than right before a branch on its result against zero, in
+// every form: the branch follows the comparison, and the result register
+// holds 0 or 1 wherever it is read afterwards (and the caller's later write
+// where it is not).
+TEST(LiveGeneratorTest, ComparisonsFeedingABranchOnTheirResult) {
+    struct Compare {
+        const char* name;
+        std::uint32_t word;
+        std::function<bool(std::uint64_t, std::uint64_t)> holds;
+    };
+    const auto s = [](std::uint64_t v) { return static_cast<std::int64_t>(v); };
+    const Compare compares[] = {
+        {"slt", r_type(a0, a1, t0, 0, 0x2A), [&](std::uint64_t x, std::uint64_t y) { return s(x) < s(y); }},
+        {"sltu", r_type(a0, a1, t0, 0, 0x2B), [](std::uint64_t x, std::uint64_t y) { return x < y; }},
+        {"slti -2", i_type(10, a0, t0, -2), [&](std::uint64_t x, std::uint64_t) { return s(x) < -2; }},
+        {"sltiu -2", i_type(11, a0, t0, -2), [](std::uint64_t x, std::uint64_t) { return x < sx(-2); }},
+        {"slti 100", i_type(10, a0, t0, 100), [&](std::uint64_t x, std::uint64_t) { return s(x) < 100; }},
+    };
+    const std::pair<std::uint64_t, std::uint64_t> values[] = {
+        {sx(-1), 1}, {1, sx(-1)}, {5, 5}, {sx32(0x80000000u), 3}, {sx(-3), sx(-2)}, {99, 100}, {sx(-2), 0}};
+    for (const Compare& c : compares) {
+        for (const bool on_zero : {true, false}) {
+            for (const bool read_after : {true, false}) {
+                SCOPED_TRACE(std::string(c.name) + (on_zero ? " beqz" : " bnez") + (read_after ? " read" : " rewritten"));
+                HandRun h({c.word, on_zero ? beq(t0, zero, 2) : bne(t0, zero, 2), addiu(v0, zero, 1), addiu(v0, v0, 10),
+                           /* target: */ read_after ? addu(v1, t0, zero) : addiu(t0, zero, 7)});
+                for (const auto& [x, y] : values) {
+                    GuestCpuContext ctx = fresh_context();
+                    ctx.r[a0] = x;
+                    ctx.r[a1] = y;
+                    ctx.r[v1] = 1234;
+                    h.run(ctx);
+                    const bool holds = c.holds(x, y);
+                    const bool taken = on_zero ? !holds : holds;
+                    EXPECT_EQ(ctx.r[v0], taken ? 1u : 11u) << x << " " << y;
+                    EXPECT_EQ(ctx.r[t0], read_after ? std::uint64_t{holds} : 7u) << x << " " << y;
+                    EXPECT_EQ(ctx.r[v1], read_after ? std::uint64_t{holds} : 1234u) << x << " " << y;
+                }
+            }
+        }
+    }
+}
+
 // HI and LO belong to one call: every level of a recursive function reads
 // back the product it formed before calling itself, whatever the deeper
 // levels formed.
