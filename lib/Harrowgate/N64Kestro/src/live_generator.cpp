@@ -361,10 +361,8 @@ struct LiveGeneratorState {
         std::uint32_t use = 0, def = 0;
         Kind kind = Next;
         std::vector<std::string> targets;
-        // A branch on a general register against zero (beqz, bnez): the
-        // register, and whether the branch is taken when it is zero.
+        // The general register a branch tests against zero (beqz, bnez), or 0.
         std::uint8_t zero_test = 0;
-        bool taken_when_zero = false;
     };
     std::vector<Flow> flows;  // one per gathered operation
     Flow next_flow;           // of the operation being gathered
@@ -1000,7 +998,6 @@ void LiveGenerator::gen_branch_condition(const BranchOperation& op, const Instru
         against_zero && op.transforms[1] == UnaryKind::Move && o.reloc_type == 0 &&
         (op.transforms[0] == UnaryKind::Move || op.transforms[0] == UnaryKind::AsSigned64)) {
         state_->next_flow.zero_test = static_cast<std::uint8_t>(reg_of(op.operands[0], o));
-        state_->next_flow.taken_when_zero = op.comparison == BinaryKind::Equal;
     }
     if (state_->defer([this, op, o] { gen_branch_condition(op, o); })) return;
     auto& s = *state_;
