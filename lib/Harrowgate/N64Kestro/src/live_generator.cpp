@@ -27,14 +27,12 @@ namespace {
 // the calls it makes.
 const x86::Gp kRdram = x86::rbx;  // guest memory base (guest 0x80000000)
 const x86::Gp kCtx = x86::r12;
-// The FPU condition flag, HI and LO live in the frame, at the same offsets
-// from rsp in a function and in the body of a recursive one.
-const x86::Mem kCond = x86::qword_ptr(x86::rsp, 32);
-const x86::Mem kHi = x86::qword_ptr(x86::rsp, 24);
-const x86::Mem kLo = x86::qword_ptr(x86::rsp, 16);
-// Below the saved rbp: rbx, r12 and the other callee-saved pins the function
-// uses, then the three slots; rsp ends 16-byte aligned 80 bytes below the
-// saved rbp whatever was saved.
+// The FPU condition flag, HI and LO live in the frame, below the saved registers.
+const x86::Mem kCond = x86::qword_ptr(x86::rbp, -48);
+const x86::Mem kHi = x86::qword_ptr(x86::rbp, -56);
+const x86::Mem kLo = x86::qword_ptr(x86::rbp, -64);
+// Below rbp: rbx, r12 and the callee-saved pins the function uses, then the
+// three slots; rsp ends 16-byte aligned at rbp - 80 whatever was saved.
 constexpr std::int32_t kFrameSize = 80;
 
 // The host registers that hold a function's most used guest registers for the
@@ -46,11 +44,9 @@ constexpr std::int32_t kFrameSize = 80;
 // the same host registers at every label, so branches need nothing. rax, rcx
 // and rdx stay free as scratch: argument registers of calls are pins too, so a
 // call sets its arguments only once the pins are written back.
-const x86::Gp kPinHosts[] = {x86::rbp, x86::r13, x86::r14, x86::r15, x86::r8,
-                             x86::r9,  x86::r10, x86::r11, x86::rsi, x86::rdi};
-constexpr unsigned kPinCount = 10;
-constexpr unsigned kCalleeSavedPins = 4;  // the first four survive calls
-constexpr unsigned kAlwaysSavedPin = 0;   // rbp: every prologue saves it
+const x86::Gp kPinHosts[] = {x86::r13, x86::r14, x86::r15, x86::r8, x86::r9, x86::r10, x86::r11, x86::rsi, x86::rdi};
+constexpr unsigned kPinCount = 9;
+constexpr unsigned kCalleeSavedPins = 3;  // the first three survive calls
 
 // A function that addresses its stack frame often keeps the host address of
 // the guest stack pointer in r15 (given up as a pin), so that a word at
@@ -58,7 +54,7 @@ constexpr unsigned kAlwaysSavedPin = 0;   // rbp: every prologue saves it
 // the stack pointer's offset into the reservation keeps 32 KiB from both of
 // its ends (no 16-bit displacement can then wrap), so every write of the stack
 // pointer checks that; a stack pointer that close to an end stops the program.
-constexpr unsigned kStackBaseHost = 3;  // r15
+constexpr unsigned kStackBaseHost = 2;  // r15
 constexpr unsigned kGuestSp = 29;
 constexpr std::uint32_t kStackMargin = 0x8000;
 
@@ -507,7 +503,7 @@ struct LiveGeneratorState {
         }
         for (unsigned i = 0; i < count && weight[order[i]] >= 1; i++) {
             pins.host[order[i]] = static_cast<std::int8_t>(hosts[i]);
-            if (hosts[i] < kCalleeSavedPins && hosts[i] != kAlwaysSavedPin) pins.saved |= 1u << hosts[i];
+            if (hosts[i] < kCalleeSavedPins) pins.saved |= 1u << hosts[i];
         }
         // The stack base follows the pinned stack pointer only.
         if (pins.host[kGuestSp] < 0) pins.stack_base = false;
@@ -817,11 +813,13 @@ void LiveGenerator::gen_function_end() {
 
 namespace {
 void emit_epilogue(x86::Assembler& a, const PinPlan& pins);
-// The body's frame below its return address: the slots at the same offsets
-// from rsp as in a function, rsp 16-byte aligned.
-constexpr std::int32_t kBodyFrame = 40;
+// The body's frame below its saved rbp: down to the lowest slot, 16-byte aligned.
+constexpr std::int32_t kBodyFrame = 64;
 void emit_body_epilogue(x86::Assembler& a, bool frameless) {
-    if (!frameless) a.add(x86::rsp, kBodyFrame);
+    if (!frameless) {
+        a.mov(x86::rsp, x86::rbp);
+        a.pop(x86::rbp);
+    }
     a.ret();
 }
 }  // namespace
@@ -842,8 +840,9 @@ void LiveGenerator::emit_function_begin(const std::string& name, std::size_t ind
     a.align(asmjit::AlignMode::kCode, 16);
     a.bind(s.function_starts[index]);
     s.function_started[index] = true;
-    // rbp, then the other saved registers.
+    // A frame-pointer prologue: rbp, then the saved registers.
     a.push(x86::rbp);
+    a.mov(x86::rbp, x86::rsp);
     a.push(x86::rbx);
     a.push(x86::r12);
     for (unsigned i = 0; i < kCalleeSavedPins; i++) {
@@ -872,6 +871,8 @@ void LiveGenerator::emit_function_begin(const std::string& name, std::size_t ind
     a.bind(s.body);
     s.frameless = !s.outside_calls && !s.uses_slots;
     if (s.frameless) return;
+    a.push(x86::rbp);
+    a.mov(x86::rbp, x86::rsp);
     a.sub(x86::rsp, kBodyFrame);
 }
 
