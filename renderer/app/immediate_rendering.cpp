@@ -359,11 +359,16 @@ public:
                                                                   static_cast<uint32_t>(rows * rowBytes));
         workload.rdramSnapshots.append(version, static_cast<uint32_t>(start), state_.rdram.pointer(start, length),
                                        static_cast<uint32_t>(length));
+        // Only the whole rows saved are drawn: where RDRAM ends first, the rows
+        // past it keep what the target holds rather than whatever the upload
+        // texture held there.
+        const auto saved = static_cast<uint32_t>(std::min<uint64_t>(rows, rowBytes != 0 ? length / rowBytes : 0));
+        if (saved == 0) return;
         PooledTexture* uploaded = framebuffer.uploadFromSnapshot(state_.framebufferWorker, workload.rdramSnapshots,
                                                                  state_.framebufferManager->texturePool, kind, format,
-                                                                 version, firstRow, rows, *state_.shaderLibrary);
+                                                                 version, firstRow, saved, *state_.shaderLibrary);
         if (uploaded != nullptr) {
-            target.copyFromChanges(state_.framebufferWorker, *uploaded, framebuffer.width, rows, firstRow,
+            target.copyFromChanges(state_.framebufferWorker, *uploaded, framebuffer.width, saved, firstRow,
                                    *state_.shaderLibrary);
         }
     }

@@ -519,5 +519,34 @@ TEST_F(ImmediateRenderingGpuTest, TheFirstFrameHandedOverFindsEveryPipelineOfThe
     for (const auto& pipeline : ubershader.pipelines) EXPECT_NE(pipeline, nullptr);
 }
 
+TEST_F(ImmediateRenderingGpuTest, AnImageCutByTheEndOfGuestMemoryLeavesTheRowsPastItClear) {
+    if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+    emulator_.renderToRAM = true;
+    constexpr uint32_t kImageRows = 32;
+    constexpr uint32_t kInside = 10;
+    // A whole image first: its rows pass through the pooled upload texture
+    // that the next image of its size uses again.
+    drawFrame(kImage, kImageRows);
+    // Then one of which only the first rows lie in guest memory.
+    const uint32_t nearEnd = kMemory - kRowBytes * kInside;
+    drawFrame(nearEnd, kImageRows);
+    const Framebuffer* image = framebuffer(nearEnd);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->storage.readbackCount, 1u);
+    EXPECT_TRUE(harness_->memory == before_);
+    // What the target holds, as it was read back (console byte order): the
+    // rows past the end of guest memory are its clear, opaque black, not rows
+    // of the earlier image.
+    const FramebufferStorage::ReadbackItem& readback = image->storage.readbackItems[0];
+    ASSERT_NE(readback.readbackBuffer, nullptr);
+    ASSERT_GE(readback.size, kImageRows * kRowBytes);
+    const auto* rows = static_cast<const uint8_t*>(readback.readbackBuffer->map());
+    const std::vector<uint8_t> past(rows + kInside * kRowBytes, rows + kImageRows * kRowBytes);
+    readback.readbackBuffer->unmap();
+    std::vector<uint8_t> cleared(past.size(), 0);
+    for (size_t i = 1; i < cleared.size(); i += 2) cleared[i] = 1;  // 0x0001: alpha set
+    EXPECT_TRUE(past == cleared);
+}
+
 }  // namespace
 }  // namespace Vexa
