@@ -96,8 +96,19 @@ void ImmediatePairRenderer::flushResizedTargets(bool alignPairs) {
             if (services_->resizeTarget(*depth, color->width, color->height)) local.resized.insert(depth);
         }
     }
-    // A grown target's textures were made again: no framebuffer object made of
-    // the old ones may be used.
+    // A grown target's textures were made again: its pixels are gone, so its
+    // framebuffer's rows are loaded again before it is drawn into, and no
+    // framebuffer object made of the old textures may be used.
+    if (!local.resized.empty()) {
+        for (ImmediatePair& pair : pairs_) {
+            if (pair.colorFramebuffer != nullptr && local.resized.count(pair.colorTarget) != 0) {
+                pair.colorFramebuffer->rowsLoaded = 0;
+            }
+            if (pair.depthFramebuffer != nullptr && local.resized.count(pair.depthTarget) != 0) {
+                pair.depthFramebuffer->rowsLoaded = 0;
+            }
+        }
+    }
     for (RenderTarget* target : local.resized) services_->eraseFramebufferObjects(*target);
     if (local.resized.bucket_count() > 256) {
         std::unordered_set<RenderTarget*>().swap(local.resized);

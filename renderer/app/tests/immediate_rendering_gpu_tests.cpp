@@ -548,5 +548,36 @@ TEST_F(ImmediateRenderingGpuTest, AnImageCutByTheEndOfGuestMemoryLeavesTheRowsPa
     EXPECT_TRUE(past == cleared);
 }
 
+TEST_F(ImmediateRenderingGpuTest, ADepthImageWhoseTargetGrewIsLoadedAgainFromGuestMemory) {
+    if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+    emulator_.renderToRAM = true;
+    constexpr uint32_t kTallRows = 48;
+    // Depth values without their two low bits pass through the depth target unchanged.
+    for (uint32_t offset = 0; offset < kTallRows * kRowBytes; offset += 2) {
+        testing::writeHalf(harness_->memory, kImage + offset, static_cast<uint16_t>((offset * 0x3F1Du + 0x5004u) & ~3u));
+    }
+    const auto depthFrame = [&](uint32_t rows) {
+        testing::put(*harness_, kList,
+                     testing::list({rdp::setOtherMode(kFillMode, 0x20),  // the fill writes depth
+                                    rdp::setDepthImage(kImage), rdp::setColorImage(0, 2, kWidth, kSecondImage),
+                                    rdp::fillRect(0, 0, (kWidth - 1) * 4, (rows - 1) * 4), rdp::fullSync(),
+                                    f3dex2::endDisplayList()}));
+        before_ = harness_->memory;
+        harness_->task(kList);
+    };
+    // A short frame loads the first rows; a taller one grows the depth
+    // target, whose new textures hold none of them: every row is loaded
+    // again, and all of them come back as the game had them.
+    depthFrame(16);
+    depthFrame(kTallRows);
+    const Framebuffer* depth = framebuffer(kImage);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->height, kTallRows);
+    EXPECT_EQ(depth->storage.readbackConsumed, 1u);
+    EXPECT_TRUE(std::equal(before_.begin() + kImage, before_.begin() + kImage + kTallRows * kRowBytes,
+                           harness_->memory.begin() + kImage));
+    EXPECT_TRUE(harness_->memory == before_);
+}
+
 }  // namespace
 }  // namespace Vexa
