@@ -18,14 +18,14 @@
 #include "display_list_harness.h"
 #include "framebuffer_renderer.h"
 #include "gbi_assembler.h"
-#include "gpu_vertex_processor.h"
 #include "immediate_rendering.h"
 #include "shader_cache.h"
 #include "shader_library.h"
+#include "shared_frame_state.h"
 #include "user_configuration.h"
 #include "vertex_pass.h"
 #include "vulkan_test_support.h"
-#include "workload_frame.h"
+#include "workload_queue.h"
 
 namespace Vexa {
 namespace {
@@ -46,6 +46,14 @@ constexpr uint32_t kFillMode = 0x00300000;
 constexpr uint32_t kExtendedMagic = 0xE0565861;
 constexpr uint32_t kRouted = 0x03;
 constexpr uint32_t kSetExtendedRDRAM = 44;
+
+// Shows every present at once.
+class ImmediatePresentQueue final : public PresentQueue {
+public:
+    void setup(const PresentQueueSetup&) override {}
+    void waitForPresentId(uint64_t) override {}
+    void waitForIdle() override {}
+};
 
 class ImmediateRenderingGpuTest : public vorne::test::VulkanTest {
 protected:
@@ -463,25 +471,43 @@ TEST_F(ImmediateRenderingGpuTest, AHandedOverFrameCarriesItsDrawDataOnTheGpuForT
     EXPECT_GE(w.outputBuffers[0].capacity, 16u * 4);
     EXPECT_GE(w.outputBuffers[1].capacity, 8u * 4);
     EXPECT_GE(w.outputBuffers[2].capacity, 16u * 4);
+}
 
-    // The workload thread's vertex pass over the frame as it was recorded
-    // finds every buffer it reads, and transforms the frame's vertices.
+TEST_F(ImmediateRenderingGpuTest, TheWorkloadThreadTransformsTheVerticesOfAFrameTheInterpreterHandedOver) {
+    if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+    emulator_.renderToRAM = false;
+    // The workload queue with its thread, as the application sets it up, and
+    // the interpreter filling its workloads.
     CommandWorker workloadWorker(device_.get(), "Workload Graphics", vorne::RenderCommandListType::DIRECT);
-    FrameServiceParts parts;
-    parts.worker = &workloadWorker;
-    parts.library = library_.get();
-    parts.shaderCache = cache_.get();
-    ProgramFrameServices services(parts);
-    w.resetScreenCursors();
-    services.setupVertexJob(w, 0.0f, 1.0f, VertexPassSources());
-    const GpuVertexProcessor* processor = services.vertexProcessor();
-    ASSERT_NE(processor, nullptr);
-    workloadWorker.commandList->begin();
-    processor->recordJob(&workloadWorker, *library_, w.outputBuffers);
-    workloadWorker.commandList->end();
-    workloadWorker.execute();
-    workloadWorker.wait();
-    expectScreenPositions(w);
+    std::array<std::unique_ptr<BufferUploader>, 3> queueUploaders;
+    BufferUploader* uploaderList[3];
+    for (uint32_t i = 0; i < 3; ++i) {
+        queueUploaders[i] = std::make_unique<BufferUploader>(device_.get());
+        uploaderList[i] = queueUploaders[i].get();
+    }
+    SharedFrameState shared(std::make_unique<RenderTargetManager>());
+    shared.userConfig.idleWorkActive = false;
+    ImmediatePresentQueue present;
+    InterpreterState& state = harness_->state;
+    {
+        RenderWorkloadQueue queue;
+        WorkloadQueueSetup setup{};
+        setup.device = device_.get();
+        setup.worker = &workloadWorker;
+        setup.uploaders = uploaderList;
+        setup.presentQueue = &present;
+        setup.shared = &shared;
+        setup.shaderCache = cache_.get();
+        setup.shaderLibrary = library_.get();
+        queue.setup(setup);
+        state.workloads = &queue.workloads;
+        drawTriangles();
+        queue.waitForWorkloadId(state.lastWorkloadId());
+        queue.waitForIdle();
+        // The thread's vertex pass found the frame's draw data on the GPU.
+        expectScreenPositions(handedOver());
+    }
+    state.workloads = &state.ownWorkloads;
 }
 
 TEST_F(ImmediateRenderingGpuTest, AFrameRenderedAtOnceRunsTheVertexPassOverItsVertices) {
