@@ -96,8 +96,19 @@ void ImmediatePairRenderer::flushResizedTargets(bool alignPairs) {
             if (services_->resizeTarget(*depth, color->width, color->height)) local.resized.insert(depth);
         }
     }
-    // A grown target's textures were made again: no framebuffer object made of
-    // the old ones may be used.
+    // A grown target's textures were made again: its pixels are gone, so its
+    // framebuffer's rows are loaded again before it is drawn into, and no
+    // framebuffer object made of the old textures may be used.
+    if (!local.resized.empty()) {
+        for (ImmediatePair& pair : pairs_) {
+            if (pair.colorFramebuffer != nullptr && local.resized.count(pair.colorTarget) != 0) {
+                pair.colorFramebuffer->rowsLoaded = 0;
+            }
+            if (pair.depthFramebuffer != nullptr && local.resized.count(pair.depthTarget) != 0) {
+                pair.depthFramebuffer->rowsLoaded = 0;
+            }
+        }
+    }
     for (RenderTarget* target : local.resized) services_->eraseFramebufferObjects(*target);
     if (local.resized.bucket_count() > 256) {
         std::unordered_set<RenderTarget*>().swap(local.resized);
@@ -359,11 +370,16 @@ public:
                                                                   static_cast<uint32_t>(rows * rowBytes));
         workload.rdramSnapshots.append(version, static_cast<uint32_t>(start), state_.rdram.pointer(start, length),
                                        static_cast<uint32_t>(length));
+        // Only the whole rows saved are drawn: where RDRAM ends first, the rows
+        // past it keep what the target holds rather than whatever the upload
+        // texture held there.
+        const auto saved = static_cast<uint32_t>(std::min<uint64_t>(rows, rowBytes != 0 ? length / rowBytes : 0));
+        if (saved == 0) return;
         PooledTexture* uploaded = framebuffer.uploadFromSnapshot(state_.framebufferWorker, workload.rdramSnapshots,
                                                                  state_.framebufferManager->texturePool, kind, format,
-                                                                 version, firstRow, rows, *state_.shaderLibrary);
+                                                                 version, firstRow, saved, *state_.shaderLibrary);
         if (uploaded != nullptr) {
-            target.copyFromChanges(state_.framebufferWorker, *uploaded, framebuffer.width, rows, firstRow,
+            target.copyFromChanges(state_.framebufferWorker, *uploaded, framebuffer.width, saved, firstRow,
                                    *state_.shaderLibrary);
         }
     }

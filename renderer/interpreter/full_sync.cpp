@@ -411,8 +411,9 @@ void InterpreterState::fullSync() {
     completeDrawCalls(*this, w);
 
     // 7-9: the frame's GPU buffers and counts.
+    ImmediateRenderer* renderer = atOnce ? immediateRenderer.get() : nullptr;
     if (uploadDrawData) uploadDrawData(w);
-    if (atOnce && setupVertexJob) setupVertexJob(w);
+    if (renderer != nullptr && setupVertexJob) setupVertexJob(w);
     if (recordIndexCounts) recordIndexCounts(w);
 
     // 10-11: texture loads replayed into TMEM in draw order; a frame rendered
@@ -422,7 +423,6 @@ void InterpreterState::fullSync() {
     uint32_t loadCursor = 0;
     uint32_t tileCursor = 0;
     const uint32_t pairCount = static_cast<uint32_t>(w.framebufferPairs.size());
-    ImmediateRenderer* renderer = atOnce ? immediateRenderer.get() : nullptr;
     if (renderer != nullptr) renderer->beginFrame(w);
     for (uint32_t p = 0; p < pairCount; ++p) {
         if (renderer != nullptr) {
@@ -438,7 +438,9 @@ void InterpreterState::fullSync() {
     }
     if (renderer != nullptr) {
         renderer->renderPairsUpTo(pairCount);
-    } else if (!atOnce && finishUploads) {
+    } else if (finishUploads) {
+        // Nothing renders the frame here: its uploads reach the GPU before
+        // the workload thread gets it.
         finishUploads();
     }
 

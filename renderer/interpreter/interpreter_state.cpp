@@ -1,7 +1,9 @@
 #include "interpreter_state.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "buffer_uploader.h"
 #include "command_worker.h"
 #include "configurations.h"
 #include "display_list_interpreter.h"
@@ -108,6 +110,73 @@ std::unique_ptr<FramebufferRenderer> makeFramebufferRenderer(CommandWorker* work
     return std::make_unique<FramebufferRenderer>(worker->device, *library, *cache->getUbershader());
 }
 
+// The transforms the vertices are transformed with, which the draw-data batch
+// leaves out: both arrays of the frame, as the vertex pass reads them.
+void submitTransforms(CommandWorker* worker, BufferUploader& uploader, Workload& w, std::vector<BufferUpload>& batch) {
+    using Flags = vorne::RenderBufferFlags;
+    const std::vector<Float4x4>* lists[2] = {&w.drawData.viewProjTransforms, &w.drawData.worldTransforms};
+    const uint32_t buffers[2] = {DrawBuffer::ViewProjTransforms, DrawBuffer::WorldTransforms};
+    batch.resize(2);
+    for (uint32_t i = 0; i < 2; ++i) {
+        BufferUpload& upload = batch[i];
+        upload.data = lists[i]->data();
+        upload.begin = 0;
+        upload.end = lists[i]->size();
+        upload.stride = sizeof(Float4x4);
+        upload.bufferFlags = Flags::STORAGE | Flags::UNORDERED_ACCESS;
+        upload.viewFormats.clear();
+        upload.target = &w.gpuBuffers[buffers[i]];
+    }
+    uploader.submit(worker, batch);
+}
+
+// Connects the frame's end to the GPU: the draw data and the transforms are
+// sent through the state's second and third uploaders on the framebuffer
+// worker, the vertex outputs made large enough, and the copies recorded and
+// run before the hand-over (or, for a frame rendered at once, with its first
+// group). Without a worker or those uploaders the frame is only handed over.
+void connectFrameUploads(InterpreterState& state) {
+    if (state.shaderCache != nullptr) {
+        // The draws' index ranges were recorded with the draws; the workload
+        // thread and the frames rendered at once draw with the ubershader's
+        // pipelines, which must all exist before the first frame is drawn.
+        state.recordIndexCounts = [cache = state.shaderCache](Workload&) { cache->stopUbershaderThreads(); };
+    }
+    CommandWorker* worker = state.framebufferWorker;
+    BufferUploader* drawData = state.uploaders[1];
+    BufferUploader* transforms = state.uploaders[2];
+    if (worker == nullptr || drawData == nullptr || transforms == nullptr) return;
+    auto batch = std::make_shared<std::vector<BufferUpload>>();
+    state.uploadDrawData = [worker, drawData, transforms, batch](Workload& w) {
+        w.updateUploadRanges();
+        w.uploadDrawData(worker, *drawData);
+        submitTransforms(worker, *transforms, w, *batch);
+        // The batches took their ranges: a later batch of the frame sends only what follows.
+        w.advanceUploadRanges();
+        w.growOutputBuffers(worker->device);
+    };
+    if (state.vertexProcessor != nullptr) {
+        GpuVertexProcessor* processor = state.vertexProcessor.get();
+        // The whole frame as it was recorded: nothing of a previous frame is mixed in.
+        state.setupVertexJob = [processor](Workload& w) {
+            w.resetScreenCursors();
+            processor->setupJob(w, 0.0f, 1.0f);
+        };
+    }
+    state.finishUploads = [&state, worker, drawData, transforms] {
+        // The staging buffers are filled before the copies out of them run.
+        drawData->waitForIdle();
+        transforms->waitForIdle();
+        {
+            CommandListScope scope(worker);
+            for (BufferUploader* uploader : {drawData, transforms}) uploader->recordPreCopyBarriers(worker);
+            for (BufferUploader* uploader : {drawData, transforms}) uploader->recordCopies(worker);
+            for (BufferUploader* uploader : {drawData, transforms}) uploader->recordPostCopyBarriers(worker);
+        }
+        if (state.textureCache != nullptr) state.textureCache->waitForUploadQueue();
+    };
+}
+
 }  // namespace
 
 InterpreterState::InterpreterState(RDRAM memory, uint32_t* interrupt, void (*check)())
@@ -148,6 +217,7 @@ void InterpreterState::setup(const InterpreterStateSetup& parts) {
         vertexProcessor = std::make_unique<GpuVertexProcessor>(parts.device);
     }
     framebufferRenderer = makeFramebufferRenderer(framebufferWorker, shaderLibrary, shaderCache);
+    connectFrameUploads(*this);
     renderTargetManager->setUsesHDR(usesHDR);
     renderTargetManager->setMultisampling(makeMultisampling(configuredSampleCount(*userConfig), sampleLocations));
     setSampleCountShift(renderTargetManager->multisampling.sampleCount, sampleCountShift);

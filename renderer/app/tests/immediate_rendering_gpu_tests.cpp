@@ -1,11 +1,13 @@
-// Frames rendered at once on the software Vulkan device under validation,
-// through the program's own services: the interpreter state set up as the
-// application sets it up, display lists run through the interpreter and its
-// full sync, and the rendered rows written back into guest memory.
+// Frames ending on the software Vulkan device under validation, through the
+// program's own services: the interpreter state set up as the application sets
+// it up, display lists run through the interpreter and its full sync, the
+// frame's draw data sent to the GPU for the workload thread, and frames
+// rendered at once with their rows written back into guest memory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -19,8 +21,11 @@
 #include "immediate_rendering.h"
 #include "shader_cache.h"
 #include "shader_library.h"
+#include "shared_frame_state.h"
 #include "user_configuration.h"
+#include "vertex_pass.h"
 #include "vulkan_test_support.h"
+#include "workload_queue.h"
 
 namespace Vexa {
 namespace {
@@ -41,6 +46,14 @@ constexpr uint32_t kFillMode = 0x00300000;
 constexpr uint32_t kExtendedMagic = 0xE0565861;
 constexpr uint32_t kRouted = 0x03;
 constexpr uint32_t kSetExtendedRDRAM = 44;
+
+// Shows every present at once.
+class ImmediatePresentQueue final : public PresentQueue {
+public:
+    void setup(const PresentQueueSetup&) override {}
+    void waitForPresentId(uint64_t) override {}
+    void waitForIdle() override {}
+};
 
 class ImmediateRenderingGpuTest : public vorne::test::VulkanTest {
 protected:
@@ -118,12 +131,108 @@ protected:
         before_ = harness_->memory;
         harness_->task(kList);
     }
+    // One frame of two triangles over four vertices, seen through a
+    // perspective camera, into the 16-bit image at kImage.
+    void drawTriangles() {
+        testing::putMatrix(harness_->memory, kProjection, perspective());
+        Float4x4 modelView = Float4x4::identity();
+        modelView.m[3][0] = 2.0f;  // a step to the right
+        testing::putMatrix(harness_->memory, kModelView, modelView);
+        testing::putVertices(harness_->memory, kVertices,
+                             {{-10, 10, -20, 0, 0, 255, 0, 0, 255},
+                              {10, 12, -25, 1024, 0, 0, 255, 0, 255},
+                              {13, -10, -15, 1024, 1024, 0, 0, 255, 255},
+                              {-10, -7, -30, 0, 1024, 255, 255, 255, 255}});
+        // The viewport covers the image (quarter pixels): scale, then translation.
+        const int16_t viewport[8] = {kWidth * 2, kRows * 2, 511, 0, kWidth * 2, kRows * 2, 511, 0};
+        for (uint32_t i = 0; i < 8; ++i) testing::writeHalf(harness_->memory, kViewport + i * 2, uint16_t(viewport[i]));
+        testing::put(*harness_, kList,
+                     testing::list({rdp::setColorImage(0, 2, kWidth, kImage), rdp::setOtherMode(0, 0),
+                                    rdp::setScissor(0, 0, kWidth * 4, kRows * 4), f3dex2::viewport(kViewport),
+                                    f3dex2::matrix(kProjection, 4 | 2), f3dex2::matrix(kModelView, 2),
+                                    f3dex2::vertex(kVertices, 4, 0), f3dex2::triangles(0, 1, 2, 0, 2, 3), rdp::fullSync(),
+                                    f3dex2::endDisplayList()}));
+        harness_->state.resetRSP();
+        harness_->task(kList);
+    }
+    static Float4x4 perspective() {
+        Float4x4 m = Float4x4::identity();  // w = -z
+        m.m[0][0] = 1.2f;
+        m.m[1][1] = 1.6f;
+        m.m[2][2] = -1.01f;
+        m.m[2][3] = -1.0f;
+        m.m[3][2] = -2.0f;
+        m.m[3][3] = 0.0f;
+        return m;
+    }
+    // The workload the last full sync handed over.
+    Workload& handedOver() const { return harness_->state.workloads->workloads[harness_->state.screenWorkloadIndex]; }
+
+    // The first `size` bytes of a GPU buffer, copied out on the test's own worker.
+    std::vector<uint8_t> read(vorne::RenderBuffer* source, uint64_t size) {
+        EXPECT_NE(source, nullptr);
+        if (source == nullptr || size == 0) return {};
+        CommandWorker reader(device_.get(), "Reader", vorne::RenderCommandListType::DIRECT);
+        vorne::RenderBufferDesc desc;
+        desc.size = size;
+        desc.heapType = vorne::RenderHeapType::READBACK;
+        std::unique_ptr<vorne::RenderBuffer> readback = device_->create_buffer(desc);
+        vorne::RenderCommandList& list = *reader.commandList;
+        list.begin();
+        const vorne::RenderBufferBarrier toCopy = {source, vorne::RenderBufferAccess::READ};
+        list.barriers(vorne::RenderBarrierStages::COPY, &toCopy, 1, nullptr, 0);
+        list.copy_buffer_region({readback.get(), 0}, {source, 0}, size);
+        const vorne::RenderBufferBarrier toHost = {readback.get(), vorne::RenderBufferAccess::READ};
+        list.barriers(vorne::RenderBarrierStages::COPY, &toHost, 1, nullptr, 0);
+        list.end();
+        reader.execute();
+        reader.wait();
+        const auto* mapped = static_cast<const uint8_t*>(readback->map());
+        std::vector<uint8_t> bytes(mapped, mapped + size);
+        readback->unmap();
+        return bytes;
+    }
+    template <typename T>
+    static std::vector<uint8_t> bytesOf(const std::vector<T>& list) {
+        std::vector<uint8_t> bytes(list.size() * sizeof(T));
+        if (!bytes.empty()) std::memcpy(bytes.data(), list.data(), bytes.size());
+        return bytes;
+    }
+    // The workload's screen positions on the GPU against the reference of
+    // the vertex pass over its recorded vertices, as they are without
+    // interpolation.
+    void expectScreenPositions(Workload& w) {
+        const DrawData& d = w.drawData;
+        ASSERT_EQ(d.vertexCount(), 4u);
+        const std::vector<test::ProcessedVertex> expected = test::processVertices(d, 0, 4, 0.0f, 1.0f);
+        const std::vector<uint8_t> positions = read(w.outputBuffers[0].buffer.get(), 16 * 4);
+        ASSERT_EQ(positions.size(), 16u * 4);
+        for (uint32_t v = 0; v < 4; ++v) {
+            float p[4];
+            std::memcpy(p, &positions[v * 16], 16);
+            for (int i = 0; i < 4; ++i) {
+                const float e = expected[v].position[i];
+                EXPECT_NEAR(p[i], e, 1e-4f * std::max(1.0f, std::fabs(e))) << "vertex " << v << " component " << i;
+            }
+            // And where the interpreter put them on screen.
+            EXPECT_NEAR(p[0], d.screenPositions[v][0], 1e-3f * std::max(1.0f, std::fabs(p[0]))) << "vertex " << v;
+            EXPECT_NEAR(p[1], d.screenPositions[v][1], 1e-3f * std::max(1.0f, std::fabs(p[1]))) << "vertex " << v;
+        }
+    }
+
     RenderTarget* colorTarget(uint32_t address) const {
         return &harness_->state.renderTargetManager->get(RenderTargetKey(address, kWidth, 2, RenderTarget::Color), false);
     }
     const Framebuffer* framebuffer(uint32_t address) const { return harness_->state.framebufferManager->find(address); }
 
     static constexpr uint32_t kGuard = 0x1000;
+    // The camera, the viewport and the vertices of drawTriangles, below the
+    // patterned memory.
+    static constexpr uint32_t kProjection = 0xA000;
+    static constexpr uint32_t kModelView = 0xA100;
+    static constexpr uint32_t kVertices = 0xA200;
+    static constexpr uint32_t kViewport = 0xA300;
+    static constexpr int16_t kRows = 48;
     static inline std::unique_ptr<ShaderLibrary> library_;
     static inline std::unique_ptr<ShaderCache> cache_;
     std::unique_ptr<CommandWorker> worker_;
@@ -328,6 +437,172 @@ TEST_F(ImmediateRenderingGpuTest, AnExtendedAddressPastTheEndOfGuestMemoryWrites
         EXPECT_EQ(image->storage.readbackConsumed, c.consumed);
         EXPECT_TRUE(harness_->memory == before_);
     }
+}
+
+TEST_F(ImmediateRenderingGpuTest, AHandedOverFrameCarriesItsDrawDataOnTheGpuForTheWorkloadThread) {
+    if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+    emulator_.renderToRAM = false;
+    drawTriangles();
+    Workload& w = handedOver();
+    const DrawData& d = w.drawData;
+    ASSERT_EQ(d.vertexCount(), 4u);
+    ASSERT_EQ(d.faceIndices.size(), 6u);
+    // What the vertex pass and the draws read is on the GPU as recorded.
+    struct Case {
+        const char* name;
+        uint32_t buffer;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"positions", DrawBuffer::Positions, bytesOf(d.positions)},
+        {"colours", DrawBuffer::Colors, bytesOf(d.colors)},
+        {"world indices", DrawBuffer::WorldIndices, bytesOf(d.worldIndices)},
+        {"face indices", DrawBuffer::FaceIndices, bytesOf(d.faceIndices)},
+        {"viewports", DrawBuffer::Viewports, bytesOf(d.viewports)},
+        {"view-projection transforms", DrawBuffer::ViewProjTransforms, bytesOf(d.viewProjTransforms)},
+        {"world transforms", DrawBuffer::WorldTransforms, bytesOf(d.worldTransforms)},
+        {"shader descriptions", DrawBuffer::ShaderDescriptions, bytesOf(w.shaderDescriptions)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read(w.gpuBuffers[c.buffer].gpuBuffer.get(), c.bytes.size()), c.bytes);
+    }
+    // The vertex outputs hold every vertex.
+    EXPECT_GE(w.outputBuffers[0].capacity, 16u * 4);
+    EXPECT_GE(w.outputBuffers[1].capacity, 8u * 4);
+    EXPECT_GE(w.outputBuffers[2].capacity, 16u * 4);
+}
+
+TEST_F(ImmediateRenderingGpuTest, TheWorkloadThreadTransformsTheVerticesOfAFrameTheInterpreterHandedOver) {
+    if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+    emulator_.renderToRAM = false;
+    // The workload queue with its thread, as the application sets it up, and
+    // the interpreter filling its workloads.
+    CommandWorker workloadWorker(device_.get(), "Workload Graphics", vorne::RenderCommandListType::DIRECT);
+    std::array<std::unique_ptr<BufferUploader>, 3> queueUploaders;
+    BufferUploader* uploaderList[3];
+    for (uint32_t i = 0; i < 3; ++i) {
+        queueUploaders[i] = std::make_unique<BufferUploader>(device_.get());
+        uploaderList[i] = queueUploaders[i].get();
+    }
+    SharedFrameState shared(std::make_unique<RenderTargetManager>());
+    shared.userConfig.idleWorkActive = false;
+    ImmediatePresentQueue present;
+    InterpreterState& state = harness_->state;
+    {
+        RenderWorkloadQueue queue;
+        WorkloadQueueSetup setup{};
+        setup.device = device_.get();
+        setup.worker = &workloadWorker;
+        setup.uploaders = uploaderList;
+        setup.presentQueue = &present;
+        setup.shared = &shared;
+        setup.shaderCache = cache_.get();
+        setup.shaderLibrary = library_.get();
+        queue.setup(setup);
+        state.workloads = &queue.workloads;
+        drawTriangles();
+        queue.waitForWorkloadId(state.lastWorkloadId());
+        queue.waitForIdle();
+        // The thread's vertex pass found the frame's draw data on the GPU.
+        expectScreenPositions(handedOver());
+    }
+    state.workloads = &state.ownWorkloads;
+}
+
+TEST_F(ImmediateRenderingGpuTest, AFrameRenderedAtOnceRunsTheVertexPassOverItsVertices) {
+    if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+    emulator_.renderToRAM = true;
+    drawTriangles();
+    Workload& w = handedOver();
+    ASSERT_EQ(framebuffer(kImage)->storage.readbackConsumed, 1u);
+    expectScreenPositions(w);
+}
+
+TEST_F(ImmediateRenderingGpuTest, TheFirstFrameHandedOverFindsEveryPipelineOfTheUbershader) {
+    if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+    // A shader cache as the application sets it up: its ubershader's
+    // pipelines are still being made on their own threads.
+    ShaderCache cache(1, 4);
+    cache.setup(device_.get(), vorne::RenderShaderFormat::SPIRV, library_.get(), Multisampling());
+    ASSERT_NE(cache.getUbershader(), nullptr);
+    testing::WalkHarness harness(kMemory, {7});
+    BufferUploader* uploaders[3] = {uploaders_[0].get(), uploaders_[1].get(), uploaders_[2].get()};
+    InterpreterStateSetup parts{};
+    parts.device = device_.get();
+    parts.worker = worker_.get();
+    parts.shaderLibrary = library_.get();
+    parts.uploaders = uploaders;
+    parts.shaderCache = &cache;
+    harness.state.setup(parts);
+    testing::put(harness, kList,
+                 testing::list({rdp::setOtherMode(kFillMode, 0), rdp::setColorImage(0, 2, kWidth, kImage),
+                                rdp::fillRect(0, 0, (kWidth - 1) * 4, 7 * 4), rdp::fullSync(), f3dex2::endDisplayList()}));
+    harness.task(kList);
+    ASSERT_EQ(harness.state.workloadCounter, 1u);
+    const RasterUbershader& ubershader = *cache.getUbershader();
+    EXPECT_TRUE(ubershader.stopped);
+    for (const auto& pipeline : ubershader.pipelines) EXPECT_NE(pipeline, nullptr);
+}
+
+TEST_F(ImmediateRenderingGpuTest, AnImageCutByTheEndOfGuestMemoryLeavesTheRowsPastItClear) {
+    if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+    emulator_.renderToRAM = true;
+    constexpr uint32_t kImageRows = 32;
+    constexpr uint32_t kInside = 10;
+    // A whole image first: its rows pass through the pooled upload texture
+    // that the next image of its size uses again.
+    drawFrame(kImage, kImageRows);
+    // Then one of which only the first rows lie in guest memory.
+    const uint32_t nearEnd = kMemory - kRowBytes * kInside;
+    drawFrame(nearEnd, kImageRows);
+    const Framebuffer* image = framebuffer(nearEnd);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->storage.readbackCount, 1u);
+    EXPECT_TRUE(harness_->memory == before_);
+    // What the target holds, as it was read back (console byte order): the
+    // rows past the end of guest memory are its clear, opaque black, not rows
+    // of the earlier image.
+    const FramebufferStorage::ReadbackItem& readback = image->storage.readbackItems[0];
+    ASSERT_NE(readback.readbackBuffer, nullptr);
+    ASSERT_GE(readback.size, kImageRows * kRowBytes);
+    const auto* rows = static_cast<const uint8_t*>(readback.readbackBuffer->map());
+    const std::vector<uint8_t> past(rows + kInside * kRowBytes, rows + kImageRows * kRowBytes);
+    readback.readbackBuffer->unmap();
+    std::vector<uint8_t> cleared(past.size(), 0);
+    for (size_t i = 1; i < cleared.size(); i += 2) cleared[i] = 1;  // 0x0001: alpha set
+    EXPECT_TRUE(past == cleared);
+}
+
+TEST_F(ImmediateRenderingGpuTest, ADepthImageWhoseTargetGrewIsLoadedAgainFromGuestMemory) {
+    if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+    emulator_.renderToRAM = true;
+    constexpr uint32_t kTallRows = 48;
+    // Depth values without their two low bits pass through the depth target unchanged.
+    for (uint32_t offset = 0; offset < kTallRows * kRowBytes; offset += 2) {
+        testing::writeHalf(harness_->memory, kImage + offset, static_cast<uint16_t>((offset * 0x3F1Du + 0x5004u) & ~3u));
+    }
+    const auto depthFrame = [&](uint32_t rows) {
+        testing::put(*harness_, kList,
+                     testing::list({rdp::setOtherMode(kFillMode, 0x20),  // the fill writes depth
+                                    rdp::setDepthImage(kImage), rdp::setColorImage(0, 2, kWidth, kSecondImage),
+                                    rdp::fillRect(0, 0, (kWidth - 1) * 4, (rows - 1) * 4), rdp::fullSync(),
+                                    f3dex2::endDisplayList()}));
+        before_ = harness_->memory;
+        harness_->task(kList);
+    };
+    // A short frame loads the first rows; a taller one grows the depth
+    // target, whose new textures hold none of them: every row is loaded
+    // again, and all of them come back as the game had them.
+    depthFrame(16);
+    depthFrame(kTallRows);
+    const Framebuffer* depth = framebuffer(kImage);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->height, kTallRows);
+    EXPECT_EQ(depth->storage.readbackConsumed, 1u);
+    EXPECT_TRUE(std::equal(before_.begin() + kImage, before_.begin() + kImage + kTallRows * kRowBytes,
+                           harness_->memory.begin() + kImage));
+    EXPECT_TRUE(harness_->memory == before_);
 }
 
 }  // namespace

@@ -568,6 +568,14 @@ TEST_F(FullSyncTest, TheFramesBuffersAreUploadedBeforeTheHandOver) {
     EXPECT_EQ(calls, (std::vector<std::string>{"upload 0", "vertex job", "index counts", "render at once 0", "render to 0",
                                                "end"}));
     EXPECT_EQ(state_.checkFramebuffers, 1);
+
+    // A frame that asks to be rendered at once with nothing to render it still
+    // reaches the GPU before the hand-over, without a vertex job of its own.
+    calls.clear();
+    state_.immediateRenderer.reset();
+    state_.setRenderToRAM(1);
+    state_.fullSync();
+    EXPECT_EQ(calls, (std::vector<std::string>{"upload 0", "index counts", "finish uploads"}));
 }
 
 TEST_F(FullSyncTest, LightsAreEstimatedForPerspectiveProjectionsWhenOn) {
