@@ -141,6 +141,11 @@ void connectFrameUploads(InterpreterState& state) {
         // thread and the frames rendered at once draw with the ubershader's
         // pipelines, which must all exist before the first frame is drawn.
         state.recordIndexCounts = [cache = state.shaderCache](Workload&) { cache->stopUbershaderThreads(); };
+        // Each draw's shader is specialised in the background; until it is,
+        // the ubershader draws it.
+        state.submitShaderDescription = [cache = state.shaderCache](const ShaderDescription& description) {
+            cache->submitShaderDescription(description);
+        };
     }
     CommandWorker* worker = state.framebufferWorker;
     BufferUploader* drawData = state.uploaders[1];

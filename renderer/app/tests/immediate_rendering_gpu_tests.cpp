@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "buffer_uploader.h"
@@ -543,6 +546,70 @@ TEST_F(ImmediateRenderingGpuTest, TheFirstFrameHandedOverFindsEveryPipelineOfThe
     const RasterUbershader& ubershader = *cache.getUbershader();
     EXPECT_TRUE(ubershader.stopped);
     for (const auto& pipeline : ubershader.pipelines) EXPECT_NE(pipeline, nullptr);
+}
+
+// The real ubershader, and a record of the descriptions handed to the
+// specialised-shader compiler threads.
+class RecordingShaderBuilder final : public RasterShaderBuilder {
+public:
+    std::unique_ptr<RasterUbershader> createUbershader(vorne::RenderDevice* device, vorne::RenderShaderFormat format,
+                                                       const Multisampling& multisampling, ShaderLibrary* library,
+                                                       uint32_t threadCount) override {
+        return defaultRasterShaderBuilder().createUbershader(device, format, multisampling, library, threadCount);
+    }
+    void parseSpirvTemplates(SpirvTemplates&) override {}
+    std::unique_ptr<SpecializedRasterShader> buildSpecialized(vorne::RenderDevice*, const ShaderDescription& description,
+                                                              const RasterUbershader&, vorne::RenderShaderFormat,
+                                                              const Multisampling&, DxcShaderCompiler&,
+                                                              const SpirvTemplates&) override {
+        std::lock_guard lock(mutex);
+        built.push_back(description);
+        changed.notify_all();
+        return nullptr;
+    }
+    // The descriptions built so far, once there are `count` of them (or after a long wait).
+    std::vector<ShaderDescription> waitFor(size_t count) {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return built.size() >= count; });
+        return built;
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<ShaderDescription> built;
+};
+
+TEST_F(ImmediateRenderingGpuTest, EachDrawsShaderReachesTheCompilerThreadsOfTheStatesShaderCache) {
+    if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+    RecordingShaderBuilder builder;
+    ShaderCache cache(1, 1, builder);
+    cache.setup(device_.get(), vorne::RenderShaderFormat::SPIRV, library_.get(), Multisampling());
+    testing::WalkHarness harness(kMemory, {7});
+    BufferUploader* uploaders[3] = {uploaders_[0].get(), uploaders_[1].get(), uploaders_[2].get()};
+    InterpreterStateSetup parts{};
+    parts.device = device_.get();
+    parts.worker = worker_.get();
+    parts.shaderLibrary = library_.get();
+    parts.uploaders = uploaders;
+    parts.shaderCache = &cache;
+    harness.state.setup(parts);
+    // A one-cycle rectangle, then the same again and a fill rectangle, which
+    // is drawn without a shader of its own.
+    constexpr uint32_t kOneCycle = 0x00000000;
+    constexpr uint32_t kCombine = 0x00FFFFFF;
+    testing::put(harness, kList,
+                 testing::list({rdp::setColorImage(0, 2, kWidth, kImage), rdp::setCombine(kCombine, 0xFFFFFFFF),
+                                rdp::setOtherMode(kOneCycle, 0), rdp::fillRect(0, 0, 8 * 4, 8 * 4),
+                                rdp::fillRect(8 * 4, 0, 16 * 4, 8 * 4), rdp::setOtherMode(kFillMode, 0),
+                                rdp::fillRect(0, 8 * 4, 16 * 4, 16 * 4), rdp::fullSync(), f3dex2::endDisplayList()}));
+    harness.task(kList);
+    ASSERT_EQ(harness.state.workloadCounter, 1u);
+    const std::vector<ShaderDescription> built = builder.waitFor(1);
+    ASSERT_EQ(built.size(), 1u);
+    EXPECT_EQ(built[0].combine[0] & 0xFFFFFF, kCombine);
+    EXPECT_EQ(built[0].otherModeH & 0x00300000, kOneCycle);
+    cache.waitForIdle();
+    EXPECT_EQ(builder.waitFor(1).size(), 1u);
 }
 
 TEST_F(ImmediateRenderingGpuTest, AnImageCutByTheEndOfGuestMemoryLeavesTheRowsPastItClear) {
