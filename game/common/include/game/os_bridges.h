@@ -21,7 +21,7 @@ namespace game::os {
     FIELD(first, s32, 0x0C)                        \
     FIELD(capacity, s32, 0x10)                     \
     FIELD(messages, GuestAddr, 0x14)
-GAME_RECORD(MessageQueue, 24, GAME_OS_MESSAGE_QUEUE_FIELDS);
+KESTRO_RECORD(MessageQueue, 24, GAME_OS_MESSAGE_QUEUE_FIELDS);
 
 // A console thread record; the runtime keeps its own data in it.
 #define GAME_OS_THREAD_FIELDS(FIELD, ARRAY) \
@@ -30,7 +30,7 @@ GAME_RECORD(MessageQueue, 24, GAME_OS_MESSAGE_QUEUE_FIELDS);
     FIELD(queue, GuestAddr, 0x08)           \
     FIELD(state, u16, 0x10)                 \
     FIELD(id, s32, 0x14)
-GAME_RECORD(Thread, 432, GAME_OS_THREAD_FIELDS);
+KESTRO_RECORD(Thread, 432, GAME_OS_THREAD_FIELDS);
 
 // The flag of send, jam and receive.
 inline constexpr u32 kNoBlock = 0;

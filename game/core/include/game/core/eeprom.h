@@ -24,7 +24,7 @@ namespace game::core {
     FIELD(cache, GuestAddr, 0x220)                             \
     FIELD(cache_valid, u8, 0x224)                              \
     FIELD(transfer, u8, 0x225) /* 1 probe or read, 2 write, 0 idle */
-GAME_RECORD(EepromManager, 552, GAME_CORE_EEPROM_MANAGER_FIELDS);
+KESTRO_RECORD(EepromManager, 552, GAME_CORE_EEPROM_MANAGER_FIELDS);
 
 // Request codes; the request message is the address of request_code.
 inline constexpr u16 kEepromReadImage = 8;

@@ -22,7 +22,7 @@ inline constexpr u32 kErrorAssertion = 4;
     FIELD(framebuffer, GuestAddr, 0x0)              \
     FIELD(width, u16, 0x4)                          \
     FIELD(depth, u16, 0x6)
-GAME_RECORD(CrashScreen, 8, GAME_CORE_CRASH_SCREEN_FIELDS);
+KESTRO_RECORD(CrashScreen, 8, GAME_CORE_CRASH_SCREEN_FIELDS);
 
 namespace var {
 // Read by the controller thread, which keeps every motor stopped while it is set.
@@ -93,7 +93,7 @@ inline constexpr GuestAddr kCrashDrawableFloor = 0x80100000u;
     FIELD(bad_address, u32, 0x124)                    \
     FIELD(fpcsr, u32, 0x12C)                          \
     ARRAY(fpr, u64, 0x130, 16)
-GAME_RECORD(FaultedThread, 432, GAME_CORE_FAULTED_THREAD_FIELDS);
+KESTRO_RECORD(FaultedThread, 432, GAME_CORE_FAULTED_THREAD_FIELDS);
 inline constexpr u32 kGprSp = 26;  // index of sp among the saved registers
 
 // The ROM's format strings: the assertion's and the settings page's at their

@@ -41,7 +41,7 @@ namespace game::core {
     FIELD(dp_end, u64, 0x78)                          \
     FIELD(dp_duration, u64, 0x80)                     \
     FIELD(gfx_buffer, GuestAddr, 0xA0)
-GAME_RECORD(SchedTask, 168, GAME_CORE_SCHED_TASK_FIELDS);
+KESTRO_RECORD(SchedTask, 168, GAME_CORE_SCHED_TASK_FIELDS);
 
 // Task types.
 inline constexpr u32 kTaskGraphics = 1;
@@ -71,7 +71,7 @@ inline constexpr u32 kTaskYieldRequested = 8;
     FIELD(meter_row, s32, 0x58) /* 0 hides the meter */ \
     ARRAY(meter_counters, u64, 0x60, 4)                 \
     FIELD(meter_table, GuestAddr, 0x80)
-GAME_RECORD(FrameTiming, 0x88, GAME_CORE_FRAME_TIMING_FIELDS);
+KESTRO_RECORD(FrameTiming, 0x88, GAME_CORE_FRAME_TIMING_FIELDS);
 inline constexpr Global<FrameTiming> kFrameTiming{0x8010DA10u};
 
 // The pool of task records, held as messages of the free-task queue.

@@ -44,7 +44,7 @@ namespace game::gfx {
     FIELD(mode_no_field_offset, s32, 0x78)                     \
     FIELD(mode_16bit, s32, 0x7C)                               \
     FIELD(special_features, u32, 0x80)
-GAME_RECORD(ViModeRecord, 132, GAME_GFX_VI_MODE_FIELDS);
+KESTRO_RECORD(ViModeRecord, 132, GAME_GFX_VI_MODE_FIELDS);
 
 // The graphics library's video-mode record.
 inline constexpr Global<ViModeRecord> kViMode{0x8010D970u};
@@ -60,7 +60,7 @@ inline constexpr u32 kViModeTypeGame = 28;
 #define GAME_GFX_PAD_FIELDS(FIELD, ARRAY) \
     FIELD(held, u16, 0x00)                \
     FIELD(pressed, u16, 0x0C)
-GAME_RECORD(PadRecord, 14, GAME_GFX_PAD_FIELDS);
+KESTRO_RECORD(PadRecord, 14, GAME_GFX_PAD_FIELDS);
 
 #define GAME_GFX_VIDEO_FUNCTIONS(X)                                                                                \
     X(8007E470, 0xC, vi_noop_a, void(u32))                                                                         \
