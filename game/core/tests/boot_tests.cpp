@@ -228,8 +228,8 @@ TEST_F(ThreadedBootTest, TheIdleThreadSetsTheVideoUpStartsTheMainThreadAndDropsT
     ASSERT_TRUE(fx.wait_parked());
 
     EXPECT_EQ(fx.threads(), (std::vector<GuestAddr>{kIdleThread, kMainThread}));
-    const os::Thread idle = g.view<os::Thread>(kIdleThread);
-    const os::Thread main = g.view<os::Thread>(kMainThread);
+    const os::GuestThread idle = g.view<os::GuestThread>(kIdleThread);
+    const os::GuestThread main = g.view<os::GuestThread>(kMainThread);
     EXPECT_EQ(idle.id(), 1);
     EXPECT_EQ(idle.priority(), 0);
     EXPECT_EQ(idle.queue(), tidewright::kRunQueue) << "waiting for the main thread to give the turn back";

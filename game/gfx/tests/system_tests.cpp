@@ -139,7 +139,7 @@ TEST_F(SystemTest, SleepArmsAOneShotTimerOnItsOwnQueueAndWaitsForIt) {
     GuestAddr seen_queue = 0;
     auto& timer = fx.fake(os::fn::set_timer).will([&](Guest& g, GuestAddr, u64, u64, GuestAddr queue, u32) {
         seen_queue = queue;
-        EXPECT_EQ(g.read_u32(queue + 0x10), 1u);  // the real bridge made a one-entry queue
+        EXPECT_EQ(g.view<os::GuestMessageQueue>(queue).capacity(), 1);  // the real bridge made a one-entry queue
         return 0;
     });
     auto& recv = fx.fake(os::fn::recv_message);
@@ -152,10 +152,10 @@ TEST_F(SystemTest, SleepArmsAOneShotTimerOnItsOwnQueueAndWaitsForIt) {
     // Queue and timer live on the 104-byte frame below the caller's stack pointer.
     const GuestAddr sp = game::testing::GuestFixture::kStackPointer;
     EXPECT_GE(queue, sp - 0x68);
-    EXPECT_LT(queue + 0x18, sp);
+    EXPECT_LT(queue + os::GuestMessageQueue::kSize, sp);
     EXPECT_GE(record, sp - 0x68);
-    EXPECT_LT(record + 0x20, sp);
-    EXPECT_TRUE(record + 0x20 <= queue || queue + 0x18 <= record);
+    EXPECT_LT(record + os::GuestTimer::kSize, sp);
+    EXPECT_TRUE(record + os::GuestTimer::kSize <= queue || queue + os::GuestMessageQueue::kSize <= record);
     EXPECT_EQ(recv.calls(), (std::vector<std::tuple<GuestAddr, GuestAddr, u32>>{{queue, 0, os::kBlock}}));
     EXPECT_EQ(static_cast<u32>(fx.ctx().r[kestro::kSp]), sp);
 }

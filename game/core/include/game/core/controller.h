@@ -64,12 +64,12 @@ KESTRO_RECORD(RumblePak, 104, GAME_CORE_RUMBLE_PAK_FIELDS);
     FIELD(serial_token_slot, u32, 0x010)                                          \
     FIELD(data_token_slot, u32, 0x014)                                            \
     ARRAY(client_messages, u32, 0x018, 4)                                         \
-    FIELD(serial_token_queue, os::MessageQueue, 0x028)                            \
-    FIELD(data_token_queue, os::MessageQueue, 0x040)                              \
-    FIELD(client_queue, os::MessageQueue, 0x058)                                  \
+    FIELD(serial_token_queue, os::GuestMessageQueue, 0x028)                       \
+    FIELD(data_token_queue, os::GuestMessageQueue, 0x040)                         \
+    FIELD(client_queue, os::GuestMessageQueue, 0x058)                             \
     FIELD(client_node, EventClient, 0x070)                                        \
     FIELD(event_manager, GuestAddr, 0x078)                                        \
-    FIELD(thread, os::Thread, 0x080)                                              \
+    FIELD(thread, os::GuestThread, 0x080)                                         \
     ARRAY(pad, PadState, 0x230, 4)                                                \
     ARRAY(raw, RawPad, 0x290, 4)                                                  \
     FIELD(connected, u8, 0x2A8) /* bit n: port n + 1 has a standard controller */ \

@@ -43,7 +43,7 @@ KESTRO_RECORD(DeferredCall, 8, GAME_CORE_DEFERRED_CALL_FIELDS);
     FIELD(screen_image, GuestAddr, 0x158)                                                       \
     FIELD(frame_slot, u8, 0x15C)                                                                \
     ARRAY(slot_pending, u8, 0x15D, 10)                                                          \
-    ARRAY(slot_queue, os::MessageQueue, 0x168, 10)                                              \
+    ARRAY(slot_queue, os::GuestMessageQueue, 0x168, 10)                                         \
     ARRAY(slot_messages, u32, 0x258, 100) /* 10 per slot */                                     \
     FIELD(engine_frame_flag, u8, 0x3EA)   /* the engine services' per-frame byte */             \
     FIELD(selected_player_slot, u32, 0x3EC)                                                     \

@@ -1,0 +1,78 @@
+#pragma once
+// The console OS records in guest memory, laid out by the game as the console's
+// SDK declares them: threads, message queues and timers. The runtime's
+// services and game code read and write them through these views alone.
+// Fields nobody reads are left out.
+#include <cstdint>
+
+#include "kestro/record.h"
+
+namespace tidewright {
+
+// A console thread. The runtime keeps two words of its own in the saved
+// registers, which it never saves there: see thread_context_word and
+// thread_initial_sp.
+#define TIDEWRIGHT_GUEST_THREAD_FIELDS(FIELD, ARRAY)                                                   \
+    FIELD(next, std::uint32_t, 0x00)        /* next thread in the list it sits in, 0 ends it */        \
+    FIELD(priority, std::int32_t, 0x04)     /* higher outranks lower */                                \
+    FIELD(queue, std::uint32_t, 0x08)       /* list holding the thread: kRunQueue, a list head or 0 */ \
+    FIELD(active_next, std::uint32_t, 0x0C) /* next in the list of every live thread */                \
+    FIELD(state, std::uint16_t, 0x10)       /* kStateCreated or kStateStarted */                       \
+    FIELD(flags, std::uint16_t, 0x12)       /* 1 hit a break, 2 faulted */                             \
+    FIELD(id, std::int32_t, 0x14)                                                                      \
+    ARRAY(gpr, std::uint64_t, 0x20, 29) /* saved registers: at to t9, gp, sp, s8 and ra */             \
+    FIELD(sr, std::uint32_t, 0x118)                                                                    \
+    FIELD(pc, std::uint32_t, 0x11C)                                                                    \
+    FIELD(cause, std::uint32_t, 0x120)                                                                 \
+    FIELD(bad_address, std::uint32_t, 0x124)                                                           \
+    FIELD(fpcsr, std::uint32_t, 0x12C)                                                                 \
+    ARRAY(fpr, std::uint64_t, 0x130, 16) /* the even floating registers */
+KESTRO_RECORD(GuestThread, 0x1B0, TIDEWRIGHT_GUEST_THREAD_FIELDS);
+
+// The runtime's words in a thread record, in the saved-register slots of at and
+// v0: the host pointer to the thread's TideThreadContext, in host byte order
+// (8 bytes), and the stack pointer given at creation minus 16, in the first
+// word of its slot.
+inline constexpr std::uint32_t kContextSlot = 0;
+inline constexpr std::uint32_t kInitialSpSlot = 1;
+
+inline kestro::HostU64 thread_context_word(GuestThread t) {
+    return kestro::load<kestro::HostU64>(t.rdram(), t.gpr_addr(kContextSlot));
+}
+inline void set_thread_context_word(GuestThread t, kestro::HostU64 word) {
+    kestro::store<kestro::HostU64>(t.rdram(), t.gpr_addr(kContextSlot), word);
+}
+inline std::uint32_t thread_initial_sp(GuestThread t) {
+    return kestro::load<std::uint32_t>(t.rdram(), t.gpr_addr(kInitialSpSlot));
+}
+inline void set_thread_initial_sp(GuestThread t, std::uint32_t sp) {
+    kestro::store<std::uint32_t>(t.rdram(), t.gpr_addr(kInitialSpSlot), sp);
+}
+
+inline constexpr std::uint16_t kStateCreated = 0;
+inline constexpr std::uint16_t kStateStarted = 1;
+
+// A console message queue: a ring of u32 messages (the slots live elsewhere)
+// and the two lists of threads blocked on it.
+#define TIDEWRIGHT_GUEST_MESSAGE_QUEUE_FIELDS(FIELD, ARRAY)                      \
+    FIELD(receive_waiters, std::uint32_t, 0x00) /* threads waiting to receive */ \
+    FIELD(send_waiters, std::uint32_t, 0x04)    /* threads waiting to send */    \
+    FIELD(valid_count, std::int32_t, 0x08)      /* messages held */              \
+    FIELD(first, std::int32_t, 0x0C)            /* slot of the oldest message */ \
+    FIELD(capacity, std::int32_t, 0x10)         /* number of slots */            \
+    FIELD(messages, std::uint32_t, 0x14)        /* guest address of the slots */
+KESTRO_RECORD(GuestMessageQueue, 0x18, TIDEWRIGHT_GUEST_MESSAGE_QUEUE_FIELDS);
+
+// A console timer. When the timer is set the runtime writes the rest; its two
+// 64-bit counts are host words that only the runtime reads. The game's list
+// links are left alone.
+#define TIDEWRIGHT_GUEST_TIMER_FIELDS(FIELD, ARRAY)                                  \
+    FIELD(next, std::uint32_t, 0x00)                                                 \
+    FIELD(prev, std::uint32_t, 0x04)                                                 \
+    FIELD(interval, kestro::HostU64, 0x08) /* ticks, 0 = one-shot */                 \
+    FIELD(expiry, kestro::HostU64, 0x10)   /* the console count at which it fires */ \
+    FIELD(queue, std::uint32_t, 0x18)                                                \
+    FIELD(message, std::uint32_t, 0x1C)
+KESTRO_RECORD(GuestTimer, 0x20, TIDEWRIGHT_GUEST_TIMER_FIELDS);
+
+}  // namespace tidewright
