@@ -241,7 +241,7 @@ TEST_F(ThreadedBootTest, TheIdleThreadSetsTheVideoUpStartsTheMainThreadAndDropsT
 
     const tidewright::ViState vi = tidewright::vi_pending_state();
     EXPECT_EQ(vi.flags & tidewright::kViFlagBlanked, tidewright::kViFlagBlanked);
-    EXPECT_NE(vi.mode, nullptr) << "the TV type 1 mode record was set";
+    EXPECT_TRUE(vi.mode.has_value()) << "the TV type 1 mode record was set";
     EXPECT_TRUE(fx.end());
 }
 

@@ -18,6 +18,8 @@ namespace game::os {
 using tidewright::GuestMessageQueue;
 using tidewright::GuestThread;
 using tidewright::GuestTimer;
+using tidewright::ViField;
+using tidewright::ViMode;
 
 // The flag of send, jam and receive.
 inline constexpr u32 kNoBlock = 0;

@@ -1,8 +1,8 @@
 #pragma once
 // The console OS records in guest memory, laid out by the game as the console's
-// SDK declares them: threads, message queues and timers. The runtime's
-// services and game code read and write them through these views alone.
-// Fields nobody reads are left out.
+// SDK declares them: threads, message queues, timers and video modes. The
+// runtime's services and game code read and write them through these views
+// alone. Fields nobody reads are left out.
 #include <cstdint>
 
 #include "kestro/record.h"
@@ -74,5 +74,29 @@ KESTRO_RECORD(GuestMessageQueue, 0x18, TIDEWRIGHT_GUEST_MESSAGE_QUEUE_FIELDS);
     FIELD(queue, std::uint32_t, 0x18)                                                \
     FIELD(message, std::uint32_t, 0x1C)
 KESTRO_RECORD(GuestTimer, 0x20, TIDEWRIGHT_GUEST_TIMER_FIELDS);
+
+// The registers of one video field (the mode holds two; the runtime shows the first).
+#define TIDEWRIGHT_VI_FIELD_FIELDS(FIELD, ARRAY) \
+    FIELD(origin, std::uint32_t, 0x00)           \
+    FIELD(y_scale, std::uint32_t, 0x04)          \
+    FIELD(v_start, std::uint32_t, 0x08)          \
+    FIELD(v_burst, std::uint32_t, 0x0C)          \
+    FIELD(v_intr, std::uint32_t, 0x10)
+KESTRO_RECORD(ViField, 0x14, TIDEWRIGHT_VI_FIELD_FIELDS);
+
+// A video mode: the register set the video interface is programmed from.
+#define TIDEWRIGHT_VI_MODE_FIELDS(FIELD, ARRAY) \
+    FIELD(type, std::uint8_t, 0x00)             \
+    FIELD(control, std::uint32_t, 0x04)         \
+    FIELD(width, std::uint32_t, 0x08)           \
+    FIELD(burst, std::uint32_t, 0x0C)           \
+    FIELD(v_sync, std::uint32_t, 0x10)          \
+    FIELD(h_sync, std::uint32_t, 0x14)          \
+    FIELD(leap, std::uint32_t, 0x18)            \
+    FIELD(h_start, std::uint32_t, 0x1C)         \
+    FIELD(x_scale, std::uint32_t, 0x20)         \
+    FIELD(v_current, std::uint32_t, 0x24)       \
+    ARRAY(fields, ViField, 0x28, 2)
+KESTRO_RECORD(ViMode, 0x50, TIDEWRIGHT_VI_MODE_FIELDS);
 
 }  // namespace tidewright
