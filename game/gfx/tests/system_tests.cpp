@@ -165,7 +165,7 @@ TEST_F(SystemTest, SleepArmsAOneShotTimerOnItsOwnQueueAndWaitsForIt) {
 TEST_F(SystemTest, ThePiHandleIsSetUpAndLinkedOnce) {
     enter_bridge(tidewright::kOsNoopDisableInterruptsVram, tidewright::os_noop_disable_interrupts);
     enter_bridge(tidewright::kOsNoopRestoreInterruptsVram, tidewright::os_noop_restore_interrupts);
-    fx.plant_bytes(kPiHandleA6000000, std::vector<u8>(PiHandle::kSize, 0xAB));
+    fx.plant_bytes(kPiHandleA6000000, std::vector<u8>(os::PiHandle::kSize, 0xAB));
     g.set(kPiHandleList, 0x80110000);
     EXPECT_EQ(fx.call(fn::pi_handle_init_a6000000), 0x801101D0u);
     const std::vector<u8> expected_head = {0x80, 0x11, 0x00, 0x00, 1, 0x40, 7, 2, 7, 0,
@@ -174,11 +174,11 @@ TEST_F(SystemTest, ThePiHandleIsSetUpAndLinkedOnce) {
     EXPECT_EQ(fx.bytes(kPiHandleA6000000 + 0x14, 96), std::vector<u8>(96, 0));
     EXPECT_EQ(g.get(kPiHandleList), 0x801101D0u);
 
-    const std::vector<u8> before = fx.bytes(kPiHandleA6000000, PiHandle::kSize);
+    const std::vector<u8> before = fx.bytes(kPiHandleA6000000, os::PiHandle::kSize);
     g.set(kPiHandleList, 0x80110100);
     auto& zero = fx.fake(fn::zero_bytes);
     EXPECT_EQ(fx.call(fn::pi_handle_init_a6000000), 0x801101D0u);
-    EXPECT_EQ(fx.bytes(kPiHandleA6000000, PiHandle::kSize), before);
+    EXPECT_EQ(fx.bytes(kPiHandleA6000000, os::PiHandle::kSize), before);
     EXPECT_EQ(g.get(kPiHandleList), 0x80110100u);
     EXPECT_EQ(zero.call_count(), 0u);
 }

@@ -18,6 +18,8 @@ namespace game::os {
 using tidewright::GuestMessageQueue;
 using tidewright::GuestThread;
 using tidewright::GuestTimer;
+using tidewright::PiHandle;
+using tidewright::PiIoMessage;
 using tidewright::ViField;
 using tidewright::ViMode;
 

@@ -21,7 +21,7 @@ namespace game::core {
     FIELD(next_rom, u32, 0x14)                                         \
     FIELD(next_dest, GuestAddr, 0x18)                                  \
     FIELD(next_length, u32, 0x1C)                                      \
-    ARRAY(io_message, u8, 0x20, 24)                                    \
+    FIELD(io_message, os::PiIoMessage, 0x20)                           \
     FIELD(priority, s32, 0x38)                                         \
     FIELD(reply_queue, GuestAddr, 0x3C)                                \
     FIELD(reply_message, u32, 0x40)

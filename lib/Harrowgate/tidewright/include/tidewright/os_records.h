@@ -1,8 +1,8 @@
 #pragma once
 // The console OS records in guest memory, laid out by the game as the console's
-// SDK declares them: threads, message queues, timers and video modes. The
-// runtime's services and game code read and write them through these views
-// alone. Fields nobody reads are left out.
+// SDK declares them: threads, message queues, timers, video modes and the PI
+// handle and I/O message. The runtime's services and game code read and write
+// them through these views alone. Fields nobody reads are left out.
 #include <cstdint>
 
 #include "kestro/record.h"
@@ -98,5 +98,31 @@ KESTRO_RECORD(ViField, 0x14, TIDEWRIGHT_VI_FIELD_FIELDS);
     FIELD(v_current, std::uint32_t, 0x24)       \
     ARRAY(fields, ViField, 0x28, 2)
 KESTRO_RECORD(ViMode, 0x50, TIDEWRIGHT_VI_MODE_FIELDS);
+
+// A PI device handle: how to reach one device on the cartridge bus.
+#define TIDEWRIGHT_PI_HANDLE_FIELDS(FIELD, ARRAY)                           \
+    FIELD(next, std::uint32_t, 0x00)                                        \
+    FIELD(type, std::uint8_t, 0x04) /* 0 = cartridge */                     \
+    FIELD(latency, std::uint8_t, 0x05)                                      \
+    FIELD(page_size, std::uint8_t, 0x06)                                    \
+    FIELD(release_duration, std::uint8_t, 0x07)                             \
+    FIELD(pulse_width, std::uint8_t, 0x08)                                  \
+    FIELD(domain, std::uint8_t, 0x09)                                       \
+    FIELD(base, std::uint32_t, 0x0C) /* bus address the device starts at */ \
+    FIELD(speed, std::uint32_t, 0x10)                                       \
+    ARRAY(transfer, std::uint8_t, 0x14, 96)
+KESTRO_RECORD(PiHandle, 0x74, TIDEWRIGHT_PI_HANDLE_FIELDS);
+
+// An I/O message: one PI transfer and the queue told when it is done.
+#define TIDEWRIGHT_PI_IO_MESSAGE_FIELDS(FIELD, ARRAY) \
+    FIELD(type, std::uint16_t, 0x00)                  \
+    FIELD(priority, std::uint8_t, 0x02)               \
+    FIELD(status, std::uint8_t, 0x03)                 \
+    FIELD(reply_queue, std::uint32_t, 0x04)           \
+    FIELD(ram_address, std::uint32_t, 0x08)           \
+    FIELD(device_address, std::uint32_t, 0x0C)        \
+    FIELD(size, std::uint32_t, 0x10)                  \
+    FIELD(handle, std::uint32_t, 0x14)
+KESTRO_RECORD(PiIoMessage, 0x18, TIDEWRIGHT_PI_IO_MESSAGE_FIELDS);
 
 }  // namespace tidewright
