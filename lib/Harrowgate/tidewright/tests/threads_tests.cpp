@@ -226,7 +226,7 @@ TEST(ConsoleThreads, CreateFillsTheRecordAndLeavesTheThreadWaiting) {
 TEST(RunQueue, InsertPutsAThreadBeforeItsEqualsAndRemoveUnlinksAnywhere) {
     std::uint8_t* rdram = kestro::reserve_guest_memory();
     const std::uint32_t head = testgame::kDataBase;
-    kestro::fill_guest(rdram, testgame::kRecordBase, 0, 0x400);
+    kestro::fill_guest(rdram, testgame::kRecordBase, 0, 5 * tidewright::GuestThread::kSize);
     kestro::write_u32(rdram, head, 0);
     const std::int32_t priorities[] = {5, 9, 5, 1, 9};
     for (int i = 0; i < 5; ++i) {
@@ -239,7 +239,7 @@ TEST(RunQueue, InsertPutsAThreadBeforeItsEqualsAndRemoveUnlinksAnywhere) {
         std::vector<int> out;
         for (std::uint32_t t = tidewright::thread_queue_peek(rdram, head); t != 0;
              t = tidewright::GuestThread(rdram, t).next()) {
-            out.push_back(static_cast<int>((t - testgame::kRecordBase) / 0x40));
+            out.push_back(static_cast<int>((t - testgame::kRecordBase) / tidewright::GuestThread::kSize));
         }
         return out;
     };
