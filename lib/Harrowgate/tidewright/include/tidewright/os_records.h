@@ -9,9 +9,10 @@
 
 namespace tidewright {
 
-// A console thread. The runtime keeps two words of its own in the saved
-// registers, which it never saves there: see thread_context_word and
-// thread_initial_sp.
+// A console thread. The runtime never saves registers in the record; it keeps
+// two words of its own in the first two saved-register slots instead (see
+// thread_context_word and thread_initial_sp), so a crash screen shows those
+// there.
 #define TIDEWRIGHT_GUEST_THREAD_FIELDS(FIELD, ARRAY)                                                   \
     FIELD(next, std::uint32_t, 0x00)        /* next thread in the list it sits in, 0 ends it */        \
     FIELD(priority, std::int32_t, 0x04)     /* higher outranks lower */                                \
