@@ -7,6 +7,8 @@ export VK_ICD_FILENAMES=${VK_ICD_FILENAMES:-/usr/share/vulkan/icd.d/lvp_icd.x86_
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 cmd=(ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300)
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-  exec xvfb-run -a -s "-screen 0 1280x800x24" "${cmd[@]}"
+  # -noreset: the server would otherwise reset whenever its last client leaves,
+  # refusing the connections that tests running in parallel make meanwhile.
+  exec xvfb-run -a -s "-screen 0 1280x800x24 -noreset" "${cmd[@]}"
 fi
 exec "${cmd[@]}"

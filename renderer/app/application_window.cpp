@@ -12,7 +12,9 @@ namespace {
 
 // The windows whose event filter may still be called. SDL calls a filter on
 // whichever thread pushes an event, so the filter and a window's destruction
-// share this lock, and the filter reaches only windows that still exist.
+// share this lock, and the filter reaches only windows that still exist. SDL
+// calls the filter while holding its own lock: SDL's filter functions are
+// never called while holding this one, or the two locks could deadlock.
 std::recursive_mutex filterMutex;
 std::set<const ApplicationWindow*> filteringWindows;
 
@@ -30,10 +32,13 @@ ApplicationWindow::RefreshRateQuery refreshRateQuery = &sdlRefreshRate;
 
 ApplicationWindow::~ApplicationWindow() {
     if (eventFilterInstalled_) {
-        std::lock_guard lock(filterMutex);
-        filteringWindows.erase(this);
+        {
+            std::lock_guard lock(filterMutex);
+            filteringWindows.erase(this);
+        }
         // Put the previous filter back only while ours is still the one
-        // installed: a filter installed after ours stays.
+        // installed: a filter installed after ours stays. Until then ours
+        // passes every event on.
         SDL_EventFilter current = nullptr;
         void* currentData = nullptr;
         if (SDL_GetEventFilter(&current, &currentData) == SDL_TRUE && current == &ApplicationWindow::eventFilter &&
@@ -107,9 +112,15 @@ void ApplicationWindow::installEventFilter() {
     if (eventFilterInstalled_ || sdlWindow_ == nullptr || listener_ == nullptr || !listener_->usesWindowMessageFilter()) {
         return;
     }
-    std::lock_guard lock(filterMutex);
-    SDL_GetEventFilter(&previousEventFilter_, &previousEventFilterData_);
-    filteringWindows.insert(this);
+    SDL_EventFilter previous = nullptr;
+    void* previousData = nullptr;
+    SDL_GetEventFilter(&previous, &previousData);
+    {
+        std::lock_guard lock(filterMutex);
+        previousEventFilter_ = previous;
+        previousEventFilterData_ = previousData;
+        filteringWindows.insert(this);
+    }
     SDL_SetEventFilter(&ApplicationWindow::eventFilter, this);
     eventFilterInstalled_ = true;
 }

@@ -319,6 +319,8 @@ public:
         if (gpu()) state_.framebufferWorker->commandList->begin();
     }
     void resetFrame(float renderScale) override {
+        // The renderer's prepared pairs start again with the frame.
+        groupRecords_.clear();
         if (renderer() != nullptr) {
             renderer()->resetFrame(state_.framebufferWorker, false, renderScale, state_.renderTargetManager->multisampling);
         }
@@ -368,8 +370,7 @@ public:
     void resetOperationCount() override { state_.framebufferManager->resetOperationCount(); }
     void prepareOperations(const std::vector<FramebufferOperation>& operations,
                            std::unordered_set<RenderTarget*>& resized) override {
-        const float scale[4] = {1.0f, 1.0f, 0.0f, 0.0f};
-        state_.framebufferManager->prepareOperations(state_.framebufferWorker, operations, scale,
+        state_.framebufferManager->prepareOperations(state_.framebufferWorker, operations, kNativeScale,
                                                      *state_.renderTargetManager, &resized);
     }
     void recordOperations(Workload& workload, uint32_t version,
@@ -379,12 +380,29 @@ public:
                                                     workload.rdramSnapshots, state_.shaderLibrary, state_.textureCache,
                                                     operations, *state_.renderTargetManager, version, state_.frameCounter);
     }
-    void recordFramebufferPair(Workload&, uint32_t, const ImmediatePair& pair) override {
-        if (renderer() == nullptr || state_.framebufferObjectCache == nullptr || pair.colorTarget == nullptr ||
-            pair.colorTarget->isEmpty() || pair.depthTarget == nullptr || pair.depthTarget->isEmpty()) {
+    void recordFramebufferPair(Workload& workload, uint32_t pairIndex, const ImmediatePair& pair) override {
+        // Every pair of the group takes a place, prepared or not, so that the
+        // group's barrier counter finds the record of the pair it belongs to.
+        groupRecords_.push_back(kNotPrepared);
+        if (renderer() == nullptr || state_.framebufferObjectCache == nullptr || pair.colorFramebuffer == nullptr ||
+            pair.colorTarget == nullptr || pair.colorTarget->isEmpty() || pair.depthTarget == nullptr ||
+            pair.depthTarget->isEmpty()) {
             return;
         }
-        state_.framebufferObjectCache->get(pair.objectKey, pair.colorTarget, pair.depthTarget);
+        FramebufferPairInputs inputs;
+        inputs.worker = state_.framebufferWorker;
+        inputs.targets = &state_.framebufferObjectCache->get(pair.objectKey, pair.colorTarget, pair.depthTarget);
+        inputs.workload = &workload;
+        inputs.pairIndex = pairIndex;
+        inputs.nativeWidth = pair.colorFramebuffer->width;
+        inputs.targetWidth = pair.targetWidth;
+        inputs.targetHeight = pair.targetHeight;
+        inputs.shaderCache = state_.shaderCache;
+        std::copy_n(kNativeScale, 2, inputs.resolutionScale);
+        inputs.postBlendNoise = state_.emulatorConfig->postBlendNoise;
+        inputs.postBlendNoiseNegative = state_.emulatorConfig->postBlendNoiseNegative;
+        groupRecords_.back() = renderer()->preparedPairCount;
+        renderer()->prepareFramebufferPair(inputs);
     }
     void waitForTextureUploads() override {
         if (state_.textureCache == nullptr) return;
@@ -437,9 +455,11 @@ public:
     }
     void recordTargetBarriers(uint32_t counter) override {
         // Only pairs the renderer prepared in this group are recorded.
-        if (!gpu() || renderer() == nullptr || counter >= renderer()->preparedPairCount) return;
-        const FramebufferPairRecord& record = renderer()->pairRecords[counter];
-        renderer()->recordFramebufferPair(state_.framebufferWorker, counter);
+        if (renderer() == nullptr || counter >= groupRecords_.size()) return;
+        const uint32_t prepared = groupRecords_[counter];
+        if (prepared == kNotPrepared || prepared >= renderer()->preparedPairCount) return;
+        const FramebufferPairRecord& record = renderer()->pairRecords[prepared];
+        renderer()->recordFramebufferPair(state_.framebufferWorker, prepared);
         if (record.targets == nullptr || record.listEntries.empty()) return;
         if (record.targets->colorTarget != nullptr) drawnTargets_.insert(record.targets->colorTarget);
         if (record.targets->depthTarget != nullptr) drawnTargets_.insert(record.targets->depthTarget);
@@ -492,9 +512,14 @@ private:
 
     // The RDP's colour-dither selection that leaves pixels as they are.
     static constexpr uint32_t kNoDither = 3;
+    static constexpr uint32_t kNotPrepared = 0xFFFFFFFF;
+    // Frames rendered at once draw at the console's own resolution: what the
+    // game reads back is its own pixels.
+    static constexpr float kNativeScale[4] = {1.0f, 1.0f, 0.0f, 0.0f};
 
     InterpreterState& state_;
     std::unordered_set<const RenderTarget*> drawnTargets_;  // by the pairs recorded in this frame
+    std::vector<uint32_t> groupRecords_;                    // per pair of the group, its prepared record or kNotPrepared
     std::pair<uint32_t, uint32_t> textures_{0, 0};
     std::vector<BufferUpload> samplingUpload_;
     std::vector<BufferUploader*> uploaders_;

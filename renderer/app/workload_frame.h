@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
+#include "gpu_vertex_processor.h"
 #include "interpolation_stages.h"
 #include "profiling_timer.h"
 #include "vertex_interpolation_job.h"
@@ -18,7 +20,9 @@ class RenderQueryPool;
 
 namespace Vexa {
 
-class GpuVertexProcessor;
+class FramebufferRenderer;
+class ShaderCache;
+class TextureCache;
 struct SharedFrameState;
 
 // The targets one pair draws into, as `prepareFramebufferPairTargets` chose them.
@@ -27,6 +31,10 @@ struct PairTargets {
     Framebuffer* depthFramebuffer = nullptr;
     RenderTarget* colorTarget = nullptr;
     RenderTarget* depthTarget = nullptr;
+    // The framebuffer objects binding the two targets: the depth key is empty
+    // for a pair drawn with the shared resolve target, and the tag is the
+    // target number, so that a loaned interpolation target gets objects of its own.
+    FramebufferObjectKey objectKey;
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t targetWidth = 0;
@@ -36,13 +44,23 @@ struct PairTargets {
     uint32_t targetNumber = 0;  // the interpolation target's number when it is one
 };
 
+// The buffers one output frame draws with where frame matching or the
+// interpolation stages refreshed them; null members keep the workload's
+// recorded buffers.
+struct FrameSources {
+    VertexPassSources vertexPass;
+    const UploadTarget* rdpTiles = nullptr;
+};
+
 // What one output frame asks of the framebuffer renderer, the GPU vertex
-// processor and the texture cache.
+// processor, the framebuffer operations and the texture cache.
 class FrameServices {
 public:
     virtual ~FrameServices() = default;
-    // The GPU vertex processor's job over the workload's vertices.
-    virtual void setupVertexJob(Workload& workload, float previousWeight, float weight) = 0;
+    // The GPU vertex processor's job over the workload's vertices, reading the
+    // deltas, transforms and look-ats from `sources` where given.
+    virtual void setupVertexJob(Workload& workload, float previousWeight, float weight,
+                                const VertexPassSources& sources) = 0;
     // The vertex processor's per-vertex inputs that the vertex interpolation
     // reads (positions, normals, world-transform indices); null ones are not bound.
     virtual void vertexInputs(Workload& workload, VertexInterpolationJobContext& context) = 0;
@@ -54,26 +72,34 @@ public:
     // The whole-pixel target size of a framebuffer at a scale (the scale may be adjusted).
     virtual void computeTargetSize(uint32_t width, uint32_t height, float scale[2], uint32_t& targetWidth,
                                    uint32_t& targetHeight) = 0;
-    virtual void prepareOperations(const std::vector<FramebufferOperation>& operations) = 0;
+    // The CPU side of the operations' tile copies at `scale`; targets they grow join `resized`.
+    virtual void prepareOperations(const std::vector<FramebufferOperation>& operations, const float scale[2],
+                                   std::unordered_set<RenderTarget*>& resized) = 0;
     virtual void incrementTextureLock() = 0;
     virtual void decrementTextureLock() = 0;
     virtual void copyTextureCacheState() = 0;
     virtual void clearTexturePoolUsage() = 0;
     virtual void resetOperationCount() = 0;
     virtual void resetFrame(bool ubershadersVisible, float renderScale) = 0;
-    // Records one pair's draws; `drawLimit` draws may still be drawn.
+    // Prepares one pair's draws; `drawLimit` draws may still be drawn, and it
+    // goes down by those prepared.
     virtual void prepareFramebufferPair(uint32_t pairIndex, const FramebufferPair& pair, const PairTargets& targets,
                                         const OutputFrame& frame, bool ubershadersOnly, uint32_t& drawLimit) = 0;
     // The draws' texture records, uploaded through the third uploader; false when there are none.
     virtual bool prepareDrawTextures(Workload& workload) = 0;
-    virtual void submitBufferUploads() = 0;
-    // Records the copies of the frame's uploaders, then the vertex
-    // interpolation (null: none this frame).
+    // The renderer's own uploads and descriptor sets; `rdpTiles` in place of
+    // the recorded tiles when given.
+    virtual void submitBufferUploads(Workload& workload, const UploadTarget* rdpTiles) = 0;
+    // Records the copies of the frame's uploaders, the vertex job, then the
+    // vertex interpolation (null: none this frame).
     virtual void recordUploads(const std::vector<BufferUploader*>& uploaders, VertexInterpolationJob* vertexInterpolation,
                                Workload& workload) = 0;
-    virtual void recordOperations(const std::vector<FramebufferOperation>& operations) = 0;
-    // Brings the pair's targets up to date (clears, copies between colour and depth, RDRAM rows).
-    virtual void updateTargets(const FramebufferPair& pair, const PairTargets& targets) = 0;
+    // Records pair `pairIndex`'s operations against the workload's RDRAM snapshots.
+    virtual void recordOperations(Workload& workload, uint32_t pairIndex,
+                                  const std::vector<FramebufferOperation>& operations) = 0;
+    // Brings the pair's targets up to date (clears, copies between colour and
+    // depth, RDRAM rows from the workload's snapshots).
+    virtual void updateTargets(Workload& workload, uint32_t pairIndex, const PairTargets& targets) = 0;
     virtual void recordFramebufferPair(uint32_t pairIndex) = 0;
     virtual void resolveInto(RenderTarget& interpolationTarget, RenderTarget& colorTarget) = 0;
     // Returns once the uploaders of the last `recordUploads` copied their data.
@@ -92,6 +118,8 @@ struct FrameRendererParts {
     BufferUploader* matchingUploader = nullptr;  // matching's vertex deltas
     BufferUploader* textureUploader = nullptr;   // the draws' texture records
     RenderWorkloadQueue* queue = nullptr;
+    // The workload thread's framebuffer objects; a grown target loses its own.
+    FramebufferObjectCache* objectCache = nullptr;
 };
 
 class WorkloadFrameRenderer final : public FrameProcessing {
@@ -117,11 +145,12 @@ public:
 
 private:
     // Runs the stages this output frame needs; their uploaders join `uploads`.
-    void interpolate(const OutputFrame& frame, std::vector<BufferUploader*>& uploads);
-    void prepareVertexInterpolation(Workload& workload, const OutputFrame& frame);
+    // Returns the workload's buffers the stages refreshed for this frame.
+    FrameSources interpolate(const OutputFrame& frame, std::vector<BufferUploader*>& uploads);
+    void prepareVertexInterpolation(Workload& workload, const OutputFrame& frame, const VertexPassSources& sources);
     void submit(Workload& workload, const OutputFrame& frame, uint32_t pairLimit,
                 const std::vector<std::pair<uint32_t, PairTargets>>& prepared, const std::vector<BufferUploader*>& uploads,
-                bool previousMatched);
+                const FrameSources& sources, bool previousMatched);
 
     FrameRendererParts parts_;
     SharedFrameState* shared_;
@@ -135,49 +164,78 @@ private:
     std::unique_ptr<VertexInterpolationJob> vertexInterpolation_;
 };
 
-// The program's framebuffer-renderer services until those are wired: the
-// framebuffers' storage is reset, the frame's uploads are recorded and waited
-// for, and (given the shader library) the GPU vertex processor transforms the
-// workload's uploaded vertices after the copies. Targets only keep their sizes
-// and pairs record no draws. The vertex interpolation is not recorded yet.
+// What the program's services render with on the workload thread. Only the
+// worker is needed; without the library nothing is recorded but the uploads,
+// without the shader cache's ubershader no pair is prepared or recorded.
+struct FrameServiceParts {
+    CommandWorker* worker = nullptr;
+    const ShaderLibrary* library = nullptr;
+    ShaderCache* shaderCache = nullptr;
+    TextureCache* textureCache = nullptr;
+    SharedFrameState* shared = nullptr;  // its framebuffer manager and render targets
+    FramebufferObjectCache* objectCache = nullptr;
+    BufferUploader* textureUploader = nullptr;  // the draws' texture records
+};
+
+// The program's services: the workload thread's own framebuffer renderer and
+// GPU vertex processor (never the interpreter's), the shared frame state's
+// framebuffer manager and render targets, the texture cache, recording on the
+// workload worker. Pair preparation is the renderer's, which prepares no draw
+// instructions yet.
 class ProgramFrameServices : public FrameServices {
 public:
-    // Without a worker or a library no vertex job is set up.
-    explicit ProgramFrameServices(CommandWorker* worker, const ShaderLibrary* library = nullptr);
+    explicit ProgramFrameServices(const FrameServiceParts& parts);
     ~ProgramFrameServices() override;
-    void setupVertexJob(Workload& workload, float previousWeight, float weight) override;
-    void vertexInputs(Workload&, VertexInterpolationJobContext&) override {}
+    void setupVertexJob(Workload& workload, float previousWeight, float weight, const VertexPassSources& sources) override;
+    void vertexInputs(Workload& workload, VertexInterpolationJobContext& context) override;
     void resetStorageToLatest(Framebuffer& framebuffer) override;
     bool resizeTarget(RenderTarget& target, uint32_t width, uint32_t height) override;
     void setupResolveTarget(RenderTarget& target, uint32_t width, uint32_t height) override;
     void computeTargetSize(uint32_t width, uint32_t height, float scale[2], uint32_t& targetWidth,
                            uint32_t& targetHeight) override;
-    void prepareOperations(const std::vector<FramebufferOperation>&) override {}
-    void incrementTextureLock() override {}
-    void decrementTextureLock() override {}
-    void copyTextureCacheState() override {}
-    void clearTexturePoolUsage() override {}
-    void resetOperationCount() override {}
-    void resetFrame(bool, float) override {}
-    void prepareFramebufferPair(uint32_t, const FramebufferPair&, const PairTargets&, const OutputFrame&, bool,
-                                uint32_t&) override {}
-    bool prepareDrawTextures(Workload&) override { return false; }
-    void submitBufferUploads() override {}
+    void prepareOperations(const std::vector<FramebufferOperation>& operations, const float scale[2],
+                           std::unordered_set<RenderTarget*>& resized) override;
+    void incrementTextureLock() override;
+    void decrementTextureLock() override;
+    void copyTextureCacheState() override;
+    void clearTexturePoolUsage() override;
+    void resetOperationCount() override;
+    void resetFrame(bool ubershadersVisible, float renderScale) override;
+    void prepareFramebufferPair(uint32_t pairIndex, const FramebufferPair& pair, const PairTargets& targets,
+                                const OutputFrame& frame, bool ubershadersOnly, uint32_t& drawLimit) override;
+    bool prepareDrawTextures(Workload& workload) override;
+    void submitBufferUploads(Workload& workload, const UploadTarget* rdpTiles) override;
     void recordUploads(const std::vector<BufferUploader*>& uploaders, VertexInterpolationJob* vertexInterpolation,
                        Workload& workload) override;
-    void recordOperations(const std::vector<FramebufferOperation>&) override {}
-    void updateTargets(const FramebufferPair&, const PairTargets&) override {}
-    void recordFramebufferPair(uint32_t) override {}
-    void resolveInto(RenderTarget&, RenderTarget&) override {}
+    void recordOperations(Workload& workload, uint32_t pairIndex,
+                          const std::vector<FramebufferOperation>& operations) override;
+    void updateTargets(Workload& workload, uint32_t pairIndex, const PairTargets& targets) override;
+    void recordFramebufferPair(uint32_t pairIndex) override;
+    void resolveInto(RenderTarget& interpolationTarget, RenderTarget& colorTarget) override;
     void waitForUploaders() override;
-    void nextFrame() override {}
-    void releaseDummyTargets() override {}
+    void nextFrame() override;
+    void releaseDummyTargets() override;
+
+    // The renderer this thread records with (made on first use; null without
+    // the worker, the library or the shader cache's ubershader).
+    FramebufferRenderer* renderer();
+    const GpuVertexProcessor* vertexProcessor() const { return vertexJobReady_ ? vertexProcessor_.get() : nullptr; }
 
 private:
-    CommandWorker* worker_;
-    const ShaderLibrary* library_;
+    bool gpu() const { return parts_.worker != nullptr && parts_.library != nullptr; }
+    // Brings one target up to date before its pair draws.
+    void updateTarget(Workload& workload, uint32_t version, Framebuffer& framebuffer, RenderTarget& target, uint32_t kind,
+                      bool clears, uint8_t format);
+
+    FrameServiceParts parts_;
+    std::unique_ptr<FramebufferRenderer> renderer_;
+    uint32_t frameCount_ = 0;  // carried over to a renderer made again
     std::unique_ptr<GpuVertexProcessor> vertexProcessor_;
     bool vertexJobReady_ = false;
+    bool worldJobReady_ = false;  // every buffer the vertex interpolation reads and writes exists
+    // The renderer's prepared-pair number of each pair of this frame (-1: not prepared).
+    std::vector<int32_t> preparedIndices_;
+    std::vector<BufferUpload> samplingUpload_;
     std::vector<BufferUploader*> uploaders_;
 };
 

@@ -39,6 +39,7 @@ RenderWorkloadQueue::~RenderWorkloadQueue() {
 
 void RenderWorkloadQueue::setup(const WorkloadQueueSetup& setup) {
     parts_ = setup;
+    framebufferObjectCache = std::make_unique<FramebufferObjectCache>(setup.device);
     if (processing_ == nullptr) {
         FrameRendererParts parts;
         parts.shared = setup.shared;
@@ -50,11 +51,21 @@ void RenderWorkloadQueue::setup(const WorkloadQueueSetup& setup) {
             parts.textureUploader = setup.uploaders[2];
         }
         parts.queue = this;
-        if (frameServices == nullptr)
-            frameServices = std::make_unique<ProgramFrameServices>(setup.worker, setup.shaderLibrary);
+        parts.objectCache = framebufferObjectCache.get();
+        if (frameServices == nullptr) {
+            // The workload thread's own renderer and vertex processor, never the interpreter's.
+            FrameServiceParts services;
+            services.worker = setup.worker;
+            services.library = setup.shaderLibrary;
+            services.shaderCache = setup.shaderCache;
+            services.textureCache = setup.textureCache;
+            services.shared = setup.shared;
+            services.objectCache = framebufferObjectCache.get();
+            services.textureUploader = parts.textureUploader;
+            frameServices = std::make_unique<ProgramFrameServices>(services);
+        }
         processing_ = std::make_unique<WorkloadFrameRenderer>(parts, std::move(frameServices));
     }
-    framebufferObjectCache = std::make_unique<FramebufferObjectCache>(setup.device);
     workloads.attachConsumer();
     running_ = true;
     workloadThread_ = std::thread([this] { threadLoop(); });

@@ -183,7 +183,7 @@ void FramebufferRenderer::prepareDrawTextures(const std::vector<TextureTile>& dr
     }
 }
 
-void FramebufferRenderer::submitBufferUploads(CommandWorker* worker, Workload& workload) {
+void FramebufferRenderer::submitBufferUploads(CommandWorker* worker, Workload& workload, const UploadTarget* rdpTiles) {
     using Flags = vorne::RenderBufferFlags;
     frameParams_[0] = frameCount;
     frameParams_[1] = viewUbershaders;
@@ -224,7 +224,7 @@ void FramebufferRenderer::submitBufferUploads(CommandWorker* worker, Workload& w
     };
     draw->set_buffer(drawSet_->FrParams, frameParamsBuffer_.gpuBuffer.get(), sizeof(frameParams_));
     structured(drawSet_->instanceRDPParams, pairs[DrawBuffer::DrawParameters], 128);
-    structured(drawSet_->RDPTiles, pairs[DrawBuffer::RDPTiles], 64);
+    structured(drawSet_->RDPTiles, rdpTiles != nullptr ? *rdpTiles : pairs[DrawBuffer::RDPTiles], 64);
     structured(drawSet_->GPUTiles, pairs[DrawBuffer::TextureSamplings], sizeof(TextureSampling));
     structured(drawSet_->instanceRenderIndices, renderIndicesBuffer_, sizeof(RenderIndices));
     structured(drawSet_->DynamicRenderParams, pairs[DrawBuffer::ShaderDescriptions], sizeof(ShaderDescription));

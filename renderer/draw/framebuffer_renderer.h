@@ -155,8 +155,10 @@ public:
     void prepareDrawTextures(const std::vector<TextureTile>& drawTextures, uint32_t first, uint32_t count,
                              std::vector<TextureSampling>& samplings,
                              const std::unordered_map<uint64_t, TileCopy>& tileCopies, TextureCache* cache, uint64_t frame);
-    // Stages the render indices and frame parameters and writes the descriptor sets.
-    void submitBufferUploads(CommandWorker* worker, Workload& workload);
+    // Stages the render indices and frame parameters and writes the descriptor
+    // sets; the draws read `rdpTiles` in place of the workload's recorded tiles
+    // when given (an output frame's interpolated tiles).
+    void submitBufferUploads(CommandWorker* worker, Workload& workload, const UploadTarget* rdpTiles = nullptr);
     // Records the dummies' first barriers, the uploads' barriers and copies
     // and the vertex processor's job.
     void recordUploads(CommandWorker* worker, const std::vector<BufferUploader*>& uploaders,

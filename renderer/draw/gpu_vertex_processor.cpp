@@ -27,7 +27,7 @@ GpuVertexProcessor::~GpuVertexProcessor() {
     inputSet_.reset();
 }
 
-void GpuVertexProcessor::setupJob(Workload& workload, float prevWeight, float curWeight) {
+void GpuVertexProcessor::setupJob(Workload& workload, float prevWeight, float curWeight, const VertexPassSources& sources) {
     std::array<VertexOutputBuffer, Workload::kOutputBufferCount>& outputs = workload.outputBuffers;
     const uint64_t vertices = workload.drawData.worldIndices.size();
     const uint64_t start = outputs[0].cursor / 16;
@@ -43,8 +43,8 @@ void GpuVertexProcessor::setupJob(Workload& workload, float prevWeight, float cu
 
     std::array<UploadTarget, DrawBuffer::kCount>& pairs = workload.gpuBuffers;
     vorne::RenderDescriptorSet* in = inputSet_->set.get();
-    const auto formatted = [&](uint32_t binding, uint32_t pair, size_t view = 0) {
-        const UploadTarget& target = pairs[pair];
+    const auto formatted = [&](uint32_t binding, uint32_t pair, size_t view = 0, const UploadTarget* chosen = nullptr) {
+        const UploadTarget& target = chosen != nullptr ? *chosen : pairs[pair];
         const vorne::RenderBufferFormattedView* formattedView =
             view < target.formattedViews.size() ? target.formattedViews[view].get() : nullptr;
         in->set_buffer(binding, target.gpuBuffer.get(), 0, nullptr, formattedView);
@@ -52,9 +52,9 @@ void GpuVertexProcessor::setupJob(Workload& workload, float prevWeight, float cu
     namespace B = DrawBuffer;
     const VertexProcessorInputDescriptorSet& s = *inputSet_;
     formatted(s.srcPos, B::Positions);
-    formatted(s.srcVel, B::PositionDeltas);
+    formatted(s.srcVel, B::PositionDeltas, 0, sources.positionDeltas);
     formatted(s.srcTc, B::Texcoords);
-    formatted(s.srcTcVel, B::TexcoordDeltas);
+    formatted(s.srcTcVel, B::TexcoordDeltas, 0, sources.texcoordDeltas);
     formatted(s.srcCol, B::Colors, 0);
     formatted(s.srcNorm, B::Colors, 1);
     formatted(s.srcViewProjIndices, B::ViewProjIndices);
@@ -66,9 +66,12 @@ void GpuVertexProcessor::setupJob(Workload& workload, float prevWeight, float cu
     in->set_buffer(s.rspViewportVector, pairs[B::Viewports].gpuBuffer.get());
     in->set_buffer(s.rspFogVector, pairs[B::Fogs].gpuBuffer.get());
     in->set_buffer(s.rspLightVector, pairs[B::Lights].gpuBuffer.get());
-    in->set_buffer(s.rspLookAtVector, pairs[B::LookAts].gpuBuffer.get());
-    in->set_buffer(s.viewProjTransforms, pairs[B::ViewProjTransforms].gpuBuffer.get());
-    in->set_buffer(s.worldTransforms, pairs[B::WorldTransforms].gpuBuffer.get());
+    const auto source = [&](const UploadTarget* chosen, uint32_t pair) {
+        return (chosen != nullptr ? *chosen : pairs[pair]).gpuBuffer.get();
+    };
+    in->set_buffer(s.rspLookAtVector, source(sources.lookAts, B::LookAts));
+    in->set_buffer(s.viewProjTransforms, source(sources.viewProjTransforms, B::ViewProjTransforms));
+    in->set_buffer(s.worldTransforms, source(sources.worldTransforms, B::WorldTransforms));
     in->set_buffer(s.dstPos, outputs[0].buffer.get());
     in->set_buffer(s.dstTc, outputs[1].buffer.get());
     in->set_buffer(s.dstCol, outputs[2].buffer.get());

@@ -19,6 +19,18 @@ namespace Vexa {
 class CommandWorker;
 class ShaderLibrary;
 
+// Lists an output frame transforms its vertices with in place of the ones the
+// interpreter recorded (frame matching's vertex deltas and the interpolation
+// stages' outputs when they were refreshed); a null member keeps the
+// workload's own buffer.
+struct VertexPassSources {
+    const UploadTarget* positionDeltas = nullptr;  // matching's, read through their first view
+    const UploadTarget* texcoordDeltas = nullptr;
+    const UploadTarget* viewProjTransforms = nullptr;
+    const UploadTarget* worldTransforms = nullptr;
+    const UploadTarget* lookAts = nullptr;
+};
+
 class GpuVertexProcessor {
 public:
     explicit GpuVertexProcessor(vorne::RenderDevice* device);
@@ -29,7 +41,8 @@ public:
     // Takes the vertices from output buffer 0's cursor to the workload's
     // vertex count and moves the screen cursors past them. The output buffers
     // must already hold every vertex (`Workload::growOutputBuffers`).
-    void setupJob(Workload& workload, float prevFrameWeight, float curFrameWeight);
+    void setupJob(Workload& workload, float prevFrameWeight, float curFrameWeight,
+                  const VertexPassSources& sources = VertexPassSources());
     // Records the two passes into the worker's list; a pass with nothing to
     // do records nothing.
     void recordJob(CommandWorker* worker, const ShaderLibrary& library,

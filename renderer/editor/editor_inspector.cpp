@@ -53,19 +53,22 @@ public:
     // Without a platform back end no input reaches Dear ImGui.
     bool wantsEvent(const SDL_Event&) override { return false; }
     bool handleWindowMessage(uint32_t, uint64_t, int64_t) override { return false; }
-    // Without a renderer back end nothing is recorded.
-    void draw(vorne::RenderCommandList*) override {}
+    // Without a renderer back end nothing is recorded. The present thread,
+    // which owns the swap chain and resizes it, calls this over every frame
+    // it presents: the frames that follow are sized after what it drew into.
+    void draw(vorne::RenderCommandList*) override {
+        std::lock_guard lock(mutex_);
+        if (swapChain_ != nullptr && swapChain_->get_width() > 0 && swapChain_->get_height() > 0) {
+            displaySize_[0] = static_cast<float>(swapChain_->get_width());
+            displaySize_[1] = static_cast<float>(swapChain_->get_height());
+        }
+    }
 
     bool newFrame() override {
         mutex_.lock();
         ImGui::SetCurrentContext(context_);
         ImGuiIO& io = ImGui::GetIO();
-        float width = 1280.0f, height = 720.0f;
-        if (swapChain_ != nullptr && swapChain_->get_width() > 0 && swapChain_->get_height() > 0) {
-            width = static_cast<float>(swapChain_->get_width());
-            height = static_cast<float>(swapChain_->get_height());
-        }
-        io.DisplaySize = ImVec2(width, height);
+        io.DisplaySize = ImVec2(displaySize_[0], displaySize_[1]);
         const uint64_t now = timestampNow();
         io.DeltaTime = lastFrame_ == 0 || now <= lastFrame_ ? 1.0f / 60.0f : static_cast<float>(now - lastFrame_) / 1e9f;
         if (io.DeltaTime <= 0.0f) io.DeltaTime = 1.0f / 60.0f;
@@ -81,6 +84,8 @@ public:
 
 private:
     vorne::RenderSwapChain* swapChain_;
+    // The swap chain's size when the present thread last drew the inspector.
+    float displaySize_[2] = {1280.0f, 720.0f};
     ImGuiContext* context_ = nullptr;
     std::mutex mutex_;
     std::string iniPath_;

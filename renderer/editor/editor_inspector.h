@@ -11,8 +11,9 @@
 
 namespace Vexa {
 
-// A Dear ImGui context of its own; frames are sized after the swap chain (or
-// 1280 x 720 without one). The layout file is written only once a path is set.
+// A Dear ImGui context of its own; frames are sized after the swap chain as
+// the present thread last drew the inspector into it (1280 x 720 before
+// that). The layout file is written only once a path is set.
 std::unique_ptr<Inspector> createEditorInspector(vorne::RenderDevice* device, vorne::RenderSwapChain* swapChain,
                                                  uint32_t graphicsAPI, SDL_Window* window);
 

@@ -40,6 +40,19 @@ bool pickingPosition(std::array<float, 2> mouse, const std::array<float, 4>& rec
 // window's own texts, e.g. "Filtering" or "Mode##Presentation").
 using ChangedControls = std::set<std::string>;
 
+// One line of the "Render" tab's "Frametimes" plot: a profiling timer's ring
+// of 120 values in milliseconds, oldest first, and its average. A timer that
+// this renderer does not run (no frame threads) reads as zeros.
+struct FrameTimeSeries {
+    const char* name;         // in the plot's legend, e.g. "Present"
+    const char* averageName;  // before the average, e.g. "Average Present (OS)"
+    std::vector<float> values;
+    double average = 0.0;
+};
+
+// The plot's lines in the order the window draws them and lists their averages.
+std::vector<FrameTimeSeries> frameTimeSeries(Application& app, InterpreterState& state);
+
 // Hands one frame's changes to the frame threads: a new multisample count of
 // "Antialiasing" rebuilds multisampling; any change of the user configuration
 // marks it for saving, validates it and pushes it (resetting the render

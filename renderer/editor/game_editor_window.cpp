@@ -1,9 +1,11 @@
 // The game editor's Dear ImGui window: one frame of drawing collects the
 // labels of the controls that changed, which game_editor.cpp then applies.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstdio>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -79,6 +81,7 @@ private:
     void debuggerTab();
     void renderTab();
     void frameTimes();
+    void frameTimePlot(const std::vector<FrameTimeSeries>& series);
     void deviceInformation();
 
     Application& app_;
@@ -286,53 +289,104 @@ void EditorFrame::renderTab() {
 }
 
 void EditorFrame::frameTimes() {
-    auto* workloads = dynamic_cast<RenderWorkloadQueue*>(app_.workloadQueue.get());
-    auto* presents = dynamic_cast<RenderPresentQueue*>(app_.presentQueue.get());
-    auto* renderer = workloads != nullptr ? dynamic_cast<WorkloadFrameRenderer*>(workloads->frameProcessing()) : nullptr;
-    const struct {
-        const char* name;
-        const char* average;
-        const ProfilingTimer* timer;
-    } timers[] = {
-        {"Present", "Average Present (OS)", presents != nullptr ? &presents->presentTimer : nullptr},
-        {"Renderer (CPU)", "Average Renderer (CPU)", renderer != nullptr ? &renderer->cpuTimer : nullptr},
-        {"Renderer (GPU)", "Average Renderer (GPU)", renderer != nullptr ? &renderer->gpuTimer : nullptr},
-        {"Matching", "Average Matching (CPU)", workloads != nullptr ? &workloads->matchingTimer : nullptr},
-        {"Workload", "Average Workload", workloads != nullptr ? &workloads->workloadTimer : nullptr},
-        {"Display List (API)", "Average Display List (API)", &app_.displayListTimer},
-        {"Display List (CPU)", "Average Display List (CPU)", &state_.displayListCPUTimer},
-        {"Update Screen (API)", "Average Update Screen (API)", &app_.screenUpdateTimer},
-        {"Update Screen (VI Changed)", "Average Update Screen (VI Changed)", &state_.viChangedTimer},
-        {"Update Screen (CPU)", "Average Update Screen (CPU)", &state_.screenUpdateCPUTimer},
+    const std::vector<FrameTimeSeries> series = frameTimeSeries(app_, state_);
+    frameTimePlot(series);
+    for (const FrameTimeSeries& line : series) {
+        ImGui::Text("%s: %fms (%.1f FPS)\n", line.averageName, line.average, 1000.0 / line.average);
+    }
+    ImGui::Separator();
+    if (const TextureCache* cache = app_.textureCache.get()) {
+        const TextureCache::ReplacementStatistics statistics = cache->getReplacementStatistics();
+        constexpr double kMB = 1024.0 * 1024.0;
+        ImGui::Text("Texture Pool Used: %.1f MB\n", static_cast<double>(statistics.usedBytes) / kMB);
+        ImGui::Text("Texture Pool Cached: %.1f MB\n", static_cast<double>(statistics.cachedBytes) / kMB);
+        ImGui::Text("Texture Pool Limit: %1.f MB\n", static_cast<double>(statistics.limitBytes) / kMB);
+        ImGui::Text("Average Texture Stream: %fms\n", static_cast<double>(cache->averageStreamTime()) / 1000.0);
+    }
+}
+
+// One plot of every line over a shared axis in milliseconds, its legend on
+// the right. The axis runs from 0 to 20 ms at first; the mouse wheel over the
+// plot zooms it.
+void EditorFrame::frameTimePlot(const std::vector<FrameTimeSeries>& series) {
+    // A palette of ten colours that stay apart on a dark background.
+    static const ImU32 kColors[] = {
+        IM_COL32(76, 114, 176, 255),  IM_COL32(221, 132, 82, 255),  IM_COL32(85, 168, 104, 255),
+        IM_COL32(196, 78, 82, 255),   IM_COL32(129, 114, 179, 255), IM_COL32(147, 120, 96, 255),
+        IM_COL32(218, 139, 195, 255), IM_COL32(140, 140, 140, 255), IM_COL32(204, 185, 116, 255),
+        IM_COL32(100, 181, 205, 255),
     };
-    // One line per timer over a shared 0 to 20 ms axis; a timer that does not
-    // exist here draws as zeros.
-    if (ImGui::CollapsingHeader("Frametimes", ImGuiTreeNodeFlags_DefaultOpen)) {
-        ImGui::TextUnformatted("ms (0 to 20)");
-        for (const auto& t : timers) {
-            std::vector<float> values(120, 0.0f);
-            int offset = 0;
-            if (t.timer != nullptr) {
-                const std::vector<double> ring = t.timer->data();
-                values.assign(ring.begin(), ring.end());
-                offset = static_cast<int>(t.timer->index());
-            }
-            ImGui::PlotLines(t.name, values.data(), static_cast<int>(values.size()), offset, nullptr, 0.0f, 20.0f,
-                             ImVec2(0.0f, 40.0f));
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float line = ImGui::GetTextLineHeight();
+    const ImVec2 size(std::max(ImGui::GetContentRegionAvail().x, 200.0f),
+                      std::max(220.0f, line * (static_cast<float>(series.size()) + 3.0f)));
+    ImGui::InvisibleButton("Frametimes", size);
+    // The wheel over the plot zooms it instead of scrolling the window.
+    ImGui::SetItemUsingMouseWheel();
+    // The axis's top, kept with the window's state between frames.
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID topId = ImGui::GetID("Frametimes");
+    float top = storage->GetFloat(topId, 20.0f);
+    if (ImGui::IsItemHovered() && ImGui::GetIO().MouseWheel != 0.0f) {
+        top = std::clamp(top * (ImGui::GetIO().MouseWheel > 0.0f ? 0.8f : 1.25f), 1.0f, 1000.0f);
+        storage->SetFloat(topId, top);
+    }
+    if (!ImGui::IsItemVisible()) return;
+
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const ImVec2 frameMin = ImGui::GetItemRectMin(), frameMax = ImGui::GetItemRectMax();
+    const ImU32 textColor = ImGui::GetColorU32(ImGuiCol_Text);
+    const ImU32 gridColor = ImGui::GetColorU32(ImGuiCol_Border);
+    draw->AddRectFilled(frameMin, frameMax, ImGui::GetColorU32(ImGuiCol_FrameBg), style.FrameRounding);
+
+    // Title on top, the axis label and its ticks on the left, the legend on the right.
+    const float titleWidth = ImGui::CalcTextSize("Frametimes").x;
+    draw->AddText(ImVec2((frameMin.x + frameMax.x - titleWidth) * 0.5f, frameMin.y + style.FramePadding.y), textColor,
+                  "Frametimes");
+    char tick[32];
+    std::snprintf(tick, sizeof(tick), "%g", static_cast<double>(top));
+    const float tickWidth = std::max(ImGui::CalcTextSize(tick).x, ImGui::CalcTextSize("ms").x);
+    float legendWidth = 0.0f;
+    for (const FrameTimeSeries& s : series) legendWidth = std::max(legendWidth, ImGui::CalcTextSize(s.name).x);
+    legendWidth += line + style.ItemInnerSpacing.x * 3.0f;
+    const ImVec2 plotMin(frameMin.x + style.FramePadding.x * 2.0f + tickWidth,
+                         frameMin.y + line + style.FramePadding.y * 2.0f);
+    const ImVec2 plotMax(std::max(plotMin.x + 1.0f, frameMax.x - legendWidth - style.FramePadding.x),
+                         frameMax.y - style.FramePadding.y - line * 0.5f);
+    draw->AddText(ImVec2(frameMin.x + style.FramePadding.x, frameMin.y + style.FramePadding.y), textColor, "ms");
+    const auto heightOf = [&](double value) {
+        return plotMax.y - static_cast<float>(value / static_cast<double>(top)) * (plotMax.y - plotMin.y);
+    };
+    for (int step = 0; step <= 4; ++step) {
+        const double value = static_cast<double>(top) * step / 4.0;
+        const float y = heightOf(value);
+        draw->AddLine(ImVec2(plotMin.x, y), ImVec2(plotMax.x, y), gridColor);
+        std::snprintf(tick, sizeof(tick), "%g", value);
+        draw->AddText(ImVec2(plotMin.x - style.FramePadding.x - ImGui::CalcTextSize(tick).x, y - line * 0.5f), textColor,
+                      tick);
+    }
+
+    std::vector<ImVec2> points;
+    draw->PushClipRect(plotMin, plotMax, true);
+    for (size_t i = 0; i < series.size(); ++i) {
+        const std::vector<float>& values = series[i].values;
+        if (values.size() < 2) continue;
+        const float stepX = (plotMax.x - plotMin.x) / static_cast<float>(values.size() - 1);
+        points.clear();
+        for (size_t v = 0; v < values.size(); ++v) {
+            points.emplace_back(plotMin.x + stepX * static_cast<float>(v), heightOf(values[v]));
         }
-        for (const auto& t : timers) {
-            const double average = t.timer != nullptr ? t.timer->average() : 0.0;
-            ImGui::Text("%s: %fms (%.1f FPS)\n", t.average, average, 1000.0 / average);
-        }
-        ImGui::Separator();
-        if (const TextureCache* cache = app_.textureCache.get()) {
-            const TextureCache::ReplacementStatistics statistics = cache->getReplacementStatistics();
-            constexpr double kMB = 1024.0 * 1024.0;
-            ImGui::Text("Texture Pool Used: %.1f MB\n", static_cast<double>(statistics.usedBytes) / kMB);
-            ImGui::Text("Texture Pool Cached: %.1f MB\n", static_cast<double>(statistics.cachedBytes) / kMB);
-            ImGui::Text("Texture Pool Limit: %1.f MB\n", static_cast<double>(statistics.limitBytes) / kMB);
-            ImGui::Text("Average Texture Stream: %fms\n", static_cast<double>(cache->averageStreamTime()) / 1000.0);
-        }
+        draw->AddPolyline(points.data(), static_cast<int>(points.size()), kColors[i % std::size(kColors)], 0, 1.0f);
+    }
+    draw->PopClipRect();
+
+    ImVec2 entry(plotMax.x + style.ItemInnerSpacing.x * 2.0f, plotMin.y);
+    for (size_t i = 0; i < series.size(); ++i) {
+        const float inset = line * 0.2f;
+        draw->AddRectFilled(ImVec2(entry.x + inset, entry.y + inset), ImVec2(entry.x + line - inset, entry.y + line - inset),
+                            kColors[i % std::size(kColors)]);
+        draw->AddText(ImVec2(entry.x + line + style.ItemInnerSpacing.x, entry.y), textColor, series[i].name);
+        entry.y += line;
     }
 }
 
@@ -404,6 +458,42 @@ bool followInspector(Application& app, InterpreterState& state) {
 }
 
 }  // namespace
+
+std::vector<FrameTimeSeries> frameTimeSeries(Application& app, InterpreterState& state) {
+    auto* workloads = dynamic_cast<RenderWorkloadQueue*>(app.workloadQueue.get());
+    auto* presents = dynamic_cast<RenderPresentQueue*>(app.presentQueue.get());
+    auto* renderer = workloads != nullptr ? dynamic_cast<WorkloadFrameRenderer*>(workloads->frameProcessing()) : nullptr;
+    const struct {
+        const char* name;
+        const char* average;
+        const ProfilingTimer* timer;
+    } timers[] = {
+        {"Present", "Average Present (OS)", presents != nullptr ? &presents->presentTimer : nullptr},
+        {"Renderer (CPU)", "Average Renderer (CPU)", renderer != nullptr ? &renderer->cpuTimer : nullptr},
+        {"Renderer (GPU)", "Average Renderer (GPU)", renderer != nullptr ? &renderer->gpuTimer : nullptr},
+        {"Matching", "Average Matching (CPU)", workloads != nullptr ? &workloads->matchingTimer : nullptr},
+        {"Workload", "Average Workload", workloads != nullptr ? &workloads->workloadTimer : nullptr},
+        {"Display List (API)", "Average Display List (API)", &app.displayListTimer},
+        {"Display List (CPU)", "Average Display List (CPU)", &state.displayListCPUTimer},
+        {"Update Screen (API)", "Average Update Screen (API)", &app.screenUpdateTimer},
+        {"Update Screen (VI Changed)", "Average Update Screen (VI Changed)", &state.viChangedTimer},
+        {"Update Screen (CPU)", "Average Update Screen (CPU)", &state.screenUpdateCPUTimer},
+    };
+    std::vector<FrameTimeSeries> series;
+    for (const auto& t : timers) {
+        FrameTimeSeries line{t.name, t.average, std::vector<float>(120, 0.0f), 0.0};
+        if (t.timer != nullptr) {
+            // The ring read from its write index: the oldest value first.
+            const std::vector<double> ring = t.timer->data();
+            const size_t start = t.timer->index() % ring.size();
+            line.values.resize(ring.size());
+            for (size_t i = 0; i < ring.size(); ++i) line.values[i] = static_cast<float>(ring[(start + i) % ring.size()]);
+            line.average = t.timer->average();
+        }
+        series.push_back(std::move(line));
+    }
+    return series;
+}
 
 void drawGameEditor(InterpreterState& state) {
     Application* app = state.application;

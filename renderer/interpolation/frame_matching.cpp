@@ -538,9 +538,11 @@ MatchResult GameFrame::match(CommandWorker* worker, WorkloadSlots& workloads, co
         };
         if (flags.positions) {
             add(w.drawData.positionDeltas.data(), w.drawData.positionDeltas.size() * 3, w.interpolated.positionDeltaBuffer);
+            result.positionDeltasUploaded = true;
         }
         if (flags.texcoords) {
             add(w.drawData.texcoordDeltas.data(), w.drawData.texcoordDeltas.size() * 2, w.interpolated.texcoordDeltaBuffer);
+            result.texcoordDeltasUploaded = true;
         }
     }
     uploader->submit(worker, s.uploads);

@@ -61,6 +61,10 @@ struct ProjectionGroup {
 // What matching reports to the workload thread.
 struct MatchResult {
     bool vertexDeltasUploaded = false;
+    // Which of the workloads' interpolated delta buffers this matching
+    // refreshed (the position and the texture-coordinate deltas).
+    bool positionDeltasUploaded = false;
+    bool texcoordDeltasUploaded = false;
     bool tileOffsets = false;
     bool lookAtDeltas = false;
 };

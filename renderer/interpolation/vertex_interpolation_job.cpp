@@ -7,9 +7,9 @@ namespace Vexa {
 
 namespace {
 
-void bindFormatted(vorne::RenderDescriptorSet& set, uint32_t index, const UploadTarget* target) {
-    if (target == nullptr || target->gpuBuffer == nullptr || target->formattedViews.empty()) return;
-    set.set_buffer(index, target->gpuBuffer.get(), 0, nullptr, target->formattedViews.front().get());
+void bindFormatted(vorne::RenderDescriptorSet& set, uint32_t index, const UploadTarget* target, uint32_t view = 0) {
+    if (target == nullptr || target->gpuBuffer == nullptr || target->formattedViews.size() <= view) return;
+    set.set_buffer(index, target->gpuBuffer.get(), 0, nullptr, target->formattedViews[view].get());
 }
 
 void bindStructured(vorne::RenderDescriptorSet& set, uint32_t index, const vorne::RenderBuffer* buffer, uint32_t stride) {
@@ -33,7 +33,7 @@ void VertexInterpolationJob::prepare(const VertexInterpolationJobContext& contex
     vorne::RenderDescriptorSet& set = *set_.set;
     bindFormatted(set, set_.srcPos, context.positions);
     bindFormatted(set, set_.srcVel, context.positionDeltas);
-    bindFormatted(set, set_.srcNorm, context.normals);
+    bindFormatted(set, set_.srcNorm, context.normals, context.normalView);
     bindFormatted(set, set_.srcIndices, context.worldIndices);
     const auto gpu = [](const UploadTarget* target) { return target != nullptr ? target->gpuBuffer.get() : nullptr; };
     bindStructured(set, set_.worldMats, gpu(context.world), 64);

@@ -35,11 +35,13 @@ struct VertexInterpolationJobContext {
     CommandWorker* worker = nullptr;
     uint32_t vertexCount = 0;  // of the workload
     // The workload's per-vertex inputs, each read through its first formatted
-    // view: positions and their deltas (three floats), normals (four signed
-    // bytes; optional) and world-transform indices (16 bits).
+    // view (the normals through `normalView`): positions and their deltas
+    // (three floats), normals (four signed bytes; optional) and
+    // world-transform indices (16 bits).
     const UploadTarget* positions = nullptr;
     const UploadTarget* positionDeltas = nullptr;
     const UploadTarget* normals = nullptr;
+    uint32_t normalView = 0;
     const UploadTarget* worldIndices = nullptr;
     // The world-transform stage's lists (64-byte matrices).
     const UploadTarget* world = nullptr;

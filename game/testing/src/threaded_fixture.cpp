@@ -5,6 +5,7 @@
 
 #include "game/os_bridges.h"
 #include "platform/clock.h"
+#include "platform/semaphore.h"
 #include "tidewright/events.h"
 #include "tidewright/run_queue.h"
 #include "tidewright/threads.h"
@@ -61,7 +62,7 @@ void ThreadedFixture::park() {
     tidewright::TideThreadContext* own = tidewright::thread_context(rdram(), self);
     parked_ = self;
     is_parked_.store(true);
-    parked_signal_.signal();
+    parked_signal_->signal();
     tidewright::wait_for_turn(*own);
 }
 
@@ -69,11 +70,11 @@ void ThreadedFixture::park_at(u32 vram) {
     fake_raw(vram, [this](Guest&) { park(); });
 }
 
-bool ThreadedFixture::wait_parked() { return parked_signal_.wait(kParkTimeoutMicros); }
+bool ThreadedFixture::wait_parked() { return parked_signal_->wait(kParkTimeoutMicros); }
 
 void ThreadedFixture::resume() {
     is_parked_.store(false);
-    tidewright::thread_context(rdram(), parked_)->run.signal();
+    tidewright::thread_context(rdram(), parked_)->run->signal();
 }
 
 bool ThreadedFixture::end() {

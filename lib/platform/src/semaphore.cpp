@@ -7,6 +7,9 @@
 #include <concurrentqueue/concurrentqueue.h>
 #include <concurrentqueue/lightweightsemaphore.h>
 
+#include "platform/blocking_queue.h"
+#include "platform/semaphore_handle.h"
+
 namespace platform {
 
 namespace {
@@ -33,5 +36,15 @@ void LightweightSemaphore::signal(ssize_t count) { impl(storage_).signal(count);
 LightweightSemaphore::ssize_t LightweightSemaphore::availableApprox() const {
     return static_cast<ssize_t>(impl(storage_).availableApprox());
 }
+
+SemaphoreHandle::SemaphoreHandle(std::ptrdiff_t initial_count)
+    : semaphore_(new LightweightSemaphore(initial_count, kSemaphoreSpins)) {}
+
+SemaphoreHandle::~SemaphoreHandle() { delete semaphore_; }
+
+void detail::QueueCount::signal() { semaphore_->signal(); }
+bool detail::QueueCount::tryWait() { return semaphore_->tryWait(); }
+void detail::QueueCount::wait() { semaphore_->wait(); }
+bool detail::QueueCount::wait(std::int64_t timeout_micros) { return semaphore_->wait(timeout_micros); }
 
 }  // namespace platform

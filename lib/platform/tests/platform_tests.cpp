@@ -6,8 +6,11 @@
 #include <thread>
 
 #include "platform/access_guard.h"
+#include "platform/blocking_queue.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/semaphore.h"
+#include "platform/semaphore_handle.h"
 #include "platform/threads.h"
 #include "platform/virtual_memory.h"
 
@@ -113,6 +116,40 @@ TEST(Clock, SleepWaitsAtLeastTheAskedTime) {
     auto start = platform::monotonic_ns();
     platform::sleep_ms(2);
     EXPECT_GE(platform::monotonic_ns() - start, 2'000'000u);
+}
+
+TEST(SemaphoreHandle, OwnsASemaphoreOfItsOwnHoldingTheInitialCount) {
+    platform::SemaphoreHandle two{2};
+    platform::SemaphoreHandle none;
+    EXPECT_EQ(two->availableApprox(), 2);
+    EXPECT_EQ(none->availableApprox(), 0);
+    EXPECT_FALSE(none->tryWait());
+    EXPECT_EQ(two->tryWaitMany(5), 2);
+
+    // A count signalled from another thread wakes a waiter on the same handle only.
+    std::thread signaller([&] { none->signal(); });
+    EXPECT_TRUE((*none).wait(5'000'000));
+    signaller.join();
+    EXPECT_FALSE(two->tryWait());
+}
+
+TEST(BlockingQueue, ItemsLeaveInOrderAndAWaitOnAnEmptyQueueEnds) {
+    platform::BlockingQueue<int> queue;
+    int out = 0;
+    EXPECT_FALSE(queue.try_dequeue(out));
+    EXPECT_FALSE(queue.wait_dequeue_timed(out, 1000));
+    queue.enqueue(1);
+    queue.enqueue(2);
+    ASSERT_TRUE(queue.try_dequeue(out));
+    EXPECT_EQ(out, 1);
+    ASSERT_TRUE(queue.wait_dequeue_timed(out, 1000));
+    EXPECT_EQ(out, 2);
+
+    std::thread producer([&] { queue.enqueue(3); });
+    queue.wait_dequeue(out);
+    producer.join();
+    EXPECT_EQ(out, 3);
+    EXPECT_FALSE(queue.try_dequeue(out));
 }
 
 TEST(Files, FlushSucceedsOnExistingEntriesOnly) {

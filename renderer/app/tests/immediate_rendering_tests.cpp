@@ -29,6 +29,12 @@ constexpr uint32_t kFirst = 0x100000;
 constexpr uint32_t kSecond = 0x140000;
 constexpr uint32_t kThird = 0x180000;
 constexpr uint32_t kFillMode = 0x00300000;
+constexpr uint32_t kDepthUpdate = 0x20;  // other-mode low: the draw writes depth
+// The renderer's extended commands ride on F3DEX2's no-op; 0x03 is routed to them.
+constexpr uint32_t kExtendedMagic = 0xE0565861;
+constexpr uint32_t kRouted = 0x03;
+constexpr uint32_t kSetExtendedRDRAM = 44;
+constexpr uint32_t kExtendedAddress = 0x80000000;
 
 std::string hex(uint32_t value) {
     char text[16];
@@ -95,13 +101,16 @@ public:
     void recordUploads(Workload&, const std::vector<GroupUploader>& uploaders, bool vertexProcessing) override {
         log_.push_back("uploads " + std::to_string(uploaders.size()) + (vertexProcessing ? " with vertices" : ""));
     }
-    void recordTargetBarriers(uint32_t) override {}
+    void recordTargetBarriers(uint32_t counter) override { log_.push_back("barriers " + std::to_string(counter)); }
     void recordReadback(Framebuffer& framebuffer, RenderTarget&, uint32_t width, uint32_t firstRow, uint32_t endRow, uint8_t,
                         uint32_t) override {
         log_.push_back("read " + hex(framebuffer.address) + " " + std::to_string(width) + " rows " +
                        std::to_string(firstRow) + "-" + std::to_string(endRow));
     }
-    void submitAndWait() override { log_.push_back("submit"); }
+    void submitAndWait() override {
+        log_.push_back("submit");
+        locksAtSubmit.push_back(locks);
+    }
     void writeReadback(Framebuffer& framebuffer, uint8_t*, size_t, uint32_t width, uint32_t firstRow,
                        uint32_t endRow) override {
         log_.push_back("write " + hex(framebuffer.address) + " " + std::to_string(width) + " rows " +
@@ -109,6 +118,7 @@ public:
     }
 
     int32_t locks = 0;
+    std::vector<int32_t> locksAtSubmit;
     RenderTarget* growOnOperations = nullptr;
 
 private:
@@ -137,12 +147,15 @@ protected:
         uint32_t right = 320;
         uint32_t bottom = 240;
         uint32_t top = 0;
+        uint32_t depth = 0;  // drawn with depth writes into this image when not 0
     };
     // Runs the display list drawing `images`; the frame ends with its full
     // sync unless `sync` is false.
-    void draw(std::initializer_list<Image> images, bool sync = true) {
-        std::vector<testing::List> parts{rdp::setOtherMode(kFillMode, 0)};
+    void draw(std::initializer_list<Image> images, bool sync = true, const testing::List& prefix = {}) {
+        std::vector<testing::List> parts{prefix};
         for (const Image& image : images) {
+            parts.push_back(rdp::setOtherMode(kFillMode, image.depth != 0 ? kDepthUpdate : 0));
+            if (image.depth != 0) parts.push_back(rdp::setDepthImage(image.depth));
             parts.push_back(rdp::setColorImage(0, image.siz, 320, image.address));
             // Fill rectangles cover their lower-right pixel: the edges are inclusive.
             parts.push_back(rdp::fillRect(0, image.top * 4, (image.right - 1) * 4, (image.bottom - 1) * 4));
@@ -180,6 +193,19 @@ protected:
         }
         result.pop_back();
         return result;
+    }
+    // The log's lines that start with any of `prefixes`, in order.
+    std::vector<std::string> linesStartingWith(std::initializer_list<std::string> prefixes) const {
+        std::vector<std::string> lines;
+        for (const std::string& line : log_) {
+            for (const std::string& prefix : prefixes) {
+                if (line.rfind(prefix, 0) == 0) {
+                    lines.push_back(line);
+                    break;
+                }
+            }
+        }
+        return lines;
     }
     size_t indexOf(const std::string& line) const {
         return static_cast<size_t>(std::find(log_.begin(), log_.end(), line) - log_.begin());
@@ -228,6 +254,44 @@ TEST_F(ImmediateRenderingTest, GroupsSplitBeforeEachPairThatNeedsTheEarlierOnesI
     }
 }
 
+TEST_F(ImmediateRenderingTest, AnImageNewThisFrameWaitsForThePairsBeforeIt) {
+    emulator_.renderToRAM = true;
+    draw({{kFirst, 2}, {kSecond, 2}});
+    log_.clear();
+    // The third image was never drawn before: what it samples may be the
+    // earlier pairs' RDRAM, so they are rendered and written back first.
+    draw({{kFirst, 2}, {kSecond, 2}, {kThird, 2}});
+    EXPECT_EQ(groups(), (std::vector<std::vector<std::string>>{{"0", "1"}, {"2"}}));
+    EXPECT_EQ(linesStartingWith("write "),
+              (std::vector<std::string>{"write 100000 320 rows 0-240", "write 140000 320 rows 0-240",
+                                        "write 180000 320 rows 0-240"}));
+    EXPECT_LT(indexOf("write 140000 320 rows 0-240"), indexOf("record pair 2"));
+}
+
+TEST_F(ImmediateRenderingTest, EachPairIsPreparedBeforeItsGroupsUploadsAndRecordedBeforeItIsReadBack) {
+    struct Case {
+        bool copyWithGPU;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        // One group: every pair prepared, the uploads, then each pair's
+        // targets recorded in turn before its readback.
+        {true,
+         {"record pair 0", "record pair 1", "uploads 3 with vertices", "barriers 0", "read 100000 320 rows 0-240",
+          "barriers 1", "read 140000 320 rows 0-240", "submit"}},
+        // A group per pair: the barrier counter starts again with each.
+        {false,
+         {"record pair 0", "uploads 3 with vertices", "barriers 0", "read 100000 320 rows 0-240", "submit", "record pair 1",
+          "uploads 0", "barriers 0", "read 140000 320 rows 0-240", "submit"}},
+    };
+    emulator_.renderToRAM = true;
+    for (const Case& c : cases) {
+        emulator_.copyWithGPU = c.copyWithGPU;
+        drawTwice({{kFirst, 2}, {kSecond, 2}});
+        EXPECT_EQ(linesStartingWith({"record pair ", "uploads ", "barriers ", "read ", "submit"}), c.order) << c.copyWithGPU;
+    }
+}
+
 TEST_F(ImmediateRenderingTest, ASingleRowIsReadBackOnlyUpToTheRectanglesRightEdge) {
     emulator_.renderToRAM = true;
     draw({{kFirst, 2, 100, 1}, {kSecond, 2, 100, 2}});
@@ -257,6 +321,28 @@ TEST_F(ImmediateRenderingTest, AColourImageLastDrawnAsDepthIsFirstFilledFromItsD
     ASSERT_LT(copy, log_.size());
     EXPECT_LT(copy, indexOf("read 100000 320 rows 0-240"));
     // Copied pixels are kept: the target is not cleared, and its image now counts as colour.
+    EXPECT_TRUE(linesStartingWith("clear 100000c").empty());
+    EXPECT_EQ(harness_.state.framebufferManager->find(kFirst)->lastUse, static_cast<uint32_t>(Framebuffer::Color));
+    harness_.state.renderTargetManager->destroyAll();
+}
+
+TEST_F(ImmediateRenderingTest, AnImageAnEarlierPairDrewDepthIntoIsFilledFromItsDepthTargetBeforeDrawingColour) {
+    emulator_.renderToRAM = true;
+    // The depth target exists on the GPU: it has a texture.
+    auto log = std::make_shared<test::RecordingLog>();
+    std::unique_ptr<vorne::RenderDevice> device = test::makeRecordingDevice(log);
+    CommandWorker worker(device.get(), "Framebuffer Graphics", vorne::RenderCommandListType::DIRECT);
+    RenderTarget& depth =
+        harness_.state.renderTargetManager->get(RenderTargetKey(kFirst, 320, 2, RenderTarget::Depth), false);
+    depth.setupDepth(&worker, 320, 240);
+
+    // The first pair writes depth into rows 8-63 of the first image (columns
+    // 0-99); the second draws colour into that image.
+    draw({{kSecond, 2, 100, 64, 8, kFirst}, {kFirst, 2}});
+    const size_t copy = indexOf("copy 100000z to 100000c 0,8 100x56");
+    ASSERT_LT(copy, log_.size());
+    EXPECT_LT(indexOf("read 100000 320 rows 8-64"), copy);  // the depth rows the first pair drew
+    EXPECT_LT(copy, indexOf("read 100000 320 rows 0-240"));
     EXPECT_TRUE(linesStartingWith("clear 100000c").empty());
     EXPECT_EQ(harness_.state.framebufferManager->find(kFirst)->lastUse, static_cast<uint32_t>(Framebuffer::Color));
     harness_.state.renderTargetManager->destroyAll();
@@ -299,6 +385,28 @@ TEST_F(ImmediateRenderingTest, AnImageNearTheEndOfRDRAMWritesBackOnlyTheRowsThat
     EXPECT_EQ(linesStartingWith("write "), (std::vector<std::string>{"write " + hex(nearEnd) + " 320 rows 0-10"}));
 }
 
+TEST_F(ImmediateRenderingTest, AnExtendedAddressAtTheEndOfRDRAMWritesBackOnlyTheRowsInside) {
+    struct Case {
+        uint32_t address;
+        std::vector<std::string> written;
+    };
+    const uint32_t nearEnd = kMemory - 320 * 2 * 10 - 100;  // ten whole rows fit
+    const uint32_t pastEnd = 0x1000000;                     // reachable only with extended addresses
+    const Case cases[] = {
+        {nearEnd, {"write " + hex(nearEnd) + " 320 rows 0-10"}},
+        {pastEnd, {}},
+    };
+    emulator_.renderToRAM = true;
+    const testing::List extended =
+        testing::list({{{kExtendedMagic, 0x10000000 | kRouted}}, {{kRouted << 24 | kSetExtendedRDRAM, 1}}});
+    for (const Case& c : cases) {
+        log_.clear();
+        draw({{kExtendedAddress | c.address, 2}}, true, extended);
+        EXPECT_EQ(linesStartingWith("read "), (std::vector<std::string>{"read " + hex(c.address) + " 320 rows 0-240"}));
+        EXPECT_EQ(linesStartingWith("write "), c.written);
+    }
+}
+
 TEST_F(ImmediateRenderingTest, TheFrameCounterCheckAndTextureLockFollowWhetherTheFrameWasRenderedAtOnce) {
     InterpreterState& state = harness_.state;
     struct Case {
@@ -316,6 +424,9 @@ TEST_F(ImmediateRenderingTest, TheFrameCounterCheckAndTextureLockFollowWhetherTh
         EXPECT_EQ(state.checkFramebuffers, c.checkAfter) << c.renderToRAM;
         EXPECT_EQ(services_->locks, 0) << c.renderToRAM;
         EXPECT_EQ(linesStartingWith("next pair").size(), c.nextPairs) << c.renderToRAM;
+        // The texture cache keeps its textures while the frame's GPU work runs.
+        EXPECT_EQ(services_->locksAtSubmit, std::vector<int32_t>(c.renderToRAM ? 1 : 0, 1)) << c.renderToRAM;
+        services_->locksAtSubmit.clear();
     }
 }
 

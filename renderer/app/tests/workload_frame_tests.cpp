@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -16,7 +18,8 @@ constexpr uint32_t kDepth = 0x200000;
 class RecordingFrameServices final : public FrameServices {
 public:
     explicit RecordingFrameServices(std::vector<std::string>& log, SharedFrameState& shared) : log_(log), shared_(shared) {}
-    void setupVertexJob(Workload&, float previousWeight, float weight) override {
+    void setupVertexJob(Workload&, float previousWeight, float weight, const VertexPassSources& vertexSources) override {
+        sources = vertexSources;
         log_.push_back("vertex job " + std::to_string(previousWeight) + " " + std::to_string(weight));
     }
     void vertexInputs(Workload&, VertexInterpolationJobContext&) override { log_.push_back("vertex interpolation"); }
@@ -29,7 +32,9 @@ public:
         target.height = std::max(target.height, height);
         return grows;
     }
-    void setupResolveTarget(RenderTarget&, uint32_t width, uint32_t height) override {
+    void setupResolveTarget(RenderTarget& target, uint32_t width, uint32_t height) override {
+        target.width = width;
+        target.height = height;
         log_.push_back("resolve target " + std::to_string(width) + "x" + std::to_string(height));
     }
     void computeTargetSize(uint32_t width, uint32_t height, float scale[2], uint32_t& targetWidth,
@@ -37,7 +42,8 @@ public:
         targetWidth = static_cast<uint32_t>(width * scale[0]);
         targetHeight = static_cast<uint32_t>(height * scale[1]);
     }
-    void prepareOperations(const std::vector<FramebufferOperation>& operations) override {
+    void prepareOperations(const std::vector<FramebufferOperation>& operations, const float*,
+                           std::unordered_set<RenderTarget*>&) override {
         log_.push_back("prepare operations " + std::to_string(operations.size()));
     }
     void incrementTextureLock() override { log_.push_back("texture lock"); }
@@ -51,6 +57,7 @@ public:
         // The loaned interpolation target is what the shown framebuffer draws into now.
         const bool loaned = shared_.renderTargetManager->loans.size() == 1 &&
                             shared_.renderTargetManager->loans.begin()->second == targets.colorTarget;
+        preparedTargets.push_back(targets);
         log_.push_back("pair " + std::to_string(pairIndex) + " limit " + std::to_string(drawLimit) +
                        (loaned ? " into interpolation target " + std::to_string(targets.targetNumber) : "") + " " +
                        std::to_string(targets.targetWidth) + "x" + std::to_string(targets.targetHeight));
@@ -60,15 +67,18 @@ public:
         log_.push_back("draw textures");
         return true;
     }
-    void submitBufferUploads() override { log_.push_back("submit uploads"); }
+    void submitBufferUploads(Workload&, const UploadTarget* tiles) override {
+        log_.push_back("submit uploads");
+        rdpTiles = tiles;
+    }
     void recordUploads(const std::vector<BufferUploader*>& uploaders, VertexInterpolationJob*, Workload&) override {
         log_.push_back("record uploads " + std::to_string(uploaders.size()));
         uploads = uploaders;
     }
-    void recordOperations(const std::vector<FramebufferOperation>& operations) override {
+    void recordOperations(Workload&, uint32_t, const std::vector<FramebufferOperation>& operations) override {
         if (!operations.empty()) log_.push_back("record operations " + std::to_string(operations.size()));
     }
-    void updateTargets(const FramebufferPair&, const PairTargets&) override { log_.push_back("update targets"); }
+    void updateTargets(Workload&, uint32_t, const PairTargets&) override { log_.push_back("update targets"); }
     void recordFramebufferPair(uint32_t pairIndex) override { log_.push_back("record pair " + std::to_string(pairIndex)); }
     void resolveInto(RenderTarget&, RenderTarget&) override { log_.push_back("resolve"); }
     void waitForUploaders() override { log_.push_back("wait uploaders"); }
@@ -76,6 +86,9 @@ public:
     void releaseDummyTargets() override {}
 
     std::vector<BufferUploader*> uploads;
+    std::vector<PairTargets> preparedTargets;
+    VertexPassSources sources;
+    const UploadTarget* rdpTiles = nullptr;
 
 private:
     std::vector<std::string>& log_;
@@ -85,14 +98,7 @@ private:
 class WorkloadFrameTest : public ::testing::Test {
 public:
     WorkloadFrameTest() : shared_(std::make_unique<RenderTargetManager>()) {
-        auto services = std::make_unique<RecordingFrameServices>(log_, shared_);
-        services_ = services.get();
-        FrameRendererParts parts;
-        parts.shared = &shared_;
-        parts.workloads = slots_.get();
-        parts.matchingUploader = &matchingUploader_;
-        parts.textureUploader = &textureUploader_;
-        renderer_ = std::make_unique<WorkloadFrameRenderer>(parts, std::move(services));
+        makeRenderer();
         settings_.resolutionScale[0] = 2.0f;
         settings_.resolutionScale[1] = 2.0f;
         // Two pairs: a depth-tested 3D pass into the shown framebuffer, then an overlay.
@@ -105,6 +111,17 @@ public:
         frame_.workload = &workload_;
         frame_.settings = &settings_;
         frame_.limits = workload_.debuggerLimits;
+    }
+    // A frame renderer with game frames of its own.
+    void makeRenderer() {
+        auto services = std::make_unique<RecordingFrameServices>(log_, shared_);
+        services_ = services.get();
+        FrameRendererParts parts;
+        parts.shared = &shared_;
+        parts.workloads = slots_.get();
+        parts.matchingUploader = &matchingUploader_;
+        parts.textureUploader = &textureUploader_;
+        renderer_ = std::make_unique<WorkloadFrameRenderer>(parts, std::move(services));
     }
     void addPair(uint32_t color, uint32_t depth, bool depthTested, uint32_t draws) {
         workload_.framebufferPairs.emplace_back();
@@ -239,6 +256,118 @@ TEST_F(WorkloadFrameTest, TallImagesAreUpscaledHalfAsMuch) {
     workload_.framebufferPairs[0].drawColorRect = FixedRect();
     PairTargets targets;
     EXPECT_FALSE(renderer_->prepareFramebufferPairTargets(workload_, 0, frame_, targets));
+}
+
+TEST_F(WorkloadFrameTest, TheFrameDrawsWithWhatTheStagesRefreshedAndTheRecordedRest) {
+    InterpolatedLists& lists = workload_.interpolated;
+    struct Case {
+        const char* name;
+        float aspectScale;
+        bool previousMatched;  // the game frame before this one was matched
+        bool currentMatched;   // this workload's own match record is valid
+        bool tileOffsets, lookAtDeltas;
+        const UploadTarget *viewProj, *world, *lookAts, *tiles;
+    };
+    const Case cases[] = {
+        {"nothing interpolated", 1.0f, false, false, false, false, nullptr, nullptr, nullptr, nullptr},
+        {"a wide screen", 4.0f / 3.0f, false, false, false, false, &lists.viewProjBuffer, nullptr, nullptr, nullptr},
+        {"a matched frame before", 1.0f, true, false, false, false, &lists.viewProjBuffer, &lists.worldBuffer, nullptr,
+         nullptr},
+        // The tile and look-at stages skip a workload without a valid match.
+        {"offsets without a match", 1.0f, false, false, true, true, nullptr, nullptr, nullptr, nullptr},
+        {"offsets of a match", 1.0f, false, true, true, true, nullptr, nullptr, &lists.lookAtBuffer, &lists.tileBuffer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // This game frame in record 0, the one before in record 1.
+        makeRenderer();
+        renderer_->setWorkloads(1, 1);
+        if (c.previousMatched) renderer_->match(1, 0);
+        renderer_->setWorkloads(0, 0);
+        if (c.currentMatched) renderer_->match(0, 1);
+        frame_.currentGameFrame = 0;
+        frame_.previousGameFrame = 1;
+        settings_.aspectScale = c.aspectScale;
+        frame_.matching = MatchResult();
+        frame_.matching.tileOffsets = c.tileOffsets;
+        frame_.matching.lookAtDeltas = c.lookAtDeltas;
+        renderer_->processWorkload(frame_);
+        EXPECT_EQ(services_->sources.viewProjTransforms, c.viewProj);
+        EXPECT_EQ(services_->sources.worldTransforms, c.world);
+        EXPECT_EQ(services_->sources.lookAts, c.lookAts);
+        EXPECT_EQ(services_->rdpTiles, c.tiles);
+    }
+}
+
+TEST_F(WorkloadFrameTest, EachTargetPairingHasFramebufferObjectsOfItsOwn) {
+    // Pair 0 draws the shown framebuffer into interpolation target 2 this frame.
+    RenderTarget interpolationTarget(kColor, RenderTarget::Color, vorne::RenderMultisampling(), false);
+    frame_.interpolationTarget = &interpolationTarget;
+    frame_.targetNumber = 2;
+    frame_.candidate = {kColor, 320, 2, true};
+    renderer_->processWorkload(frame_);
+    ASSERT_EQ(services_->preparedTargets.size(), 2u);
+    const PairTargets& shown = services_->preparedTargets[0];
+    EXPECT_EQ(shown.colorTarget, &interpolationTarget);
+    EXPECT_EQ(shown.objectKey.color.address, kColor);
+    EXPECT_EQ(shown.objectKey.depth.address, kDepth);
+    EXPECT_EQ(shown.objectKey.depth.usage, RenderTarget::Depth);
+    EXPECT_EQ(shown.objectKey.tag, 2u);
+    // The overlay has no depth image: its key names none, and it draws with
+    // the shared depth target.
+    const PairTargets& overlay = services_->preparedTargets[1];
+    EXPECT_TRUE(overlay.objectKey.depth.isEmpty());
+    EXPECT_EQ(overlay.objectKey.tag, 0u);
+    ASSERT_NE(overlay.depthTarget, nullptr);
+
+    // The next frame draws the shown framebuffer into its own target: other
+    // objects, as the key differs.
+    services_->preparedTargets.clear();
+    frame_.interpolationTarget = nullptr;
+    frame_.targetNumber = 0;
+    renderer_->processWorkload(frame_);
+    ASSERT_EQ(services_->preparedTargets.size(), 2u);
+    EXPECT_NE(services_->preparedTargets[0].colorTarget, &interpolationTarget);
+    EXPECT_EQ(services_->preparedTargets[0].objectKey.tag, 0u);
+}
+
+TEST_F(WorkloadFrameTest, TheSharedDepthTargetGrowsWithTheLargestPairWithoutDepth) {
+    renderer_->processWorkload(frame_);
+    ASSERT_EQ(services_->preparedTargets.size(), 2u);
+    const RenderTarget* shared = services_->preparedTargets[1].depthTarget;
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->width, 640u);
+    EXPECT_EQ(shared->height, 480u);
+    // A later frame's overlay is twice as large (at scale 2): the target it
+    // draws with covers it, or its framebuffer objects would not.
+    FramebufferPair& overlay = workload_.framebufferPairs[1];
+    overlay.colorWidth = 640;
+    overlay.drawColorRect = FixedRect(0, 0, 640 * 4, 320 * 4);
+    services_->preparedTargets.clear();
+    renderer_->processWorkload(frame_);
+    ASSERT_EQ(services_->preparedTargets.size(), 2u);
+    EXPECT_EQ(services_->preparedTargets[1].depthTarget, shared);
+    EXPECT_GE(shared->width, 1280u);
+    EXPECT_GE(shared->height, 640u);
+}
+
+TEST_F(WorkloadFrameTest, TheOperationsOfAPairThatDrewNothingArePreparedBeforeTheyAreRecorded) {
+    // The frame's last changes went into a pair that drew nothing.
+    workload_.framebufferPairs.emplace_back();
+    FramebufferPair& last = workload_.framebufferPairs.back();
+    last.colorAddress = 0x500000;
+    last.colorWidth = 320;
+    last.colorSiz = 2;
+    last.endOperations.resize(2);
+    frame_.limits = workload_.debuggerLimits;
+    renderer_->processWorkload(frame_);
+    const auto at = [&](const std::string& line) { return std::find(log_.begin(), log_.end(), line) - log_.begin(); };
+    ASSERT_LT(at("prepare operations 2"), static_cast<std::ptrdiff_t>(log_.size()));
+    ASSERT_LT(at("record operations 2"), static_cast<std::ptrdiff_t>(log_.size()));
+    EXPECT_LT(at("prepare operations 2"), at("texture lock"));
+    EXPECT_LT(at("prepare operations 2"), at("record operations 2"));
+    // It is not drawn.
+    EXPECT_EQ(services_->preparedTargets.size(), 2u);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "application.h"
+#include "editor_driver.h"
+#include "editor_inspector.h"
 #include "file_dialog.h"
 #include "game_editor.h"
 #include "gpu_fixture.h"
@@ -19,6 +21,15 @@ namespace Vexa {
 namespace {
 
 using UC = UserConfiguration;
+
+// The recording stand-ins with the program's own inspector, for the window to draw into.
+class EditorServices : public test::RecordingServices {
+public:
+    std::unique_ptr<Inspector> createInspector(vorne::RenderDevice* device, vorne::RenderSwapChain* swapChain,
+                                               uint32_t graphicsAPI, SDL_Window* window) override {
+        return createEditorInspector(device, swapChain, graphicsAPI, window);
+    }
+};
 
 class GameEditorTest : public test::RendererGpuTest {
 protected:
@@ -35,6 +46,7 @@ protected:
         config.useConfigurationFile = !dataFolder_.empty();
         config.appDataPath = dataFolder_;
         app_ = std::make_unique<Application>(core, config, services_);
+        app_->userConfig.developerMode = developerMode_;
         testing::internal::CaptureStdout();
         ASSERT_EQ(app_->setup(0), Application::SetupResult::Success);
         testing::internal::GetCapturedStdout();
@@ -52,7 +64,8 @@ protected:
 
     // With a folder the application reads and writes its configuration file there.
     std::filesystem::path dataFolder_;
-    test::RecordingServices services_;
+    bool developerMode_ = false;
+    EditorServices services_;
     std::unique_ptr<Application> app_;
     uint8_t rdram_[64] = {};
     uint32_t registers_[9] = {};
@@ -279,6 +292,74 @@ TEST_F(GameEditorTest, TextureDumpsStartAndStop) {
     EXPECT_EQ(state.textureDumpFolder, std::filesystem::path("/dumps/caf\xc3\xa9"));
     EXPECT_TRUE(state.dumpedTextureHashes.empty());
     stopTextureDump(state);
+    EXPECT_TRUE(state.textureDumpFolder.empty());
+}
+
+// The texture tab's buttons, clicked in the program's window, with the
+// dialogs answered by a fake and the recording texture cache.
+class GameEditorTexturesTest : public GameEditorTest {
+protected:
+    void SetUp() override {
+        installGameEditor();
+        developerMode_ = true;
+        GameEditorTest::SetUp();
+        if (IsSkipped()) return;
+        editor_driver::openEditor(*app_->state, *app_, ImVec2(900.0f, 600.0f));
+        editor_driver::showTab("Textures");
+        app_->state->drawGameEditor();
+        services_.log.clear();
+    }
+    void TearDown() override {
+        GameEditorTest::TearDown();
+        setDeveloperTools({});
+    }
+    void press(const std::string& button) { editor_driver::press(*app_->state, button); }
+};
+
+TEST_F(GameEditorTexturesTest, LoadPacksLoadsEveryChosenPackTogetherOnceCancelled) {
+    {
+        FakeDialogs dialogs({});
+        press("Load packs");
+        EXPECT_EQ(dialogs.shown, std::vector<std::vector<std::string>>{kPackDialog});
+    }
+    EXPECT_TRUE(services_.log.linesStartingWith("TextureCache load").empty());
+
+    {
+        FakeDialogs dialogs({"/packs/b.vtz", "/packs/a.vtz"});
+        press("Load packs");
+        EXPECT_EQ(dialogs.shown, std::vector<std::vector<std::string>>(3, kPackDialog));
+    }
+    EXPECT_EQ(services_.log.linesStartingWith("TextureCache load"),
+              std::vector<std::string>{"TextureCache loadReplacementDirectories [/packs/b.vtz] [/packs/a.vtz]"});
+
+    services_.log.clear();
+    {
+        FakeDialogs dialogs({"/packs/one", "/packs/two"});
+        press("Load directories");
+        EXPECT_EQ(dialogs.shown, std::vector<std::vector<std::string>>(3, kFolderDialog));
+    }
+    EXPECT_EQ(services_.log.linesStartingWith("TextureCache load"),
+              std::vector<std::string>{"TextureCache loadReplacementDirectories [/packs/one] [/packs/two]"});
+}
+
+TEST_F(GameEditorTexturesTest, DumpsStartInTheChosenFolderAndStop) {
+    InterpreterState& state = *app_->state;
+    state.dumpedTextureHashes = {1, 2};
+    {
+        FakeDialogs dialogs({});
+        press("Start dumping textures");
+        EXPECT_EQ(dialogs.shown, std::vector<std::vector<std::string>>{kFolderDialog});
+    }
+    EXPECT_TRUE(state.textureDumpFolder.empty());
+    EXPECT_EQ(state.dumpedTextureHashes.size(), 2u);
+    {
+        FakeDialogs dialogs({"/dumps/now"});
+        press("Start dumping textures");
+    }
+    EXPECT_EQ(state.textureDumpFolder, std::filesystem::path("/dumps/now"));
+    EXPECT_TRUE(state.dumpedTextureHashes.empty());
+    // While dumping, the button stops it.
+    press("Stop dumping textures");
     EXPECT_TRUE(state.textureDumpFolder.empty());
 }
 

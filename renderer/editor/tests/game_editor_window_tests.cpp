@@ -7,21 +7,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "application.h"
+#include "editor_driver.h"
+#include "editor_inspector.h"
 #include "game_editor.h"
 #include "gpu_fixture.h"
+#include "pass_through_device.h"
 #include "present_queue.h"
 #include "vi_pictures.h"
 #include "workload_frame.h"
 
 namespace Vexa {
 namespace {
+
+using editor_driver::DrawnLine;
+using editor_driver::drawnLines;
+using editor_driver::showTab;
 
 using UC = UserConfiguration;
 
@@ -32,6 +43,56 @@ TEST(GameEditorChecks, DearImGuiChecksStayOnInEveryBuild) {
             static_cast<void>(empty.front());
         },
         "Dear ImGui check failed: Size > 0");
+}
+
+// A swap chain of a given size, for the inspector to read.
+class SizedSwapChain final : public vorne::RenderSwapChain {
+public:
+    bool present(uint32_t, vorne::RenderCommandSemaphore**, uint32_t) override { return false; }
+    void wait_for_present() override {}
+    bool resize() override { return false; }
+    bool needs_resize() const override { return false; }
+    void set_vsync_enabled(bool) override {}
+    bool is_vsync_enabled() const override { return false; }
+    uint32_t get_width() const override { return width; }
+    uint32_t get_height() const override { return height; }
+    vorne::RenderTexture* get_texture(uint32_t) override { return nullptr; }
+    uint32_t get_texture_count() const override { return 0; }
+    bool acquire_texture(vorne::RenderCommandSemaphore*, uint32_t*) override { return false; }
+    vorne::RenderWindow get_window() const override { return {}; }
+    bool is_empty() const override { return width == 0 || height == 0; }
+    uint32_t get_refresh_rate() const override { return 0; }
+
+    uint32_t width = 0, height = 0;
+};
+
+// The swap chain belongs to the present thread, which resizes it: the
+// inspector's frames, begun on the thread of the game's graphics, take the
+// size the present thread last drew the inspector into.
+TEST(EditorInspector, FramesTakeTheSizeThePresentThreadDrewInto) {
+    SizedSwapChain swapChain;
+    swapChain.width = 640;
+    swapChain.height = 480;
+    std::unique_ptr<Inspector> inspector = createEditorInspector(nullptr, &swapChain, 1, nullptr);
+    const auto frameSize = [&] {
+        EXPECT_TRUE(inspector->newFrame());
+        const ImVec2 size = ImGui::GetIO().DisplaySize;
+        inspector->endFrame();
+        return std::make_pair(size.x, size.y);
+    };
+    EXPECT_EQ(frameSize(), std::make_pair(1280.0f, 720.0f));
+    std::thread([&] { inspector->draw(nullptr); }).join();
+    EXPECT_EQ(frameSize(), std::make_pair(640.0f, 480.0f));
+    // A resize shows from the next frame the present thread draws.
+    swapChain.width = 800;
+    swapChain.height = 600;
+    EXPECT_EQ(frameSize(), std::make_pair(640.0f, 480.0f));
+    std::thread([&] { inspector->draw(nullptr); }).join();
+    EXPECT_EQ(frameSize(), std::make_pair(800.0f, 600.0f));
+    // A minimised window (no area) keeps the last size.
+    swapChain.width = 0;
+    std::thread([&] { inspector->draw(nullptr); }).join();
+    EXPECT_EQ(frameSize(), std::make_pair(800.0f, 600.0f));
 }
 
 std::string withoutSpaces(std::string text) {
@@ -102,6 +163,50 @@ TEST(GameEditorPicking, NothingIsPickedWithoutAPicture) {
     EXPECT_FLOAT_EQ(position[0], 7.0f);
 }
 
+const char* const kFrameTimeNames[] = {"Present",
+                                       "Renderer (CPU)",
+                                       "Renderer (GPU)",
+                                       "Matching",
+                                       "Workload",
+                                       "Display List (API)",
+                                       "Display List (CPU)",
+                                       "Update Screen (API)",
+                                       "Update Screen (VI Changed)",
+                                       "Update Screen (CPU)"};
+const char* const kAverageNames[] = {"Average Present (OS)",
+                                     "Average Renderer (CPU)",
+                                     "Average Renderer (GPU)",
+                                     "Average Matching (CPU)",
+                                     "Average Workload",
+                                     "Average Display List (API)",
+                                     "Average Display List (CPU)",
+                                     "Average Update Screen (API)",
+                                     "Average Update Screen (VI Changed)",
+                                     "Average Update Screen (CPU)"};
+
+// Timer t of the plot's order holds 130 values written one after the other,
+// value k being (k + t) % 25 ms: the ring's oldest value is the 11th written.
+void fillTimers(Application& app) {
+    auto& workloads = dynamic_cast<RenderWorkloadQueue&>(*app.workloadQueue);
+    auto& presents = dynamic_cast<RenderPresentQueue&>(*app.presentQueue);
+    auto& renderer = dynamic_cast<WorkloadFrameRenderer&>(*workloads.frameProcessing());
+    InterpreterState& state = *app.state;
+    // The frame threads are idle: their timers can be filled from here.
+    ProfilingTimer* timers[] = {&presents.presentTimer,     &renderer.cpuTimer,       &renderer.gpuTimer,
+                                &workloads.matchingTimer,   &workloads.workloadTimer, &app.displayListTimer,
+                                &state.displayListCPUTimer, &app.screenUpdateTimer,   &state.viChangedTimer,
+                                &state.screenUpdateCPUTimer};
+    for (size_t t = 0; t < std::size(timers); ++t) {
+        for (int k = 0; k < 130; ++k) timers[t]->addValue(static_cast<double>((k + t) % 25));
+    }
+}
+
+double expectedAverage(size_t timer) {
+    double sum = 0.0;
+    for (int k = 10; k < 130; ++k) sum += static_cast<double>((k + timer) % 25);
+    return sum / 120.0;
+}
+
 // The program's application with the program's developer tools installed.
 class GameEditorWindowTest : public test::RendererGpuTest {
 protected:
@@ -137,6 +242,11 @@ protected:
         return ImGui::GetFrameCount();
     }
 
+    void press(const std::string& label) { editor_driver::press(*app_->state, label); }
+    void choose(const std::string& label, const std::string& entry) { editor_driver::choose(*app_->state, label, entry); }
+    void type(const std::string& label, const std::string& text) { editor_driver::type(*app_->state, label, text); }
+    void openEditor(ImVec2 size) { editor_driver::openEditor(*app_->state, *app_, size); }
+
     std::unique_ptr<uint8_t[]> rdram_ = std::make_unique<uint8_t[]>(0x800000);
     uint32_t registers_[9] = {};
     uint32_t vi_[14] = {};
@@ -144,19 +254,8 @@ protected:
 };
 
 TEST_F(GameEditorWindowTest, DrawsEveryTabForSeveralFrames) {
-    auto& workloads = dynamic_cast<RenderWorkloadQueue&>(*app_->workloadQueue);
-    auto& presents = dynamic_cast<RenderPresentQueue&>(*app_->presentQueue);
-    auto* renderer = dynamic_cast<WorkloadFrameRenderer*>(workloads.frameProcessing());
-    ASSERT_NE(renderer, nullptr);
     InterpreterState& state = *app_->state;
-    // The frame threads are idle: their timers can be filled from here.
-    ProfilingTimer* timers[] = {&presents.presentTimer,     &renderer->cpuTimer,      &renderer->gpuTimer,
-                                &workloads.matchingTimer,   &workloads.workloadTimer, &app_->displayListTimer,
-                                &state.displayListCPUTimer, &app_->screenUpdateTimer, &state.viChangedTimer,
-                                &state.screenUpdateCPUTimer};
-    for (size_t t = 0; t < std::size(timers); ++t) {
-        for (int i = 0; i < 130; ++i) timers[t]->addValue(static_cast<double>((i + t) % 25));
-    }
+    fillTimers(*app_);
     app_->handleDebugKey(0);
     ASSERT_NE(app_->presentQueue->inspector, nullptr);
 
@@ -181,6 +280,214 @@ TEST_F(GameEditorWindowTest, DrawsEveryTabForSeveralFrames) {
     EXPECT_EQ(inspectorFrames(), 12);
     // The editor's frames changed nothing.
     EXPECT_FALSE(state.saveConfiguration);
+}
+
+// Controls worked with the mouse and the keyboard, as a developer does, and
+// what each hands to the frame threads once its frame ends.
+TEST_F(GameEditorWindowTest, ControlsChangedInTheWindowReachTheFrameThreads) {
+    SharedFrameState& shared = *app_->sharedResources;
+    InterpreterState& state = *app_->state;
+    app_->userConfig.resolution = UC::Resolution::Manual;
+    openEditor(ImVec2(900.0f, 600.0f));
+
+    const struct {
+        const char* control;  // the label the control shows
+        const char* entry;    // the combo's entry to choose; "" a checkbox; "=text" typed into the field
+        bool userPushed, resetTargets, enhancementPushed, emulatorPushed;
+        std::function<bool(const Application&)> changed;
+    } cases[] = {
+        {"Filtering", "Nearest", true, false, false, false,
+         [](const Application& a) { return a.userConfig.filtering == UC::Filtering::Nearest; }},
+        {"Resolution Multiplier", "=3", true, true, false, false,
+         [](const Application& a) { return a.userConfig.resolutionMultiplier == 3.0; }},
+        {"Force Branch", "", false, false, false, false,
+         [](const Application& a) { return a.enhancementConfig.forceBranch; }},
+        {"Mode", "Console", false, false, true, false,
+         [](const Application& a) {
+             return a.enhancementConfig.presentationMode == EnhancementConfiguration::Presentation::Console;
+         }},
+        {"Scale LOD", "", false, false, true, false, [](const Application& a) { return a.enhancementConfig.scaleLOD; }},
+        {"Post Blend Noise", "", false, false, false, true,
+         [](const Application& a) { return !a.emulatorConfig.postBlendNoise; }},
+        {"Copy with GPU", "", false, false, false, true, [](const Application& a) { return !a.emulatorConfig.copyWithGPU; }},
+        // The render targets switch their resolve at once, before any frame thread runs.
+        {"Hardware Resolve", "Disabled", true, false, false, false,
+         [](const Application& a) { return !a.shaderLibrary->usesHardwareResolve; }},
+        {"Hardware Resolve", "Enabled", true, false, false, false,
+         [](const Application& a) { return a.shaderLibrary->usesHardwareResolve; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " " + c.entry);
+        {
+            // As after the frame threads took what they were given.
+            std::lock_guard lock(shared.mutex);
+            shared.configurationChanged = false;
+            shared.targetsNeedReset = false;
+            shared.configurationApplied = true;
+        }
+        state.saveConfiguration = false;
+        const UserConfiguration userBefore = shared.userConfig;
+        const EnhancementConfiguration enhancementBefore = shared.enhancementConfig;
+        const EmulatorConfiguration emulatorBefore = shared.emulatorConfig;
+        if (c.entry[0] == '=') {
+            type(c.control, c.entry + 1);
+        } else if (c.entry[0] != '\0') {
+            choose(c.control, c.entry);
+        } else {
+            press(c.control);
+        }
+        ASSERT_TRUE(c.changed(*app_));
+
+        std::lock_guard lock(shared.mutex);
+        EXPECT_EQ(state.saveConfiguration, c.userPushed);
+        EXPECT_EQ(shared.configurationChanged, c.userPushed);
+        EXPECT_EQ(shared.configurationApplied, !c.userPushed);
+        EXPECT_EQ(shared.targetsNeedReset, c.resetTargets);
+        EXPECT_TRUE(shared.userConfig == (c.userPushed ? app_->userConfig : userBefore));
+        const EnhancementConfiguration& enhancement = c.enhancementPushed ? app_->enhancementConfig : enhancementBefore;
+        EXPECT_EQ(shared.enhancementConfig.presentationMode, enhancement.presentationMode);
+        EXPECT_EQ(shared.enhancementConfig.scaleLOD, enhancement.scaleLOD);
+        // "Force Branch" is read by the interpreter from the application's
+        // record: the frame threads' copy never takes it on its own.
+        EXPECT_EQ(shared.enhancementConfig.forceBranch, enhancement.forceBranch);
+        const EmulatorConfiguration& emulator = c.emulatorPushed ? app_->emulatorConfig : emulatorBefore;
+        EXPECT_EQ(shared.emulatorConfig.postBlendNoise, emulator.postBlendNoise);
+        EXPECT_EQ(shared.emulatorConfig.copyWithGPU, emulator.copyWithGPU);
+    }
+}
+
+// The device as the application and its interpreter state see it, with
+// programmable sample positions (the software device has none), for as long
+// as the object lives.
+class SampleLocationsDevice {
+public:
+    explicit SampleLocationsDevice(Application& app) : app_(app), real_(std::move(app.device)) {
+        auto device = std::make_unique<test::PassThroughDevice>(*real_);
+        device->capabilities.sampleLocations = true;
+        app_.device = std::move(device);
+        app_.state->sampleLocations = true;
+    }
+    ~SampleLocationsDevice() {
+        app_.device = std::move(real_);
+        app_.state->sampleLocations = app_.device->get_capabilities().sampleLocations;
+    }
+
+private:
+    Application& app_;
+    std::unique_ptr<vorne::RenderDevice> real_;
+};
+
+TEST_F(GameEditorWindowTest, AnotherAntialiasingLevelRebuildsMultisamplingAtTheFrameEnd) {
+    SampleLocationsDevice device(*app_);
+    InterpreterState& state = *app_->state;
+    ASSERT_EQ(app_->userConfig.antialiasing, UC::Antialiasing::None);
+    openEditor(ImVec2(900.0f, 600.0f));
+    ASSERT_EQ(state.sampleCountShift, 0u);
+
+    const struct {
+        const char* entry;
+        UC::Antialiasing level;
+        uint32_t samples, shift;
+    } cases[] = {{"MSAA 4X", UC::Antialiasing::MSAA4X, 4, 2}, {"None", UC::Antialiasing::None, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        state.saveConfiguration = false;
+        choose("Antialiasing", c.entry);
+        EXPECT_EQ(app_->userConfig.antialiasing, c.level);
+        EXPECT_TRUE(state.saveConfiguration);
+        EXPECT_EQ(state.sampleCountShift, c.shift);
+        std::lock_guard lock(app_->sharedResources->renderTargetMutex);
+        EXPECT_EQ(app_->sharedResources->renderTargetManager->multisampling.sampleCount, c.samples);
+        EXPECT_TRUE(app_->sharedResources->renderTargetManager->targets.empty());
+    }
+}
+
+TEST_F(GameEditorWindowTest, ChoosingMetalShowsItsMessageThenTurnsAutomatic) {
+    const std::string notAvailable = "This API is not available on this platform!";
+    InterpreterState& state = *app_->state;
+    app_->userConfig.graphicsAPI = UC::GraphicsAPI::Vulkan;
+    openEditor(ImVec2(900.0f, 2000.0f));
+    const auto shown = [](const std::string& text) {
+        const std::vector<DrawnLine> lines = drawnLines("Game editor");
+        return std::count_if(lines.begin(), lines.end(), [&](const DrawnLine& l) { return l.text == text; });
+    };
+    EXPECT_EQ(shown(notAvailable), 0);
+
+    choose("Graphics API", "Metal");
+    // The frame of the choice shows the message under the combo ...
+    EXPECT_EQ(shown(notAvailable), 1);
+    // ... and its end validates the stored value, which the frame threads take.
+    EXPECT_EQ(app_->userConfig.graphicsAPI, UC::GraphicsAPI::Automatic);
+    EXPECT_TRUE(state.saveConfiguration);
+    {
+        std::lock_guard lock(app_->sharedResources->mutex);
+        EXPECT_EQ(app_->sharedResources->userConfig.graphicsAPI, UC::GraphicsAPI::Automatic);
+        EXPECT_FALSE(app_->sharedResources->targetsNeedReset);
+    }
+    state.drawGameEditor();
+    EXPECT_EQ(shown(notAvailable), 0);
+    EXPECT_EQ(shown("Automatic Graphics API"), 1);
+}
+
+TEST_F(GameEditorWindowTest, FrameTimesAreOneLinePerTimerOldestFirst) {
+    fillTimers(*app_);
+    const std::vector<FrameTimeSeries> series = frameTimeSeries(*app_, *app_->state);
+    ASSERT_EQ(series.size(), std::size(kFrameTimeNames));
+    for (size_t t = 0; t < series.size(); ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_STREQ(series[t].name, kFrameTimeNames[t]);
+        EXPECT_STREQ(series[t].averageName, kAverageNames[t]);
+        ASSERT_EQ(series[t].values.size(), 120u);
+        for (size_t i = 0; i < 120; ++i) {
+            ASSERT_EQ(series[t].values[i], static_cast<float>((10 + i + t) % 25)) << i;
+        }
+        EXPECT_DOUBLE_EQ(series[t].average, expectedAverage(t));
+    }
+}
+
+TEST_F(GameEditorWindowTest, TheFrametimesPlotListsItsLinesThenTheirAverages) {
+    fillTimers(*app_);
+    InterpreterState& state = *app_->state;
+    app_->handleDebugKey(0);
+    state.drawGameEditor();
+    ImGui::SetWindowPos("Game editor", ImVec2(0.0f, 0.0f));
+    ImGui::SetWindowSize("Game editor", ImVec2(900.0f, 2000.0f));
+    showTab("Render");
+    state.drawGameEditor();
+    std::vector<std::string> texts;
+    for (const DrawnLine& line : drawnLines("Game editor")) texts.push_back(line.text);
+
+    // The plot's title and axis, its legend in the timers' order, then each
+    // timer's average in the same order.
+    std::vector<std::string> expected = {"Frametimes", "ms", "20"};
+    for (const char* name : kFrameTimeNames) expected.push_back(name);
+    for (size_t t = 0; t < std::size(kAverageNames); ++t) {
+        char text[128];
+        std::snprintf(text, sizeof(text), "%s: %fms (%.1f FPS)", kAverageNames[t], expectedAverage(t),
+                      1000.0 / expectedAverage(t));
+        expected.push_back(text);
+    }
+    auto at = texts.begin();
+    for (const std::string& text : expected) {
+        at = std::find(at, texts.end(), text);
+        ASSERT_NE(at, texts.end()) << "missing or out of order: " << text;
+    }
+    // Nothing is listed twice.
+    for (const char* name : kFrameTimeNames) EXPECT_EQ(std::count(texts.begin(), texts.end(), name), 1) << name;
+
+    // The mouse wheel over the plot zooms its axis, which stays zoomed.
+    ImVec2 title;
+    ASSERT_TRUE(editor_driver::find("Game editor", "Frametimes", title, false));
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = title;
+    io.MouseWheel = 1.0f;
+    state.drawGameEditor();
+    io.MouseWheel = 0.0f;
+    state.drawGameEditor();
+    texts.clear();
+    for (const DrawnLine& line : drawnLines("Game editor")) texts.push_back(line.text);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "20"), 0);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "16"), 1);
 }
 
 TEST_F(GameEditorWindowTest, ARightClickOverThePicturePicksAndTheFreeCameraFollows) {

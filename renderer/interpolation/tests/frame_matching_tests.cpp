@@ -130,6 +130,9 @@ TEST_F(FrameMatching, ChangedVerticesGetDeltasOnlyWhenTheRangesAgree) {
     group(1, frames[1]);
     MatchResult result = match(frames[1], frames[0]);
     EXPECT_TRUE(result.vertexDeltasUploaded);
+    // Only the position deltas went: the frame draws with those and the recorded texture coordinates.
+    EXPECT_TRUE(result.positionDeltasUploaded);
+    EXPECT_FALSE(result.texcoordDeltasUploaded);
     const auto& deltas = workloads[1].drawData.positionDeltas;
     EXPECT_EQ(deltas[0], (std::array<float, 3>{0.5f, 0, 0}));
     EXPECT_EQ(deltas[1], (std::array<float, 3>{0, 0, 2}));
@@ -194,7 +197,10 @@ TEST_F(FrameMatching, TheTextureCoordinateFlagUploadsEvenWithoutAChange) {
         standardCamera(b);
         deltaObject(b, {{0, 0, 0}}, {{3.0f, 4.0f}}, mode);
         group(1, frames[1]);
-        EXPECT_EQ(match(frames[1], frames[0]).vertexDeltasUploaded, mode != 0) << int(mode);
+        const MatchResult result = match(frames[1], frames[0]);
+        EXPECT_EQ(result.vertexDeltasUploaded, mode != 0) << int(mode);
+        EXPECT_EQ(result.texcoordDeltasUploaded, mode != 0) << int(mode);
+        EXPECT_FALSE(result.positionDeltasUploaded) << int(mode);
         EXPECT_EQ(workloads[1].interpolated.texcoordDeltaBuffer.gpuBuffer != nullptr, mode != 0) << int(mode);
     }
 }

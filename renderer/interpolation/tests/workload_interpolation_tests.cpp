@@ -22,7 +22,7 @@ constexpr uint32_t kShown = 0x100000;  // where objectScene draws
 // uploaders copied, the first matrix of the world buffer's staging copy.
 class UploadRecordingServices final : public ProgramFrameServices {
 public:
-    explicit UploadRecordingServices(CommandWorker* worker) : ProgramFrameServices(worker) {}
+    explicit UploadRecordingServices(CommandWorker* worker) : ProgramFrameServices(parts(worker)) {}
     void recordUploads(const std::vector<BufferUploader*>& uploaders, VertexInterpolationJob* vertexInterpolation,
                        Workload& workload) override {
         ProgramFrameServices::recordUploads(uploaders, vertexInterpolation, workload);
@@ -39,6 +39,12 @@ public:
         std::memcpy(&m, world.stagingBuffer->map(), sizeof m);
         world.stagingBuffer->unmap();
         worldMatrices.push_back(m);
+    }
+
+    static FrameServiceParts parts(CommandWorker* worker) {
+        FrameServiceParts parts;
+        parts.worker = worker;
+        return parts;
     }
 
     std::mutex mutex;

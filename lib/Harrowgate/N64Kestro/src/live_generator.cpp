@@ -335,6 +335,12 @@ struct LiveGeneratorState {
     bool calls_itself = false;
     bool split = false;
     Label body;
+    // A body that calls nothing but itself and never uses the condition, HI
+    // and LO slots needs no frame: nothing it runs cares how its stack is
+    // aligned.
+    bool outside_calls = false;  // calls of anything but the function itself
+    bool uses_slots = false;
+    bool frameless = false;
 
     // How a gathered operation reads, writes and passes on control, for the
     // liveness of the guest registers.
@@ -351,10 +357,25 @@ struct LiveGeneratorState {
         std::uint32_t use = 0, def = 0;
         Kind kind = Next;
         std::vector<std::string> targets;
+        // The general register a branch tests against zero (beqz, bnez), or 0.
+        std::uint8_t zero_test = 0;
     };
     std::vector<Flow> flows;  // one per gathered operation
     Flow next_flow;           // of the operation being gathered
     std::vector<std::uint32_t> live_out;
+
+    // A comparison that sets a register only for the branch right after it
+    // to test against zero: the branch takes the comparison's flags instead,
+    // and the register is not even written when nothing reads it afterwards.
+    struct Fusion {
+        std::uint8_t reg = 0;  // the register the branch tests (0: none)
+        bool write = true;     // the register is still read after the branch
+        bool flags = false;    // the flags hold the comparison
+        BinaryKind kind = BinaryKind::Equal;
+        bool sign = false;
+    };
+    Fusion fusion;       // offered to the operation being generated
+    Fusion fused_flags;  // left by it for the next one
 
     void note(unsigned n, bool write) {
         if (!gathering || n == 0 || n >= 32) return;
@@ -370,7 +391,13 @@ struct LiveGeneratorState {
         next_flow.kind = kind;
         next_flow.targets = std::move(targets);
     }
-    void note_call() { calls_out |= gathering; }
+    void note_call() {
+        calls_out |= gathering;
+        outside_calls |= gathering;
+    }
+    void note_slot(OperandKind k) {
+        uses_slots |= gathering && (k == OperandKind::FpuCondition || k == OperandKind::Hi || k == OperandKind::Lo);
+    }
     // A call of guest code or of a service that sees the whole context.
     void note_guest_call() {
         note_call();
@@ -745,6 +772,8 @@ void LiveGenerator::gen_function_begin(const std::string& name, std::size_t inde
     s.gathered_labels.clear();
     s.loops.clear();
     s.calls_out = false;
+    s.outside_calls = false;
+    s.uses_slots = false;
 }
 
 void LiveGenerator::gen_function_end() {
@@ -757,10 +786,24 @@ void LiveGenerator::gen_function_end() {
     s.plan_pins();
     s.pins.live = s.plan_liveness();
     emit_function_begin(s.gathered_name, s.gathered_index);
+    LiveGeneratorState::Fusion carried;  // the flags the previous operation left
     for (std::size_t i = 0; i < s.gathered.size(); i++) {
         s.pins.live = s.live_out[i];
+        // A comparison right before a branch on its output against zero may
+        // leave its result in the flags for that branch alone.
+        LiveGeneratorState::Fusion offer;
+        if (i + 1 < s.gathered.size() && s.flows[i + 1].kind == LiveGeneratorState::Flow::BranchOpen &&
+            s.flows[i + 1].zero_test != 0 && s.flows[i + 1].zero_test != kGuestSp) {
+            offer.reg = s.flows[i + 1].zero_test;
+            offer.write = (s.live_out[i + 1] >> offer.reg & 1u) != 0;
+        }
+        s.fusion = carried.flags ? carried : offer;
+        s.fused_flags = {};
         s.gathered[i]();
+        carried = s.fused_flags;
     }
+    s.fusion = {};
+    s.fused_flags = {};
     s.pins.live = ~0u;  // the out-of-range exits of switches
     s.gathered.clear();
     s.flows.clear();
@@ -772,9 +815,11 @@ namespace {
 void emit_epilogue(x86::Assembler& a, const PinPlan& pins);
 // The body's frame below its saved rbp: down to the lowest slot, 16-byte aligned.
 constexpr std::int32_t kBodyFrame = 64;
-void emit_body_epilogue(x86::Assembler& a) {
-    a.mov(x86::rsp, x86::rbp);
-    a.pop(x86::rbp);
+void emit_body_epilogue(x86::Assembler& a, bool frameless) {
+    if (!frameless) {
+        a.mov(x86::rsp, x86::rbp);
+        a.pop(x86::rbp);
+    }
     a.ret();
 }
 }  // namespace
@@ -820,9 +865,12 @@ void LiveGenerator::emit_function_begin(const std::string& name, std::size_t ind
     a.call(s.body);
     e.spill(true);
     emit_epilogue(a, s.pins);
-    // The body: a frame for the condition, HI and LO slots, 16-byte aligned.
+    // The body: a frame for the condition, HI and LO slots, 16-byte aligned,
+    // unless it needs none.
     a.align(asmjit::AlignMode::kCode, 16);
     a.bind(s.body);
+    s.frameless = !s.outside_calls && !s.uses_slots;
+    if (s.frameless) return;
     a.push(x86::rbp);
     a.mov(x86::rbp, x86::rsp);
     a.sub(x86::rsp, kBodyFrame);
@@ -846,7 +894,7 @@ void LiveGenerator::gen_return(const SymbolContext& context, std::size_t index) 
     if (state_->defer([this, c = &context, index] { gen_return(*c, index); })) return;
     auto& a = *state_->a;
     if (state_->split) {
-        emit_body_epilogue(a);  // the entry writes the pins back
+        emit_body_epilogue(a, state_->frameless);  // the entry writes the pins back
         return;
     }
     Emit e{a, inputs_, state_->pins};
@@ -884,19 +932,21 @@ void LiveGenerator::emit_function_end() {
             a.mov(x86::edx, imm(sw.table_vram));
         });
         s.strings.push_back(std::move(name));
-        s.split ? emit_body_epilogue(a) : emit_epilogue(a, s.pins);
+        s.split ? emit_body_epilogue(a, s.frameless) : emit_epilogue(a, s.pins);
     }
     if (s.pins.stack_base) {
         a.bind(s.pins.stack_fault);
         // The guest address again.
         a.lea(x86::edi,
               x86::ptr(x86::rcx, std::numeric_limits<std::int32_t>::min() + static_cast<std::int32_t>(kStackMargin)));
+        a.and_(x86::rsp, imm(-16));  // a frameless body's stack need not be aligned; this call never returns
         Emit{a, inputs_, s.pins}.raw_call(reinterpret_cast<const void*>(&stack_outside_memory));
     }
     s.labels.clear();
     s.pending.clear();
     s.switches.clear();
     s.split = false;
+    s.frameless = false;
 }
 
 void LiveGenerator::stack_pointer_written(unsigned reg) {
@@ -933,16 +983,37 @@ void LiveGenerator::gen_goto(const std::string& name) {
     s.a->jmp(p->second);
 }
 
+namespace {
+void jump_on(x86::Assembler& a, BinaryKind kind, bool sign, bool when, const Label& target);
+}  // namespace
+
 void LiveGenerator::gen_branch_condition(const BranchOperation& op, const InstructionOperands& o) {
     state_->note_flow(LiveGeneratorState::Flow::BranchOpen);
+    state_->note_slot(op.operands[0]);
+    state_->note_slot(op.operands[1]);
     state_->note(op.operands[0], o, false);
     state_->note(op.operands[1], o, false);
+    const bool against_zero =
+        (is_gpr(op.operands[1]) && reg_of(op.operands[1], o) == 0) || op.operands[1] == OperandKind::Zero;
+    if ((op.comparison == BinaryKind::Equal || op.comparison == BinaryKind::NotEqual) && is_gpr(op.operands[0]) &&
+        against_zero && op.transforms[1] == UnaryKind::Move && o.reloc_type == 0 &&
+        (op.transforms[0] == UnaryKind::Move || op.transforms[0] == UnaryKind::AsSigned64)) {
+        state_->next_flow.zero_test = static_cast<std::uint8_t>(reg_of(op.operands[0], o));
+    }
     if (state_->defer([this, op, o] { gen_branch_condition(op, o); })) return;
     auto& s = *state_;
     auto& a = *s.a;
     if (s.branch_open || (op.transforms[0] != UnaryKind::Move && op.transforms[0] != UnaryKind::AsSigned64) ||
         op.transforms[1] != UnaryKind::Move || is_word(op.operands[0]) || is_word(op.operands[1]) || o.reloc_type != 0) {
         failed_ = true;
+        return;
+    }
+    if (const auto& f = s.fusion; f.flags && is_gpr(op.operands[0]) && reg_of(op.operands[0], o) == f.reg) {
+        // The comparison that set the register left its flags: the block is
+        // skipped when the register's test against zero fails.
+        s.branch_end = a.newLabel();
+        s.branch_open = true;
+        jump_on(a, f.kind, f.sign, op.comparison == BinaryKind::Equal, s.branch_end);
         return;
     }
     Emit e{a, inputs_, state_->pins};
@@ -1032,8 +1103,13 @@ void LiveGenerator::gen_call_reference(const SymbolContext& context, std::uint16
 }
 
 void LiveGenerator::gen_call_function(const SymbolContext& context, std::size_t index) {
-    state_->note_guest_call();
-    if (state_->gathering && index == state_->gathered_index) state_->calls_itself = true;
+    if (state_->gathering && index == state_->gathered_index) {
+        state_->calls_itself = true;
+        state_->calls_out = true;
+        state_->note_flow(LiveGeneratorState::Flow::Call);
+    } else {
+        state_->note_guest_call();
+    }
     if (state_->defer([this, c = &context, index] { gen_call_function(*c, index); })) return;
     auto& s = *state_;
     if (index >= s.function_starts.size()) {
@@ -1065,6 +1141,7 @@ void LiveGenerator::gen_switch(const SymbolContext& context, const JumpTableInfo
     }
     state_->note(reg, false);
     state_->note_flow(LiveGeneratorState::Flow::Switch, sw.labels);
+    state_->outside_calls |= state_->gathering;  // its out-of-range exit
     if (state_->defer([this, c = &context, table, reg] { gen_switch(*c, table, reg); })) return;
     auto& s = *state_;
     auto& a = *s.a;
@@ -1182,6 +1259,7 @@ void LiveGenerator::gen_fpu_control_write(unsigned reg) {
 void LiveGenerator::gen_muldiv(InstrId id, unsigned rs, unsigned rt) {
     // The doubleword kinds go through a C helper; the word kinds are inline.
     if (id == InstrId::dmult || id == InstrId::dmultu || id == InstrId::ddiv || id == InstrId::ddivu) state_->note_call();
+    state_->note_slot(OperandKind::Hi);
     state_->note(rs, false);
     state_->note(rt, false);
     if (state_->defer([this, id, rs, rt] { gen_muldiv(id, rs, rt); })) return;
@@ -1284,6 +1362,7 @@ void LiveGenerator::gen_break(std::uint32_t vram) {
     // A break ends the program: it does not count as a call when the host
     // registers are chosen.
     state_->note_flow(LiveGeneratorState::Flow::Exit);
+    state_->outside_calls |= state_->gathering;
     if (state_->defer([this, vram] { gen_break(vram); })) return;
     auto& a = *state_->a;
     Emit{a, inputs_, state_->pins}.call(reinterpret_cast<const void*>(inputs_.do_break),
@@ -1311,6 +1390,8 @@ void LiveGenerator::gen_trigger_event(std::uint32_t index) {
 
 void LiveGenerator::gen_unary(const UnaryOperation& op, const InstructionOperands& o) {
     if (converts_through_helper(op.kind)) state_->note_call();
+    state_->note_slot(op.input);
+    state_->note_slot(op.output);
     state_->note(op.input, o, false);
     state_->note(op.output, o, true);
     if (state_->defer([this, op, o] {
@@ -1467,6 +1548,29 @@ void LiveGenerator::gen_unary(const UnaryOperation& op, const InstructionOperand
 
 namespace {
 
+// A jump taken when the comparison of the flags a cmp left is `when`.
+void jump_on(x86::Assembler& a, BinaryKind kind, bool sign, bool when, const Label& target) {
+    using B = BinaryKind;
+    if (!when) {
+        switch (kind) {
+        case B::Equal: kind = B::NotEqual; break;
+        case B::NotEqual: kind = B::Equal; break;
+        case B::Less: kind = B::GreaterEqual; break;
+        case B::LessEqual: kind = B::Greater; break;
+        case B::Greater: kind = B::LessEqual; break;
+        default: kind = B::Less; break;
+        }
+    }
+    switch (kind) {
+    case B::Equal: a.je(target); break;
+    case B::NotEqual: a.jne(target); break;
+    case B::Less: sign ? a.jl(target) : a.jb(target); break;
+    case B::LessEqual: sign ? a.jle(target) : a.jbe(target); break;
+    case B::Greater: sign ? a.jg(target) : a.ja(target); break;
+    default: sign ? a.jge(target) : a.jae(target); break;
+    }
+}
+
 // al = the comparison of the flags a cmp left, as 0 or 1.
 void set_condition(x86::Assembler& a, BinaryKind kind, bool sign) {
     using B = BinaryKind;
@@ -1485,7 +1589,8 @@ void set_condition(x86::Assembler& a, BinaryKind kind, bool sign) {
 // the result formed in the output's pinned register where it has one: about
 // half the instructions of loading both operands first. False (nothing
 // emitted) for the forms the general path handles.
-bool integer_in_place(Emit& e, const BinaryOperation& op, const InstructionOperands& o) {
+bool integer_in_place(Emit& e, const BinaryOperation& op, const InstructionOperands& o,
+                      const LiveGeneratorState::Fusion& fusion, LiveGeneratorState::Fusion& fused) {
     using B = BinaryKind;
     auto& a = e.a;
     asmjit::InstId inst = x86::Inst::kIdNone;
@@ -1539,6 +1644,13 @@ bool integer_in_place(Emit& e, const BinaryOperation& op, const InstructionOpera
     if (compare) {
         const bool sign = op.transforms[0] == UnaryKind::AsSigned64;
         e.compare(n0, src);
+        if (fusion.reg != 0 && !fusion.flags && fusion.reg == reg_of(op.output, o)) {
+            fused = fusion;
+            fused.flags = true;
+            fused.kind = op.kind;
+            fused.sign = sign;
+            if (!fusion.write) return true;
+        }
         set_condition(a, op.kind, sign);
         if (const x86::Gp* out = e.pinned(reg_of(op.output, o))) {
             a.movzx(out->r32(), x86::al);
@@ -1564,6 +1676,26 @@ bool integer_in_place(Emit& e, const BinaryOperation& op, const InstructionOpera
         else a.mov(gpr_mem(reg_of(op.output, o)), imm(value));  // 16-bit immediates: a sign-extended 32-bit one
         return true;
     }
+    if (nothing && pin0) {
+        // A copy (or, for a word, the sign-extended low word) of the first
+        // operand, straight from its register.
+        if (word) a.movsxd(dst, pin0->r32());
+        else if (!out_pin) a.mov(gpr_mem(reg_of(op.output, o)), *pin0);
+        else if (pin0->id() != out_pin->id()) a.mov(*out_pin, *pin0);
+        if (word && dst.id() == x86::rax.id()) e.store_int(op.output, o, x86::rax);
+        return true;
+    }
+    const bool commutes = inst == x86::Inst::kIdAdd ||
+                          (!word && (inst == x86::Inst::kIdAnd || inst == x86::Inst::kIdOr || inst == x86::Inst::kIdXor));
+    if (src_is_out && commutes && n0 != 0) {
+        // The second operand is the output's own register: the first is
+        // combined into it.
+        const x86::Gp out = word ? out_pin->r32() : *out_pin;
+        if (pin0) a.emit(inst, out, word ? x86::Gp(pin0->r32()) : *pin0);
+        else a.emit(inst, out, word ? x86::dword_ptr(kCtx, static_cast<std::int32_t>(8 * n0)) : gpr_mem(n0));
+        if (word) a.movsxd(*out_pin, out);
+        return true;
+    }
     if (word && inst == x86::Inst::kIdAdd && src.isImm() && pin0) {
         if (!nothing || pin0->id() != dst.id())
             a.lea(dst.r32(), x86::ptr(*pin0, static_cast<std::int32_t>(src.as<asmjit::Imm>().value())));
@@ -1585,6 +1717,9 @@ bool integer_in_place(Emit& e, const BinaryOperation& op, const InstructionOpera
 
 void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOperands& o) {
     if (op.kind >= BinaryKind::LoadDoublewordLeft && op.kind <= BinaryKind::LoadWordRight) state_->note_call();
+    state_->note_slot(op.operands[0]);
+    state_->note_slot(op.operands[1]);
+    state_->note_slot(op.output);
     if (word_sized_load(op.kind) && o.reloc_type == 0 && is_gpr(op.operands[0]) &&
         op.operands[1] == OperandKind::Imm16Signed)
         state_->note_stack_access(reg_of(op.operands[0], o));
@@ -1671,7 +1806,7 @@ void LiveGenerator::gen_binary(const BinaryOperation& op, const InstructionOpera
     default: break;
     }
 
-    if (!is_load && o.reloc_type == 0 && integer_in_place(e, op, o)) return;
+    if (!is_load && o.reloc_type == 0 && integer_in_place(e, op, o, state_->fusion, state_->fused_flags)) return;
 
     // A whole load from a register plus its offset, and the arithmetic of a
     // register with an immediate, take the immediate straight into the instruction.

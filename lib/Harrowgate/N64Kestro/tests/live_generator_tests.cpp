@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -695,12 +696,12 @@ TEST(LiveGeneratorDeathTest, AJumpTableIndexOnePastTheEndReachesSwitchError) {
 namespace {
 
 // A word for an instruction id: its selector found by decoding, with the
-// operand fields rs = a0, rt = a1 (v0 for immediate forms), rd = v0, sa = 3
-// and the immediate 0x8003.
-std::uint32_t encode(InstrId id) {
+// operand fields rs = a0, rt and rd as given (rt = v0 for immediate forms),
+// sa = 3 and the immediate 0x8003.
+std::uint32_t encode(InstrId id, unsigned rt, unsigned rd) {
     for (std::uint32_t f = 0; f < 64; f++) {
-        if (decode(f | (a0 << 21) | (a1 << 16) | (v0 << 11) | (3u << 6), 0x81000000u).id == id) {
-            return f | (a0 << 21) | (a1 << 16) | (v0 << 11) | (3u << 6);
+        if (decode(f | (a0 << 21) | (rt << 16) | (rd << 11) | (3u << 6), 0x81000000u).id == id) {
+            return f | (a0 << 21) | (rt << 16) | (rd << 11) | (3u << 6);
         }
     }
     for (std::uint32_t op = 1; op < 64; op++) {
@@ -741,11 +742,39 @@ std::uint64_t model(BinaryKind kind, UnaryKind first, std::uint64_t a, std::uint
 }
 
 // Every integer binary kind of the map, over a few register values, against
-// the model.
+// the model: with the output a register of its own or the second operand
+// itself, with register zero as the second operand (copies), and with the
+// registers in host registers or, crowded out by nine busier ones, in the
+// context.
 TEST(LiveGeneratorTest, IntegerBinaryKindsFollowTheirRules) {
     disable_decoder_pseudos();
     const std::pair<std::uint64_t, std::uint64_t> values[] = {
         {0xFFFFFFFF87654321ull, 5}, {0x123456789ABCDEF0ull, 0xFFFFFFFFFFFFFFFEull}, {7, 40}, {0, 0x8000000000000000ull}};
+    // Nine busier registers take every host register; with `keep` they read
+    // it, and it keeps a host register while theirs shrink to eight.
+    const auto crowd = [](unsigned keep) {
+        std::vector<std::uint32_t> code;
+        for (const unsigned n : {16u, 17u, 18u, 19u, 20u, 21u, 22u, 23u, unsigned{gp}}) {
+            if (keep != zero && n == gp) break;
+            code.push_back(addu(n, n, keep == zero ? n : keep));
+            code.push_back(addu(n, n, keep == zero ? n : keep));
+        }
+        return code;
+    };
+    constexpr int kNone = -1;
+    struct Variant {
+        const char* name;
+        unsigned rt, rd;
+        int crowded;  // kNone, or the register that keeps its host register
+    };
+    const Variant variants[] = {{"", a1, v0, kNone},
+                                {"rd = rt", a1, a1, kNone},
+                                {"rt = zero", zero, v0, kNone},
+                                {"in the context", a1, v0, zero},
+                                {"rd = rt in the context", a1, a1, zero},
+                                {"rt = zero in the context", zero, v0, zero},
+                                {"rd = rt, rs in the context", a1, a1, a1},
+                                {"rt = zero, rd in the context", zero, v0, a0}};
     std::size_t checked = 0;
     for (const auto& [id, op] : binary_operations()) {
         const bool floating = op.kind >= BinaryKind::AddSingle && op.kind <= BinaryKind::DivDouble;
@@ -754,31 +783,40 @@ TEST(LiveGeneratorTest, IntegerBinaryKindsFollowTheirRules) {
         if (op.kind > BinaryKind::GreaterEqual || floating || !to_register || id == InstrId::negu) {
             continue;
         }
-        const std::uint32_t word = encode(id);
-        ASSERT_NE(word, 0u) << instr_name(id);
-        HandRun h({word});
-        for (const auto& [a, b] : values) {
-            GuestCpuContext c = fresh_context();
-            c.r[a0] = a;
-            c.r[a1] = b;
-            h.run(c);
-            auto operand = [&](OperandKind k) -> std::uint64_t {
-                switch (k) {
-                case OperandKind::Rs: return a;
-                case OperandKind::Rt: return b;
-                case OperandKind::Imm16Signed: return sx(static_cast<std::int16_t>(0x8003));
-                case OperandKind::Imm16Unsigned: return 0x8003;
-                case OperandKind::ShiftAmount: return 3;
-                case OperandKind::ShiftAmountPlus32: return 35;
-                default: return 0;
-                }
-            };
-            EXPECT_EQ(c.r[v0], model(op.kind, op.transforms[0], operand(op.operands[0]), operand(op.operands[1])))
-                << instr_name(id) << " " << a << " " << b;
-            checked++;
+        for (const Variant& variant : variants) {
+            const std::uint32_t word = encode(id, variant.rt, variant.rd);
+            ASSERT_NE(word, 0u) << instr_name(id);
+            std::vector<std::uint32_t> body = {word};
+            if (variant.crowded != kNone) {
+                const std::vector<std::uint32_t> code = crowd(static_cast<unsigned>(variant.crowded));
+                body.insert(body.end(), code.begin(), code.end());
+            }
+            HandRun h(body);
+            const unsigned out = op.output == OperandKind::Rd ? variant.rd : unsigned{v0};
+            for (const auto& [a, b] : values) {
+                GuestCpuContext c = fresh_context();
+                c.r[a0] = a;
+                c.r[a1] = b;
+                h.run(c);
+                const std::uint64_t rt_value = variant.rt == zero ? 0 : b;
+                auto operand = [&](OperandKind k) -> std::uint64_t {
+                    switch (k) {
+                    case OperandKind::Rs: return a;
+                    case OperandKind::Rt: return rt_value;
+                    case OperandKind::Imm16Signed: return sx(static_cast<std::int16_t>(0x8003));
+                    case OperandKind::Imm16Unsigned: return 0x8003;
+                    case OperandKind::ShiftAmount: return 3;
+                    case OperandKind::ShiftAmountPlus32: return 35;
+                    default: return 0;
+                    }
+                };
+                EXPECT_EQ(c.r[out], model(op.kind, op.transforms[0], operand(op.operands[0]), operand(op.operands[1])))
+                    << instr_name(id) << " " << variant.name << " " << a << " " << b;
+                checked++;
+            }
         }
     }
-    EXPECT_GE(checked, 4u * 30);
+    EXPECT_GE(checked, 4u * 8 * 30);
 }
 
 }  // namespace
@@ -920,6 +958,103 @@ TEST(LiveGeneratorTest, ARecursiveFunctionKeepsEveryLevelsRegisterChanges) {
     EXPECT_EQ(ctx.r[s0], 4u * 10u);
     EXPECT_EQ(ctx.r[t9], 5u);
     EXPECT_EQ(ctx.r[sp], stack);
+}
+
+// A set-on-less-than right before a branch on its result against zero, in
+// every form: the branch follows the comparison, and the result register
+// holds 0 or 1 wherever it is read afterwards (and the caller's later write
+// where it is not).
+TEST(LiveGeneratorTest, ComparisonsFeedingABranchOnTheirResult) {
+    struct Compare {
+        const char* name;
+        std::uint32_t word;
+        std::function<bool(std::uint64_t, std::uint64_t)> holds;
+    };
+    const auto s = [](std::uint64_t v) { return static_cast<std::int64_t>(v); };
+    const Compare compares[] = {
+        {"slt", r_type(a0, a1, t0, 0, 0x2A), [&](std::uint64_t x, std::uint64_t y) { return s(x) < s(y); }},
+        {"sltu", r_type(a0, a1, t0, 0, 0x2B), [](std::uint64_t x, std::uint64_t y) { return x < y; }},
+        {"slti -2", i_type(10, a0, t0, -2), [&](std::uint64_t x, std::uint64_t) { return s(x) < -2; }},
+        {"sltiu -2", i_type(11, a0, t0, -2), [](std::uint64_t x, std::uint64_t) { return x < sx(-2); }},
+        {"slti 100", i_type(10, a0, t0, 100), [&](std::uint64_t x, std::uint64_t) { return s(x) < 100; }},
+    };
+    const std::pair<std::uint64_t, std::uint64_t> values[] = {
+        {sx(-1), 1}, {1, sx(-1)}, {5, 5}, {sx32(0x80000000u), 3}, {sx(-3), sx(-2)}, {99, 100}, {sx(-2), 0}};
+    for (const Compare& c : compares) {
+        for (const bool on_zero : {true, false}) {
+            for (const bool read_after : {true, false}) {
+                SCOPED_TRACE(std::string(c.name) + (on_zero ? " beqz" : " bnez") + (read_after ? " read" : " rewritten"));
+                HandRun h({c.word, on_zero ? beq(t0, zero, 2) : bne(t0, zero, 2), addiu(v0, zero, 1), addiu(v0, v0, 10),
+                           /* target: */ read_after ? addu(v1, t0, zero) : addiu(t0, zero, 7)});
+                for (const auto& [x, y] : values) {
+                    GuestCpuContext ctx = fresh_context();
+                    ctx.r[a0] = x;
+                    ctx.r[a1] = y;
+                    ctx.r[v1] = 1234;
+                    h.run(ctx);
+                    const bool holds = c.holds(x, y);
+                    const bool taken = on_zero ? !holds : holds;
+                    EXPECT_EQ(ctx.r[v0], taken ? 1u : 11u) << x << " " << y;
+                    EXPECT_EQ(ctx.r[t0], read_after ? std::uint64_t{holds} : 7u) << x << " " << y;
+                    EXPECT_EQ(ctx.r[v1], read_after ? std::uint64_t{holds} : 1234u) << x << " " << y;
+                }
+            }
+        }
+    }
+}
+
+// HI and LO belong to one call: every level of a recursive function reads
+// back the product it formed before calling itself, whatever the deeper
+// levels formed.
+TEST(LiveGeneratorTest, EveryLevelOfARecursiveFunctionKeepsItsOwnHiAndLo) {
+    HandMod mod;
+    mod.add_function({addiu(sp, sp, -8), sw(ra, 0, sp), mult(a0, a0), beq(a0, zero, 5), nop, addiu(a0, a0, -1),
+                      jal(kHandBase), nop, addiu(a0, a0, 1),
+                      /* end: */ mflo(t0), addu(v0, v0, t0), lw(ra, 0, sp), jr(ra), addiu(sp, sp, 8)});
+    Loaded loaded;
+    load_hand_mod(loaded, mod);
+    GuestCpuContext ctx = fresh_context();
+    const std::uint64_t stack = ctx.r[sp];
+    ctx.r[a0] = 3;
+    ctx.r[v0] = 100;
+    call(loaded, 0, ctx);
+    EXPECT_EQ(ctx.r[v0], 100u + 9 + 4 + 1 + 0);
+    EXPECT_EQ(ctx.r[t0], 9u);
+    EXPECT_EQ(ctx.r[a0], 3u);
+    EXPECT_EQ(ctx.r[sp], stack);
+}
+
+int g_native_calls = 0;
+int g_misaligned_calls = 0;
+
+// Native code called from translated code: it counts the calls that reach it
+// with a stack the host's calling convention would not allow (its frame
+// pointer is 16-byte aligned exactly when the caller's stack was).
+void count_stack_alignment(std::uint8_t*, GuestCpuContext* c) {
+    const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    g_native_calls++;
+    if (frame % 16 != 0) g_misaligned_calls++;
+    c->r[v1] += 1;
+}
+
+// A recursive function that calls out at every level, at odd and even depths
+// alike, calls with the stack aligned as the host's calling convention wants.
+TEST(LiveGeneratorTest, CallsOutOfARecursiveFunctionFindAnAlignedStackAtEveryDepth) {
+    constexpr std::uint32_t native = kHandBase + 0x1000;
+    HandMod mod;
+    mod.add_function({addiu(sp, sp, -8), sw(ra, 0, sp), lui(t9, native >> 16), ori(t9, t9, native & 0xFFFF), jalr(ra, t9),
+                      nop, beq(a0, zero, 4), nop, addiu(a0, a0, -1), jal(kHandBase), nop,
+                      /* end: */ lw(ra, 0, sp), jr(ra), addiu(sp, sp, 8)});
+    Loaded loaded;
+    load_hand_mod(loaded, mod);
+    loaded.by_vram[native] = &count_stack_alignment;
+    g_native_calls = g_misaligned_calls = 0;
+    GuestCpuContext ctx = fresh_context();
+    ctx.r[a0] = 4;
+    call(loaded, 0, ctx);
+    EXPECT_EQ(g_native_calls, 5);
+    EXPECT_EQ(g_misaligned_calls, 0);
+    EXPECT_EQ(ctx.r[v1], 5u);
 }
 
 }  // namespace
@@ -1104,6 +1239,198 @@ TEST(LiveGeneratorTest, RegistersAfterCallsAndAtTheEntryFollowEveryPath) {
         EXPECT_EQ(ctx.r[t1], 2u);
         EXPECT_EQ(ctx.r[v0], path ? 9u : 77u);
         EXPECT_EQ(ctx.r[v1], path ? 9u : 77u);
+    }
+}
+
+// A register that a caller still reads after a call, on any path (around a
+// loop's back edge, on the path a branch skips, in a likely branch's delay
+// slot, in one case of a switch, after a helper call), shows what the callee
+// left; one written before it is read on every path shows the caller's write
+// alone, and a callee that reads a register its caller writes only after the
+// call sees the value the caller was given. The whole register file is
+// compared, so a stale host register written back anywhere shows up. The
+// callee is function 0 at kHandBase: t0 += 100, v0 = t0, t1 = 50, t2 = 60,
+// v1 = 80, and first it doubles a few registers of its own, which then fill
+// the host registers it need not preserve.
+TEST(LiveGeneratorTest, RegistersLiveAfterCallsAndBranchesSurviveAndDeadOnesAreRewritten) {
+    const unsigned t3 = 11, s1 = 17;
+    const unsigned scratch[] = {a1, a3, 12, 13, 14, 15};
+    std::vector<std::uint32_t> callee;
+    for (const unsigned n : scratch) {
+        callee.push_back(addiu(n, zero, static_cast<std::int32_t>(n)));
+        callee.push_back(addu(n, n, n));
+    }
+    callee.insert(callee.end(), {addiu(t0, t0, 100), addiu(t1, zero, 50), addiu(t2, zero, 60), addiu(v1, zero, 80), jr(ra),
+                                 addu(v0, t0, zero)});
+    const std::uint32_t caller_base = kHandBase + 4 * static_cast<std::uint32_t>(callee.size());
+    const auto framed = [](std::vector<std::uint32_t> body) {
+        body.insert(body.begin(), {addiu(sp, sp, -8), sw(ra, 0, sp)});
+        body.insert(body.end(), {lw(ra, 0, sp), jr(ra), addiu(sp, sp, 8)});
+        return body;
+    };
+    using Registers = std::uint64_t[32];
+    const auto called = [&](Registers& r) {
+        for (const unsigned n : scratch) r[n] = 2 * n;
+        r[t0] += 100;
+        r[v0] = r[t0];
+        r[t1] = 50;
+        r[t2] = 60;
+        r[v1] = 80;
+    };
+    // After the call, a switch on a0 through a table at image offset 0x100:
+    // case 0 reads the callee's t1 and t2, case 1 the caller's t3 from the
+    // delay slot, case 2 writes t1 before reading it.
+    const std::vector<std::uint32_t> switch_caller =
+        framed({jal(kHandBase), addiu(t3, zero, 5), lui(v0, kHandBase >> 16), sll(a2, a0, 2), addu(v0, v0, a2),
+                lw(v0, 0x100, v0), jr(v0), nop,
+                /* case 0: */ addu(v0, t1, t2), b(6), nop,
+                /* case 1: */ addu(v0, t3, zero), b(3), nop,
+                /* case 2: */ addiu(t1, zero, 7), addu(v0, t1, a0)});
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> switch_table = {
+        {0x100, caller_base + 4 * 10}, {0x104, caller_base + 4 * 13}, {0x108, caller_base + 4 * 16}};
+    // The likely branch's delay slot reads the callee's t0 and t1 when taken;
+    // the path it skips reads the callee's t2 and v0, which the target writes.
+    const std::vector<std::uint32_t> likely_caller = framed({jal(kHandBase), nop, beql(a0, zero, 2), addu(v1, t0, t1),
+                                                             addu(v1, t2, v0), addiu(t2, zero, 5), addiu(v0, zero, 6)});
+    // A doubleword multiply (a helper call) with more registers live across
+    // it than the host registers it leaves alone; t0 and t1 are written after
+    // it before any read, t2 changes after it on one path only.
+    const std::vector<std::uint32_t> helper_caller = {special(a1, a3, 0, 0, 0x1D),
+                                                      mflo(t0),
+                                                      addiu(t1, zero, 3),
+                                                      addu(v0, t0, t1),
+                                                      addu(v1, s0, s1),
+                                                      addu(t3, a1, a3),
+                                                      beq(a0, zero, 2),
+                                                      addiu(gp, gp, 1),
+                                                      addu(t2, t2, a1),
+                                                      jr(ra),
+                                                      addu(s8, s8, gp)};
+    const auto helped = [](Registers& r) {
+        r[t0] = 42;
+        r[t1] = 3;
+        r[v0] = 45;
+        r[v1] = r[s0] + r[s1];
+        r[t3] = 13;
+        r[gp] += 1;
+        r[s8] += r[gp];
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> caller;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> table;  // image offset, word
+        std::vector<std::pair<unsigned, std::uint64_t>> in;          // over the default inputs
+        std::function<void(Registers&)> effect;                      // from the inputs to the outputs
+    };
+    const std::vector<Case> cases = {
+        // t0 is read at the loop's head only, each time as the callee left
+        // it, and written after the loop.
+        {"live around a loop's back edge",
+         framed({addiu(s0, zero, 3), addiu(t3, zero, 0), /* loop: */ addu(t3, t3, t0), jal(kHandBase), nop,
+                 addiu(s0, s0, -1), bne(s0, zero, -5), nop, addiu(t0, zero, 7)}),
+         {},
+         {},
+         [&](Registers& r) {
+             const std::uint64_t first = r[t0];
+             for (int i = 0; i < 3; i++) called(r);
+             r[t3] = 3 * first + 300;
+             r[s0] = 0;
+             r[t0] = 7;
+         }},
+        {"live into one case of a switch, case 0",
+         switch_caller,
+         switch_table,
+         {{a0, 0}},
+         [&](Registers& r) {
+             called(r);
+             r[t3] = 5;
+             r[a2] = 0;
+             r[v0] = 50 + 60;
+         }},
+        {"live into one case of a switch, case 1",
+         switch_caller,
+         switch_table,
+         {{a0, 1}},
+         [&](Registers& r) {
+             called(r);
+             r[t3] = 5;
+             r[a2] = 4;
+             r[v0] = 5;
+         }},
+        {"live into one case of a switch, case 2",
+         switch_caller,
+         switch_table,
+         {{a0, 2}},
+         [&](Registers& r) {
+             called(r);
+             r[t3] = 5;
+             r[a2] = 8;
+             r[t1] = 7;
+             r[v0] = 9;
+         }},
+        {"a likely branch taken",
+         likely_caller,
+         {},
+         {{a0, 0}},
+         [&](Registers& r) {
+             called(r);
+             r[v1] = r[t0] + 50;
+             r[t2] = 5;
+             r[v0] = 6;
+         }},
+        {"a likely branch not taken",
+         likely_caller,
+         {},
+         {{a0, 1}},
+         [&](Registers& r) {
+             called(r);
+             r[v1] = 60 + r[v0];
+             r[t2] = 5;
+             r[v0] = 6;
+         }},
+        // A call through a register: t9 and the delay slot's t3 are read
+        // after it; t0, which the callee reads, is written only after it.
+        {"live across a call through a register",
+         framed({lui(t9, kHandBase >> 16), jalr(ra, t9), addiu(t3, t3, 1), addu(v0, v0, t9), addu(s1, s1, t3),
+                 addiu(t0, zero, 3)}),
+         {},
+         {},
+         [&](Registers& r) {
+             r[t3] += 1;
+             called(r);
+             r[t9] = sx32(kHandBase);
+             r[v0] = sx32(kHandBase + static_cast<std::uint32_t>(r[v0]));
+             r[s1] += r[t3];
+             r[t0] = 3;
+         }},
+        {"live across a helper call, the changing path",
+         helper_caller,
+         {},
+         {{a0, 1}, {a1, 6}, {a3, 7}},
+         [&](Registers& r) {
+             helped(r);
+             r[t2] += 6;
+         }},
+        {"live across a helper call, the other path", helper_caller, {}, {{a0, 0}, {a1, 6}, {a3, 7}}, helped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandMod mod;
+        mod.add_function(callee);
+        mod.add_function(c.caller);
+        for (const auto& [offset, word] : c.table) mod.put_word(offset, word);
+        Loaded loaded;
+        load_hand_mod(loaded, mod);
+        GuestCpuContext ctx = fresh_context();
+        for (unsigned n = 1; n < 32; n++) {
+            if (n != sp) ctx.r[n] = 0x1000 + n;
+        }
+        for (const auto& [n, v] : c.in) ctx.r[n] = v;
+        Registers want;
+        std::memcpy(want, ctx.r, sizeof want);
+        c.effect(want);
+        call(loaded, 1, ctx);
+        for (unsigned n = 0; n < 32; n++) EXPECT_EQ(ctx.r[n], want[n]) << "register " << n;
     }
 }
 

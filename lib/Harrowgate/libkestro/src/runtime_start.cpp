@@ -21,6 +21,7 @@
 #include "kestro/runtime_state.h"
 #include "kestro/saves.h"
 #include "kestroui/config/config.h"
+#include "platform/semaphore.h"
 #include "tidewright/controllers.h"
 #include "tidewright/external_messages.h"
 #include "tidewright/timers.h"
@@ -230,7 +231,7 @@ int runtime_start(const RuntimeStartConfig& config) {
         if (config.gfx_callbacks.update_gfx) config.gfx_callbacks.update_gfx(gfx_data);
     }
 
-    s.exit_semaphore.signal();
+    s.exit_semaphore->signal();
     game_start.join();
     tidewright::stop_event_threads();
     tidewright::stop_timer_thread();

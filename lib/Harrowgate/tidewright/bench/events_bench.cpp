@@ -51,7 +51,7 @@ std::unique_ptr<tidewright::renderer::RendererContext> make_renderer(std::uint8_
 
 void stop_threads() {
     kestro::request_quit();
-    kestro::runtime_state().exit_semaphore.signal();
+    kestro::runtime_state().exit_semaphore->signal();
     tidewright::stop_event_threads();
 }
 

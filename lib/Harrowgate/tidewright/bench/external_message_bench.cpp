@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/semaphore.h"
 #include "raw_semaphores.h"
 #include "tidewright/external_messages.h"
 #include "tidewright/testing/test_game.h"

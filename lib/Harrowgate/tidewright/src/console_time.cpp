@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/clock.h"
+#include "platform/semaphore.h"
 
 namespace tidewright {
 

@@ -105,7 +105,7 @@ public:
             if (wait_graphics_action(action, kActionPoll)) handle(action);
         }
         // The renderer is shut down only once the main thread has left its loop.
-        kestro::runtime_state().exit_semaphore.wait();
+        kestro::runtime_state().exit_semaphore->wait();
         context_->shutdown();
         context_.reset();
     }

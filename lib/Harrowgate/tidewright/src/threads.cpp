@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "platform/semaphore.h"
 #include "thread_internal.h"
 #include "tidewright/os_records.h"
 #include "tidewright/run_queue.h"
@@ -34,7 +35,7 @@ std::int64_t sign_extend(std::uint32_t v) { return static_cast<std::int32_t>(v);
 void hand_turn_on(std::uint8_t* rdram) {
     if (thread_queue_empty(rdram, kRunQueue)) throw std::runtime_error(kNoThreadsLeft);
     const std::uint32_t next = thread_queue_pop(rdram, kRunQueue);
-    thread_context(rdram, next)->run.signal();
+    thread_context(rdram, next)->run->signal();
 }
 
 // The body of every native game thread.
@@ -43,7 +44,7 @@ void game_thread_func(std::uint8_t* rdram, std::uint32_t thread, std::uint32_t e
     t_current_thread = thread;
     t_is_game_thread = true;
     set_native_thread_name(make_game_thread_name(rdram, thread));
-    context->ready.signal();
+    context->ready->signal();
 
     bool holds_turn = true;
     try {
@@ -104,7 +105,7 @@ void create_thread(std::uint8_t* rdram, std::uint32_t thread, std::int32_t id, s
         throw;
     }
     // Return only once the new thread has named itself; it runs no game code yet.
-    context->ready.wait();
+    context->ready->wait();
 }
 
 void start_thread(std::uint8_t* rdram, std::uint32_t thread) {
@@ -116,7 +117,7 @@ void start_thread(std::uint8_t* rdram, std::uint32_t thread) {
     // The boot starting the game's first thread: no game thread holds the turn
     // yet, so this one takes it at once.
     GuestThread(rdram, thread).set_state(kStateStarted);
-    if (TideThreadContext* context = thread_context(rdram, thread)) context->run.signal();
+    if (TideThreadContext* context = thread_context(rdram, thread)) context->run->signal();
 }
 
 void destroy_thread(std::uint8_t* rdram, std::uint32_t thread) {
@@ -129,7 +130,7 @@ void destroy_thread(std::uint8_t* rdram, std::uint32_t thread) {
     set_context_pointer(rdram, thread, nullptr);
     // The woken thread only ends; the caller keeps the turn.
     context->destroyed.store(true, std::memory_order_release);
-    context->run.signal();
+    context->run->signal();
 }
 
 void set_thread_priority(std::uint8_t* rdram, std::uint32_t thread, std::int32_t priority) {
@@ -181,12 +182,12 @@ void yield_to_next_thread(std::uint8_t* rdram) {
 
 void switch_to_thread(std::uint8_t* rdram, std::uint32_t thread) {
     TideThreadContext* own = thread_context(rdram, t_current_thread);
-    thread_context(rdram, thread)->run.signal();
+    thread_context(rdram, thread)->run->signal();
     wait_for_turn(*own);
 }
 
 void wait_for_turn(TideThreadContext& context) {
-    context.run.wait();
+    context.run->wait();
     if (context.destroyed.load(std::memory_order_acquire)) throw thread_terminated();
 }
 

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "kestro/cpu_context.h"
+#include "platform/semaphore.h"
 #include "tidewright/console_time.h"
 #include "tidewright/testing/manual_clock.h"
 

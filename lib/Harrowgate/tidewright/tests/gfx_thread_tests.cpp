@@ -167,7 +167,7 @@ public:
         while (g_vi_running) platform::sleep_ms(1);
         platform::sleep_ms(20);
         const Log before_signal = fakegfx::record().calls();
-        kestro::runtime_state().exit_semaphore.signal();
+        kestro::runtime_state().exit_semaphore->signal();
         tidewright::stop_event_threads();
         tidewright::join_thread_cleaner();
 

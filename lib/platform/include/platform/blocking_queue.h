@@ -7,9 +7,26 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/semaphore.h"
+#include "platform/semaphore_handle.h"
 
 namespace platform {
+
+namespace detail {
+
+// The count of items in a queue. Its calls are made in semaphore.cpp, so that
+// the queue's users need not include the semaphore's header.
+class QueueCount {
+public:
+    void signal();
+    bool tryWait();
+    void wait();
+    bool wait(std::int64_t timeout_micros);
+
+private:
+    SemaphoreHandle semaphore_{0};
+};
+
+}  // namespace detail
 
 template <class T>
 class BlockingQueue {
@@ -57,7 +74,7 @@ private:
 
     std::mutex mutex_;
     std::deque<T> items_;
-    LightweightSemaphore count_{0};
+    detail::QueueCount count_;
 };
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 #pragma once
 // The lightweight semaphore: an atomic count that spins briefly before it
 // blocks on an operating-system semaphore. The hand-over primitive between
-// threads, beside the blocking queues (platform/blocking_queue.h).
+// threads, beside the blocking queues (platform/blocking_queue.h). Headers
+// that only hold one use platform/semaphore_handle.h instead.
 #include <cstddef>
 #include <cstdint>
 

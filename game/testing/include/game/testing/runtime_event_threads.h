@@ -29,12 +29,9 @@ public:
         tidewright::set_message_requeue_flags({1, 1, 1, 0, 0, 0, 1});
         tidewright::start_event_threads(kestro::reserve_guest_memory(), {&window_, 1});
     }
-    void TearDown() override {
-        kestro::request_quit();
-        kestro::runtime_state().exit_semaphore.signal();
-        tidewright::stop_event_threads();
-        tidewright::join_thread_cleaner();
-    }
+    // Out of line: it signals a semaphore, and the tests including this header
+    // should not depend on the semaphore's.
+    void TearDown() override;
 
 private:
     tidewright::RspMicrocodeLookup lookup_;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "game/testing/fixture.h"
-#include "platform/semaphore.h"
+#include "platform/semaphore_handle.h"
 
 namespace game::testing {
 
@@ -67,7 +67,7 @@ private:
     std::vector<GuestAddr> threads_;  // written by the turn holder
     GuestAddr parked_ = 0;            // written by the parking thread before it signals
     std::atomic<bool> is_parked_{false};
-    platform::LightweightSemaphore parked_signal_{0, platform::kSemaphoreSpins};
+    platform::SemaphoreHandle parked_signal_{0};  // by handle: the tests need not include the semaphore
     bool ended_ = false;
 };
 

@@ -9,7 +9,10 @@
 #include <cstdint>
 
 #include "kestro/cpu_context.h"
-#include "platform/semaphore.h"
+
+namespace platform {
+class LightweightSemaphore;
+}
 
 namespace tidewright {
 

@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "kestro/cpu_context.h"
-#include "platform/semaphore.h"
+#include "platform/semaphore_handle.h"
 #include "tidewright/os_records.h"
 
 namespace tidewright {
@@ -30,10 +30,12 @@ namespace tidewright {
 // the thread cleaner once the native thread has ended.
 struct TideThreadContext {
     std::thread native;
+    // The semaphores are held by handle so that this header, included nearly
+    // everywhere, does not pull in the semaphore's own.
     // Gives the thread its turn.
-    platform::LightweightSemaphore run{0, platform::kSemaphoreSpins};
+    platform::SemaphoreHandle run{0};
     // Signalled once by the new native thread after it has named itself.
-    platform::LightweightSemaphore ready{0, platform::kSemaphoreSpins};
+    platform::SemaphoreHandle ready{0};
     // Set by destroy_thread before it wakes the thread. A destroyed thread does
     // not hold the turn, so it must find out without reading guest memory.
     std::atomic<bool> destroyed{false};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/semaphore.h"
+
 namespace testclock {
 
 namespace {

@@ -9,6 +9,7 @@
 #include "kestro/guest_memory.h"
 #include "kestro/sections.h"
 #include "platform/clock.h"
+#include "platform/semaphore.h"
 #include "tidewright/idle_loop.h"
 #include "tidewright/message_queue.h"
 #include "tidewright/run_queue.h"
@@ -160,14 +161,14 @@ std::uint32_t Guest::receive_value(std::uint32_t queue) {
 
 void Guest::enter_idle_loop() {
     leave();
-    game_.parked_.signal();
+    game_.parked_->signal();
     tidewright::run_idle_thread_loop(rdram_);
 }
 
 void Guest::park() {
     tidewright::TideThreadContext* own = tidewright::thread_context(rdram_, self());
     leave();
-    game_.parked_.signal();
+    game_.parked_->signal();
     tidewright::wait_for_turn(*own);
     enter();
 }
@@ -206,9 +207,9 @@ void TestGame::boot(int index, std::int32_t id, std::int32_t priority, int body)
     tidewright::start_thread(rdram_, thread_record(index));
 }
 
-bool TestGame::wait_parked() { return parked_.wait(kParkTimeoutMicros); }
+bool TestGame::wait_parked() { return parked_->wait(kParkTimeoutMicros); }
 
-void TestGame::resume(int index) { tidewright::thread_context(rdram_, thread_record(index))->run.signal(); }
+void TestGame::resume(int index) { tidewright::thread_context(rdram_, thread_record(index))->run->signal(); }
 
 bool TestGame::end() {
     for (std::uint32_t thread : created_) tidewright::destroy_thread(rdram_, thread);

@@ -14,7 +14,7 @@
 
 #include "kestro/game_entry.h"
 #include "kestro/mod_context.h"
-#include "platform/semaphore.h"
+#include "platform/semaphore_handle.h"
 
 namespace kestro {
 
@@ -41,7 +41,9 @@ struct RuntimeState {
 
     std::atomic<std::int32_t> start_state{0};
     std::atomic<std::uint8_t> exit_flag{0};
-    platform::LightweightSemaphore exit_semaphore{0, platform::kSemaphoreSpins};
+    // Held by handle so that this header, included nearly everywhere, does
+    // not pull in the semaphore's own.
+    platform::SemaphoreHandle exit_semaphore{0};
 };
 
 RuntimeState& runtime_state();

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "kestro/cpu_context.h"
-#include "platform/semaphore.h"
+#include "platform/semaphore_handle.h"
 #include "tidewright/os_records.h"
 
 namespace testgame {
@@ -131,7 +131,7 @@ private:
     std::atomic<int> inside_{0};
     std::atomic<int> max_inside_{0};
     std::atomic<int> live_{0};
-    platform::LightweightSemaphore parked_{0, platform::kSemaphoreSpins};
+    platform::SemaphoreHandle parked_{0};  // by handle: the tests need not include the semaphore
     bool ended_ = false;
 };
 
