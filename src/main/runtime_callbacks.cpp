@@ -100,9 +100,7 @@ std::unique_ptr<tidewright::renderer::RendererContext> make_render_context(std::
 
 void vi_callback() { kestroinput::update_rumble(); }
 
-void get_game_thread_name(std::string& out, const tidewright::GuestThread* thread) {
-    out = "Game " + std::to_string(thread->id);
-}
+void get_game_thread_name(std::string& out, tidewright::GuestThread thread) { out = "Game " + std::to_string(thread.id()); }
 
 std::uint64_t get_connected_device_info(std::uint32_t controller) {
     std::uint64_t live = 1;

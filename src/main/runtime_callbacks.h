@@ -28,7 +28,7 @@ std::unique_ptr<tidewright::renderer::RendererContext> make_render_context(std::
 void vi_callback();
 
 // "Game <id>".
-void get_game_thread_name(std::string& out, const tidewright::GuestThread* thread);
+void get_game_thread_name(std::string& out, tidewright::GuestThread thread);
 
 // Low 32 bits: device kind, high 32 bits: accessory kind (see tidewright/input_callbacks.h). In
 // single-player-only mode only port 0 holds a controller, else the ports below

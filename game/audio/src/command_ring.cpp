@@ -28,7 +28,7 @@ void push_value(Guest& g, u32 word, u32 value) {
 // Announced commands the engine has not read yet: flush messages wait on the
 // command queue, or the engine stopped inside a batch.
 bool announced_commands_wait(Guest& g) {
-    const os::MessageQueue queue = g.view<os::MessageQueue>(g.get(kCommandQueuePtr));
+    const os::GuestMessageQueue queue = g.view<os::GuestMessageQueue>(g.get(kCommandQueuePtr));
     return queue.valid_count() > 0 || g.get(kRingBatchInterrupted) != 0;
 }
 

@@ -40,7 +40,7 @@ void collect_sample_dmas(Guest& g) {
     for (u32 i = 0; i < expected; ++i)
         if (g.call(game::os::fn::recv_message, queue, 0u, 0) == 0) --pending;
     for (u32 i = 0; i < pending; ++i) g.call(game::os::fn::recv_message, queue, 0u, 1);
-    const s32 stale = g.read_s32(queue + 0x08);  // the queue's count of waiting messages
+    const s32 stale = g.view<game::os::GuestMessageQueue>(queue).valid_count();
     for (s32 i = 0; i < stale; ++i) g.call(game::os::fn::recv_message, queue, 0u, 0);
     g.set(kSampleDmaCount, 0);
 }

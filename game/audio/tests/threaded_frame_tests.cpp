@@ -235,7 +235,7 @@ struct ThreadedAudioTest : ::testing::Test {
         });
         fx.fake_raw(kDriverEntry, [this](Guest& c) {
             c.call(fn::audio_engine_init);
-            c.call(os::fn::create_message_queue, kCycleQueue, kCycleQueue + 24, 4);
+            c.call(os::fn::create_message_queue, kCycleQueue, kCycleQueue + os::GuestMessageQueue::kSize, 4);
             c.call(core::fn::start_system_threads, core::kEventManager);
             c.call(core::fn::audio_run_flag_set);
             c.call(os::fn::recv_message, kCycleQueue, 0u, os::kBlock);

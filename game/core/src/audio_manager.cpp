@@ -36,7 +36,7 @@ GAME_ENTRY(80071DEC, audio_run_flag_wait)
 
 static void audio_manager_thread(Guest& g, u32 /*argument*/) {
     const SchedTask fixed = g.view<SchedTask>(kAudioTaskRecord);
-    const os::MessageQueue retraces = g.view<os::MessageQueue>(kAudioRetraceQueue);
+    const os::GuestMessageQueue retraces = g.view<os::GuestMessageQueue>(kAudioRetraceQueue);
     GuestAddr pending = 0;
     bool first = true;
     for (;;) {

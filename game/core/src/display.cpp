@@ -73,7 +73,8 @@ GAME_ENTRY(80071974, display_thread)
 static void start_display_thread(Guest& g, GuestAddr event_manager) {
     for (const QueueName& q : kQueues) g.call(gfx::fn::debug_register_queue, q.key, q.name);
     g.call(gfx::fn::debug_register_queue, kDisplayThread, kDisplayThreadName);
-    for (const QueueName& q : kQueues) g.call(os::fn::create_message_queue, q.key, q.key + kQueueHeaderSize, q.capacity);
+    for (const QueueName& q : kQueues)
+        g.call(os::fn::create_message_queue, q.key, q.key + os::GuestMessageQueue::kSize, q.capacity);
     g.call(fn::event_add_client, event_manager, kDisplayClientNode, kDisplayRetraceQueue);
     g.call(fn::stack_register, kDisplayStackRecord, kDisplayStackStart, kDisplayStackRecord, 0u, kDisplayStackWarning,
            kDisplayStackName);

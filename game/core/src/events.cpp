@@ -51,7 +51,7 @@ static void event_on_prenmi(Guest& g, GuestAddr record) {
     const u64 per_microsecond = g.call(os::fn::div_u64, g.get(gfx::kClockRate), kTicksPerMicrosecondDivisor);
     const u64 scaled = g.call(os::fn::mul_64, per_microsecond, kResetDelayMicroseconds);
     const u64 countdown = g.call(os::fn::div_u64, scaled, kTickScaleDivisor);
-    g.call(os::fn::set_timer, m.reset_timer_addr(0), countdown, u64{0}, m.queue_addr(), kResetTimerMessage);
+    g.call(os::fn::set_timer, m.reset_timer_addr(), countdown, u64{0}, m.queue_addr(), kResetTimerMessage);
     g.call(fn::event_broadcast, record, m.prenmi_type_addr());
 }
 GAME_ENTRY(8007524C, event_on_prenmi)

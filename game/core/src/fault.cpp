@@ -86,7 +86,7 @@ void wait_for_fault_thread(Guest& g) {
     g.call(fn::sleep_ms, 500u);
 }
 
-u32 gpr_low(const FaultedThread& t, u32 i) { return static_cast<u32>(t.gpr(i)); }
+u32 gpr_low(const os::GuestThread& t, u32 i) { return static_cast<u32>(t.gpr(i)); }
 // The CPU's number of a saved register: k0 and k1 are not saved.
 u32 gpr_number(u32 i) { return i < 25 ? i + 1 : i + 3; }
 
@@ -212,14 +212,14 @@ static void sleep_ms(Guest& g, u32 ms) {
 GAME_ENTRY(8006F8F0, sleep_ms)
 
 static void crash_page_registers(Guest& g, GuestAddr thread) {
-    const FaultedThread t = g.view<FaultedThread>(thread);
+    const os::GuestThread t = g.view<os::GuestThread>(thread);
     g.call(fn::crash_fill_rect, kBoxX, 16, kBoxWidth, 24);
     const u32 cause = (t.cause() >> 2) & 31;
     print(g, 30, 20, crash_format::text(crash_format::kThreadCause),
           {{static_cast<u32>(t.id()), cause, g.read_u32(kCauseNames + 4 * cause_name_index(t.cause())), 0, 0, 0, 0}});
     print(g, 30, 29, crash_format::text(crash_format::kPcSrBadAddress), {{t.pc(), t.sr(), t.bad_address(), 0, 0, 0, 0}});
     g.call(fn::crash_fill_rect, kBoxX, 40, kBoxWidth, 184);
-    for (u32 r = 0; r < FaultedThread::gpr_count; ++r)
+    for (u32 r = 0; r < os::GuestThread::gpr_count; ++r)
         print(g, 30 + 90 * static_cast<s32>(r % 3), register_row_y(r / 3), crash_format::text(crash_format::kRegister),
               {{gpr_number(r), gpr_low(t, r), 0, 0, 0, 0, 0}});
     const GuestAddr fpcsr_name = fpcsr_cause_name(g, t.fpcsr());
@@ -227,7 +227,7 @@ static void crash_page_registers(Guest& g, GuestAddr thread) {
         print(g, 30, register_row_y(10), crash_format::text(crash_format::kFpcsrNamed),
               {{t.fpcsr(), fpcsr_name, 0, 0, 0, 0, 0}});
     else print(g, 30, register_row_y(10), crash_format::text(crash_format::kFpcsr), {{t.fpcsr(), 0, 0, 0, 0, 0, 0}});
-    for (u32 k = 0; k < FaultedThread::fpr_count; ++k) {
+    for (u32 k = 0; k < os::GuestThread::fpr_count; ++k) {
         const u32 bits = static_cast<u32>(t.fpr(k));
         const s32 x = 30 + 120 * static_cast<s32>(k % 2);
         const s32 y = register_row_y(11 + k / 2);
@@ -242,15 +242,15 @@ GAME_ENTRY(8006FC04, crash_page_registers)
 
 // The register page's twin for the debug print, which shows nothing here.
 static void crash_log_context(Guest& g, GuestAddr thread) {
-    const FaultedThread t = g.view<FaultedThread>(thread);
+    const os::GuestThread t = g.view<os::GuestThread>(thread);
     g.call(gfx::fn::debug_print_stub, crash_format::text(crash_format::kThreadCause), static_cast<u32>(t.id()),
            (t.cause() >> 2) & 31, g.read_u32(kCauseNames + 4 * cause_name_index(t.cause())));
     g.call(gfx::fn::debug_print_stub, crash_format::text(crash_format::kPcSrBadAddress), t.pc(), t.sr(), t.bad_address());
-    for (u32 r = 0; r < FaultedThread::gpr_count; ++r)
+    for (u32 r = 0; r < os::GuestThread::gpr_count; ++r)
         g.call(gfx::fn::debug_print_stub, crash_format::text(crash_format::kRegister), gpr_number(r), gpr_low(t, r), 0u);
     g.call(gfx::fn::debug_print_stub, crash_format::text(crash_format::kFpcsrNamed), t.fpcsr(),
            fpcsr_cause_name(g, t.fpcsr()), 0u);
-    for (u32 k = 0; k < FaultedThread::fpr_count; ++k) {
+    for (u32 k = 0; k < os::GuestThread::fpr_count; ++k) {
         const u32 bits = static_cast<u32>(t.fpr(k));
         f32 value;
         __builtin_memcpy(&value, &bits, sizeof value);
@@ -268,7 +268,7 @@ GAME_ENTRY(80070038, crash_log_context)
 // thread of priority -1; a null link (an empty list here) ends it too.
 static GuestAddr crash_find_faulted_thread(Guest& g) {
     for (GuestAddr t = g.call(gfx::fn::get_word_800aac0c); t != 0;) {
-        const FaultedThread thread = g.view<FaultedThread>(t);
+        const os::GuestThread thread = g.view<os::GuestThread>(t);
         if (thread.priority() == -1) break;
         if (thread.priority() > 0 && thread.priority() < 127 && (thread.flags() & 3) != 0) return t;
         t = thread.active_next();
@@ -332,7 +332,7 @@ static void crash_page_overlays(Guest& g, GuestAddr thread) {
     set_colour(g, kCrashHeading);
     print(g, kTextX, 24, crash_format::text(crash_format::kOverlayHeading), {{count, 0, 0, 0, 0, 0, 0}});
     bool found = false;
-    const u32 holder = overlay_holding(g, g.view<FaultedThread>(thread).pc(), count, found);
+    const u32 holder = overlay_holding(g, g.view<os::GuestThread>(thread).pc(), count, found);
     if (found) {
         set_colour(g, kCrashHighlight);
         print_overlay(g, 32, holder);
@@ -368,7 +368,7 @@ GAME_ENTRY(80070B60, crash_page_settings)
 // The words from the thread's stack pointer on; words outside RAM (a stack
 // pointer the fault left wild) are not shown, where the console would fault again.
 static void crash_page_stack(Guest& g, GuestAddr thread) {
-    const GuestAddr sp = gpr_low(g.view<FaultedThread>(thread), kGprSp);
+    const GuestAddr sp = gpr_low(g.view<os::GuestThread>(thread), kGprSp);
     g.call(fn::crash_fill_rect, kBoxX, 16, kBoxWidth, 208);
     print(g, kTitleX, kTitleY, crash_format::text(crash_format::kStackTitle), {{sp, 0, 0, 0, 0, 0, 0}});
     for (u32 row = 0; row < kStackRows; ++row) {
@@ -394,7 +394,7 @@ GAME_ENTRY(80070DA0, crash_page_memory)
 
 // Steps the thread past the faulting instruction onto a break of its own.
 static void crash_resume_thread(Guest& g, GuestAddr thread) {
-    const FaultedThread t = g.view<FaultedThread>(thread);
+    const os::GuestThread t = g.view<os::GuestThread>(thread);
     t.set_cause(0);
     t.set_fpcsr(0);
     const u32 pc = t.pc() + 4;

@@ -49,8 +49,8 @@ GAME_ENTRY(800714C0, gfx_thread)
 static void start_gfx_thread(Guest& g) {
     g.call(gfx::fn::debug_register_queue, kFrameReplyQueue, kFrameReplyQueueName);
     g.call(gfx::fn::debug_register_queue, kFrameRequestQueue, kFrameRequestQueueName);
-    g.call(os::fn::create_message_queue, kFrameReplyQueue, kFrameReplyQueue + kQueueHeaderSize, 1);
-    g.call(os::fn::create_message_queue, kFrameRequestQueue, kFrameRequestQueue + kQueueHeaderSize, 1);
+    g.call(os::fn::create_message_queue, kFrameReplyQueue, kFrameReplyQueue + os::GuestMessageQueue::kSize, 1);
+    g.call(os::fn::create_message_queue, kFrameRequestQueue, kFrameRequestQueue + os::GuestMessageQueue::kSize, 1);
     g.call(fn::stack_register, kGfxStackRecord, kGfxStackStart, kGfxStackRecord, 0u, kGfxStackWarning, kGfxStackName);
     g.call(os::fn::create_thread, kGfxThread, kGfxThreadId, kGfxThreadEntry, 0u, kGfxStackRecord, kGfxThreadPriority);
     g.call(os::fn::start_thread, kGfxThread);

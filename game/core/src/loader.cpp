@@ -170,7 +170,7 @@ static s32 loader_step(Guest& g, GuestAddr request) {
         r.set_next_length(r.size());
     }
     g.call(os::fn::send_message, kLoadRequestQueue, request, os::kBlock);
-    g.call(fn::pi_dma_chunked, r.io_message_addr(0), r.priority(), 0, r.next_rom(), r.next_dest(), r.next_length(),
+    g.call(fn::pi_dma_chunked, r.io_message_addr(), r.priority(), 0, r.next_rom(), r.next_dest(), r.next_length(),
            kTransferDoneQueue, kDmaChunk);
     return 1;
 }
@@ -215,7 +215,7 @@ static void rom_read_async(Guest& g, GuestAddr request, GuestAddr dest, u32 rom,
     r.set_header_pending(size >= kCmprHeaderSize ? 1 : 0);
     r.set_next_length(size >= kCmprHeaderSize ? kCmprHeaderSize : size);
     g.call(os::fn::send_message, kLoadRequestQueue, request, os::kBlock);
-    g.call(fn::pi_dma_chunked, r.io_message_addr(0), 1, 0, r.next_rom(), r.next_dest(), r.next_length(), kTransferDoneQueue,
+    g.call(fn::pi_dma_chunked, r.io_message_addr(), 1, 0, r.next_rom(), r.next_dest(), r.next_length(), kTransferDoneQueue,
            r.next_length());
 }
 GAME_ENTRY(8007DE3C, rom_read_async)

@@ -335,7 +335,7 @@ static void start_system_threads(Guest& g, GuestAddr event_manager) {
     for (const QueueName& q : kQueueNames) g.call(gfx::fn::debug_register_queue, q.queue, q.name);
 
     for (const QueueSpec& q : kQueues) {
-        g.call(os::fn::create_message_queue, q.queue, q.queue + kQueueHeaderSize, q.capacity);
+        g.call(os::fn::create_message_queue, q.queue, q.queue + os::GuestMessageQueue::kSize, q.capacity);
         if (q.queue == kSpDoneQueue) g.call(os::fn::set_event_message, os::kEventSp, kSpDoneQueue, 0u);
         if (q.queue == kDpDoneQueue) g.call(os::fn::set_event_message, os::kEventDp, kDpDoneQueue, 0u);
     }

@@ -228,8 +228,8 @@ TEST_F(ThreadedBootTest, TheIdleThreadSetsTheVideoUpStartsTheMainThreadAndDropsT
     ASSERT_TRUE(fx.wait_parked());
 
     EXPECT_EQ(fx.threads(), (std::vector<GuestAddr>{kIdleThread, kMainThread}));
-    const os::Thread idle = g.view<os::Thread>(kIdleThread);
-    const os::Thread main = g.view<os::Thread>(kMainThread);
+    const os::GuestThread idle = g.view<os::GuestThread>(kIdleThread);
+    const os::GuestThread main = g.view<os::GuestThread>(kMainThread);
     EXPECT_EQ(idle.id(), 1);
     EXPECT_EQ(idle.priority(), 0);
     EXPECT_EQ(idle.queue(), tidewright::kRunQueue) << "waiting for the main thread to give the turn back";
@@ -241,7 +241,7 @@ TEST_F(ThreadedBootTest, TheIdleThreadSetsTheVideoUpStartsTheMainThreadAndDropsT
 
     const tidewright::ViState vi = tidewright::vi_pending_state();
     EXPECT_EQ(vi.flags & tidewright::kViFlagBlanked, tidewright::kViFlagBlanked);
-    EXPECT_NE(vi.mode, nullptr) << "the TV type 1 mode record was set";
+    EXPECT_TRUE(vi.mode.has_value()) << "the TV type 1 mode record was set";
     EXPECT_TRUE(fx.end());
 }
 

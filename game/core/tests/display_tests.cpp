@@ -77,7 +77,7 @@ struct DisplayTest : ::testing::Test {
     }
 
     bool display_waits_for_retrace() const {
-        return g.view<os::MessageQueue>(kDisplayRetraceQueue).receive_waiters() == kDisplayThread;
+        return g.view<os::GuestMessageQueue>(kDisplayRetraceQueue).receive_waiters() == kDisplayThread;
     }
     // Sends retraces while the display waits for one; returns how many it took.
     int run_retraces(Guest& c) {
@@ -124,7 +124,7 @@ TEST_F(DisplayTest, EachFrameIsSwappedInOnceAndStaysForItsMinimumOfRetracesThenG
              "show", "ui callbacks", "cheats", "swap 80380000", "crash screen 80380000 320 16", "retraces 3", "free 2"}));
     EXPECT_EQ(g.view<FrameRecord>(kFrameRecords, 0).retraces(), 3u);
     EXPECT_EQ(free_records(), (std::vector<GuestAddr>{kFrameRecords + 32, kFrameRecords + 64}));
-    EXPECT_EQ(g.view<os::Thread>(kDisplayThread).priority(), 16);
+    EXPECT_EQ(g.view<os::GuestThread>(kDisplayThread).priority(), 16);
     EXPECT_EQ(g.view<EventManager>(kEventManager).clients(), kDisplayClientNode);
     EXPECT_TRUE(fx.end());
 }
@@ -197,7 +197,7 @@ TEST_F(DisplayTest, AfterTheResetButtonFramesAreKeptBackAndHalfASecondLaterTheMa
         os::run_idle_loop(c);
     });
     fx.fake_raw(kMainEntry, [this](Guest& c) {
-        c.call(os::fn::create_message_queue, kResetQueue, kResetQueue + 24, 2);
+        c.call(os::fn::create_message_queue, kResetQueue, kResetQueue + os::GuestMessageQueue::kSize, 2);
         c.call(fn::start_event_manager, kEventManager, 0x801001D8u, 24, 1u);
         c.call(fn::event_add_client, kEventManager, kResetQueue + 0x40, kResetQueue);
         c.call(fn::start_display_thread, kEventManager);

@@ -38,11 +38,11 @@ struct EventsTest : ::testing::Test {
     GuestAddr client_queue(u32 k) const { return kClientQueues + 0x40 * k; }
     void add_clients(u32 count) {
         for (u32 k = 0; k < count; ++k) {
-            g.call(os::fn::create_message_queue, client_queue(k), client_queue(k) + 24, 1);
+            g.call(os::fn::create_message_queue, client_queue(k), client_queue(k) + os::GuestMessageQueue::kSize, 1);
             fx.call(fn::event_add_client, kEventManager, kClientNodes + 8 * k, client_queue(k));
         }
     }
-    s32 held(u32 k) const { return g.view<os::MessageQueue>(client_queue(k)).valid_count(); }
+    s32 held(u32 k) const { return g.view<os::GuestMessageQueue>(client_queue(k)).valid_count(); }
 };
 
 TEST_F(EventsTest, StartingTheManagerSetsItsRecordArmsItsEventsAndStartsItsThread) {
@@ -79,8 +79,8 @@ TEST_F(EventsTest, ABroadcastReachesEveryClientLastAddedFirstAndAFullClientMisse
     fx.call(fn::event_broadcast, kEventManager, m.retrace_type_addr());
     EXPECT_EQ(held(0), 1);
     EXPECT_EQ(held(2), 1);
-    EXPECT_EQ(g.read_u32(g.view<os::MessageQueue>(client_queue(1)).messages()), 0x1234u);
-    EXPECT_EQ(g.read_u32(g.view<os::MessageQueue>(client_queue(2)).messages()), kEventManager);
+    EXPECT_EQ(g.read_u32(g.view<os::GuestMessageQueue>(client_queue(1)).messages()), 0x1234u);
+    EXPECT_EQ(g.read_u32(g.view<os::GuestMessageQueue>(client_queue(2)).messages()), kEventManager);
 }
 
 TEST_F(EventsTest, ThePeriodIsMeasuredOnceAtTheSecondRetraceAndEveryRetraceIsCountedAndBroadcast) {
@@ -128,11 +128,11 @@ TEST_F(EventsTest, TheResetButtonGoesPendingThenImminentHalfASecondLater) {
 
 TEST_F(EventsTest, WaitingForATypeDropsMessagesOfOtherTypes) {
     const GuestAddr q = client_queue(0);
-    g.call(os::fn::create_message_queue, q, q + 24, 8);
+    g.call(os::fn::create_message_queue, q, q + os::GuestMessageQueue::kSize, 8);
     for (const GuestAddr rec : {kEventManager + 0x40, kEventManager + 0x20, kEventManager, kEventManager + 0x20})
         g.call(os::fn::send_message, q, rec, os::kNoBlock);
     fx.call(fn::wait_event_type, q, u32{kEventRetrace});
-    EXPECT_EQ(g.view<os::MessageQueue>(q).valid_count(), 1) << "stopped at the retrace";
+    EXPECT_EQ(g.view<os::GuestMessageQueue>(q).valid_count(), 1) << "stopped at the retrace";
 }
 
 // The manager's thread on console threads: it ends after the reset timer.

@@ -336,7 +336,7 @@ TEST_F(CrashTest, AFaultMessageShowsTheOverlayRegisterAndStackPages) {
         e.set_vram_end(0x1800);
     }
     // The faulted thread: a watchpoint, an FPU division by zero, f2 a NaN.
-    const FaultedThread t = g.view<FaultedThread>(kFaulted);
+    const os::GuestThread t = g.view<os::GuestThread>(kFaulted);
     t.set_id(5);
     t.set_cause(23u << 2);
     t.set_pc(0x80405123u);
@@ -408,7 +408,7 @@ struct FindTest : ::testing::Test {
         fx.enter(section0_functions());
     }
     void thread(GuestAddr a, s32 priority, u16 flags, GuestAddr next) {
-        const FaultedThread t = g.view<FaultedThread>(a);
+        const os::GuestThread t = g.view<os::GuestThread>(a);
         t.set_priority(priority);
         t.set_flags(flags);
         t.set_active_next(next);
@@ -432,7 +432,7 @@ TEST_F(FindTest, TheFirstActiveThreadThatFaultedBetweenPrioritiesOneAnd126) {
 TEST_F(FindTest, ResumingStepsPastTheFaultOntoABreak) {
     fx.enter_os_bridges();
     auto& start = fx.fake(os::fn::start_thread);
-    const FaultedThread t = g.view<FaultedThread>(0x80300000u);
+    const os::GuestThread t = g.view<os::GuestThread>(0x80300000u);
     t.set_pc(0x80301000u);
     t.set_cause(0x24);
     t.set_fpcsr(0x8000);
@@ -455,7 +455,7 @@ TEST_F(FindTest, StartingTheFaultThreadPointsTheScreenAtTheTopOfRamAndStartsItAb
     EXPECT_EQ(screen.framebuffer(), 0x807DA800u);
     EXPECT_EQ(screen.width(), 320u);
     EXPECT_EQ(screen.depth(), 16u);
-    EXPECT_EQ(g.view<os::MessageQueue>(kFaultQueue).capacity(), 1);
+    EXPECT_EQ(g.view<os::GuestMessageQueue>(kFaultQueue).capacity(), 1);
     EXPECT_EQ(g.view<gfx::StackRecord>(kFaultStackRecord).start(), kFaultStackStart);
     EXPECT_EQ(create.calls(), (std::vector<std::tuple<GuestAddr, s32, GuestAddr, u32, GuestAddr, s32>>{
                                   {kFaultThread, 2, 0x80070FB0u, 0u, kFaultStackRecord, 127}}));

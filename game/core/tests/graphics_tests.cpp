@@ -35,8 +35,8 @@ struct GraphicsTest : ::testing::Test {
         fx.enter(section0_functions());
         fx.enter_os_bridges();
         g.set(gfx::kFrameDesc, kDescriptor);
-        g.call(os::fn::create_message_queue, kFreeFrameQueue, kFreeFrameQueue + kQueueHeaderSize, 3);
-        g.call(os::fn::create_message_queue, kFramesToShowQueue, kFramesToShowQueue + kQueueHeaderSize, 1);
+        g.call(os::fn::create_message_queue, kFreeFrameQueue, kFreeFrameQueue + os::GuestMessageQueue::kSize, 3);
+        g.call(os::fn::create_message_queue, kFramesToShowQueue, kFramesToShowQueue + os::GuestMessageQueue::kSize, 1);
         for (u32 k = 0; k < 3; ++k) {
             const FrameRecord r = g.view<FrameRecord>(kFrameRecords, k);
             r.set_framebuffer(0x80380000 + 0x10000 * k);
@@ -44,7 +44,7 @@ struct GraphicsTest : ::testing::Test {
             r.set_height(static_cast<u16>(240 + k));
         }
     }
-    os::MessageQueue free_frames() const { return g.view<os::MessageQueue>(kFreeFrameQueue); }
+    os::GuestMessageQueue free_frames() const { return g.view<os::GuestMessageQueue>(kFreeFrameQueue); }
     std::vector<GuestAddr> free_records() { return fx.queue_messages(kFreeFrameQueue); }
 };
 
@@ -84,7 +84,7 @@ TEST_F(GraphicsTest, RegisteringFramesFillsThePoolAndCopiesTheFirstSize) {
     } cases[] = {{3, {kFrameRecords, kFrameRecords + 32, kFrameRecords + 64}}, {0, {}}, {-1, {}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
-        g.call(os::fn::create_message_queue, kFreeFrameQueue, kFreeFrameQueue + kQueueHeaderSize, 3);
+        g.call(os::fn::create_message_queue, kFreeFrameQueue, kFreeFrameQueue + os::GuestMessageQueue::kSize, 3);
         g.set(kFramesRegistered, 0);
         g.view<gfx::FrameDesc>(kDescriptor).set_width(0);
         fx.call(fn::frame_pool_init, c.count, kFrameRecords);
@@ -128,14 +128,14 @@ TEST_F(GraphicsTest, ARecordReturnedFirstIsTheNextTaken) {
 TEST_F(GraphicsTest, TheDrainTakesEveryRecordBackAndSendsANullFrameForTheLast) {
     for (const s32 count : {3, 1}) {
         SCOPED_TRACE(count);
-        g.call(os::fn::create_message_queue, kFreeFrameQueue, kFreeFrameQueue + kQueueHeaderSize, 3);
-        g.call(os::fn::create_message_queue, kFramesToShowQueue, kFramesToShowQueue + kQueueHeaderSize, 1);
+        g.call(os::fn::create_message_queue, kFreeFrameQueue, kFreeFrameQueue + os::GuestMessageQueue::kSize, 3);
+        g.call(os::fn::create_message_queue, kFramesToShowQueue, kFramesToShowQueue + os::GuestMessageQueue::kSize, 1);
         g.set(kFramesRegistered, 0);
         fx.call(fn::frame_pool_init, count, kFrameRecords);
         fx.call(fn::frame_pool_drain);
         EXPECT_EQ(g.get(kFramesRegistered), 0);
         EXPECT_EQ(free_frames().valid_count(), 0);
-        const os::MessageQueue shown = g.view<os::MessageQueue>(kFramesToShowQueue);
+        const os::GuestMessageQueue shown = g.view<os::GuestMessageQueue>(kFramesToShowQueue);
         EXPECT_EQ(shown.valid_count(), 1);
         EXPECT_EQ(g.read_u32(shown.messages()), 0u);
     }
@@ -175,8 +175,8 @@ TEST(GraphicsThreadTest, ARequestedFrameIsBuiltWithFreshTimesAndAnswered) {
     fx.start_thread(0x80300000, 3, 0x80380000, 0, 0x80320000, 10);
     ASSERT_TRUE(fx.wait_parked());
     EXPECT_EQ(log, (Log{"started", "build, state 1 framebuffer 0 times 11 2 3 now 0", "answered, state 2"}));
-    EXPECT_EQ(g.view<os::Thread>(kGfxThread).id(), 4);
-    EXPECT_EQ(g.view<os::Thread>(kGfxThread).priority(), 12);
+    EXPECT_EQ(g.view<os::GuestThread>(kGfxThread).id(), 4);
+    EXPECT_EQ(g.view<os::GuestThread>(kGfxThread).priority(), 12);
     EXPECT_EQ(g.view<gfx::StackRecord>(kGfxStackRecord).warning(), 1024);
     EXPECT_TRUE(fx.end());
 }

@@ -158,7 +158,7 @@ TEST_F(LoaderTest, TenCallersWaitAtOnceAndAllAreServed) {
             c.call(os::fn::create_thread, t, static_cast<s32>(30 + k), kCallerEntry, k, 0x80360000u + 0x1000 * k, 20);
             c.call(os::fn::start_thread, t);
         }
-        most_waiting = c.view<os::MessageQueue>(kLoadRequestQueue).valid_count();
+        most_waiting = c.view<os::GuestMessageQueue>(kLoadRequestQueue).valid_count();
         c.call(os::fn::set_thread_priority, kLoaderThread, kLoaderThreadPriority);
         for (u32 k = 0; k < 10; ++k) c.call(os::fn::recv_message, kDone, 0u, os::kBlock);
     });

@@ -255,7 +255,7 @@ TEST_F(MainLoopTest, TheSlotWaitTakesItsPendingCountOfMessagesAndMovesToTheNextS
         const u32 slot = count % 10;
         state.set_frame_slot(static_cast<u8>(slot == 0 ? 9 : slot - 1));
         state.set_slot_pending(slot, static_cast<u8>(count));
-        const os::MessageQueue q = state.slot_queue(slot);
+        const os::GuestMessageQueue q = state.slot_queue(slot);
         for (u32 m = 0; m < 10; ++m) g.call(os::fn::send_message, q.addr(), m, os::kNoBlock);
         fx.call(fn::frame_slots_wait, kState);
         EXPECT_EQ(state.frame_slot(), slot);

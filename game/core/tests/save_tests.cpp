@@ -212,7 +212,7 @@ struct EepromTest : ::testing::Test {
         plant_rom_data(fx);
         g.call(os::fn::create_message_queue, kTokenQueue, kTokenSlot, 1);
         g.write_u32(kTokenSlot, kToken);
-        g.view<os::MessageQueue>(kTokenQueue).set_valid_count(1);
+        g.view<os::GuestMessageQueue>(kTokenQueue).set_valid_count(1);
         fx.fake(os::fn::eeprom_read).will([this](Guest& gg, GuestAddr q, u32 block, GuestAddr buf) -> s32 {
             note_transfer(q);
             reads.push_back(block);
@@ -233,7 +233,7 @@ struct EepromTest : ::testing::Test {
     // A transfer runs with the token taken from its queue and given as the queue.
     void note_transfer(GuestAddr q) {
         EXPECT_EQ(q, kToken);
-        EXPECT_EQ(g.view<os::MessageQueue>(kTokenQueue).valid_count(), 0);
+        EXPECT_EQ(g.view<os::GuestMessageQueue>(kTokenQueue).valid_count(), 0);
         transfer_seen.push_back(m.transfer());
     }
     void expect_one_token() {
@@ -517,7 +517,7 @@ TEST_F(SaveRunTest, ASecondRequestParksTheCallerAndSaysWhy) {
     });
     run({[](Guest& c) {
         c.call(fn::start_save_eeprom);
-        c.call(os::fn::create_message_queue, kDriverQueue, kDriverQueue + 24, 1);
+        c.call(os::fn::create_message_queue, kDriverQueue, kDriverQueue + os::GuestMessageQueue::kSize, 1);
         c.call(os::fn::create_thread, kClient, 30, kClientEntry, 0u, kClientStack, 5);
         c.call(os::fn::start_thread, kClient);
         c.call(os::fn::recv_message, kDriverQueue, 0u, os::kBlock);

@@ -84,7 +84,7 @@ struct SchedulerTest : ::testing::Test {
         fx.fake(fn::audio_manager_init);
         fx.fake(gfx::fn::debug_register_queue);
         fx.fake_raw(fn::audio_manager_thread.vram, [](Guest& c) {
-            c.call(os::fn::create_message_queue, kNeverQueue, kNeverQueue + 24, 1);
+            c.call(os::fn::create_message_queue, kNeverQueue, kNeverQueue + os::GuestMessageQueue::kSize, 1);
             c.call(os::fn::recv_message, kNeverQueue, 0u, os::kBlock);
         });
         for (u32 i = 0; i < 16; ++i) g.write_u32(kGfxTaskTemplate + 4 * i, 0x7000u + i);
@@ -128,7 +128,7 @@ struct SchedulerTest : ::testing::Test {
     void run(std::function<void(Guest&)> body) {
         fx.fake_raw(kDriverEntry, [this, body](Guest& c) {
             c.call(fn::start_system_threads, kEventManager);
-            c.call(os::fn::create_message_queue, kFramesToShowQueue, kFramesToShowQueue + 24, 1);
+            c.call(os::fn::create_message_queue, kFramesToShowQueue, kFramesToShowQueue + os::GuestMessageQueue::kSize, 1);
             body(c);
             fx.park();
         });
@@ -167,12 +167,12 @@ TEST_F(SchedulerTest, AFrameRunsItsGraphicsTaskThenItsFrameEndTaskAndFreesBoth) 
     expected[12] = kDisplayList;
     EXPECT_EQ(sent.words, expected);
 
-    const os::MessageQueue shown = g.view<os::MessageQueue>(kFramesToShowQueue);
+    const os::GuestMessageQueue shown = g.view<os::GuestMessageQueue>(kFramesToShowQueue);
     EXPECT_EQ(shown.valid_count(), 1);
     EXPECT_EQ(g.read_u32(shown.messages()), kFrameRecord);
     EXPECT_EQ(g.view<gfx::GfxBuffer>(kBuffer).busy(), 0u);
     EXPECT_EQ(g.get(kFrameState), 0u);
-    EXPECT_EQ(g.view<os::MessageQueue>(kFreeTaskQueue).valid_count(), 16);
+    EXPECT_EQ(g.view<os::GuestMessageQueue>(kFreeTaskQueue).valid_count(), 16);
     EXPECT_EQ(g.view<SchedTask>(kSecondTask).state(), kTaskFree);
     EXPECT_EQ(g.get(kCurrentSpTask), 0u);
     EXPECT_EQ(g.get(kCurrentDpTask), 0u);
@@ -214,7 +214,7 @@ TEST_F(SchedulerTest, ACpuTaskLeavesTheRspFreeSoAnAudioTaskJammedAheadRunsWhileT
         c.call(os::fn::send_message, kReplyQueue, 1u, os::kNoBlock);
     });
     run([this](Guest& c) {
-        c.call(os::fn::create_message_queue, kReplyQueue, kReplyQueue + 24, 1);
+        c.call(os::fn::create_message_queue, kReplyQueue, kReplyQueue + os::GuestMessageQueue::kSize, 1);
         const GuestAddr task = c.call(fn::gfx_task_take, kBuffer);
         c.call(fn::cpu_task_submit, task, kCpuFunction, 0x1234u);
         c.call(os::fn::recv_message, kReplyQueue, 0u, os::kBlock);
@@ -249,7 +249,7 @@ TEST_F(SchedulerTest, AYieldedGraphicsTaskIsJammedAndResumedAfterTheNextTask) {
             tidewright::post_external_message(kDpDoneQueue, task, false, tidewright::MessageKind::DP);
     });
     run([this](Guest& c) {
-        c.call(os::fn::create_message_queue, kReplyQueue, kReplyQueue + 24, 1);
+        c.call(os::fn::create_message_queue, kReplyQueue, kReplyQueue + os::GuestMessageQueue::kSize, 1);
         const GuestAddr task = c.call(fn::gfx_task_take, kBuffer);
         c.call(fn::gfx_task_prepare, task, 1u);
         c.view<SchedTask>(task).set_reply_queue(kReplyQueue);
@@ -299,7 +299,7 @@ struct AudioManagerTest : SchedulerTest {
     }
     static void retrace(Guest& c) { c.call(os::fn::send_message, kAudioRetraceQueue, kEventManager, os::kBlock); }
     bool manager_waits_on(GuestAddr queue) const {
-        return g.view<os::MessageQueue>(queue).receive_waiters() == kAudioThread;
+        return g.view<os::GuestMessageQueue>(queue).receive_waiters() == kAudioThread;
     }
 };
 
@@ -307,7 +307,7 @@ TEST_F(AudioManagerTest, EachRetraceSubmitsTheTaskBuiltOnThePreviousOneAndGetsIt
     const int ucode_before = g_audio_ucode_runs.load();
     g.view<SchedTask>(kEngineTask).set_reply_queue(kReplyQueue);
     run([this](Guest& c) {
-        c.call(os::fn::create_message_queue, kReplyQueue, kReplyQueue + 24, 1);
+        c.call(os::fn::create_message_queue, kReplyQueue, kReplyQueue + os::GuestMessageQueue::kSize, 1);
         c.call(fn::audio_run_flag_set);
         retrace(c);  // nothing built yet: a faked done, then the first build
         log.push_back("built " + std::to_string(builds));
@@ -320,7 +320,7 @@ TEST_F(AudioManagerTest, EachRetraceSubmitsTheTaskBuiltOnThePreviousOneAndGetsIt
                         "audio state 3, manager waits for a retrace yes"}));
     EXPECT_EQ(g_audio_ucode_runs.load(), ucode_before + 1) << "the SP Task Thread ran the audio microcode";
     EXPECT_EQ(g.view<SchedTask>(kAudioTaskRecord).data(), 0x80250800u) << "refreshed from the engine's task";
-    EXPECT_EQ(g.view<os::MessageQueue>(kAudioDoneQueue).valid_count(), 0) << "the manager took the finished task";
+    EXPECT_EQ(g.view<os::GuestMessageQueue>(kAudioDoneQueue).valid_count(), 0) << "the manager took the finished task";
     EXPECT_EQ(builds, 2);
     EXPECT_TRUE(fx.end());
 }
@@ -328,7 +328,7 @@ TEST_F(AudioManagerTest, EachRetraceSubmitsTheTaskBuiltOnThePreviousOneAndGetsIt
 TEST_F(AudioManagerTest, WithTheRunFlagClearOneDoneIsFakedAndTheManagerWaitsForTheFlag) {
     run([this](Guest& c) {
         retrace(c);
-        log.push_back("done queue " + std::to_string(c.view<os::MessageQueue>(kAudioDoneQueue).valid_count()) +
+        log.push_back("done queue " + std::to_string(c.view<os::GuestMessageQueue>(kAudioDoneQueue).valid_count()) +
                       ", waits for the flag " + (manager_waits_on(kAudioRunFlagQueue) ? "yes" : "no") + ", built " +
                       std::to_string(builds));
         c.call(fn::audio_run_flag_set);
@@ -336,7 +336,7 @@ TEST_F(AudioManagerTest, WithTheRunFlagClearOneDoneIsFakedAndTheManagerWaitsForT
                       (manager_waits_on(kAudioRetraceQueue) ? "yes" : "no"));
         c.call(fn::audio_run_flag_clear);
         c.call(fn::audio_run_flag_clear);  // clearing a clear flag changes nothing
-        log.push_back("flag " + std::to_string(c.view<os::MessageQueue>(kAudioRunFlagQueue).valid_count()));
+        log.push_back("flag " + std::to_string(c.view<os::GuestMessageQueue>(kAudioRunFlagQueue).valid_count()));
     });
     EXPECT_EQ(log, (Log{"gate token 0 from thread 9", "done queue 1, waits for the flag yes, built 0",
                         "built 1, waits for a retrace yes", "flag 0"}));
@@ -367,7 +367,7 @@ TEST_F(AudioManagerTest, ARunningGraphicsTaskIsAskedToYieldAndStillFinishes) {
     run([this](Guest& c) {
         c.call(fn::audio_run_flag_set);
         retrace(c);
-        c.call(os::fn::create_message_queue, kReplyQueue, kReplyQueue + 24, 1);
+        c.call(os::fn::create_message_queue, kReplyQueue, kReplyQueue + os::GuestMessageQueue::kSize, 1);
         const GuestAddr task = c.call(fn::gfx_task_take, kBuffer);
         c.call(fn::gfx_task_prepare, task, 1u);
         c.view<SchedTask>(task).set_reply_queue(kReplyQueue);
@@ -497,8 +497,8 @@ TEST_F(SchedulerCallTest, TimesAre64BitAndNoEndIsTakenWithoutAStart) {
 TEST_F(SchedulerCallTest, DpTimesAddUpAndAFullReplyQueueLosesTheReplyButTheTaskCompletes) {
     fx.enter_os_bridges();
     for (const GuestAddr q : {kGfxSpFinishedQueue, kGateTokenQueue, kFreeTaskQueue})
-        g.call(os::fn::create_message_queue, q, q + 24, q == kFreeTaskQueue ? 16 : 1);
-    g.call(os::fn::create_message_queue, kReplyQueue, kReplyQueue + 24, 1);
+        g.call(os::fn::create_message_queue, q, q + os::GuestMessageQueue::kSize, q == kFreeTaskQueue ? 16 : 1);
+    g.call(os::fn::create_message_queue, kReplyQueue, kReplyQueue + os::GuestMessageQueue::kSize, 1);
     g.call(os::fn::send_message, kReplyQueue, 0x55u, os::kNoBlock);              // full
     g.call(os::fn::send_message, kGfxSpFinishedQueue, kTaskPool, os::kNoBlock);  // its SP part is done
     fx.fake(os::fn::get_time).returns(0x0000000300000004ull);
@@ -515,17 +515,17 @@ TEST_F(SchedulerCallTest, DpTimesAddUpAndAFullReplyQueueLosesTheReplyButTheTaskC
     EXPECT_EQ(g.get(kFrameTiming).gfx_dp(), 0x0000000100000000ull);
     EXPECT_EQ(g.get(kCurrentDpTask), 0u);
     EXPECT_EQ(task.state(), kTaskFree);
-    const os::MessageQueue reply = g.view<os::MessageQueue>(kReplyQueue);
+    const os::GuestMessageQueue reply = g.view<os::GuestMessageQueue>(kReplyQueue);
     EXPECT_EQ(reply.valid_count(), 1);
     EXPECT_EQ(g.read_u32(reply.messages()), 0x55u) << "the reply was lost";
-    EXPECT_EQ(g.view<os::MessageQueue>(kGateTokenQueue).valid_count(), 1);
-    EXPECT_EQ(g.view<os::MessageQueue>(kGfxSpFinishedQueue).valid_count(), 0);
-    EXPECT_EQ(g.view<os::MessageQueue>(kFreeTaskQueue).valid_count(), 1);
+    EXPECT_EQ(g.view<os::GuestMessageQueue>(kGateTokenQueue).valid_count(), 1);
+    EXPECT_EQ(g.view<os::GuestMessageQueue>(kGfxSpFinishedQueue).valid_count(), 0);
+    EXPECT_EQ(g.view<os::GuestMessageQueue>(kFreeTaskQueue).valid_count(), 1);
 }
 
 TEST_F(SchedulerCallTest, PreparingCopiesTheTemplateFirstAndSubmittingSetsTheTypes) {
     fx.enter_os_bridges();
-    g.call(os::fn::create_message_queue, kTaskRequestQueue, kTaskRequestQueue + 24, 10);
+    g.call(os::fn::create_message_queue, kTaskRequestQueue, kTaskRequestQueue + os::GuestMessageQueue::kSize, 10);
     for (u32 i = 0; i < 16; ++i) g.write_u32(kGfxTaskTemplate + 4 * i, 0x7000u + i);
     g.view<gfx::MicrocodeEntry>(gfx::kMicrocodeTable, 2).set_text(kUcodeText);
     g.view<gfx::MicrocodeEntry>(gfx::kMicrocodeTable, 2).set_data(kUcodeData);
@@ -551,7 +551,7 @@ TEST_F(SchedulerCallTest, PreparingCopiesTheTemplateFirstAndSubmittingSetsTheTyp
     EXPECT_EQ(task.state(), kTaskSubmitted);
     fx.call(fn::task_submit_type5, kSecondTask);
     EXPECT_EQ(g.view<SchedTask>(kSecondTask).type(), kTaskFrameEnd);
-    const os::MessageQueue requests = g.view<os::MessageQueue>(kTaskRequestQueue);
+    const os::GuestMessageQueue requests = g.view<os::GuestMessageQueue>(kTaskRequestQueue);
     EXPECT_EQ(requests.valid_count(), 2);
     EXPECT_EQ(g.read_u32(requests.messages()), kTaskPool);
     EXPECT_EQ(g.read_u32(requests.messages() + 4), kSecondTask);

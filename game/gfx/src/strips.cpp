@@ -72,7 +72,7 @@ s32 for_each_strip(const StripImage& r, const StripRule& rule, s32 limit, Emit e
 static void sync_frame_message(Guest& g) { g.call(os::fn::recv_message, kFrameSyncQueue, GuestAddr{0}, os::kBlock); }
 GAME_ENTRY(80072FF0, sync_frame_message)
 
-static u32 frame_sync_empty(Guest& g) { return g.view<os::MessageQueue>(kFrameSyncQueue).valid_count() == 0 ? 1u : 0u; }
+static u32 frame_sync_empty(Guest& g) { return g.view<os::GuestMessageQueue>(kFrameSyncQueue).valid_count() == 0 ? 1u : 0u; }
 GAME_ENTRY(8007301C, frame_sync_empty)
 
 static void strip_image_build_palette(Guest& g, GuestAddr record) {

@@ -72,7 +72,7 @@ GAME_ENTRY(800821A0, sleep_ticks)
 
 // Set up once; later calls only return the handle.
 static GuestAddr pi_handle_init_a6000000(Guest& g) {
-    const PiHandle h = g.view<PiHandle>(kPiHandleA6000000);
+    const os::PiHandle h = g.view<os::PiHandle>(kPiHandleA6000000);
     if (h.base() == kBusA6000000) return h.addr();
     h.set_type(1);
     h.set_latency(0x40);
@@ -82,7 +82,7 @@ static GuestAddr pi_handle_init_a6000000(Guest& g) {
     h.set_domain(0);
     h.set_base(kBusA6000000);
     h.set_speed(0);
-    g.call(fn::zero_bytes, h.transfer_addr(0), static_cast<s32>(PiHandle::transfer_count));
+    g.call(fn::zero_bytes, h.transfer_addr(0), static_cast<s32>(os::PiHandle::transfer_count));
     const u32 mask = g.call(os::fn::noop_disable_interrupts);
     h.set_next(g.get(kPiHandleList));
     g.set(kPiHandleList, h.addr());

@@ -37,7 +37,8 @@ static void vi_mode_build(Guest& g, GuestAddr record, u32 type, s32 tv, s32 low_
     top = even(top);
     bottom = even(bottom);
     if (!divisors_nonzero(left, right, top, bottom)) return;
-    const ViModeRecord r = g.view<ViModeRecord>(record);
+    const os::ViMode r = g.view<ViModeRecord>(record).mode();
+    const os::ViField f1 = r.fields(0), f2 = r.fields(1);
     const bool l = low_res != 0, p = point_sampled != 0, n = no_field_offset != 0, s = bits16 != 0;
     r.set_type(static_cast<u8>(type));
     u32 control = 0x300Cu + (l && n ? 0u : 0x40u) + (s ? 2u : 3u);
@@ -54,17 +55,17 @@ static void vi_mode_build(Guest& g, GuestAddr record, u32 type, s32 tv, s32 low_
         r.set_h_sync(timing->h_sync);
         r.set_leap(timing->leap);
         r.set_h_start(timing->h_start);
-        r.set_f1_v_start(timing->v_start);
-        r.set_f1_v_burst(timing->v_burst);
+        f1.set_v_start(timing->v_start);
+        f1.set_v_burst(timing->v_burst);
     }
     r.set_h_start(r.h_start() + (static_cast<u32>(left) << 16) + static_cast<u32>(s32{static_cast<s16>(right)}));
-    r.set_f1_v_start(r.f1_v_start() + (static_cast<u32>(top) << 16) + static_cast<u32>(s32{static_cast<s16>(bottom)}));
-    r.set_f2_v_start(r.f1_v_start());
-    r.set_f2_v_burst(r.f1_v_burst());
+    f1.set_v_start(f1.v_start() + (static_cast<u32>(top) << 16) + static_cast<u32>(s32{static_cast<s16>(bottom)}));
+    f2.set_v_start(f1.v_start());
+    f2.set_v_burst(f1.v_burst());
     if (!(l && n)) {
-        r.set_f1_v_start(r.f1_v_start() - 0x20002u);
-        if (tv == kTvMpal) r.set_f1_v_burst(r.f1_v_burst() - 0x30002u);
-        if (tv == kTvPal) r.set_f2_v_burst(r.f2_v_burst() + 0x2FFFEu);
+        f1.set_v_start(f1.v_start() - 0x20002u);
+        if (tv == kTvMpal) f1.set_v_burst(f1.v_burst() - 0x30002u);
+        if (tv == kTvPal) f2.set_v_burst(f2.v_burst() + 0x2FFFEu);
     } else {
         r.set_v_sync(r.v_sync() + 1);
         if (tv == kTvMpal) {
@@ -76,16 +77,16 @@ static void vi_mode_build(Guest& g, GuestAddr record, u32 type, s32 tv, s32 low_
     r.set_x_scale(static_cast<u32>(div_s32_checked(width << 10, 640 + right - left, vram)));
     r.set_v_current(0);
     const s32 bytes = s ? 2 : 4;
-    r.set_f1_origin(static_cast<u32>(width * bytes));
-    r.set_f2_origin(static_cast<u32>(l ? width * bytes : 2 * width * bytes));
+    f1.set_origin(static_cast<u32>(width * bytes));
+    f2.set_origin(static_cast<u32>(l ? width * bytes : 2 * width * bytes));
     s32 y = div_s32_checked(div_s32_checked(height << 11, 480 + bottom - top, vram), l ? 1 : 2, vram);
     if (!l && !n) y *= 2;
     const u32 offset1 = n ? 0u : l ? 0x01000000u : 0x02000000u;
     const u32 offset2 = n ? 0u : l ? 0x03000000u : 0x02000000u;
-    r.set_f1_y_scale(static_cast<u32>(y) | offset1);
-    r.set_f2_y_scale(static_cast<u32>(y) | offset2);
-    r.set_f1_v_intr(2);
-    r.set_f2_v_intr(2);
+    f1.set_y_scale(static_cast<u32>(y) | offset1);
+    f2.set_y_scale(static_cast<u32>(y) | offset2);
+    f1.set_v_intr(2);
+    f2.set_v_intr(2);
 }
 GAME_ENTRY(8007E47C, vi_mode_build)
 
@@ -128,7 +129,7 @@ GAME_ENTRY(8007EABC, vi_noop_c)
 
 // Each clearing flag comes after its setting partner, so it wins.
 static void vi_mode_apply_features(Guest& g, GuestAddr record, u32 features) {
-    const ViModeRecord r = g.view<ViModeRecord>(record);
+    const os::ViMode r = g.view<ViModeRecord>(record).mode();
     u32 c = r.control();
     if (features & 0x01) c |= 0x08;
     if (features & 0x02) c &= ~0x08u;

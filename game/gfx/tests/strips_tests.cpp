@@ -221,7 +221,7 @@ TEST_F(StripTest, TheFrameSyncWaitBlocksOnItsQueueAndDiscardsTheMessage) {
 }
 
 TEST_F(StripTest, TheFrameSyncQueueIsEmptyWithoutAValidMessage) {
-    const os::MessageQueue queue = g.view<os::MessageQueue>(kFrameSyncQueue);
+    const os::GuestMessageQueue queue = g.view<os::GuestMessageQueue>(kFrameSyncQueue);
     queue.set_capacity(1);
     for (const auto& [count, empty] : {std::pair{0, 1u}, std::pair{1, 0u}}) {
         queue.set_valid_count(count);

@@ -139,7 +139,7 @@ TEST_F(SystemTest, SleepArmsAOneShotTimerOnItsOwnQueueAndWaitsForIt) {
     GuestAddr seen_queue = 0;
     auto& timer = fx.fake(os::fn::set_timer).will([&](Guest& g, GuestAddr, u64, u64, GuestAddr queue, u32) {
         seen_queue = queue;
-        EXPECT_EQ(g.read_u32(queue + 0x10), 1u);  // the real bridge made a one-entry queue
+        EXPECT_EQ(g.view<os::GuestMessageQueue>(queue).capacity(), 1);  // the real bridge made a one-entry queue
         return 0;
     });
     auto& recv = fx.fake(os::fn::recv_message);
@@ -152,10 +152,10 @@ TEST_F(SystemTest, SleepArmsAOneShotTimerOnItsOwnQueueAndWaitsForIt) {
     // Queue and timer live on the 104-byte frame below the caller's stack pointer.
     const GuestAddr sp = game::testing::GuestFixture::kStackPointer;
     EXPECT_GE(queue, sp - 0x68);
-    EXPECT_LT(queue + 0x18, sp);
+    EXPECT_LT(queue + os::GuestMessageQueue::kSize, sp);
     EXPECT_GE(record, sp - 0x68);
-    EXPECT_LT(record + 0x20, sp);
-    EXPECT_TRUE(record + 0x20 <= queue || queue + 0x18 <= record);
+    EXPECT_LT(record + os::GuestTimer::kSize, sp);
+    EXPECT_TRUE(record + os::GuestTimer::kSize <= queue || queue + os::GuestMessageQueue::kSize <= record);
     EXPECT_EQ(recv.calls(), (std::vector<std::tuple<GuestAddr, GuestAddr, u32>>{{queue, 0, os::kBlock}}));
     EXPECT_EQ(static_cast<u32>(fx.ctx().r[kestro::kSp]), sp);
 }
@@ -165,7 +165,7 @@ TEST_F(SystemTest, SleepArmsAOneShotTimerOnItsOwnQueueAndWaitsForIt) {
 TEST_F(SystemTest, ThePiHandleIsSetUpAndLinkedOnce) {
     enter_bridge(tidewright::kOsNoopDisableInterruptsVram, tidewright::os_noop_disable_interrupts);
     enter_bridge(tidewright::kOsNoopRestoreInterruptsVram, tidewright::os_noop_restore_interrupts);
-    fx.plant_bytes(kPiHandleA6000000, std::vector<u8>(PiHandle::kSize, 0xAB));
+    fx.plant_bytes(kPiHandleA6000000, std::vector<u8>(os::PiHandle::kSize, 0xAB));
     g.set(kPiHandleList, 0x80110000);
     EXPECT_EQ(fx.call(fn::pi_handle_init_a6000000), 0x801101D0u);
     const std::vector<u8> expected_head = {0x80, 0x11, 0x00, 0x00, 1, 0x40, 7, 2, 7, 0,
@@ -174,11 +174,11 @@ TEST_F(SystemTest, ThePiHandleIsSetUpAndLinkedOnce) {
     EXPECT_EQ(fx.bytes(kPiHandleA6000000 + 0x14, 96), std::vector<u8>(96, 0));
     EXPECT_EQ(g.get(kPiHandleList), 0x801101D0u);
 
-    const std::vector<u8> before = fx.bytes(kPiHandleA6000000, PiHandle::kSize);
+    const std::vector<u8> before = fx.bytes(kPiHandleA6000000, os::PiHandle::kSize);
     g.set(kPiHandleList, 0x80110100);
     auto& zero = fx.fake(fn::zero_bytes);
     EXPECT_EQ(fx.call(fn::pi_handle_init_a6000000), 0x801101D0u);
-    EXPECT_EQ(fx.bytes(kPiHandleA6000000, PiHandle::kSize), before);
+    EXPECT_EQ(fx.bytes(kPiHandleA6000000, os::PiHandle::kSize), before);
     EXPECT_EQ(g.get(kPiHandleList), 0x80110100u);
     EXPECT_EQ(zero.call_count(), 0u);
 }

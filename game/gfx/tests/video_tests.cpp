@@ -7,7 +7,6 @@
 
 #include "game/gfx/functions.h"
 #include "game/testing/fixture.h"
-#include "kestro/guest_memory.h"
 #include "tidewright/video.h"
 
 namespace {
@@ -31,6 +30,9 @@ struct VideoTest : ::testing::Test {
     }
     ~VideoTest() override { tidewright::reset_video_state(); }
     ViModeRecord r() const { return g.view<ViModeRecord>(kRecord); }
+    os::ViMode mode() const { return r().mode(); }
+    os::ViField f1() const { return mode().fields(0); }
+    os::ViField f2() const { return mode().fields(1); }
     void build(const Mode& m) {
         fx.call(fn::vi_mode_build, kRecord, 28u, m.tv, m.l, m.p, m.n, m.s, m.width, m.height, m.left, m.right, m.top,
                 m.bottom);
@@ -39,29 +41,29 @@ struct VideoTest : ::testing::Test {
 
 TEST_F(VideoTest, TheDefaultModeAndItsVariants) {
     build({1, 1, 0, 1, 1});
-    EXPECT_EQ(r().type(), 28);
-    EXPECT_EQ(std::make_tuple(r().control(), r().width(), r().burst(), r().v_sync(), r().h_sync(), r().leap(), r().h_start(),
-                              r().x_scale(), r().v_current()),
+    EXPECT_EQ(mode().type(), 28);
+    EXPECT_EQ(std::make_tuple(mode().control(), mode().width(), mode().burst(), mode().v_sync(), mode().h_sync(),
+                              mode().leap(), mode().h_start(), mode().x_scale(), mode().v_current()),
               std::make_tuple(0x311Eu, 320u, 0x03E52239u, 0x20Du, 0xC15u, 0x0C150C15u, 0x006C02ECu, 0x200u, 0u));
     for (const auto& [origin, y_scale, v_start, v_burst, v_intr] :
-         {std::make_tuple(r().f1_origin(), r().f1_y_scale(), r().f1_v_start(), r().f1_v_burst(), r().f1_v_intr()),
-          std::make_tuple(r().f2_origin(), r().f2_y_scale(), r().f2_v_start(), r().f2_v_burst(), r().f2_v_intr())}) {
+         {std::make_tuple(f1().origin(), f1().y_scale(), f1().v_start(), f1().v_burst(), f1().v_intr()),
+          std::make_tuple(f2().origin(), f2().y_scale(), f2().v_start(), f2().v_burst(), f2().v_intr())}) {
         EXPECT_EQ(std::make_tuple(origin, y_scale, v_start, v_burst, v_intr),
                   std::make_tuple(0x280u, 0x400u, 0x002501FFu, 0x000E0204u, 2u));
     }
 
     build({1, 1, 0, 0, 0});
-    EXPECT_EQ(std::make_tuple(r().control(), r().v_sync(), r().f1_v_start(), r().f2_v_start(), r().f1_y_scale(),
-                              r().f2_y_scale(), r().f1_origin(), r().f2_origin()),
+    EXPECT_EQ(std::make_tuple(mode().control(), mode().v_sync(), f1().v_start(), f2().v_start(), f1().y_scale(),
+                              f2().y_scale(), f1().origin(), f2().origin()),
               std::make_tuple(0x305Fu, 0x20Cu, 0x002301FDu, 0x002501FFu, 0x01000400u, 0x03000400u, 0x500u, 0x500u));
 
     build({0, 0, 0, 0, 1});
-    EXPECT_EQ(std::make_tuple(r().control(), r().f1_origin(), r().f2_origin(), r().f2_v_burst(), r().f1_y_scale(),
-                              r().f2_y_scale()),
-              std::make_tuple(0x305Eu, 0x280u, 0x500u, 0x000C0269u, 0x02000400u, 0x02000400u));
+    EXPECT_EQ(
+        std::make_tuple(mode().control(), f1().origin(), f2().origin(), f2().v_burst(), f1().y_scale(), f2().y_scale()),
+        std::make_tuple(0x305Eu, 0x280u, 0x500u, 0x000C0269u, 0x02000400u, 0x02000400u));
 
     build({2, 1, 0, 1, 1});
-    EXPECT_EQ(std::make_pair(r().h_sync(), r().leap()), std::make_pair(0x00040C11u, 0x0C190C1Au));
+    EXPECT_EQ(std::make_pair(mode().h_sync(), mode().leap()), std::make_pair(0x00040C11u, 0x0C190C1Au));
 }
 
 TEST_F(VideoTest, AntiAliasFieldAndWidthFollowTheFlags) {
@@ -75,7 +77,7 @@ TEST_F(VideoTest, AntiAliasFieldAndWidthFollowTheFlags) {
     };
     for (const auto& c : cases) {
         build(c.m);
-        EXPECT_EQ(std::make_pair(r().control(), r().width()), std::make_pair(c.control, c.width)) << c.control;
+        EXPECT_EQ(std::make_pair(mode().control(), mode().width()), std::make_pair(c.control, c.width)) << c.control;
     }
 }
 
@@ -86,23 +88,23 @@ TEST_F(VideoTest, AdjustmentsMoveTheWindowAndOddOnesActAsEven) {
     m.top = 5;
     m.bottom = -3;
     build(m);
-    EXPECT_EQ(r().h_start(), 0x006C02ECu + (16u << 16) - 16u);
-    EXPECT_EQ(r().f1_v_start(), 0x002501FFu + (4u << 16) - 4u) << "5 acts as 4, -3 as -4";
-    EXPECT_EQ(r().x_scale(), (320u << 10) / (640 - 32));
-    EXPECT_EQ(r().f1_y_scale(), static_cast<u32>((240 << 11) / (480 - 8)));
+    EXPECT_EQ(mode().h_start(), 0x006C02ECu + (16u << 16) - 16u);
+    EXPECT_EQ(f1().v_start(), 0x002501FFu + (4u << 16) - 4u) << "5 acts as 4, -3 as -4";
+    EXPECT_EQ(mode().x_scale(), (320u << 10) / (640 - 32));
+    EXPECT_EQ(f1().y_scale(), static_cast<u32>((240 << 11) / (480 - 8)));
 }
 
 TEST_F(VideoTest, AnUnknownTvTypeKeepsTheTimingFields) {
     const std::vector<u8> pattern(ViModeRecord::kSize, 0x11);
     fx.plant_bytes(kRecord, pattern);
     build({7, 1, 0, 1, 1});
-    EXPECT_EQ(r().burst(), 0x11111111u);
-    EXPECT_EQ(r().leap(), 0x11111111u);
-    EXPECT_EQ(r().h_sync(), 0x11111111u);
-    EXPECT_EQ(r().v_sync(), 0x11111112u) << "low resolution without field offset adds one";
-    EXPECT_EQ(r().f1_v_burst(), 0x11111111u);
-    EXPECT_EQ(r().f2_v_burst(), 0x11111111u);
-    EXPECT_EQ(r().control(), 0x311Eu);
+    EXPECT_EQ(mode().burst(), 0x11111111u);
+    EXPECT_EQ(mode().leap(), 0x11111111u);
+    EXPECT_EQ(mode().h_sync(), 0x11111111u);
+    EXPECT_EQ(mode().v_sync(), 0x11111112u) << "low resolution without field offset adds one";
+    EXPECT_EQ(f1().v_burst(), 0x11111111u);
+    EXPECT_EQ(f2().v_burst(), 0x11111111u);
+    EXPECT_EQ(mode().control(), 0x311Eu);
 }
 
 TEST_F(VideoTest, ZeroDivisorsLeaveTheRecordAsItWas) {
@@ -126,9 +128,9 @@ TEST_F(VideoTest, FeaturesEditTheControlWordAndClearingWins) {
     } cases[] = {{0x3000, 0x03, 0x3000}, {0x3000, 0x01, 0x3008}, {0x300C, 0x0C, 0x3008}, {0x3000, 0x04, 0x3004},
                  {0x3010, 0x20, 0x3000}, {0x3000, 0x30, 0x3000}, {0x3008, 0x02, 0x3000}, {0x3000, 0xFFC0, 0x3000}};
     for (const auto& c : cases) {
-        r().set_control(c.before);
+        mode().set_control(c.before);
         fx.call(fn::vi_mode_apply_features, kRecord, c.features);
-        EXPECT_EQ(r().control(), c.after) << std::hex << c.features;
+        EXPECT_EQ(mode().control(), c.after) << std::hex << c.features;
     }
 }
 
@@ -143,7 +145,7 @@ TEST_F(VideoTest, ParametersStartAtTheirDefaultsAndClear) {
     EXPECT_EQ(std::make_tuple(m.mode_low_res(), m.mode_point_sampled(), m.mode_no_field_offset(), m.mode_16bit(),
                               m.special_features()),
               std::make_tuple(1, 0, 1, 1, 0x42u));
-    EXPECT_EQ(m.control(), 0x33333333u) << "the register set is not touched";
+    EXPECT_EQ(m.mode().control(), 0x33333333u) << "the register set is not touched";
     m.set_left_adjust(8);
     m.set_adjust_state(-2);
     fx.call(fn::vi_params_pad_adjust, kRecord, 0x80330000u);
@@ -157,11 +159,12 @@ TEST_F(VideoTest, SettingLinesInstallsTheNarrowedModeThroughTheBridges) {
     r().set_special_features(0x42 | 0x02);  // gamma off as well
     fx.call(fn::vi_mode_set_lines, kRecord, 16, 224);
     EXPECT_EQ(std::make_tuple(r().top_adjust(), r().bottom_adjust(), r().fb_height()), std::make_tuple(32, -32, 208));
-    EXPECT_EQ(r().f1_y_scale(), 0x400u) << "the scale stays 1.0";
-    EXPECT_EQ(r().f1_v_start(), 0x002501FFu + (32u << 16) - 32u);
-    EXPECT_EQ(r().control(), 0x3116u) << "the gamma bit cleared";
+    EXPECT_EQ(f1().y_scale(), 0x400u) << "the scale stays 1.0";
+    EXPECT_EQ(f1().v_start(), 0x002501FFu + (32u << 16) - 32u);
+    EXPECT_EQ(mode().control(), 0x3116u) << "the gamma bit cleared";
     const tidewright::ViState pending = tidewright::vi_pending_state();
-    EXPECT_EQ(pending.mode, reinterpret_cast<const std::uint32_t*>(g.rdram + kestro::guest_offset(kRecord)));
+    ASSERT_TRUE(pending.mode.has_value());
+    EXPECT_EQ(pending.mode->addr(), kRecord) << "the record's register set, at its start";
     // The special features again: gamma off, the dither filter on, anti-aliasing off.
     EXPECT_EQ(pending.control, (0x3116u | 0x10000u) & ~0x300u);
 }
@@ -172,7 +175,7 @@ TEST_F(VideoTest, ALineWindowWithoutLinesChangesAndInstallsNothing) {
     const std::vector<u8> before = fx.bytes(kRecord, ViModeRecord::kSize);
     fx.call(fn::vi_mode_set_lines, kRecord, 100, 100);
     EXPECT_EQ(fx.bytes(kRecord, ViModeRecord::kSize), before);
-    EXPECT_EQ(tidewright::vi_pending_state().mode, nullptr);
+    EXPECT_FALSE(tidewright::vi_pending_state().mode.has_value());
 }
 
 TEST_F(VideoTest, PadTestsNeedEveryBitOfTheMask) {

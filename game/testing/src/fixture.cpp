@@ -8,6 +8,7 @@
 #include "kestro/os_bridges.h"
 #include "platform/access_guard.h"
 #include "platform/virtual_memory.h"
+#include "tidewright/os_records.h"
 #include "tidewright/threads.h"
 
 namespace game::testing {
@@ -131,10 +132,11 @@ std::vector<u8> GuestFixture::bytes(GuestAddr addr, u32 count) {
 
 std::vector<u32> GuestFixture::queue_messages(GuestAddr queue) {
     std::vector<u32> out;
-    const s32 count = kestro::read_s32(rdram_, queue + 0x08);
-    const s32 first = kestro::read_s32(rdram_, queue + 0x0C);
-    const s32 capacity = kestro::read_s32(rdram_, queue + 0x10);
-    const GuestAddr slots = kestro::read_u32(rdram_, queue + 0x14);
+    const tidewright::GuestMessageQueue q(rdram_, queue);
+    const s32 count = q.valid_count();
+    const s32 first = q.first();
+    const s32 capacity = q.capacity();
+    const GuestAddr slots = q.messages();
     for (s32 i = 0; i < count && capacity > 0; ++i)
         out.push_back(kestro::read_u32(rdram_, slots + 4 * static_cast<u32>((first + i) % capacity)));
     return out;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "input/players.h"
+#include "kestro/guest_memory.h"
 #include "runtime_callbacks.h"
 #include "tidewright/graphics_actions.h"
 
@@ -82,11 +83,13 @@ TEST(GameThreadName, IsGameAndTheSignedId) {
         std::int32_t id;
         const char* name;
     } cases[] = {{7, "Game 7"}, {0, "Game 0"}, {-1, "Game -1"}, {2147483647, "Game 2147483647"}};
+    std::uint8_t* rdram = kestro::reserve_guest_memory();
+    ASSERT_NE(rdram, nullptr);
+    const tidewright::GuestThread thread(rdram, 0x80200000u);
     for (const auto& c : cases) {
-        tidewright::GuestThread thread{};
-        thread.id = c.id;
+        thread.set_id(c.id);
         std::string name;
-        velmoran::get_game_thread_name(name, &thread);
+        velmoran::get_game_thread_name(name, thread);
         EXPECT_EQ(name, c.name);
     }
 }

@@ -9,11 +9,11 @@
 #include "game/abi.h"
 #include "game/types.h"
 #include "kestro/function_lookup.h"
+#include "kestro/record.h"
 
 namespace game {
 
 class Guest;
-class RecordView;
 
 // --- calling other game functions -------------------------------------------
 
@@ -56,47 +56,13 @@ struct CallAs<R(A...)> {
 
 // --- typed guest memory -------------------------------------------------------
 
-template <class T>
-constexpr u32 guest_size() {
-    if constexpr (std::is_base_of_v<RecordView, T>) return T::kSize;
-    else return sizeof(T);
-}
-
-template <class T>
-constexpr u32 guest_align() {
-    if constexpr (std::is_base_of_v<RecordView, T>) return T::kAlign;
-    else return sizeof(T);
-}
-
-// Copies a record's bytes (ascending, as a structure assignment would).
-void copy_record_bytes(std::uint8_t* rdram, GuestAddr dst, GuestAddr src, u32 size);
-
-// A value of type T at a guest address: a scalar, or a view for a record type.
-template <class T>
-inline T load(std::uint8_t* rdram, GuestAddr a) {
-    if constexpr (std::is_base_of_v<RecordView, T>) return T(rdram, a);
-    else if constexpr (std::is_enum_v<T>) return static_cast<T>(load<std::underlying_type_t<T>>(rdram, a));
-    else if constexpr (std::is_same_v<T, f32>) return kestro::read_f32(rdram, a);
-    else if constexpr (std::is_same_v<T, f64>) return kestro::read_f64(rdram, a);
-    else if constexpr (sizeof(T) == 1) return static_cast<T>(kestro::read_u8(rdram, a));
-    else if constexpr (sizeof(T) == 2) return static_cast<T>(kestro::read_u16(rdram, a));
-    else if constexpr (sizeof(T) == 4) return static_cast<T>(kestro::read_u32(rdram, a));
-    else return static_cast<T>(kestro::read_u64(rdram, a));
-}
-
-// Stores a scalar, or copies a whole record from the record `v` views.
-template <class T>
-inline void store(std::uint8_t* rdram, GuestAddr a, T v) {
-    if constexpr (std::is_base_of_v<RecordView, T>) copy_record_bytes(rdram, a, v.addr(), T::kSize);
-    else if constexpr (std::is_enum_v<T>)
-        store<std::underlying_type_t<T>>(rdram, a, static_cast<std::underlying_type_t<T>>(v));
-    else if constexpr (std::is_same_v<T, f32>) kestro::write_f32(rdram, a, v);
-    else if constexpr (std::is_same_v<T, f64>) kestro::write_f64(rdram, a, v);
-    else if constexpr (sizeof(T) == 1) kestro::write_u8(rdram, a, static_cast<u8>(v));
-    else if constexpr (sizeof(T) == 2) kestro::write_u16(rdram, a, static_cast<u16>(v));
-    else if constexpr (sizeof(T) == 4) kestro::write_u32(rdram, a, static_cast<u32>(v));
-    else kestro::write_u64(rdram, a, static_cast<u64>(v));
-}
+// Record views and typed loads and stores are the runtime's (kestro/record.h).
+using ::kestro::copy_record_bytes;
+using ::kestro::guest_align;
+using ::kestro::guest_size;
+using ::kestro::load;
+using ::kestro::RecordView;
+using ::kestro::store;
 
 // --- the handle every translated function receives ------------------------------
 
@@ -160,23 +126,6 @@ public:
     typename abi::CallAs<Sig>::Result call_address(GuestAddr function, P... args) const {
         return abi::CallAs<Sig>::run(kestro::get_function(function), rdram, ctx, args...);
     }
-};
-
-// --- record views ---------------------------------------------------------------
-
-// Base of the views that GAME_RECORD generates: a guest address and the memory
-// it lives in. A view is a handle, like a pointer: copying it does not copy the
-// record, and a const view still writes.
-class RecordView {
-public:
-    constexpr RecordView(std::uint8_t* rdram, GuestAddr addr) : rdram_(rdram), addr_(addr) {}
-    RecordView(const Guest& g, GuestAddr addr) : rdram_(g.rdram), addr_(addr) {}
-
-    GuestAddr addr() const { return addr_; }
-
-protected:
-    std::uint8_t* rdram_;
-    GuestAddr addr_;
 };
 
 // --- guest stack frames ---------------------------------------------------------

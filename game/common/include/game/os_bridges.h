@@ -10,27 +10,18 @@
 #include "game/entry.h"
 #include "game/record.h"
 #include "tidewright/idle_loop.h"
+#include "tidewright/os_records.h"
 
 namespace game::os {
 
-// A console message queue header; its u32 message slots live elsewhere.
-#define GAME_OS_MESSAGE_QUEUE_FIELDS(FIELD, ARRAY) \
-    FIELD(receive_waiters, GuestAddr, 0x00)        \
-    FIELD(send_waiters, GuestAddr, 0x04)           \
-    FIELD(valid_count, s32, 0x08)                  \
-    FIELD(first, s32, 0x0C)                        \
-    FIELD(capacity, s32, 0x10)                     \
-    FIELD(messages, GuestAddr, 0x14)
-GAME_RECORD(MessageQueue, 24, GAME_OS_MESSAGE_QUEUE_FIELDS);
-
-// A console thread record; the runtime keeps its own data in it.
-#define GAME_OS_THREAD_FIELDS(FIELD, ARRAY) \
-    FIELD(next, GuestAddr, 0x00)            \
-    FIELD(priority, s32, 0x04)              \
-    FIELD(queue, GuestAddr, 0x08)           \
-    FIELD(state, u16, 0x10)                 \
-    FIELD(id, s32, 0x14)
-GAME_RECORD(Thread, 432, GAME_OS_THREAD_FIELDS);
+// The console's records, as the runtime describes them.
+using tidewright::GuestMessageQueue;
+using tidewright::GuestThread;
+using tidewright::GuestTimer;
+using tidewright::PiHandle;
+using tidewright::PiIoMessage;
+using tidewright::ViField;
+using tidewright::ViMode;
 
 // The flag of send, jam and receive.
 inline constexpr u32 kNoBlock = 0;

@@ -10,19 +10,19 @@
 #include "kestro/rom.h"
 #include "kestro/saves.h"
 #include "tidewright/external_messages.h"
+#include "tidewright/os_records.h"
 
 namespace kestro {
 
 namespace {
 
-// Size of a console message queue record; a reply queue must lie wholly in
-// guest memory for the completion message to be delivered.
-constexpr std::uint32_t kMessageQueueRecordSize = 0x18;
+using tidewright::GuestMessageQueue;
+using tidewright::PiHandle;
+using tidewright::PiIoMessage;
+
 // The PI handle's base address and the cartridge's ROM bus base as the game sees it.
 constexpr std::uint32_t kCartridgeRomBusBase = 0xB0000000u;
 constexpr std::uint32_t kPiBusMask = 0x1FFFFFFFu;
-constexpr std::uint32_t kPiIoMessageSize = 0x14;
-constexpr std::uint32_t kPiHandleSize = 0x10;
 
 const char* const kRawDmaMessage =
     "osEPiRawStartDma is a stub that games do not normally call directly.\n"
@@ -53,7 +53,8 @@ void read_rom(std::uint8_t* rdram, std::uint32_t ram, std::uint32_t rom_offset, 
 }
 
 void post_completion(std::uint32_t reply_queue) {
-    if (!guest_range_ok(reply_queue, kMessageQueueRecordSize)) {
+    // The reply queue must lie wholly in guest memory for the message to be delivered.
+    if (!guest_range_ok(reply_queue, GuestMessageQueue::kSize)) {
         std::fprintf(stderr, "[WARN] PI DMA completion not sent: reply queue 0x%08X lies outside guest memory\n",
                      reply_queue);
         return;
@@ -109,17 +110,14 @@ std::int32_t pi_start_dma(std::uint8_t* rdram, std::uint32_t /*io_message*/, std
 
 // osEPiStartDma(PI handle, I/O message, direction).
 std::int32_t epi_start_dma(std::uint8_t* rdram, std::uint32_t handle, std::uint32_t message, std::uint32_t direction) {
-    if (!guest_range_ok(handle, kPiHandleSize) || !guest_range_ok(message, kPiIoMessageSize)) {
+    if (!guest_range_ok(handle, PiHandle::kSize) || !guest_range_ok(message, PiIoMessage::kSize)) {
         std::fprintf(stderr, "[WARN] PI DMA refused: handle 0x%08X or I/O message 0x%08X lies outside guest memory\n",
                      handle, message);
         return -1;
     }
-    const std::uint32_t physical_address =
-        (read_u32(rdram, message + pi_io_message::kDeviceAddress) | read_u32(rdram, handle + pi_handle::kBaseAddress)) &
-        kPiBusMask;
-    do_dma(rdram, read_u32(rdram, message + pi_io_message::kReplyQueue),
-           read_u32(rdram, message + pi_io_message::kRamAddress), physical_address,
-           read_u32(rdram, message + pi_io_message::kSize), static_cast<DmaDirection>(direction));
+    const PiIoMessage m(rdram, message);
+    const std::uint32_t physical_address = (m.device_address() | PiHandle(rdram, handle).base()) & kPiBusMask;
+    do_dma(rdram, m.reply_queue(), m.ram_address(), physical_address, m.size(), static_cast<DmaDirection>(direction));
     return 0;
 }
 
@@ -130,9 +128,10 @@ void osPiStartDma_kestro(std::uint8_t* rdram, GuestCpuContext* ctx) { abi::bridg
 void osEPiStartDma_kestro(std::uint8_t* rdram, GuestCpuContext* ctx) { abi::bridge<&epi_start_dma>(rdram, ctx); }
 
 void osCartRomInit_kestro(std::uint8_t* rdram, GuestCpuContext* ctx) {
-    write_u8(rdram, kPiHandleAddress + pi_handle::kType, 0);
-    write_u8(rdram, kPiHandleAddress + pi_handle::kDomain, 0);
-    write_u32(rdram, kPiHandleAddress + pi_handle::kBaseAddress, kCartridgeRomBusBase);
+    const PiHandle handle(rdram, kPiHandleAddress);
+    handle.set_type(0);
+    handle.set_domain(0);
+    handle.set_base(kCartridgeRomBusBase);
     set_reg_u32(*ctx, kV0, kPiHandleAddress);
 }
 

@@ -14,6 +14,7 @@
 #include "kestro/sections.h"
 #include "tidewright/external_messages.h"
 #include "tidewright/message_queue.h"
+#include "tidewright/os_records.h"
 #include "tidewright/testing/test_game.h"
 
 using namespace kestro;
@@ -189,18 +190,19 @@ TEST_F(PiDma, CartRomInitBuildsTheHandleThatExtendedDmaUses) {
     init_context(ctx);
     osCartRomInit_kestro(rdram, &ctx);
     EXPECT_EQ(ctx.r[kV0], 0xFFFFFFFF80800000ull);
-    EXPECT_EQ(read_u32(rdram, kPiHandleAddress + pi_handle::kBaseAddress), 0xB0000000u);
-    EXPECT_EQ(read_u8(rdram, kPiHandleAddress + pi_handle::kType), 0u);
-    EXPECT_EQ(read_u8(rdram, kPiHandleAddress + pi_handle::kDomain), 0u);
-    EXPECT_EQ(read_u8(rdram, kPiHandleAddress + 0x08), 0xFFu);  // nothing else written
+    const tidewright::PiHandle handle(rdram, kPiHandleAddress);
+    EXPECT_EQ(handle.base(), 0xB0000000u);
+    EXPECT_EQ(handle.type(), 0u);
+    EXPECT_EQ(handle.domain(), 0u);
+    EXPECT_EQ(handle.pulse_width(), 0xFFu);  // nothing else written
 
-    const std::uint32_t message = kStack + 0x100;
-    write_u32(rdram, message + pi_io_message::kReplyQueue, kQueue);
-    write_u32(rdram, message + pi_io_message::kRamAddress, kRam + 1);
-    write_u32(rdram, message + pi_io_message::kDeviceAddress, 0x00000207);
-    write_u32(rdram, message + pi_io_message::kSize, 0x45);
+    const tidewright::PiIoMessage message(rdram, kStack + 0x100);
+    message.set_reply_queue(kQueue);
+    message.set_ram_address(kRam + 1);
+    message.set_device_address(0x00000207);
+    message.set_size(0x45);
     set_reg_u32(ctx, kA0, kPiHandleAddress);
-    set_reg_u32(ctx, kA1, message);
+    set_reg_u32(ctx, kA1, message.addr());
     set_reg_u32(ctx, kA2, 0);
     osEPiStartDma_kestro(rdram, &ctx);
     EXPECT_EQ(ctx.r[kV0], 0u);
@@ -265,10 +267,11 @@ TEST(PiDmaOnAGameThread, TheWaitingThreadWakesWithTheDataInPlace) {
     game.boot(0, 1, 10, game.body([=](testgame::Guest& t) {
         t.create_queue(queue, slots, 1);
         const auto handle = static_cast<std::uint32_t>(t.call(kOsCartRomInitVram));
-        write_u32(t.rdram(), message + pi_io_message::kReplyQueue, queue);
-        write_u32(t.rdram(), message + pi_io_message::kRamAddress, ram);
-        write_u32(t.rdram(), message + pi_io_message::kDeviceAddress, 0x11);
-        write_u32(t.rdram(), message + pi_io_message::kSize, 0x101);
+        const tidewright::PiIoMessage m(t.rdram(), message);
+        m.set_reply_queue(queue);
+        m.set_ram_address(ram);
+        m.set_device_address(0x11);
+        m.set_size(0x101);
         t.log("dma " + std::to_string(t.call(kOsEPiStartDmaVram, handle, message, 0)));
         t.log("message " + std::to_string(t.receive_value(queue)));
         bool exact = true;

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "kestro/guest_memory.h"
 #include "message_internal.h"
 #include "tidewright/run_queue.h"
 #include "tidewright/threads.h"
@@ -20,10 +19,7 @@ void run_idle_thread_loop(std::uint8_t* rdram) {
         detail::deliver_next_external(rdram, kept);
         if (thread_queue_empty(rdram, kRunQueue)) continue;
         const std::uint32_t first = thread_queue_peek(rdram, kRunQueue);
-        if (kestro::read_s32(rdram, first + guest_thread::kPriority) <=
-            kestro::read_s32(rdram, self + guest_thread::kPriority)) {
-            continue;
-        }
+        if (GuestThread(rdram, first).priority() <= GuestThread(rdram, self).priority()) continue;
         detail::repost_external(kept);
         kept.clear();
         thread_queue_pop(rdram, kRunQueue);

@@ -5,28 +5,21 @@
 #include "kestro/guest_memory.h"
 #include "message_internal.h"
 #include "tidewright/external_messages.h"
+#include "tidewright/os_records.h"
 #include "tidewright/run_queue.h"
 #include "tidewright/threads.h"
 
 namespace tidewright {
 
-using kestro::read_s32;
 using kestro::read_u32;
 using kestro::write_u32;
-namespace mq = guest_message_queue;
 
 namespace {
 
-std::int32_t field(std::uint8_t* rdram, std::uint32_t queue, std::uint32_t offset) {
-    return read_s32(rdram, queue + offset);
-}
-void set_field(std::uint8_t* rdram, std::uint32_t queue, std::uint32_t offset, std::int64_t value) {
-    write_u32(rdram, queue + offset, static_cast<std::uint32_t>(value));
-}
+// The queue's counters are computed wide and stored back as the guest's words.
+std::int32_t word(std::int64_t value) { return static_cast<std::int32_t>(value); }
 
-bool is_full(std::uint8_t* rdram, std::uint32_t queue) {
-    return field(rdram, queue, mq::kValidCount) >= field(rdram, queue, mq::kCapacity);
-}
+bool is_full(const GuestMessageQueue& q) { return q.valid_count() >= q.capacity(); }
 
 // Puts the calling thread on one of the queue's waiting lists and lets the
 // next runnable thread run until someone makes this one runnable again.
@@ -55,22 +48,23 @@ std::int32_t send_or_post(std::uint8_t* rdram, std::uint32_t queue, std::uint32_
 namespace detail {
 
 bool store_message_if_room(std::uint8_t* rdram, std::uint32_t queue, std::uint32_t message, bool jam) {
-    if (is_full(rdram, queue)) return false;
-    const std::int64_t capacity = field(rdram, queue, mq::kCapacity);
-    const std::int64_t valid = field(rdram, queue, mq::kValidCount);
-    std::int64_t first = field(rdram, queue, mq::kFirst);
+    const GuestMessageQueue q(rdram, queue);
+    if (is_full(q)) return false;
+    const std::int64_t capacity = q.capacity();
+    const std::int64_t valid = q.valid_count();
+    std::int64_t first = q.first();
     std::int64_t slot;
     if (jam) {
         first = (first + capacity - 1) % capacity;
-        set_field(rdram, queue, mq::kFirst, first);
+        q.set_first(word(first));
         slot = first;
     } else {
         slot = (first + valid) % capacity;
     }
-    write_u32(rdram, read_u32(rdram, queue + mq::kMessages) + static_cast<std::uint32_t>(slot) * 4u, message);
-    set_field(rdram, queue, mq::kValidCount, valid + 1);
-    if (!thread_queue_empty(rdram, queue + mq::kReceiveWaiters)) {
-        make_thread_runnable(rdram, thread_queue_pop(rdram, queue + mq::kReceiveWaiters));
+    write_u32(rdram, q.messages() + static_cast<std::uint32_t>(slot) * 4u, message);
+    q.set_valid_count(word(valid + 1));
+    if (!thread_queue_empty(rdram, q.receive_waiters_addr())) {
+        make_thread_runnable(rdram, thread_queue_pop(rdram, q.receive_waiters_addr()));
     }
     return true;
 }
@@ -78,38 +72,39 @@ bool store_message_if_room(std::uint8_t* rdram, std::uint32_t queue, std::uint32
 }  // namespace detail
 
 void create_message_queue(std::uint8_t* rdram, std::uint32_t queue, std::uint32_t messages, std::int32_t capacity) {
-    write_u32(rdram, queue + mq::kReceiveWaiters, 0);
-    write_u32(rdram, queue + mq::kSendWaiters, 0);
-    set_field(rdram, queue, mq::kValidCount, 0);
-    set_field(rdram, queue, mq::kFirst, 0);
-    set_field(rdram, queue, mq::kCapacity, capacity);
-    write_u32(rdram, queue + mq::kMessages, messages);
+    const GuestMessageQueue q(rdram, queue);
+    q.set_receive_waiters(0);
+    q.set_send_waiters(0);
+    q.set_valid_count(0);
+    q.set_first(0);
+    q.set_capacity(capacity);
+    q.set_messages(messages);
 }
 
 bool message_queue_send(std::uint8_t* rdram, std::uint32_t queue, std::uint32_t message, bool jam, bool block) {
-    while (is_full(rdram, queue)) {
+    const GuestMessageQueue q(rdram, queue);
+    while (is_full(q)) {
         if (!block) return false;
-        wait_in_list(rdram, queue + mq::kSendWaiters);
+        wait_in_list(rdram, q.send_waiters_addr());
     }
     detail::store_message_if_room(rdram, queue, message, jam);
     return true;
 }
 
 bool message_queue_receive(std::uint8_t* rdram, std::uint32_t queue, std::uint32_t message_address, bool block) {
-    while (field(rdram, queue, mq::kValidCount) == 0) {
+    const GuestMessageQueue q(rdram, queue);
+    while (q.valid_count() == 0) {
         if (!block) return false;
-        wait_in_list(rdram, queue + mq::kReceiveWaiters);
+        wait_in_list(rdram, q.receive_waiters_addr());
     }
-    const std::int64_t first = field(rdram, queue, mq::kFirst);
-    if (message_address != 0) {
-        const std::uint32_t slots = read_u32(rdram, queue + mq::kMessages);
-        write_u32(rdram, message_address, read_u32(rdram, slots + static_cast<std::uint32_t>(first) * 4u));
-    }
-    const std::int64_t capacity = field(rdram, queue, mq::kCapacity);
-    set_field(rdram, queue, mq::kFirst, capacity > 0 ? (first + 1) % capacity : 0);
-    set_field(rdram, queue, mq::kValidCount, field(rdram, queue, mq::kValidCount) - 1);
-    if (!thread_queue_empty(rdram, queue + mq::kSendWaiters)) {
-        make_thread_runnable(rdram, thread_queue_pop(rdram, queue + mq::kSendWaiters));
+    const std::int64_t first = q.first();
+    if (message_address != 0)
+        write_u32(rdram, message_address, read_u32(rdram, q.messages() + static_cast<std::uint32_t>(first) * 4u));
+    const std::int64_t capacity = q.capacity();
+    q.set_first(capacity > 0 ? word((first + 1) % capacity) : 0);
+    q.set_valid_count(word(std::int64_t{q.valid_count()} - 1));
+    if (!thread_queue_empty(rdram, q.send_waiters_addr())) {
+        make_thread_runnable(rdram, thread_queue_pop(rdram, q.send_waiters_addr()));
     }
     return true;
 }

@@ -1,13 +1,9 @@
 #include "tidewright/run_queue.h"
 
 #include "kestro/guest_memory.h"
-#include "tidewright/threads.h"
+#include "tidewright/os_records.h"
 
 namespace tidewright {
-
-using kestro::read_s32;
-using kestro::read_u32;
-using kestro::write_u32;
 
 namespace {
 
@@ -20,9 +16,10 @@ std::uint32_t& head_ref(std::uint8_t* rdram, std::uint32_t queue) {
     return kestro::mem_u32_ref(rdram, queue);
 }
 
-std::uint32_t next_of(std::uint8_t* rdram, std::uint32_t thread) { return read_u32(rdram, thread + guest_thread::kNext); }
-std::int32_t priority_of(std::uint8_t* rdram, std::uint32_t thread) {
-    return read_s32(rdram, thread + guest_thread::kPriority);
+std::uint32_t next_of(std::uint8_t* rdram, std::uint32_t thread) { return GuestThread(rdram, thread).next(); }
+std::int32_t priority_of(std::uint8_t* rdram, std::uint32_t thread) { return GuestThread(rdram, thread).priority(); }
+std::uint32_t& next_ref(std::uint8_t* rdram, std::uint32_t thread) {
+    return kestro::mem_u32_ref(rdram, GuestThread(rdram, thread).next_addr());
 }
 
 }  // namespace
@@ -31,18 +28,19 @@ void thread_queue_insert(std::uint8_t* rdram, std::uint32_t queue, std::uint32_t
     const std::int32_t priority = priority_of(rdram, thread);
     std::uint32_t* link = &head_ref(rdram, queue);
     while (*link != 0 && priority_of(rdram, *link) > priority) {
-        link = &kestro::mem_u32_ref(rdram, *link + guest_thread::kNext);
+        link = &next_ref(rdram, *link);
     }
-    write_u32(rdram, thread + guest_thread::kNext, *link);
+    const GuestThread record(rdram, thread);
+    record.set_next(*link);
     *link = thread;
-    write_u32(rdram, thread + guest_thread::kQueue, queue);
+    record.set_queue(queue);
 }
 
 std::uint32_t thread_queue_pop(std::uint8_t* rdram, std::uint32_t queue) {
     std::uint32_t& head = head_ref(rdram, queue);
     const std::uint32_t thread = head;
     head = next_of(rdram, thread);
-    write_u32(rdram, thread + guest_thread::kQueue, 0);
+    GuestThread(rdram, thread).set_queue(0);
     return thread;
 }
 
@@ -54,7 +52,7 @@ bool thread_queue_remove(std::uint8_t* rdram, std::uint32_t queue, std::uint32_t
             *link = next_of(rdram, thread);
             return true;
         }
-        link = &kestro::mem_u32_ref(rdram, *link + guest_thread::kNext);
+        link = &next_ref(rdram, *link);
     }
     return false;
 }

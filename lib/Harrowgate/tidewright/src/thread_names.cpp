@@ -1,14 +1,13 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "kestro/guest_memory.h"
 #include "platform/threads.h"
 #include "tidewright/threads.h"
 
 namespace tidewright {
 
 namespace {
-std::atomic<void (*)(std::string&, const GuestThread*)> g_get_game_thread_name{nullptr};
+std::atomic<void (*)(std::string&, GuestThread)> g_get_game_thread_name{nullptr};
 constexpr std::uint32_t kHighestPriorityClass = 4;
 }  // namespace
 
@@ -19,10 +18,10 @@ void set_thread_callbacks(const ThreadCallbacks& callbacks) {
 std::string make_game_thread_name(std::uint8_t* rdram, std::uint32_t thread) {
     if (auto* get_name = g_get_game_thread_name.load(std::memory_order_acquire)) {
         std::string name;
-        get_name(name, reinterpret_cast<const GuestThread*>(rdram + kestro::guest_offset(thread)));
+        get_name(name, GuestThread(rdram, thread));
         return name;
     }
-    return "Game Thread " + std::to_string(kestro::read_s32(rdram, thread + guest_thread::kId));
+    return "Game Thread " + std::to_string(GuestThread(rdram, thread).id());
 }
 
 void set_native_thread_name(const std::string& name) { platform::set_current_thread_name(name); }

@@ -1,21 +1,15 @@
 #include "tidewright/threads.h"
 
-#include <cstring>
+#include <cstdint>
 #include <stdexcept>
 
-#include "kestro/guest_memory.h"
 #include "platform/semaphore.h"
 #include "thread_internal.h"
+#include "tidewright/os_records.h"
 #include "tidewright/run_queue.h"
 #include "tidewright/thread_entry.h"
 
 namespace tidewright {
-
-using kestro::read_s32;
-using kestro::read_u16;
-using kestro::read_u32;
-using kestro::write_u16;
-using kestro::write_u32;
 
 namespace {
 
@@ -25,14 +19,12 @@ thread_local std::uint32_t t_current_thread = 0;
 const char kNoThreadsLeft[] = "No threads left to run!\n";
 
 void set_context_pointer(std::uint8_t* rdram, std::uint32_t thread, TideThreadContext* context) {
-    std::memcpy(rdram + kestro::guest_offset(thread + guest_thread::kContext), &context, sizeof context);
+    set_thread_context_word(GuestThread(rdram, thread), kestro::HostU64{reinterpret_cast<std::uintptr_t>(context)});
 }
 
-std::int32_t priority_of(std::uint8_t* rdram, std::uint32_t thread) {
-    return read_s32(rdram, thread + guest_thread::kPriority);
-}
+std::int32_t priority_of(std::uint8_t* rdram, std::uint32_t thread) { return GuestThread(rdram, thread).priority(); }
 
-std::uint16_t state_of(std::uint8_t* rdram, std::uint32_t thread) { return read_u16(rdram, thread + guest_thread::kState); }
+std::uint16_t state_of(std::uint8_t* rdram, std::uint32_t thread) { return GuestThread(rdram, thread).state(); }
 
 // Thread 0 names the calling game thread.
 std::uint32_t resolve(std::uint32_t thread) { return thread != 0 ? thread : t_current_thread; }
@@ -63,7 +55,7 @@ void game_thread_func(std::uint8_t* rdram, std::uint32_t thread, std::uint32_t e
 
     if (holds_turn) {
         if (thread_context(rdram, thread) == context) {
-            const std::uint32_t sp = read_u32(rdram, thread + guest_thread::kInitialSp);
+            const std::uint32_t sp = thread_initial_sp(GuestThread(rdram, thread));
             try {
                 run_thread_entry(rdram, entry, static_cast<std::uint64_t>(sign_extend(sp)),
                                  static_cast<std::uint64_t>(sign_extend(argument)));
@@ -83,9 +75,8 @@ void game_thread_func(std::uint8_t* rdram, std::uint32_t thread, std::uint32_t e
 }  // namespace
 
 TideThreadContext* thread_context(std::uint8_t* rdram, std::uint32_t thread) {
-    TideThreadContext* context;
-    std::memcpy(&context, rdram + kestro::guest_offset(thread + guest_thread::kContext), sizeof context);
-    return context;
+    return reinterpret_cast<TideThreadContext*>(
+        static_cast<std::uintptr_t>(thread_context_word(GuestThread(rdram, thread)).value));
 }
 
 std::uint32_t get_current_game_thread() { return t_current_thread; }
@@ -94,12 +85,13 @@ void mark_game_thread() { t_is_game_thread = true; }
 
 void create_thread(std::uint8_t* rdram, std::uint32_t thread, std::int32_t id, std::uint32_t entry, std::uint32_t argument,
                    std::uint32_t stack_pointer, std::int32_t priority) {
-    write_u32(rdram, thread + guest_thread::kNext, 0);
-    write_u32(rdram, thread + guest_thread::kQueue, 0);
-    write_u32(rdram, thread + guest_thread::kPriority, static_cast<std::uint32_t>(priority));
-    write_u32(rdram, thread + guest_thread::kId, static_cast<std::uint32_t>(id));
-    write_u16(rdram, thread + guest_thread::kState, kStateCreated);
-    write_u32(rdram, thread + guest_thread::kInitialSp, stack_pointer - 16);
+    const GuestThread record(rdram, thread);
+    record.set_next(0);
+    record.set_queue(0);
+    record.set_priority(priority);
+    record.set_id(id);
+    record.set_state(kStateCreated);
+    set_thread_initial_sp(record, stack_pointer - 16);
 
     auto* context = new TideThreadContext();
     set_context_pointer(rdram, thread, context);
@@ -124,14 +116,14 @@ void start_thread(std::uint8_t* rdram, std::uint32_t thread) {
     }
     // The boot starting the game's first thread: no game thread holds the turn
     // yet, so this one takes it at once.
-    write_u16(rdram, thread + guest_thread::kState, kStateStarted);
+    GuestThread(rdram, thread).set_state(kStateStarted);
     if (TideThreadContext* context = thread_context(rdram, thread)) context->run->signal();
 }
 
 void destroy_thread(std::uint8_t* rdram, std::uint32_t thread) {
     if (thread == 0 || thread == t_current_thread) throw thread_terminated();
     if (state_of(rdram, thread) != kStateCreated) {
-        thread_queue_remove(rdram, read_u32(rdram, thread + guest_thread::kQueue), thread);
+        thread_queue_remove(rdram, GuestThread(rdram, thread).queue(), thread);
     }
     TideThreadContext* context = thread_context(rdram, thread);
     if (!context) return;
@@ -145,11 +137,11 @@ void set_thread_priority(std::uint8_t* rdram, std::uint32_t thread, std::int32_t
     thread = resolve(thread);
     if (thread == 0) return;  // no game thread to change
     if (priority_of(rdram, thread) == priority) return;
-    write_u32(rdram, thread + guest_thread::kPriority, static_cast<std::uint32_t>(priority));
+    GuestThread(rdram, thread).set_priority(priority);
     if (thread != t_current_thread && state_of(rdram, thread) != kStateCreated) {
         // Re-sort it in the list it waits in. A started thread in no list (one
         // that has ended) has nothing to re-sort.
-        const std::uint32_t queue = read_u32(rdram, thread + guest_thread::kQueue);
+        const std::uint32_t queue = GuestThread(rdram, thread).queue();
         if (thread_queue_remove(rdram, queue, thread)) thread_queue_insert(rdram, queue, thread);
     }
     check_preemption(rdram);
@@ -162,12 +154,12 @@ std::int32_t get_thread_priority(std::uint8_t* rdram, std::uint32_t thread) {
 
 std::int32_t get_thread_id(std::uint8_t* rdram, std::uint32_t thread) {
     thread = resolve(thread);
-    return thread != 0 ? read_s32(rdram, thread + guest_thread::kId) : 0;
+    return thread != 0 ? GuestThread(rdram, thread).id() : 0;
 }
 
 void make_thread_runnable(std::uint8_t* rdram, std::uint32_t thread) {
     thread_queue_insert(rdram, kRunQueue, thread);
-    write_u16(rdram, thread + guest_thread::kState, kStateStarted);
+    GuestThread(rdram, thread).set_state(kStateStarted);
 }
 
 void check_preemption(std::uint8_t* rdram) {

@@ -1,7 +1,6 @@
 #include "tidewright/timers.h"
 
 #include <atomic>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -9,7 +8,6 @@
 #include <utility>
 
 #include "kestro/abi.h"
-#include "kestro/guest_memory.h"
 #include "platform/blocking_queue.h"
 #include "platform/semaphore.h"
 #include "tidewright/console_time.h"
@@ -124,20 +122,17 @@ void timer_thread_func() {
     }
 }
 
-void write_host_u64(std::uint8_t* rdram, std::uint32_t address, std::uint64_t value) {
-    std::memcpy(rdram + kestro::guest_offset(address), &value, sizeof value);
-}
-
 }  // namespace
 
 std::int32_t set_timer(std::uint8_t* rdram, std::uint32_t timer, std::uint64_t countdown, std::uint64_t interval,
                        std::uint32_t queue, std::uint32_t message) {
     const std::uint64_t now = get_console_count();
     const std::uint64_t expiry = now + (countdown != 0 ? countdown : interval);
-    write_host_u64(rdram, timer + guest_timer::kInterval, interval);
-    write_host_u64(rdram, timer + guest_timer::kExpiry, expiry);
-    kestro::write_u32(rdram, timer + guest_timer::kQueue, queue);
-    kestro::write_u32(rdram, timer + guest_timer::kMessage, message);
+    const GuestTimer record(rdram, timer);
+    record.set_interval(kestro::HostU64{interval});
+    record.set_expiry(kestro::HostU64{expiry});
+    record.set_queue(queue);
+    record.set_message(message);
     TimerService& s = service();
     s.added.enqueue({timer, expiry, interval, queue, message});
     clock().signal(s.signal);

@@ -57,7 +57,7 @@ void present(ViThreadState& vi) {
         post_graphics_action(DummyWorkloadAction{pending.framebuffer});
     }
     post_graphics_action(ScreenUpdateAction{vi.pending_registers});
-    if (pending.mode != nullptr) {
+    if (pending.mode) {
         vi.pending_registers = compute_vi_registers(pending);
         video.make_pending_current();
     }

@@ -14,16 +14,18 @@ namespace {
 constexpr std::uint32_t word_index(std::uint32_t offset) { return offset / 4; }
 
 // A 320-wide NTSC mode; both field records alike.
-constexpr std::array<std::uint32_t, video_mode::kSize / 4> kPlaceholderMode = {
+constexpr std::array<std::uint32_t, ViMode::kSize / 4> kPlaceholderMode = {
     0,     kPlaceholderControl, 320,        0x03E52239, 0x20D, 0xC15, 0x0C150C15, 0x006C02EC, 0x200, 0, 0x280,
     0x400, 0x002501FF,          0x000E0204, 2,          0x280, 0x400, 0x002501FF, 0x000E0204, 2,
 };
-static_assert(kPlaceholderMode[word_index(video_mode::kHStart)] == 0x006C02EC);
-static_assert(kPlaceholderMode[word_index(video_mode::kVIntr)] == 2);
+static_assert(kPlaceholderMode[word_index(ViMode::h_start_offset)] == 0x006C02EC);
+static_assert(kPlaceholderMode[word_index(ViMode::fields_offset + ViField::v_intr_offset)] == 2);
 
-std::uint32_t mode_word(const std::uint32_t* mode, std::uint32_t offset) { return mode[word_index(offset)]; }
+// The words the placeholder view reads: guest words are host words, so a host
+// array viewed at the base of its own window holds a record as guest memory would.
+std::array<std::uint32_t, ViMode::kSize / 4> g_placeholder_words = kPlaceholderMode;
 
-std::uint32_t apply_special_features(std::uint32_t control, std::uint32_t features, const std::uint32_t* mode) {
+std::uint32_t apply_special_features(std::uint32_t control, std::uint32_t features, const std::optional<ViMode>& mode) {
     if (features & 0x01u) control |= 0x08u;
     if (features & 0x02u) control &= ~0x08u;
     if (features & 0x04u) control |= 0x04u;
@@ -33,7 +35,7 @@ std::uint32_t apply_special_features(std::uint32_t control, std::uint32_t featur
     if (features & 0x40u) control = (control & ~0x300u) | 0x10000u;
     if (features & 0x80u) {
         control &= ~0x10000u;
-        if (mode != nullptr) control = (control & ~0x300u) | (mode_word(mode, video_mode::kControl) & 0x300u);
+        if (mode) control = (control & ~0x300u) | (mode->control() & 0x300u);
     }
     return control;
 }
@@ -49,18 +51,18 @@ VideoStates& video_states() {
 
 }  // namespace detail
 
-const std::uint32_t* placeholder_mode() { return kPlaceholderMode.data(); }
+ViMode placeholder_mode() { return ViMode(reinterpret_cast<std::uint8_t*>(g_placeholder_words.data()), kestro::kGuestBase); }
 
 void vi_set_mode(std::uint8_t* rdram, std::uint32_t mode) {
-    if (!kestro::guest_range_ok(mode, video_mode::kSize)) {
+    if (!kestro::guest_range_ok(mode, ViMode::kSize)) {
         std::fprintf(stderr, "[WARN] Video mode at 0x%08X lies outside guest memory; ignored\n", mode);
         return;
     }
-    const auto* words = reinterpret_cast<const std::uint32_t*>(rdram + kestro::guest_offset(mode));
+    const ViMode record(rdram, mode);
     std::lock_guard lock(events_mutex());
     ViState& pending = detail::video_states().pending();
-    pending.mode = words;
-    pending.control = mode_word(words, video_mode::kControl);
+    pending.mode = record;
+    pending.control = record.control();
 }
 
 void vi_set_special_features(std::uint32_t features) {
@@ -109,22 +111,23 @@ void reset_video_state() {
 }
 
 ViRegisters compute_vi_registers(const ViState& s) {
-    const std::uint32_t* m = s.mode;
+    const ViMode& m = *s.mode;
+    const ViField field = m.fields(0);
     ViRegisters r{};
     r[kViControl] = s.control;
-    r[kViOrigin] = physical_address(s.framebuffer) + mode_word(m, video_mode::kOrigin);
-    r[kViWidth] = mode_word(m, video_mode::kWidth);
-    r[kViVIntr] = mode_word(m, video_mode::kVIntr);
+    r[kViOrigin] = physical_address(s.framebuffer) + field.origin();
+    r[kViWidth] = m.width();
+    r[kViVIntr] = field.v_intr();
     r[kViVCurrent] = 0;
-    r[kViBurst] = mode_word(m, video_mode::kBurst);
-    r[kViVSync] = mode_word(m, video_mode::kVSync);
-    r[kViHSync] = mode_word(m, video_mode::kHSync);
-    r[kViLeap] = mode_word(m, video_mode::kLeap);
-    r[kViHStart] = (s.flags & kViFlagBlanked) ? 0 : mode_word(m, video_mode::kHStart);
-    r[kViVStart] = mode_word(m, video_mode::kVStart);
-    r[kViVBurst] = mode_word(m, video_mode::kVBurst);
-    r[kViXScale] = mode_word(m, video_mode::kXScale);
-    r[kViYScale] = mode_word(m, video_mode::kYScale);
+    r[kViBurst] = m.burst();
+    r[kViVSync] = m.v_sync();
+    r[kViHSync] = m.h_sync();
+    r[kViLeap] = m.leap();
+    r[kViHStart] = (s.flags & kViFlagBlanked) ? 0 : m.h_start();
+    r[kViVStart] = field.v_start();
+    r[kViVBurst] = field.v_burst();
+    r[kViXScale] = m.x_scale();
+    r[kViYScale] = field.y_scale();
     return r;
 }
 

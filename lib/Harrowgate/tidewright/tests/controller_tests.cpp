@@ -60,7 +60,7 @@ struct ControllerTest : testing::Test {
     // Messages the SI event delivered to its queue so far.
     std::int32_t si_messages() {
         drain_external_messages(rdram);
-        return read_s32(rdram, kSiQueue + guest_message_queue::kValidCount);
+        return GuestMessageQueue(rdram, kSiQueue).valid_count();
     }
     void set_channels(std::uint32_t n) { call(os_cont_set_channels_bridge, n); }
     void fill_status(std::uint8_t byte) { fill_guest(rdram, kStatusArray, byte, 16); }

@@ -20,9 +20,9 @@
 #include "tidewright/rsp.h"
 #include "tidewright/testing/fake_renderer.h"
 
+using tidewright::GuestMessageQueue;
 using tidewright::renderer::GraphicsApi;
 using tidewright::renderer::SetupResult;
-namespace mq = tidewright::guest_message_queue;
 
 namespace {
 
@@ -37,9 +37,10 @@ std::uint8_t* rdram() { return kestro::reserve_guest_memory(); }
 std::vector<std::uint32_t> delivered(std::uint32_t queue) {
     tidewright::drain_external_messages(rdram());
     std::vector<std::uint32_t> out;
-    const auto valid = kestro::read_s32(rdram(), queue + mq::kValidCount);
-    const auto first = kestro::read_s32(rdram(), queue + mq::kFirst);
-    const auto capacity = kestro::read_s32(rdram(), queue + mq::kCapacity);
+    const GuestMessageQueue q(rdram(), queue);
+    const std::int32_t valid = q.valid_count();
+    const std::int32_t first = q.first();
+    const std::int32_t capacity = q.capacity();
     for (std::int32_t i = 0; i < valid; ++i) {
         out.push_back(kestro::read_u32(rdram(), kSlots + 4u * static_cast<std::uint32_t>((first + i) % capacity)));
     }
@@ -61,9 +62,10 @@ std::vector<tidewright::GraphicsAction> drain_actions() {
 
 // Puts a message in the queue as a game thread's earlier send would have.
 void hold(std::uint32_t message) {
-    const auto valid = kestro::read_s32(rdram(), kQueue + mq::kValidCount);
+    const GuestMessageQueue q(rdram(), kQueue);
+    const std::int32_t valid = q.valid_count();
     kestro::write_u32(rdram(), kSlots + 4u * static_cast<std::uint32_t>(valid), message);
-    kestro::write_u32(rdram(), kQueue + mq::kValidCount, static_cast<std::uint32_t>(valid + 1));
+    q.set_valid_count(valid + 1);
 }
 
 // The port's flags: timer, SP, SI and DP messages are kept for a full queue;

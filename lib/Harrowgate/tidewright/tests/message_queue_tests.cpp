@@ -16,7 +16,7 @@ using testgame::TestGame;
 using testgame::thread_record;
 using tidewright::MessageKind;
 using Log = std::vector<std::string>;
-namespace mq = tidewright::guest_message_queue;
+using tidewright::GuestMessageQueue;
 
 namespace {
 
@@ -33,9 +33,7 @@ std::string hex(std::uint32_t v) {
 // AI, VI and PI messages are dropped.
 void set_port_requeue_flags() { tidewright::set_message_requeue_flags({1, 1, 1, 0, 0, 0, 1}); }
 
-std::int32_t field(TestGame& g, std::uint32_t queue, std::uint32_t offset) {
-    return kestro::read_s32(g.rdram(), queue + offset);
-}
+GuestMessageQueue record(TestGame& g, std::uint32_t queue) { return GuestMessageQueue(g.rdram(), queue); }
 
 }  // namespace
 
@@ -47,7 +45,7 @@ TEST(MessageQueues, AJamIsReceivedBeforeEarlierSends) {
         t.send(q, 1, false);
         t.send(q, 2, false);
         t.jam(q, 9, false);
-        t.log("first " + std::to_string(kestro::read_s32(t.rdram(), q + mq::kFirst)) + " slot 7 holds " +
+        t.log("first " + std::to_string(GuestMessageQueue(t.rdram(), q).first()) + " slot 7 holds " +
               std::to_string(kestro::read_u32(t.rdram(), slots + 7 * 4)));
         for (int i = 0; i < 3; ++i) t.log(std::to_string(t.receive_value(q)));
         t.park();
@@ -76,8 +74,8 @@ TEST(MessageQueues, NonBlockingCallsOnAFullOrEmptyQueueFailAndChangeNothing) {
     EXPECT_EQ(game.log,
               (Log{"empty receive -1", "send 0 0", "full send -1 full jam -1", "discarding receive 0", "then 11"}));
     EXPECT_EQ(kestro::read_u32(game.rdram(), out), 0x5555u);  // never written
-    EXPECT_EQ(field(game, q, mq::kValidCount), 0);
-    EXPECT_EQ(field(game, q, mq::kFirst), 0);  // two sends, two receives: wrapped to slot 0
+    EXPECT_EQ(record(game, q).valid_count(), 0);
+    EXPECT_EQ(record(game, q).first(), 0);  // two sends, two receives: wrapped to slot 0
     EXPECT_EQ(game.max_inside(), 1);
     EXPECT_TRUE(game.end());
 }
@@ -98,8 +96,8 @@ TEST(MessageQueues, ABlockedSenderWakesOnAReceive) {
         t.create(1, 2, 5, receiver);
         t.start(1);
         t.send(q, 2, true);  // full: waits until R receives
-        t.log("S sent 2, send list empty " +
-              std::to_string(tidewright::thread_queue_empty(t.rdram(), q + mq::kSendWaiters)));
+        t.log("S sent 2, send list empty " + std::to_string(tidewright::thread_queue_empty(
+                                                 t.rdram(), GuestMessageQueue(t.rdram(), q).send_waiters_addr())));
         t.set_priority(0, 1);
     }));
     ASSERT_TRUE(game.wait_parked());
@@ -125,8 +123,10 @@ TEST(MessageQueues, OfTwoBlockedReceiversOnlyOneWakesPerMessage) {
         t.create(2, 3, 8, r2);
         t.start(2);
         t.send(q, 100, true);  // the one that waited last comes first among equals
-        t.log(tidewright::thread_queue_peek(t.rdram(), q + mq::kReceiveWaiters) == thread_record(1) ? "R1 still waits"
-                                                                                                    : "R1 not waiting");
+        t.log(tidewright::thread_queue_peek(t.rdram(), GuestMessageQueue(t.rdram(), q).receive_waiters_addr()) ==
+                      thread_record(1)
+                  ? "R1 still waits"
+                  : "R1 not waiting");
         t.send(q, 200, true);
         t.log("D done");
         t.park();
@@ -148,11 +148,12 @@ TEST(MessageQueues, DestroyingAReceiverThatIsNotFirstInTheWaitingListRemovesIt) 
         t.create(2, 3, 8, receiver);
         t.start(2);  // waiting list: thread 2, then thread 1
         t.destroy(thread_record(1));
-        const std::uint32_t head = tidewright::thread_queue_peek(t.rdram(), q + mq::kReceiveWaiters);
+        const std::uint32_t head =
+            tidewright::thread_queue_peek(t.rdram(), GuestMessageQueue(t.rdram(), q).receive_waiters_addr());
         t.log(head == thread_record(2) && kestro::read_u32(t.rdram(), head) == 0 ? "only thread 2 waits" : "list wrong");
         t.send(q, 1, true);  // wakes thread 2
         t.send(q, 2, true);  // nobody waits: it stays queued
-        t.log("held " + std::to_string(kestro::read_s32(t.rdram(), q + mq::kValidCount)));
+        t.log("held " + std::to_string(GuestMessageQueue(t.rdram(), q).valid_count()));
         t.park();
     }));
     ASSERT_TRUE(game.wait_parked());
@@ -204,8 +205,7 @@ TEST(ExternalMessages, TheIdleLoopDeliversAndHandsOverOnlyToAThreadThatOutranksI
     tidewright::post_external_message(IdleGame::kW, 0x77, false, MessageKind::Timer);
     ASSERT_TRUE(idle.game.wait_parked());
     EXPECT_EQ(idle.game.log, (Log{"G got 77"}));
-    EXPECT_EQ(kestro::read_u32(idle.game.rdram(), thread_record(2) + tidewright::guest_thread::kQueue),
-              tidewright::kRunQueue);
+    EXPECT_EQ(tidewright::GuestThread(idle.game.rdram(), thread_record(2)).queue(), tidewright::kRunQueue);
     EXPECT_EQ(idle.game.max_inside(), 1);
     EXPECT_TRUE(idle.game.end());
 }
@@ -357,10 +357,10 @@ TEST(MessageQueues, TheMarkedBootThreadStoresDirectlyWhileAnUnmarkedOnePosts) {
     std::int32_t valid_after[2] = {-1, -1};
     std::thread([&] {
         tidewright::send_message(game.rdram(), q, 1, false);  // posted for later
-        valid_after[0] = field(game, q, mq::kValidCount);
+        valid_after[0] = record(game, q).valid_count();
         tidewright::mark_game_thread();
         tidewright::send_message(game.rdram(), q, 2, false);  // drains the posted one, then stores
-        valid_after[1] = field(game, q, mq::kValidCount);
+        valid_after[1] = record(game, q).valid_count();
     }).join();
     EXPECT_EQ(valid_after[0], 0);
     EXPECT_EQ(valid_after[1], 2);

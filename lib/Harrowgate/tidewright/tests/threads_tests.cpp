@@ -195,11 +195,12 @@ TEST(ConsoleThreads, AParkedThreadGetsItsTurnBackAndKeepsItsRecord) {
         t.park();
     }));
     ASSERT_TRUE(game.wait_parked());
-    const std::uint32_t rec = thread_record(0);
-    EXPECT_EQ(kestro::read_s32(game.rdram(), rec + tidewright::guest_thread::kId), 9);
-    EXPECT_EQ(kestro::read_u16(game.rdram(), rec + tidewright::guest_thread::kState), tidewright::kStateStarted);
-    EXPECT_EQ(kestro::read_u32(game.rdram(), rec + tidewright::guest_thread::kInitialSp),
-              testgame::kStackBase + 0x1000 - 16);
+    const tidewright::GuestThread rec(game.rdram(), thread_record(0));
+    EXPECT_EQ(rec.id(), 9);
+    EXPECT_EQ(rec.state(), tidewright::kStateStarted);
+    EXPECT_EQ(tidewright::thread_initial_sp(rec), testgame::kStackBase + 0x1000 - 16);
+    EXPECT_EQ(kestro::read_u32(game.rdram(), rec.gpr_addr(tidewright::kInitialSpSlot)), testgame::kStackBase + 0x1000 - 16)
+        << "the first word of the slot";
     game.resume(0);
     ASSERT_TRUE(game.wait_parked());
     EXPECT_EQ(game.log, (Log{"first", "resumed"}));
@@ -211,9 +212,10 @@ TEST(ConsoleThreads, CreateFillsTheRecordAndLeavesTheThreadWaiting) {
     game.create_from_test(0, 42, -3, game.body([](Guest& t) { t.log("ran"); }));
     std::uint8_t* rdram = game.rdram();
     const std::uint32_t rec = thread_record(0);
-    EXPECT_EQ(kestro::read_s32(rdram, rec + tidewright::guest_thread::kPriority), -3);
-    EXPECT_EQ(kestro::read_u16(rdram, rec + tidewright::guest_thread::kState), tidewright::kStateCreated);
-    EXPECT_EQ(kestro::read_u32(rdram, rec + tidewright::guest_thread::kQueue), 0u);
+    const tidewright::GuestThread record(rdram, rec);
+    EXPECT_EQ(record.priority(), -3);
+    EXPECT_EQ(record.state(), tidewright::kStateCreated);
+    EXPECT_EQ(record.queue(), 0u);
     EXPECT_EQ(tidewright::get_thread_id(rdram, rec), 42);
     EXPECT_NE(tidewright::thread_context(rdram, rec), nullptr);
     EXPECT_TRUE(game.end());  // destroyed before its first turn: it never enters
@@ -224,20 +226,20 @@ TEST(ConsoleThreads, CreateFillsTheRecordAndLeavesTheThreadWaiting) {
 TEST(RunQueue, InsertPutsAThreadBeforeItsEqualsAndRemoveUnlinksAnywhere) {
     std::uint8_t* rdram = kestro::reserve_guest_memory();
     const std::uint32_t head = testgame::kDataBase;
-    kestro::fill_guest(rdram, testgame::kRecordBase, 0, 0x400);
+    kestro::fill_guest(rdram, testgame::kRecordBase, 0, 5 * tidewright::GuestThread::kSize);
     kestro::write_u32(rdram, head, 0);
     const std::int32_t priorities[] = {5, 9, 5, 1, 9};
     for (int i = 0; i < 5; ++i) {
-        kestro::write_u32(rdram, thread_record(i) + tidewright::guest_thread::kPriority,
-                          static_cast<std::uint32_t>(priorities[i]));
+        const tidewright::GuestThread record(rdram, thread_record(i));
+        record.set_priority(priorities[i]);
         tidewright::thread_queue_insert(rdram, head, thread_record(i));
-        EXPECT_EQ(kestro::read_u32(rdram, thread_record(i) + tidewright::guest_thread::kQueue), head);
+        EXPECT_EQ(record.queue(), head);
     }
     auto order = [&] {
         std::vector<int> out;
         for (std::uint32_t t = tidewright::thread_queue_peek(rdram, head); t != 0;
-             t = kestro::read_u32(rdram, t + tidewright::guest_thread::kNext)) {
-            out.push_back(static_cast<int>((t - testgame::kRecordBase) / 0x40));
+             t = tidewright::GuestThread(rdram, t).next()) {
+            out.push_back(static_cast<int>((t - testgame::kRecordBase) / tidewright::GuestThread::kSize));
         }
         return out;
     };
@@ -247,7 +249,7 @@ TEST(RunQueue, InsertPutsAThreadBeforeItsEqualsAndRemoveUnlinksAnywhere) {
     EXPECT_FALSE(tidewright::thread_queue_remove(rdram, 0, thread_record(0)));
     EXPECT_EQ(order(), (std::vector<int>{4, 1, 0, 3}));
     EXPECT_EQ(tidewright::thread_queue_pop(rdram, head), thread_record(4));
-    EXPECT_EQ(kestro::read_u32(rdram, thread_record(4) + tidewright::guest_thread::kQueue), 0u);
+    EXPECT_EQ(tidewright::GuestThread(rdram, thread_record(4)).queue(), 0u);
     EXPECT_TRUE(tidewright::thread_queue_remove(rdram, head, thread_record(3)));  // the last one
     EXPECT_EQ(order(), (std::vector<int>{1, 0}));
     tidewright::thread_queue_pop(rdram, head);
@@ -256,9 +258,7 @@ TEST(RunQueue, InsertPutsAThreadBeforeItsEqualsAndRemoveUnlinksAnywhere) {
 }
 
 namespace {
-void port_thread_name(std::string& out, const tidewright::GuestThread* thread) {
-    out = "Game " + std::to_string(thread->id);
-}
+void port_thread_name(std::string& out, tidewright::GuestThread thread) { out = "Game " + std::to_string(thread.id()); }
 }  // namespace
 
 TEST(ThreadNames, GameThreadsAreNamedFromTheCallbackOrByDefault) {

@@ -199,13 +199,14 @@ TEST_F(TimerThread, BridgeReadsItsArgumentsAndWritesTheRecord) {
     os_set_timer_bridge(rdram, &ctx);
     EXPECT_EQ(ctx.r[kestro::kV0], 0u);
 
+    const GuestTimer timer(rdram, kTimerA);
     std::uint64_t stored_interval, stored_expiry;
-    std::memcpy(&stored_interval, rdram + kestro::guest_offset(kTimerA + guest_timer::kInterval), 8);
-    std::memcpy(&stored_expiry, rdram + kestro::guest_offset(kTimerA + guest_timer::kExpiry), 8);
+    std::memcpy(&stored_interval, rdram + kestro::guest_offset(timer.interval_addr()), 8);
+    std::memcpy(&stored_expiry, rdram + kestro::guest_offset(timer.expiry_addr()), 8);
     EXPECT_EQ(stored_interval, interval) << "host-order 64-bit word";
     EXPECT_EQ(stored_expiry, 46'875'000u + countdown);
-    EXPECT_EQ(kestro::read_u32(rdram, kTimerA + guest_timer::kQueue), kQueue);
-    EXPECT_EQ(kestro::read_u32(rdram, kTimerA + guest_timer::kMessage), 0x1234u);
+    EXPECT_EQ(timer.queue(), kQueue);
+    EXPECT_EQ(timer.message(), 0x1234u);
 }
 
 TEST_F(TimerThread, StopEndsAThreadWaitingOnPendingTimers) {

@@ -29,9 +29,10 @@ void count_vi_callback() { g_vi_callbacks.fetch_add(1); }
 // A mode record whose words are all different, so a register taken from the
 // wrong word shows.
 void write_mode(std::uint8_t* rdram, std::uint32_t mode, std::uint32_t control) {
-    for (std::uint32_t off = 0; off < video_mode::kSize; off += 4) kestro::write_u32(rdram, mode + off, 0x1000 + off);
-    kestro::write_u32(rdram, mode + video_mode::kControl, control);
-    kestro::write_u32(rdram, mode + video_mode::kHStart, kModeHStart);
+    for (std::uint32_t off = 0; off < ViMode::kSize; off += 4) kestro::write_u32(rdram, mode + off, 0x1000 + off);
+    const ViMode record(rdram, mode);
+    record.set_control(control);
+    record.set_h_start(kModeHStart);
 }
 
 std::vector<GraphicsAction> take_actions() {
@@ -150,7 +151,7 @@ TEST_F(ViThread, BlankTakesEffectAtTheNextRetraceAndReachesTheRendererOneLater) 
     ASSERT_EQ(screens.size(), 6u);
     const std::uint32_t h_start[] = {0, kModeHStart, kModeHStart, 0, 0, kModeHStart};
     for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(screens[i].registers[kViHStart], h_start[i]) << "retrace " << i + 1;
-    EXPECT_EQ(screens[1].registers[kViOrigin], 0x00100000u + 0x1000 + video_mode::kOrigin);
+    EXPECT_EQ(screens[1].registers[kViOrigin], 0x00100000u + 0x1000 + ViMode::fields_offset + ViField::origin_offset);
     EXPECT_EQ(screens[1].registers[kViControl], 0x3216u);
 }
 
@@ -244,7 +245,7 @@ TEST_F(ViThread, SwapWithoutAModeWaitsForTheMode) {
     tick();
     const std::vector<ScreenUpdateAction> screens = screen_updates(take_actions());
     ASSERT_EQ(screens.size(), 2u);
-    EXPECT_EQ(screens[1].registers[kViOrigin], 0x00100000u + 0x1000 + video_mode::kOrigin);
+    EXPECT_EQ(screens[1].registers[kViOrigin], 0x00100000u + 0x1000 + ViMode::fields_offset + ViField::origin_offset);
 }
 
 TEST(ViPacing, RetraceTargetsFollowTheTimeBase) {
@@ -319,13 +320,16 @@ TEST_F(VideoState, BridgesWriteThePendingState) {
     os_vi_blank_bridge(rdram, &ctx);
 
     ViState pending = vi_pending_state();
+    ASSERT_TRUE(pending.mode.has_value());
+    EXPECT_EQ(pending.mode->addr(), kMode);
+    EXPECT_EQ(pending.mode->rdram(), rdram) << "the game's record itself, read at each retrace";
     EXPECT_EQ(pending.control, (0x3216u & ~0x0Cu & ~0x300u) | 0x10000u);
     EXPECT_EQ(pending.framebuffer, 0x80100000u);
     EXPECT_EQ(pending.event_queue, kViQueue);
     EXPECT_EQ(pending.event_message, 0x77u);
     EXPECT_EQ(pending.retrace_count, 2u);
     EXPECT_EQ(pending.flags, kViFlagBlanked);
-    EXPECT_EQ(kestro::read_u32(rdram, kMode + video_mode::kControl), 0x3216u) << "the record is only read";
+    EXPECT_EQ(ViMode(rdram, kMode).control(), 0x3216u) << "the record is only read";
 
     kestro::set_reg_u32(ctx, kestro::kA0, 0x100);  // low byte 0: show
     os_vi_blank_bridge(rdram, &ctx);
@@ -335,11 +339,11 @@ TEST_F(VideoState, BridgesWriteThePendingState) {
 
 TEST_F(VideoState, ModeOutsideGuestMemoryIsIgnored) {
     vi_set_mode(rdram, 0x00001000);
-    EXPECT_EQ(vi_pending_state().mode, nullptr);
+    EXPECT_FALSE(vi_pending_state().mode.has_value());
 }
 
 TEST(VideoRegisters, ComeFromTheModeAndTheState) {
-    const std::uint32_t* m = placeholder_mode();
+    const ViMode m = placeholder_mode();
     struct Case {
         std::uint32_t framebuffer, flags, origin, h_start;
     };

@@ -18,7 +18,7 @@ inline constexpr u32 kKindCount = 3;
     FIELD(size, u32, 0x4)                                         \
     FIELD(kind, s16, 0x8) /* filled only in the permanent list */ \
     FIELD(id, s16, 0xA)   /* -1: no item */
-GAME_RECORD(CacheItem, 12, GAME_AUDIO_CACHE_ITEM_FIELDS);
+KESTRO_RECORD(CacheItem, 12, GAME_AUDIO_CACHE_ITEM_FIELDS);
 
 // Side 0's item grows from the area's start, side 1's ends at the area's end.
 #define GAME_AUDIO_TWO_SIDED_AREA_FIELDS(FIELD, ARRAY) \
@@ -26,14 +26,14 @@ GAME_RECORD(CacheItem, 12, GAME_AUDIO_CACHE_ITEM_FIELDS);
     FIELD(pool, AudioPool, 0x04)                       \
     FIELD(side0, CacheItem, 0x14)                      \
     FIELD(side1, CacheItem, 0x20)
-GAME_RECORD(TwoSidedArea, 0x2C, GAME_AUDIO_TWO_SIDED_AREA_FIELDS);
+KESTRO_RECORD(TwoSidedArea, 0x2C, GAME_AUDIO_TWO_SIDED_AREA_FIELDS);
 
 #define GAME_AUDIO_TABLE_CACHE_FIELDS(FIELD, ARRAY) \
     FIELD(persistent_count, s32, 0x00)              \
     FIELD(persistent, AudioPool, 0x04)              \
     ARRAY(persistent_items, CacheItem, 0x14, 16)    \
     FIELD(two_sided, TwoSidedArea, 0xD4)
-GAME_RECORD(TableCache, 0x110, GAME_AUDIO_TABLE_CACHE_FIELDS);
+KESTRO_RECORD(TableCache, 0x110, GAME_AUDIO_TABLE_CACHE_FIELDS);
 
 // One per table kind, in kind order.
 inline constexpr GuestAddr kTableCaches = 0x800B6C48u;

@@ -15,7 +15,7 @@ namespace game::audio {
     FIELD(param2, u8, 0x02) /* as a rule the channel */ \
     FIELD(param3, u8, 0x03)                             \
     FIELD(value, u32, 0x04)
-GAME_RECORD(AudioCommand, 8, GAME_AUDIO_COMMAND_FIELDS);
+KESTRO_RECORD(AudioCommand, 8, GAME_AUDIO_COMMAND_FIELDS);
 
 inline constexpr GuestAddr kRing = 0x800B9D04u;
 inline constexpr u32 kRingSlots = 256;
@@ -28,7 +28,7 @@ inline constexpr Global<u8> kRingBatchInterrupted{0x800B9C8Eu};
 namespace var {
 // Per player, the channels that a channel command sent to channel 0xFF reaches.
 #define GAME_AUDIO_CHANNEL_MASKS_FIELDS(FIELD, ARRAY) ARRAY(mask, u16, 0x0, 4)
-GAME_RECORD(ChannelMasks, 8, GAME_AUDIO_CHANNEL_MASKS_FIELDS);
+KESTRO_RECORD(ChannelMasks, 8, GAME_AUDIO_CHANNEL_MASKS_FIELDS);
 inline constexpr Global<ChannelMasks> channel_masks{0x800B9C90u};
 }  // namespace var
 

@@ -19,7 +19,7 @@ namespace game::audio {
     ARRAY(two_sided_area, u32, 0x1C, 3)                            \
     FIELD(persistent_sample_cache, u32, 0x28)                      \
     FIELD(temporary_sample_cache, u32, 0x2C)
-GAME_RECORD(ConfigPreset, 48, GAME_AUDIO_CONFIG_PRESET_FIELDS);
+KESTRO_RECORD(ConfigPreset, 48, GAME_AUDIO_CONFIG_PRESET_FIELDS);
 
 inline constexpr GuestAddr kConfigPresets = 0x80099164u;
 

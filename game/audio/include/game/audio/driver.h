@@ -84,7 +84,7 @@ inline constexpr Global<u32> kTaskIndex{driver_at(0x1DBC)};
 inline constexpr Global<s32> kBufferIndex{driver_at(0x1DC0)};
 
 #define GAME_AUDIO_COMMAND_BUFFERS_FIELDS(FIELD, ARRAY) ARRAY(buffer, GuestAddr, 0x0, 2)
-GAME_RECORD(CommandBuffers, 8, GAME_AUDIO_COMMAND_BUFFERS_FIELDS);
+KESTRO_RECORD(CommandBuffers, 8, GAME_AUDIO_COMMAND_BUFFERS_FIELDS);
 inline constexpr Global<CommandBuffers> kCommandBuffers{driver_at(0x1DC4)};
 
 inline constexpr Global<GuestAddr> kCommandPointer{driver_at(0x1DCC)};
@@ -104,10 +104,10 @@ inline constexpr Global<u32> kRefreshRate{driver_at(0x1E7C)};
 inline constexpr u32 kOutputBufferCount = 3;
 inline constexpr u32 kOutputBufferBytes = 2816;
 #define GAME_AUDIO_OUTPUT_BUFFERS_FIELDS(FIELD, ARRAY) ARRAY(buffer, GuestAddr, 0x0, kOutputBufferCount)
-GAME_RECORD(OutputBuffers, 12, GAME_AUDIO_OUTPUT_BUFFERS_FIELDS);
+KESTRO_RECORD(OutputBuffers, 12, GAME_AUDIO_OUTPUT_BUFFERS_FIELDS);
 inline constexpr Global<OutputBuffers> kOutputBuffers{driver_at(0x1E80)};
 #define GAME_AUDIO_OUTPUT_LENGTHS_FIELDS(FIELD, ARRAY) ARRAY(length, s16, 0x0, kOutputBufferCount)
-GAME_RECORD(OutputLengths, 6, GAME_AUDIO_OUTPUT_LENGTHS_FIELDS);
+KESTRO_RECORD(OutputLengths, 6, GAME_AUDIO_OUTPUT_LENGTHS_FIELDS);
 inline constexpr Global<OutputLengths> kOutputLengths{driver_at(0x1E8C)};
 
 inline constexpr Global<u32> kRandomValue{driver_at(0x1E94)};

@@ -31,7 +31,7 @@ namespace game::audio {
     FIELD(done_queue, GuestAddr, 0x40)       \
     FIELD(done_message, u32, 0x44)           \
     FIELD(word48, u32, 0x48)
-GAME_RECORD(AudioTask, 80, GAME_AUDIO_TASK_FIELDS);
+KESTRO_RECORD(AudioTask, 80, GAME_AUDIO_TASK_FIELDS);
 
 inline constexpr GuestAddr kAudioTasks = 0x800B6AE8u;  // two, one per task index
 inline constexpr u32 kTaskTypeAudio = 2;

@@ -10,7 +10,7 @@ namespace game::audio {
 #define GAME_AUDIO_NOTE_SUB_RECORD_FIELDS(FIELD, ARRAY) \
     FIELD(word, u32, 0x00)                              \
     FIELD(ratio_index, u8, 0x06)
-GAME_RECORD(NoteSubRecord, 32, GAME_AUDIO_NOTE_SUB_RECORD_FIELDS);
+KESTRO_RECORD(NoteSubRecord, 32, GAME_AUDIO_NOTE_SUB_RECORD_FIELDS);
 
 inline constexpr u32 kSubRecordEnabled = 0x80000000u;
 inline constexpr u32 kSubRecordNeedsInit = 0x40000000u;
@@ -26,7 +26,7 @@ inline constexpr u32 sub_record_reverb(u32 word) { return (word >> 21) & 7u; }
     FIELD(envelope_flags, u8, 0x60) /* bits 0-3 envelope state (0 disabled), bit 4 release */ \
     FIELD(fade_velocity, f32, 0x6C)                                                           \
     FIELD(sub_record, NoteSubRecord, 0xB0) /* word bit 31: in use */
-GAME_RECORD(AudioNote, 208, GAME_AUDIO_NOTE_FIELDS);
+KESTRO_RECORD(AudioNote, 208, GAME_AUDIO_NOTE_FIELDS);
 
 // The note's synthesis state (position, volumes, buffers) starts here.
 inline constexpr u32 kNoteSynthesisState = 0x10;

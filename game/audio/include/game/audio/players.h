@@ -33,7 +33,7 @@ inline constexpr u32 kScriptVariables = 8;
     FIELD(applied_volume, f32, 0x30)                                                   \
     ARRAY(channel, GuestAddr, 0x34, kChannelsPerPlayer)                                \
     ARRAY(variable, s8, 0x154, kScriptVariables)
-GAME_RECORD(SequencePlayer, kSequencePlayerSize, GAME_AUDIO_SEQUENCE_PLAYER_FIELDS);
+KESTRO_RECORD(SequencePlayer, kSequencePlayerSize, GAME_AUDIO_SEQUENCE_PLAYER_FIELDS);
 
 inline constexpr u8 kPlayerEnabled = 0x80;
 inline constexpr u8 kPlayerMuted = 0x20;
@@ -62,7 +62,7 @@ inline constexpr u8 kFadeOutStop = 2;
     FIELD(player, GuestAddr, 0x4C)                                                      \
     ARRAY(layer, GuestAddr, 0x50, kLayersPerChannel)                                    \
     ARRAY(variable, s8, 0xCC, kScriptVariables)
-GAME_RECORD(SequenceChannel, 0xD4, GAME_AUDIO_SEQUENCE_CHANNEL_FIELDS);
+KESTRO_RECORD(SequenceChannel, 0xD4, GAME_AUDIO_SEQUENCE_CHANNEL_FIELDS);
 
 inline constexpr u8 kChannelEnabled = 0x80;
 inline constexpr u8 kChannelFlag10 = 0x10;
@@ -78,7 +78,7 @@ inline constexpr u8 kMuteEndsNotes = 0x08;
 #define GAME_AUDIO_SEQUENCE_LAYER_FIELDS(FIELD, ARRAY) \
     FIELD(flags, u8, 0x00)                             \
     FIELD(channel, GuestAddr, 0x50)
-GAME_RECORD(SequenceLayer, 0x54, GAME_AUDIO_SEQUENCE_LAYER_FIELDS);
+KESTRO_RECORD(SequenceLayer, 0x54, GAME_AUDIO_SEQUENCE_LAYER_FIELDS);
 
 GAME_CALLEE(8000DAE8, seq_player_disable, void(GuestAddr))
 // Advances every enabled player by one update; a0 = updates left in the frame after this one.

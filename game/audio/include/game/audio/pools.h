@@ -16,22 +16,22 @@ namespace game::audio {
     FIELD(current, GuestAddr, 0x4)           \
     FIELD(size, u32, 0x8)                    \
     FIELD(count, s32, 0xC) /* successful allocations since set-up */
-GAME_RECORD(AudioPool, 16, GAME_AUDIO_POOL_FIELDS);
+KESTRO_RECORD(AudioPool, 16, GAME_AUDIO_POOL_FIELDS);
 
 // What the configuration set-up asks of each division step.
 #define GAME_AUDIO_CONFIG_SIZES_FIELDS(FIELD, ARRAY) \
     FIELD(misc, u32, 0x0)                            \
     FIELD(cache, u32, 0xC)
-GAME_RECORD(ConfigSizes, 16, GAME_AUDIO_CONFIG_SIZES_FIELDS);
+KESTRO_RECORD(ConfigSizes, 16, GAME_AUDIO_CONFIG_SIZES_FIELDS);
 
 #define GAME_AUDIO_CACHE_SIZES_FIELDS(FIELD, ARRAY) \
     FIELD(persistent, u32, 0x0)                     \
     FIELD(temporary, u32, 0x4)
-GAME_RECORD(CacheSizes, 8, GAME_AUDIO_CACHE_SIZES_FIELDS);
+KESTRO_RECORD(CacheSizes, 8, GAME_AUDIO_CACHE_SIZES_FIELDS);
 
 // Area sizes per table kind (0 sequences, 1 fonts, 2 sample banks).
 #define GAME_AUDIO_KIND_SIZES_FIELDS(FIELD, ARRAY) ARRAY(kind, u32, 0x0, 3)
-GAME_RECORD(KindSizes, 12, GAME_AUDIO_KIND_SIZES_FIELDS);
+KESTRO_RECORD(KindSizes, 12, GAME_AUDIO_KIND_SIZES_FIELDS);
 
 // The heap: it follows the game's two graphics frame buffers; its size and the
 // start-up pool's are game data.

@@ -18,7 +18,7 @@ namespace game::audio {
     FIELD(feed_gain, u16, 0x0C)                                                \
     FIELD(left_lowpass_row, s16, 0x0E) /* 0: no left filter */                 \
     FIELD(right_lowpass_row, s16, 0x10)
-GAME_RECORD(ReverbPreset, 18, GAME_AUDIO_REVERB_PRESET_FIELDS);
+KESTRO_RECORD(ReverbPreset, 18, GAME_AUDIO_REVERB_PRESET_FIELDS);
 
 // Where one update tick's samples go in the ring (and, downsampled, where the
 // microcode leaves them for the game to pick up two frames later).
@@ -30,7 +30,7 @@ GAME_RECORD(ReverbPreset, 18, GAME_AUDIO_REVERB_PRESET_FIELDS);
     FIELD(start, s32, 0x0C)                              \
     FIELD(first_bytes, s16, 0x10)                        \
     FIELD(second_bytes, s16, 0x12)
-GAME_RECORD(ReverbRingItem, 20, GAME_AUDIO_REVERB_RING_ITEM_FIELDS);
+KESTRO_RECORD(ReverbRingItem, 20, GAME_AUDIO_REVERB_RING_ITEM_FIELDS);
 
 // Ring items the record itself holds per half (a frame of more ticks keeps the
 // rest in a block of its own, see reverb_ring_item).
@@ -69,7 +69,7 @@ inline constexpr u32 kReverbRecordTicks = 5;
     FIELD(loop_start, u32, 0x128)                                           \
     FIELD(loop_end, u32, 0x12C)                                             \
     FIELD(loop_count, u32, 0x130)
-GAME_RECORD(SynthesisReverb, 344, GAME_AUDIO_SYNTHESIS_REVERB_FIELDS);
+KESTRO_RECORD(SynthesisReverb, 344, GAME_AUDIO_SYNTHESIS_REVERB_FIELDS);
 
 // Reverb 0 lives in the driver record; the record has room for no other.
 inline constexpr GuestAddr kReverb0 = 0x800B4D28u;
@@ -82,7 +82,7 @@ inline constexpr GuestAddr kReverb0 = 0x800B4D28u;
 #define GAME_AUDIO_REVERB_OVERFLOW_FIELDS(FIELD, ARRAY) \
     FIELD(records, GuestAddr, 0x0)                      \
     FIELD(items, GuestAddr, 0x4)
-GAME_RECORD(ReverbOverflow, 8, GAME_AUDIO_REVERB_OVERFLOW_FIELDS);
+KESTRO_RECORD(ReverbOverflow, 8, GAME_AUDIO_REVERB_OVERFLOW_FIELDS);
 inline constexpr Global<ReverbOverflow> kReverbOverflow{0x800B6BF8u};
 
 // The record of reverb j. Every user of a reverb reaches it through here.

@@ -10,7 +10,7 @@ namespace game::audio {
     FIELD(count, u16, 0x0)                           \
     FIELD(medium_param, u16, 0x2)                    \
     FIELD(rom_base, u32, 0x4)
-GAME_RECORD(AudioTableHeader, 16, GAME_AUDIO_TABLE_HEADER_FIELDS);
+KESTRO_RECORD(AudioTableHeader, 16, GAME_AUDIO_TABLE_HEADER_FIELDS);
 
 // Entry `id` follows the header at +0x10 + 16 id.
 #define GAME_AUDIO_TABLE_ENTRY_FIELDS(FIELD, ARRAY)                                            \
@@ -20,7 +20,7 @@ GAME_RECORD(AudioTableHeader, 16, GAME_AUDIO_TABLE_HEADER_FIELDS);
     FIELD(cache_policy, u8, 0x9)                                                               \
     FIELD(banks, u16, 0xA)  /* fonts: sample bank 1 in the high byte, bank 2 in the low */     \
     FIELD(counts, u16, 0xC) /* fonts: instruments in the high byte, drums in the low */
-GAME_RECORD(AudioTableEntry, 16, GAME_AUDIO_TABLE_ENTRY_FIELDS);
+KESTRO_RECORD(AudioTableEntry, 16, GAME_AUDIO_TABLE_ENTRY_FIELDS);
 
 inline AudioTableEntry table_entry(const Guest& g, GuestAddr table, u32 id) {
     return g.view<AudioTableEntry>(table + AudioTableHeader::kSize, id);
@@ -45,7 +45,7 @@ inline constexpr u32 kSampleBankRomBase = 0xE1AD0u;
     FIELD(bank2, u8, 0x3)                                                       \
     FIELD(instrument_list, GuestAddr, 0x4) /* set when the font is relocated */ \
     FIELD(drum_list, GuestAddr, 0x8)
-GAME_RECORD(FontInfo, 12, GAME_AUDIO_FONT_INFO_FIELDS);
+KESTRO_RECORD(FontInfo, 12, GAME_AUDIO_FONT_INFO_FIELDS);
 
 // Stores the number of fonts of sequence a0 at a1; v0 = its font list, 0 when it lists none.
 GAME_CALLEE(80006C40, audio_sequence_fonts, GuestAddr(u32, GuestAddr))

@@ -30,7 +30,7 @@ namespace game::core {
     FIELD(released, u16, 0x12)                          \
     FIELD(dead_zone_x, s8, 0x14)                        \
     FIELD(dead_zone_y, s8, 0x15)
-GAME_RECORD(PadState, 24, GAME_CORE_PAD_STATE_FIELDS);
+KESTRO_RECORD(PadState, 24, GAME_CORE_PAD_STATE_FIELDS);
 // The pad bytes +0 to +5 and their previous copy at +6.
 inline constexpr u32 kPadBytes = 6;
 
@@ -47,7 +47,7 @@ inline constexpr u16 kCUp = 0x0008, kCDown = 0x0004, kCLeft = 0x0002, kCRight = 
     FIELD(stick_x, s8, 0x2)                    \
     FIELD(stick_y, s8, 0x3)                    \
     FIELD(error, u8, 0x4)
-GAME_RECORD(RawPad, 6, GAME_CORE_RAW_PAD_FIELDS);
+KESTRO_RECORD(RawPad, 6, GAME_CORE_RAW_PAD_FIELDS);
 inline constexpr u8 kPadErrorNone = 0;
 inline constexpr u8 kPadErrorOverrun = 4;
 inline constexpr u8 kPadErrorNoResponse = 8;
@@ -57,19 +57,19 @@ inline constexpr u8 kPadErrorNoResponse = 8;
     FIELD(status, u32, 0x00)                      \
     FIELD(queue, GuestAddr, 0x04)                 \
     FIELD(controller, u32, 0x08)
-GAME_RECORD(RumblePak, 104, GAME_CORE_RUMBLE_PAK_FIELDS);
+KESTRO_RECORD(RumblePak, 104, GAME_CORE_RUMBLE_PAK_FIELDS);
 
 #define GAME_CORE_CONTROLLER_MANAGER_FIELDS(FIELD, ARRAY)                         \
     ARRAY(status, gfx::ContStatus, 0x000, 4)                                      \
     FIELD(serial_token_slot, u32, 0x010)                                          \
     FIELD(data_token_slot, u32, 0x014)                                            \
     ARRAY(client_messages, u32, 0x018, 4)                                         \
-    FIELD(serial_token_queue, os::MessageQueue, 0x028)                            \
-    FIELD(data_token_queue, os::MessageQueue, 0x040)                              \
-    FIELD(client_queue, os::MessageQueue, 0x058)                                  \
+    FIELD(serial_token_queue, os::GuestMessageQueue, 0x028)                       \
+    FIELD(data_token_queue, os::GuestMessageQueue, 0x040)                         \
+    FIELD(client_queue, os::GuestMessageQueue, 0x058)                             \
     FIELD(client_node, EventClient, 0x070)                                        \
     FIELD(event_manager, GuestAddr, 0x078)                                        \
-    FIELD(thread, os::Thread, 0x080)                                              \
+    FIELD(thread, os::GuestThread, 0x080)                                         \
     ARRAY(pad, PadState, 0x230, 4)                                                \
     ARRAY(raw, RawPad, 0x290, 4)                                                  \
     FIELD(connected, u8, 0x2A8) /* bit n: port n + 1 has a standard controller */ \
@@ -82,7 +82,7 @@ GAME_RECORD(RumblePak, 104, GAME_CORE_RUMBLE_PAK_FIELDS);
     FIELD(stop_all, u8, 0x45C)     /* updates that must stop every motor */       \
     FIELD(rumble_hold, u8, 0x45D)  /* updates left that honour requests */        \
     FIELD(input_frozen, u8, 0x45E) /* set by the reset button */
-GAME_RECORD(ControllerManager, 1120, GAME_CORE_CONTROLLER_MANAGER_FIELDS);
+KESTRO_RECORD(ControllerManager, 1120, GAME_CORE_CONTROLLER_MANAGER_FIELDS);
 inline constexpr u32 kPorts = 4;
 
 // Rumble states of a port.

@@ -12,19 +12,19 @@ namespace game::core {
 #define GAME_CORE_EEPROM_MANAGER_FIELDS(FIELD, ARRAY)          \
     ARRAY(request_slots, u32, 0x000, 4)                        \
     FIELD(reply_slot, u32, 0x010)                              \
-    FIELD(request_queue, os::MessageQueue, 0x014)              \
-    FIELD(reply_queue, os::MessageQueue, 0x02C)                \
+    FIELD(request_queue, os::GuestMessageQueue, 0x014)         \
+    FIELD(reply_queue, os::GuestMessageQueue, 0x02C)           \
     FIELD(token, u32, 0x044) /* the serial token while held */ \
     FIELD(request_code, u16, 0x048)                            \
     FIELD(request_buffer, GuestAddr, 0x04C)                    \
-    FIELD(thread, os::Thread, 0x068)                           \
+    FIELD(thread, os::GuestThread, 0x068)                      \
     FIELD(controller_manager, GuestAddr, 0x218)                \
     FIELD(type, u8, 0x21C) /* expected: 1 4 Kbit, 2 16 Kbit */ \
     FIELD(block_count, u16, 0x21E)                             \
     FIELD(cache, GuestAddr, 0x220)                             \
     FIELD(cache_valid, u8, 0x224)                              \
     FIELD(transfer, u8, 0x225) /* 1 probe or read, 2 write, 0 idle */
-GAME_RECORD(EepromManager, 552, GAME_CORE_EEPROM_MANAGER_FIELDS);
+KESTRO_RECORD(EepromManager, 552, GAME_CORE_EEPROM_MANAGER_FIELDS);
 
 // Request codes; the request message is the address of request_code.
 inline constexpr u16 kEepromReadImage = 8;

@@ -18,20 +18,20 @@ inline constexpr u16 kEventPreNmi = 4;
     FIELD(retrace_type, u16, 0x000)                  \
     FIELD(prenmi_type, u16, 0x020)                   \
     FIELD(reset_type, u16, 0x040)                    \
-    FIELD(queue, os::MessageQueue, 0x060)            \
+    FIELD(queue, os::GuestMessageQueue, 0x060)       \
     ARRAY(messages, u32, 0x078, 8)                   \
-    FIELD(thread, os::Thread, 0x098)                 \
+    FIELD(thread, os::GuestThread, 0x098)            \
     FIELD(clients, GuestAddr, 0x248)                 \
     FIELD(reset_state, u8, 0x24C)                    \
     FIELD(reset_pressed_at, u64, 0x250)              \
-    ARRAY(reset_timer, u8, 0x258, 0x20)
-GAME_RECORD(EventManager, 0x278, GAME_CORE_EVENT_MANAGER_FIELDS);
+    FIELD(reset_timer, os::GuestTimer, 0x258)
+KESTRO_RECORD(EventManager, 0x278, GAME_CORE_EVENT_MANAGER_FIELDS);
 
 // A client's node: pushed at the head of the manager's list.
 #define GAME_CORE_EVENT_CLIENT_FIELDS(FIELD, ARRAY) \
     FIELD(next, GuestAddr, 0x00)                    \
     FIELD(queue, GuestAddr, 0x04)
-GAME_RECORD(EventClient, 8, GAME_CORE_EVENT_CLIENT_FIELDS);
+KESTRO_RECORD(EventClient, 8, GAME_CORE_EVENT_CLIENT_FIELDS);
 
 // The game's one event manager record.
 inline constexpr GuestAddr kEventManager = 0x801001F8u;

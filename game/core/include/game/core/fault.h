@@ -22,7 +22,7 @@ inline constexpr u32 kErrorAssertion = 4;
     FIELD(framebuffer, GuestAddr, 0x0)              \
     FIELD(width, u16, 0x4)                          \
     FIELD(depth, u16, 0x6)
-GAME_RECORD(CrashScreen, 8, GAME_CORE_CRASH_SCREEN_FIELDS);
+KESTRO_RECORD(CrashScreen, 8, GAME_CORE_CRASH_SCREEN_FIELDS);
 
 namespace var {
 // Read by the controller thread, which keeps every motor stopped while it is set.
@@ -78,22 +78,8 @@ inline constexpr u32 kCrashBufferBytes = 153600;
 // Below this the VI shows a buffer that the crash screen does not draw over.
 inline constexpr GuestAddr kCrashDrawableFloor = 0x80100000u;
 
-// The fields of a console thread record the crash screen shows: the saved
-// general registers (64 bits each, at to ra), the exception state and the
-// even floating registers (the single value in the low word of each 8 bytes).
-#define GAME_CORE_FAULTED_THREAD_FIELDS(FIELD, ARRAY) \
-    FIELD(priority, s32, 0x04)                        \
-    FIELD(active_next, GuestAddr, 0x0C)               \
-    FIELD(flags, u16, 0x12)                           \
-    FIELD(id, s32, 0x14)                              \
-    ARRAY(gpr, u64, 0x20, 29)                         \
-    FIELD(sr, u32, 0x118)                             \
-    FIELD(pc, u32, 0x11C)                             \
-    FIELD(cause, u32, 0x120)                          \
-    FIELD(bad_address, u32, 0x124)                    \
-    FIELD(fpcsr, u32, 0x12C)                          \
-    ARRAY(fpr, u64, 0x130, 16)
-GAME_RECORD(FaultedThread, 432, GAME_CORE_FAULTED_THREAD_FIELDS);
+// The crash screen shows a console thread record (os::GuestThread): its saved
+// registers, exception state and even floating registers.
 inline constexpr u32 kGprSp = 26;  // index of sp among the saved registers
 
 // The ROM's format strings: the assertion's and the settings page's at their

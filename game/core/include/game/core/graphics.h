@@ -23,7 +23,7 @@ using gfx::kFrameState;
     FIELD(height, u16, 0x0C)                        \
     FIELD(min_retraces, u8, 0x14)                   \
     FIELD(retraces, u8, 0x15)
-GAME_RECORD(FrameRecord, 32, GAME_CORE_FRAME_RECORD_FIELDS);
+KESTRO_RECORD(FrameRecord, 32, GAME_CORE_FRAME_RECORD_FIELDS);
 
 // The frame-request handshake between the main thread and the graphics thread.
 inline constexpr GuestAddr kFrameRequestQueue = 0x80109CA0u;

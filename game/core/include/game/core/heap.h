@@ -13,7 +13,7 @@ namespace game::core {
     FIELD(prev, GuestAddr, 0x04)                  \
     FIELD(next, GuestAddr, 0x08)                  \
     FIELD(size, u32, 0x0C) /* header included, a multiple of 16 */
-GAME_RECORD(HeapBlock, 16, GAME_CORE_HEAP_BLOCK_FIELDS);
+KESTRO_RECORD(HeapBlock, 16, GAME_CORE_HEAP_BLOCK_FIELDS);
 
 // What the heap reports before a fatal out-of-memory assertion.
 #define GAME_CORE_HEAP_STATS_FIELDS(FIELD, ARRAY) \
@@ -22,7 +22,7 @@ GAME_RECORD(HeapBlock, 16, GAME_CORE_HEAP_BLOCK_FIELDS);
     FIELD(free_bytes, u32, 0x08)                  \
     FIELD(used_bytes, u32, 0x0C)                  \
     FIELD(free_blocks, u32, 0x10)
-GAME_RECORD(HeapStats, 20, GAME_CORE_HEAP_STATS_FIELDS);
+KESTRO_RECORD(HeapStats, 20, GAME_CORE_HEAP_STATS_FIELDS);
 
 inline constexpr u16 kHeapMagic = 2323;
 inline constexpr GuestAddr kHeapRegionStart = 0x802078B0u;

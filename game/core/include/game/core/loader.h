@@ -21,11 +21,11 @@ namespace game::core {
     FIELD(next_rom, u32, 0x14)                                         \
     FIELD(next_dest, GuestAddr, 0x18)                                  \
     FIELD(next_length, u32, 0x1C)                                      \
-    ARRAY(io_message, u8, 0x20, 24)                                    \
+    FIELD(io_message, os::PiIoMessage, 0x20)                           \
     FIELD(priority, s32, 0x38)                                         \
     FIELD(reply_queue, GuestAddr, 0x3C)                                \
     FIELD(reply_message, u32, 0x40)
-GAME_RECORD(LoadRequest, 0x44, GAME_CORE_LOAD_REQUEST_FIELDS);
+KESTRO_RECORD(LoadRequest, 0x44, GAME_CORE_LOAD_REQUEST_FIELDS);
 
 // A compressed block: this header, then the control stream of u16 words and
 // back-references, then the literal bytes (all big-endian).
@@ -34,7 +34,7 @@ GAME_RECORD(LoadRequest, 0x44, GAME_CORE_LOAD_REQUEST_FIELDS);
     FIELD(length, u32, 0x4) /* after the header */ \
     FIELD(unpacked_size, u32, 0x8)                 \
     FIELD(literals, u32, 0xC) /* from +0x10 */
-GAME_RECORD(CmprHeader, 16, GAME_CORE_CMPR_HEADER_FIELDS);
+KESTRO_RECORD(CmprHeader, 16, GAME_CORE_CMPR_HEADER_FIELDS);
 inline constexpr u32 kCmprMagic = 0x434D5052u;  // "CMPR"
 inline constexpr u32 kCmprHeaderSize = 16;
 

@@ -12,7 +12,7 @@ namespace game::core {
 #define GAME_CORE_DEFERRED_CALL_FIELDS(FIELD, ARRAY) \
     FIELD(argument, u32, 0x00)                       \
     FIELD(function, GuestAddr, 0x04)
-GAME_RECORD(DeferredCall, 8, GAME_CORE_DEFERRED_CALL_FIELDS);
+KESTRO_RECORD(DeferredCall, 8, GAME_CORE_DEFERRED_CALL_FIELDS);
 
 // The game-wide state record, with the fields of the main thread and the
 // scene switch. The blocks inside it that other parts of the game own are
@@ -43,7 +43,7 @@ GAME_RECORD(DeferredCall, 8, GAME_CORE_DEFERRED_CALL_FIELDS);
     FIELD(screen_image, GuestAddr, 0x158)                                                       \
     FIELD(frame_slot, u8, 0x15C)                                                                \
     ARRAY(slot_pending, u8, 0x15D, 10)                                                          \
-    ARRAY(slot_queue, os::MessageQueue, 0x168, 10)                                              \
+    ARRAY(slot_queue, os::GuestMessageQueue, 0x168, 10)                                         \
     ARRAY(slot_messages, u32, 0x258, 100) /* 10 per slot */                                     \
     FIELD(engine_frame_flag, u8, 0x3EA)   /* the engine services' per-frame byte */             \
     FIELD(selected_player_slot, u32, 0x3EC)                                                     \
@@ -81,7 +81,7 @@ GAME_RECORD(DeferredCall, 8, GAME_CORE_DEFERRED_CALL_FIELDS);
     ARRAY(save_area, u8, 0xFB8, 1024)                                                           \
     FIELD(countdown, u32, 0x14E8)                                                               \
     FIELD(countdown_flag, u32, 0x14EC)
-GAME_RECORD(GameState, 5360, GAME_CORE_GAME_STATE_FIELDS);
+KESTRO_RECORD(GameState, 5360, GAME_CORE_GAME_STATE_FIELDS);
 
 inline constexpr Global<GameState> kGameState{0x800F7EA0u};
 
@@ -108,7 +108,7 @@ inline constexpr s32 kDeferredCallLine = 424;
 
 // Four bytes, one per controller port.
 #define GAME_CORE_PORT_BYTES_FIELDS(FIELD, ARRAY) ARRAY(port, u8, 0x00, 4)
-GAME_RECORD(PortBytes, 4, GAME_CORE_PORT_BYTES_FIELDS);
+KESTRO_RECORD(PortBytes, 4, GAME_CORE_PORT_BYTES_FIELDS);
 
 // Rumble requests, set by other code: strength in percent (above 100 counts
 // as 100), frames to hold it, and the fall per frame once the hold is over.

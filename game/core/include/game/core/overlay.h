@@ -15,7 +15,7 @@ namespace game::core {
     FIELD(rodata_size, u32, 0x08)                     \
     FIELD(bss_size, u32, 0x0C)                        \
     FIELD(count, u32, 0x10)
-GAME_RECORD(OverlayRelocs, 0x14, GAME_CORE_OVERLAY_RELOCS_FIELDS);
+KESTRO_RECORD(OverlayRelocs, 0x14, GAME_CORE_OVERLAY_RELOCS_FIELDS);
 
 // A relocation word: section (1 text, 2 data, 3 read-only data) in bits 31-30,
 // type in bits 29-24, offset within the section in bits 23-0.

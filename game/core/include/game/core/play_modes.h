@@ -15,7 +15,7 @@ namespace game::core {
     FIELD(area, u8, 0x04)                                 \
     FIELD(x, f32, 0x08)                                   \
     FIELD(y, f32, 0x0C)
-GAME_RECORD(DestinationRecord, 24, GAME_CORE_DESTINATION_RECORD_FIELDS);
+KESTRO_RECORD(DestinationRecord, 24, GAME_CORE_DESTINATION_RECORD_FIELDS);
 inline constexpr u32 kExplicitPosition = 0xFFFFFFFFu;
 inline constexpr u32 kDefaultDestinationCount = 4;
 
@@ -24,7 +24,7 @@ inline constexpr u32 kDefaultDestinationCount = 4;
 #define GAME_CORE_HOLDING_QUEUE_HANDOVER_FIELDS(FIELD, ARRAY) \
     FIELD(destination_pending, s16, 0x7C)                     \
     FIELD(destination, GuestAddr, 0x80)
-GAME_RECORD(HoldingQueueHandover, 132, GAME_CORE_HOLDING_QUEUE_HANDOVER_FIELDS);
+KESTRO_RECORD(HoldingQueueHandover, 132, GAME_CORE_HOLDING_QUEUE_HANDOVER_FIELDS);
 
 // Game data: the four default destinations, their area bytes per stage
 // number (four each) and the view record's word per stage number.

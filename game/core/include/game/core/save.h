@@ -13,7 +13,7 @@ namespace game::core {
 #define GAME_CORE_SAVE_REGION_FIELDS(FIELD, ARRAY) \
     FIELD(address, GuestAddr, 0x00)                \
     FIELD(size, u32, 0x08)
-GAME_RECORD(SaveRegion, 12, GAME_CORE_SAVE_REGION_FIELDS);
+KESTRO_RECORD(SaveRegion, 12, GAME_CORE_SAVE_REGION_FIELDS);
 
 // ROM data: the five regions, the 2048-byte defaults image and the sound
 // system's output mode for each of the four sound options.

@@ -41,7 +41,7 @@ namespace game::core {
     FIELD(dp_end, u64, 0x78)                          \
     FIELD(dp_duration, u64, 0x80)                     \
     FIELD(gfx_buffer, GuestAddr, 0xA0)
-GAME_RECORD(SchedTask, 168, GAME_CORE_SCHED_TASK_FIELDS);
+KESTRO_RECORD(SchedTask, 168, GAME_CORE_SCHED_TASK_FIELDS);
 
 // Task types.
 inline constexpr u32 kTaskGraphics = 1;
@@ -71,7 +71,7 @@ inline constexpr u32 kTaskYieldRequested = 8;
     FIELD(meter_row, s32, 0x58) /* 0 hides the meter */ \
     ARRAY(meter_counters, u64, 0x60, 4)                 \
     FIELD(meter_table, GuestAddr, 0x80)
-GAME_RECORD(FrameTiming, 0x88, GAME_CORE_FRAME_TIMING_FIELDS);
+KESTRO_RECORD(FrameTiming, 0x88, GAME_CORE_FRAME_TIMING_FIELDS);
 inline constexpr Global<FrameTiming> kFrameTiming{0x8010DA10u};
 
 // The pool of task records, held as messages of the free-task queue.
@@ -92,7 +92,8 @@ inline constexpr GuestAddr kRdpOutput = 0x801834C0u;
 inline constexpr GuestAddr kRdpOutputEnd = 0x801934C0u;
 inline constexpr u32 kGfxTaskFlags = 4;
 
-// The scheduler's queues: header, with the message slots right behind it.
+// The scheduler's queues: header, with the message slots right behind it
+// (at + os::GuestMessageQueue::kSize).
 using gfx::kFrameSyncQueue;                                    // 1: the frame-end task posts 0
 inline constexpr GuestAddr kTaskRunQueue = 0x8010D870u;        // 2: tasks for the run thread
 inline constexpr GuestAddr kRspTokenQueue = 0x8010D890u;       // 1: a message while the RSP is free
@@ -106,7 +107,6 @@ inline constexpr GuestAddr kFreeTaskQueue = 0x8010A640u;       // 16
 inline constexpr GuestAddr kGfxSpFinishedQueue = 0x8010A6D8u;  // 1
 inline constexpr GuestAddr kSpDoneQueue = 0x8010A698u;         // 1: event 4
 inline constexpr GuestAddr kDpDoneQueue = 0x8010A6B8u;         // 1: event 9
-inline constexpr u32 kQueueHeaderSize = 24;
 
 // Threads: ids, priorities and entries.
 inline constexpr s32 kSpDoneThreadId = 8;

@@ -17,7 +17,7 @@ namespace game::core {
     FIELD(x, f32, 0x04)                                                            \
     FIELD(y, f32, 0x08)                                                            \
     FIELD(descriptor, GuestAddr, 0x0C)
-GAME_RECORD(StageEntry, 16, GAME_CORE_STAGE_ENTRY_FIELDS);
+KESTRO_RECORD(StageEntry, 16, GAME_CORE_STAGE_ENTRY_FIELDS);
 inline constexpr u32 kStageEntryRomSize = 12;
 inline constexpr u16 kNoEntryType = 0xFFFF;
 
@@ -25,7 +25,7 @@ inline constexpr u16 kNoEntryType = 0xFFFF;
 #define GAME_CORE_STAGE_CELL_FIELDS(FIELD, ARRAY) \
     FIELD(count, s16, 0x00)                       \
     FIELD(entries, GuestAddr, 0x04)
-GAME_RECORD(StageCell, 8, GAME_CORE_STAGE_CELL_FIELDS);
+KESTRO_RECORD(StageCell, 8, GAME_CORE_STAGE_CELL_FIELDS);
 
 // A stage record: the stage header read from the ROM (+0x04 to +0x11B), the
 // start position of the current entry into the stage and the stage's one cell.
@@ -57,7 +57,7 @@ GAME_RECORD(StageCell, 8, GAME_CORE_STAGE_CELL_FIELDS);
     FIELD(cell_table, GuestAddr, 0x128) /* the address of cell */                               \
     FIELD(cell, StageCell, 0x12C)                                                               \
     ARRAY(entries, StageEntry, 0x134, 150)
-GAME_RECORD(StageRecord, 2708, GAME_CORE_STAGE_RECORD_FIELDS);
+KESTRO_RECORD(StageRecord, 2708, GAME_CORE_STAGE_RECORD_FIELDS);
 inline constexpr u32 kStageHeaderOffset = 4;
 inline constexpr u32 kStageHeaderSize = 280;
 inline constexpr u8 kFreeArea = 255;
@@ -70,14 +70,14 @@ inline constexpr u8 kFreeArea = 255;
     ARRAY(slot_area, u8, 0x1C, 4)                  \
     FIELD(current_record, GuestAddr, 0x20)         \
     FIELD(pool, objects::SlotList, 0x24)
-GAME_RECORD(StageBlock, 56, GAME_CORE_STAGE_BLOCK_FIELDS);
+KESTRO_RECORD(StageBlock, 56, GAME_CORE_STAGE_BLOCK_FIELDS);
 inline constexpr Global<StageBlock> kStageBlock{0x800F841Cu};
 
 // The stage table (ROM data), by area number.
 #define GAME_CORE_STAGE_TABLE_ENTRY_FIELDS(FIELD, ARRAY) \
     FIELD(resident, u8, 0x00)                            \
     FIELD(header, u32, 0x04) /* segmented ROM address */
-GAME_RECORD(StageTableEntry, 8, GAME_CORE_STAGE_TABLE_ENTRY_FIELDS);
+KESTRO_RECORD(StageTableEntry, 8, GAME_CORE_STAGE_TABLE_ENTRY_FIELDS);
 inline constexpr GuestAddr kStageTable = 0x800A78A0u;
 
 // The pool: its array of record addresses, its records and the scratch record.

@@ -13,7 +13,7 @@ namespace game::core {
 #define GAME_CORE_STATE_ENTRY_FIELDS(FIELD, ARRAY)      \
     FIELD(on_enter, GuestAddr, 0x08)     /* 0 = none */ \
     FIELD(frame_values, GuestAddr, 0x0C) /* u16 per frame */
-GAME_RECORD(StateEntry, 20, GAME_CORE_STATE_ENTRY_FIELDS);
+KESTRO_RECORD(StateEntry, 20, GAME_CORE_STATE_ENTRY_FIELDS);
 inline constexpr u32 kMotionRecordSize = 44;
 
 // The tables, by kind and state (ROM data): update handlers (7 states a kind

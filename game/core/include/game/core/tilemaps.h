@@ -18,7 +18,7 @@ namespace game::core {
     FIELD(size, u32, 0x0)                       \
     FIELD(read_size, u32, 0x4)                  \
     FIELD(rom, u32, 0x8) /* segmented */
-GAME_RECORD(MapPart, 12, GAME_CORE_MAP_PART_FIELDS);
+KESTRO_RECORD(MapPart, 12, GAME_CORE_MAP_PART_FIELDS);
 
 // A map's ROM descriptor (a 100-byte high heap block). Each pair names a part
 // record by its size and segmented ROM address; once loaded the address word
@@ -45,7 +45,7 @@ GAME_RECORD(MapPart, 12, GAME_CORE_MAP_PART_FIELDS);
     FIELD(view_width, s16, 0x5C) /* world units; 0 x 0 means 320 x 240 */ \
     FIELD(view_height, s16, 0x5E)                                         \
     FIELD(wrap, u8, 0x60)
-GAME_RECORD(MapDescriptor, 100, GAME_CORE_MAP_DESCRIPTOR_FIELDS);
+KESTRO_RECORD(MapDescriptor, 100, GAME_CORE_MAP_DESCRIPTOR_FIELDS);
 // Where the engine's type-data record lies in a descriptor of a type id.
 inline constexpr u32 kDescriptorTypeDataOffset = 0x3C;
 // The ids from here to 0x7FFF are object types rather than maps.
@@ -57,7 +57,7 @@ inline constexpr u16 kFirstTypeDataId = 0x4000;
     FIELD(tile_height, s16, 0x6)                  \
     FIELD(map_width, s16, 0x8) /* world units */  \
     FIELD(map_height, s16, 0xA)
-GAME_RECORD(MapHeader, 12, GAME_CORE_MAP_HEADER_FIELDS);
+KESTRO_RECORD(MapHeader, 12, GAME_CORE_MAP_HEADER_FIELDS);
 
 // A map's layer (a zeroed 48-byte high heap block), for map ids 0x8000 to 0xBFFF.
 #define GAME_CORE_TILEMAP_LAYER_FIELDS(FIELD, ARRAY)                                   \
@@ -76,7 +76,7 @@ GAME_RECORD(MapHeader, 12, GAME_CORE_MAP_HEADER_FIELDS);
     FIELD(strip, GuestAddr, 0x24)       /* 16 rows of `stride` u16 tile values */      \
     FIELD(wrap, u8, 0x28)                                                              \
     FIELD(attributes, GuestAddr, 0x2C)
-GAME_RECORD(TilemapLayer, 48, GAME_CORE_TILEMAP_LAYER_FIELDS);
+KESTRO_RECORD(TilemapLayer, 48, GAME_CORE_TILEMAP_LAYER_FIELDS);
 
 // A map instance, owned by whoever opens the map.
 #define GAME_CORE_TILEMAP_INSTANCE_FIELDS(FIELD, ARRAY)                           \
@@ -89,13 +89,13 @@ GAME_RECORD(TilemapLayer, 48, GAME_CORE_TILEMAP_LAYER_FIELDS);
     FIELD(value_count, u16, 0x18)                                                 \
     FIELD(values, GuestAddr, 0x1C) /* a u16 array laid out like the strip */      \
     FIELD(layer, GuestAddr, 0x20)
-GAME_RECORD(TilemapInstance, 0x24, GAME_CORE_TILEMAP_INSTANCE_FIELDS);
+KESTRO_RECORD(TilemapInstance, 0x24, GAME_CORE_TILEMAP_INSTANCE_FIELDS);
 
 // A composed tile: a base image and up to four images drawn over it.
 #define GAME_CORE_TILE_COMPOSITION_FIELDS(FIELD, ARRAY) \
     FIELD(base, u16, 0x0)                               \
     ARRAY(overlay, u16, 0x2, 4)
-GAME_RECORD(TileComposition, 10, GAME_CORE_TILE_COMPOSITION_FIELDS);
+KESTRO_RECORD(TileComposition, 10, GAME_CORE_TILE_COMPOSITION_FIELDS);
 inline constexpr u16 kCompositionEnd = 0x8000;
 
 // Where the current map's instance lies in the sprite record of the map object.

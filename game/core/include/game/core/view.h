@@ -26,7 +26,7 @@ namespace game::core {
     FIELD(zoom_z_max, f32, 0x70)                                                          \
     FIELD(moved, u32, 0x74)                                                               \
     FIELD(update, GuestAddr, 0x78) /* run by every pview_update */
-GAME_RECORD(PerspectiveView, 128, GAME_CORE_PERSPECTIVE_VIEW_FIELDS);
+KESTRO_RECORD(PerspectiveView, 128, GAME_CORE_PERSPECTIVE_VIEW_FIELDS);
 
 // z_flags bits.
 inline constexpr u16 kZApproaching = 1;

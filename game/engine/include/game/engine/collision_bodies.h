@@ -23,7 +23,7 @@ namespace game::engine {
     FIELD(contact_countdown, s32, 0x14)                 \
     FIELD(ride_cooldown, s32, 0x18)                     \
     FIELD(effect_countdown, u8, 0x1D)
-GAME_RECORD(CollisionBody, 32, GAME_ENGINE_COLLISION_BODY_FIELDS);
+KESTRO_RECORD(CollisionBody, 32, GAME_ENGINE_COLLISION_BODY_FIELDS);
 
 // The collision record: the box, the list requests, the contact handlers and
 // the terrain probes. Box values are s16, multiplied by the scale before use.
@@ -52,7 +52,7 @@ GAME_RECORD(CollisionBody, 32, GAME_ENGINE_COLLISION_BODY_FIELDS);
     FIELD(box_active, u8, 0x74)                                       \
     FIELD(is_carrier, u8, 0x75)                                       \
     ARRAY(in_list, u8, 0x76, 4) /* one per collision list */
-GAME_RECORD(CollisionRecord, 124, GAME_ENGINE_COLLISION_RECORD_FIELDS);
+KESTRO_RECORD(CollisionRecord, 124, GAME_ENGINE_COLLISION_RECORD_FIELDS);
 
 // A terrain probe's state: the tile code under it and the push-out found.
 #define GAME_ENGINE_PROBE_ENTRY_FIELDS(FIELD, ARRAY) \
@@ -62,7 +62,7 @@ GAME_RECORD(CollisionRecord, 124, GAME_ENGINE_COLLISION_RECORD_FIELDS);
     ARRAY(surface, f32, 0x0C, 2)                     \
     FIELD(hit, u8, 0x14)                             \
     FIELD(hit_before, u8, 0x15)
-GAME_RECORD(ProbeEntry, 24, GAME_ENGINE_PROBE_ENTRY_FIELDS);
+KESTRO_RECORD(ProbeEntry, 24, GAME_ENGINE_PROBE_ENTRY_FIELDS);
 
 // contact_flags: pushed towards +x by a wall (no step to -x), and towards -x.
 inline constexpr u32 kContactPushedRight = 0x00F0;

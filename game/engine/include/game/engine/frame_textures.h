@@ -28,14 +28,14 @@ namespace game::engine {
     FIELD(image, GuestAddr, 0x38)                                                             \
     FIELD(texture, GuestAddr, 0x3C)                                                           \
     FIELD(palette, GuestAddr, 0x40)
-GAME_RECORD(SheetData, 72, GAME_ENGINE_SHEET_DATA_FIELDS);
+KESTRO_RECORD(SheetData, 72, GAME_ENGINE_SHEET_DATA_FIELDS);
 
 // The resource's sheet layout (at its header's word +0x20).
 #define GAME_ENGINE_SHEET_LAYOUT_FIELDS(FIELD, ARRAY) \
     FIELD(width, s16, 0x00)                           \
     FIELD(height, s16, 0x02)                          \
     ARRAY(image_size, s16, 0x08, 2)
-GAME_RECORD(SheetLayout, 12, GAME_ENGINE_SHEET_LAYOUT_FIELDS);
+KESTRO_RECORD(SheetLayout, 12, GAME_ENGINE_SHEET_LAYOUT_FIELDS);
 inline constexpr u32 kResourceLayoutOffset = 0x20;
 
 // The frames still stored in pieces.
@@ -43,7 +43,7 @@ inline constexpr u32 kResourceLayoutOffset = 0x20;
     FIELD(data_size, u32, 0x00)                       \
     FIELD(count, s16, 0x1C)                           \
     FIELD(packed, GuestAddr, 0x20)
-GAME_RECORD(SheetPieces, 36, GAME_ENGINE_SHEET_PIECES_FIELDS);
+KESTRO_RECORD(SheetPieces, 36, GAME_ENGINE_SHEET_PIECES_FIELDS);
 
 inline constexpr u32 kFrameTextureSize = 32;
 // The release routine of each render-data kind (ROM data).

@@ -13,7 +13,7 @@ namespace game::engine {
     FIELD(id, u16, 0x00)                                                                           \
     FIELD(render_data_rom, u32, 0x04) /* segmented ROM address of the type's render-data header */ \
     FIELD(descriptor_rom, u32, 0x08)  /* the type's 60 bytes of descriptor data; 0 = none */
-GAME_RECORD(ObjectTypeEntry, 12, GAME_ENGINE_OBJECT_TYPE_ENTRY_FIELDS);
+KESTRO_RECORD(ObjectTypeEntry, 12, GAME_ENGINE_OBJECT_TYPE_ENTRY_FIELDS);
 
 // A type's descriptor. Its first 60 bytes come from the ROM; the extra blocks
 // hold ROM addresses there and their loaded heap blocks afterwards.
@@ -38,21 +38,21 @@ GAME_RECORD(ObjectTypeEntry, 12, GAME_ENGINE_OBJECT_TYPE_ENTRY_FIELDS);
     FIELD(render_data, objects::RenderData, 0x48)        \
     FIELD(map_word, u32, 0x90)                           \
     FIELD(frozen, u8, 0x94)
-GAME_RECORD(TypeDescriptor, 152, GAME_ENGINE_TYPE_DESCRIPTOR_FIELDS);
+KESTRO_RECORD(TypeDescriptor, 152, GAME_ENGINE_TYPE_DESCRIPTOR_FIELDS);
 
 // Up to 165 descriptors; after a registration slots 0..count-1 hold them in
 // ascending type id order and the others are 0.
 #define GAME_ENGINE_TYPE_REGISTRY_FIELDS(FIELD, ARRAY) \
     FIELD(count, u8, 0x00)                             \
     ARRAY(slots, GuestAddr, 0x04, 165)
-GAME_RECORD(TypeRegistry, 664, GAME_ENGINE_TYPE_REGISTRY_FIELDS);
+KESTRO_RECORD(TypeRegistry, 664, GAME_ENGINE_TYPE_REGISTRY_FIELDS);
 
 // The loaded copy of a type's render-data header: where the type's entry
 // function is, either in an overlay (descriptor inline) or in the main segment.
 #define GAME_ENGINE_TYPE_ENTRY_RECORD_FIELDS(FIELD, ARRAY) \
     FIELD(in_overlay, u8, 0x04)                            \
     FIELD(entry, u32, 0x08) /* the overlay's descriptor, or the entry's vram */
-GAME_RECORD(TypeEntryRecord, 12, GAME_ENGINE_TYPE_ENTRY_RECORD_FIELDS);
+KESTRO_RECORD(TypeEntryRecord, 12, GAME_ENGINE_TYPE_ENTRY_RECORD_FIELDS);
 
 inline constexpr u16 kNoTypeId = 0xFFFF;
 inline constexpr u32 kDescriptorRomSize = 60;

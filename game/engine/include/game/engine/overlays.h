@@ -13,7 +13,7 @@ namespace game::engine {
     FIELD(key, u32, 0x0) /* ROM start of the overlay or data block */ \
     FIELD(address, GuestAddr, 0x4)                                    \
     FIELD(ref_count, u8, 0x8)
-GAME_RECORD(LoadedOverlay, 12, GAME_ENGINE_LOADED_OVERLAY_FIELDS);
+KESTRO_RECORD(LoadedOverlay, 12, GAME_ENGINE_LOADED_OVERLAY_FIELDS);
 
 // An overlay's ROM and vram ranges, as its users hold them.
 #define GAME_ENGINE_OVERLAY_DESCRIPTOR_FIELDS(FIELD, ARRAY) \
@@ -21,7 +21,7 @@ GAME_RECORD(LoadedOverlay, 12, GAME_ENGINE_LOADED_OVERLAY_FIELDS);
     FIELD(rom_end, u32, 0x4)                                \
     FIELD(vram_start, u32, 0x8)                             \
     FIELD(vram_end, u32, 0xC)
-GAME_RECORD(OverlayDescriptor, 16, GAME_ENGINE_OVERLAY_DESCRIPTOR_FIELDS);
+KESTRO_RECORD(OverlayDescriptor, 16, GAME_ENGINE_OVERLAY_DESCRIPTOR_FIELDS);
 
 // One loaded object-type overlay, for the crash screen.
 #define GAME_ENGINE_TYPE_OVERLAY_LINE_FIELDS(FIELD, ARRAY) \
@@ -29,7 +29,7 @@ GAME_RECORD(OverlayDescriptor, 16, GAME_ENGINE_OVERLAY_DESCRIPTOR_FIELDS);
     FIELD(type_id, u16, 0x4)                               \
     FIELD(vram_start, u32, 0x8)                            \
     FIELD(vram_end, u32, 0xC)
-GAME_RECORD(TypeOverlayLine, 16, GAME_ENGINE_TYPE_OVERLAY_LINE_FIELDS);
+KESTRO_RECORD(TypeOverlayLine, 16, GAME_ENGINE_TYPE_OVERLAY_LINE_FIELDS);
 
 // Record n lives at kOverlayRecords + 12 n, n being its index in the slot list.
 inline constexpr GuestAddr kOverlayRecords = 0x800D9EB0u;

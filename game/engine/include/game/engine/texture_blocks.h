@@ -17,7 +17,7 @@ namespace game::engine {
     FIELD(block_count_rom, u32, 0x20)                   \
     FIELD(block_table_rom, u32, 0x24)                   \
     FIELD(palette_rom, u32, 0x28)
-GAME_RECORD(TextureHeader, 68, GAME_ENGINE_TEXTURE_HEADER_FIELDS);
+KESTRO_RECORD(TextureHeader, 68, GAME_ENGINE_TEXTURE_HEADER_FIELDS);
 inline constexpr u32 kTextureHeaderTypeData = 0x2C;
 
 // A type's block set (its render data's +4..+0xF).
@@ -25,21 +25,21 @@ inline constexpr u32 kTextureHeaderTypeData = 0x2C;
     FIELD(header, GuestAddr, 0x00)                         \
     FIELD(count, s16, 0x04)                                \
     FIELD(table, GuestAddr, 0x08)
-GAME_RECORD(TextureBlockSet, 12, GAME_ENGINE_TEXTURE_BLOCK_SET_FIELDS);
+KESTRO_RECORD(TextureBlockSet, 12, GAME_ENGINE_TEXTURE_BLOCK_SET_FIELDS);
 
 // One sub-block of a block table entry.
 #define GAME_ENGINE_TEXTURE_SUB_BLOCK_FIELDS(FIELD, ARRAY) \
     FIELD(slot, u8, 0x00)                                  \
     FIELD(size, s16, 0x02)                                 \
     FIELD(rom, u32, 0x04)
-GAME_RECORD(TextureSubBlock, 8, GAME_ENGINE_TEXTURE_SUB_BLOCK_FIELDS);
+KESTRO_RECORD(TextureSubBlock, 8, GAME_ENGINE_TEXTURE_SUB_BLOCK_FIELDS);
 
 // One entry of a block table: a texel block and up to 15 sub-blocks.
 #define GAME_ENGINE_TEXTURE_BLOCK_FIELDS(FIELD, ARRAY) \
     FIELD(texels_rom, u32, 0x00)                       \
     FIELD(sub_count, u8, 0x04)                         \
     ARRAY(sub_blocks, TextureSubBlock, 0x08, 15)
-GAME_RECORD(TextureBlock, 128, GAME_ENGINE_TEXTURE_BLOCK_FIELDS);
+KESTRO_RECORD(TextureBlock, 128, GAME_ENGINE_TEXTURE_BLOCK_FIELDS);
 
 // The stream state, from +0x30 of a streaming record (the render record of kind 3).
 #define GAME_ENGINE_STREAM_STATE_FIELDS(FIELD, ARRAY)                   \
@@ -51,7 +51,7 @@ GAME_RECORD(TextureBlock, 128, GAME_ENGINE_TEXTURE_BLOCK_FIELDS);
     ARRAY(texels_rom, u32, 0x014, 2)                                    \
     ARRAY(sub_rom, u32, 0x01C, 240) /* per half, 120 slots */           \
     ARRAY(palette_rom, u32, 0x3DC, 2)
-GAME_RECORD(StreamState, 0x3E4, GAME_ENGINE_STREAM_STATE_FIELDS);
+KESTRO_RECORD(StreamState, 0x3E4, GAME_ENGINE_STREAM_STATE_FIELDS);
 
 inline constexpr u32 kStreamRecordSize = 1044;
 inline constexpr u32 kStreamStateOffset = 0x30;

@@ -37,7 +37,7 @@ namespace game::engine {
     FIELD(frame_flag, u8, 0xF8)      /* raised by other code during a frame, */  \
     FIELD(frame_flag_next, u8, 0xF9) /* seen through the next */                 \
     FIELD(stage_word, u32, 0xFC)     /* a per-stage word written at stage entry */
-GAME_RECORD(ViewRecord, 256, GAME_ENGINE_VIEW_RECORD_FIELDS);
+KESTRO_RECORD(ViewRecord, 256, GAME_ENGINE_VIEW_RECORD_FIELDS);
 
 // Where `saved` keeps the frame start's centre.
 inline constexpr u32 kSavedCentre = 12;

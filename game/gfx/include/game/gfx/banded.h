@@ -11,7 +11,7 @@ namespace game::gfx {
 #define GAME_GFX_QUEUE_NAME_FIELDS(FIELD, ARRAY) \
     FIELD(queue, GuestAddr, 0x0)                 \
     FIELD(name, GuestAddr, 0x4)
-GAME_RECORD(QueueName, 8, GAME_GFX_QUEUE_NAME_FIELDS);
+KESTRO_RECORD(QueueName, 8, GAME_GFX_QUEUE_NAME_FIELDS);
 inline constexpr GuestAddr kQueueNames = 0x8010ED90u;
 inline constexpr s32 kQueueNameCapacity = 100;
 inline constexpr Global<s32> kQueueNameCount{0x800A9A50u};

@@ -17,12 +17,12 @@ namespace game::gfx {
     FIELD(palette, GuestAddr, 0x0C)                                    \
     FIELD(extra, GuestAddr, 0x10) /* relocated, never drawn from */    \
     FIELD(frames, GuestAddr, 0x14)
-GAME_RECORD(FrameBank, 24, GAME_GFX_FRAME_BANK_FIELDS);
+KESTRO_RECORD(FrameBank, 24, GAME_GFX_FRAME_BANK_FIELDS);
 
 #define GAME_GFX_FRAME_ENTRY_FIELDS(FIELD, ARRAY) \
     FIELD(part_count, u8, 0x02)                   \
     FIELD(parts, GuestAddr, 0x04)
-GAME_RECORD(FrameEntry, 8, GAME_GFX_FRAME_ENTRY_FIELDS);
+KESTRO_RECORD(FrameEntry, 8, GAME_GFX_FRAME_ENTRY_FIELDS);
 
 // A rectangle cut from an image; its offset places it against the frame's
 // origin, its corners place it as a quad (x, y per corner).
@@ -33,7 +33,7 @@ GAME_RECORD(FrameEntry, 8, GAME_GFX_FRAME_ENTRY_FIELDS);
     FIELD(x, s8, 0x06)                           \
     FIELD(y, s8, 0x07)                           \
     ARRAY(corners, s8, 0x08, 8)
-GAME_RECORD(FramePart, 16, GAME_GFX_FRAME_PART_FIELDS);
+KESTRO_RECORD(FramePart, 16, GAME_GFX_FRAME_PART_FIELDS);
 
 #define GAME_GFX_BANKS_FUNCTIONS(X)                                                                       \
     X(800780F0, 0x3C, draw_frame_at_call, void(GuestAddr, GuestAddr, s32, s32, f32, f32, u32, GuestAddr)) \

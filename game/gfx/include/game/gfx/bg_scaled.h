@@ -37,7 +37,7 @@ inline constexpr GuestAddr kBgXWordUnits = 0x800AABD8u;
     FIELD(x_bytes, u16, 0x0E)    /* the slice's left edge within a row */        \
     FIELD(image_top, GuestAddr, 0x10)                                            \
     FIELD(image_rows, s16, 0x14)
-GAME_RECORD(BgLoadState, 0x18, GAME_GFX_BG_LOAD_STATE_FIELDS);
+KESTRO_RECORD(BgLoadState, 0x18, GAME_GFX_BG_LOAD_STATE_FIELDS);
 namespace var {
 inline constexpr Global<BgLoadState> bg_load_state{0x8010F100u};
 }  // namespace var

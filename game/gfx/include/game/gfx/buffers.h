@@ -17,7 +17,7 @@ namespace game::gfx {
 #define GAME_GFX_COMMAND_FIELDS(FIELD, ARRAY) \
     FIELD(w0, u32, 0x0)                       \
     FIELD(w1, u32, 0x4)
-GAME_RECORD(GfxCommand, 8, GAME_GFX_COMMAND_FIELDS);
+KESTRO_RECORD(GfxCommand, 8, GAME_GFX_COMMAND_FIELDS);
 
 // A graphics buffer: a 480-byte header with the frame's copies of the frame
 // descriptor and its fixed sub-lists, then the display list growing upward
@@ -46,7 +46,7 @@ GAME_RECORD(GfxCommand, 8, GAME_GFX_COMMAND_FIELDS);
     ARRAY(full_scissor_list, GfxCommand, 0x198, 3)                                       \
     ARRAY(fill_inclusive_list, GfxCommand, 0x1B0, 3)                                     \
     ARRAY(fill_list, GfxCommand, 0x1C8, 3)
-GAME_RECORD(GfxBuffer, 105336, GAME_GFX_BUFFER_FIELDS);
+KESTRO_RECORD(GfxBuffer, 105336, GAME_GFX_BUFFER_FIELDS);
 
 inline constexpr GuestAddr kGfxBuffers = 0x801940C0u;  // two, back to back
 inline constexpr u32 kGfxBufferCount = 2;
@@ -70,7 +70,7 @@ inline constexpr u32 kBufferSegment = 0x0D000000u;
     ARRAY(projection, u32, 0x20, 16) /* fixed-point matrix */                    \
     FIELD(perspective_norm, u16, 0x60)                                           \
     ARRAY(viewport, s16, 0x68, 8) /* scale x, y, z, 0, translation x, y, z, 0 */
-GAME_RECORD(FrameDesc, 120, GAME_GFX_FRAME_DESC_FIELDS);
+KESTRO_RECORD(FrameDesc, 120, GAME_GFX_FRAME_DESC_FIELDS);
 
 // An entry of the microcode table (ROM data), indexed by microcode number:
 // 0 object sprites, 1 vertex and triangle drawing.
@@ -78,20 +78,20 @@ GAME_RECORD(FrameDesc, 120, GAME_GFX_FRAME_DESC_FIELDS);
     FIELD(wants_3d_setup, u8, 0x01)             \
     FIELD(text, GuestAddr, 0x04)                \
     FIELD(data, GuestAddr, 0x08)
-GAME_RECORD(MicrocodeEntry, 12, GAME_GFX_MICROCODE_FIELDS);
+KESTRO_RECORD(MicrocodeEntry, 12, GAME_GFX_MICROCODE_FIELDS);
 inline constexpr GuestAddr kMicrocodeTable = 0x800A9A30u;
 
 // Physical segment bases (address - 0x80000000) that the game keeps for its
 // own conversions and sends to the microcode every frame.
 #define GAME_GFX_SEGMENT_TABLE_FIELDS(FIELD, ARRAY) ARRAY(base, u32, 0x00, 16)
-GAME_RECORD(CpuSegmentTable, 64, GAME_GFX_SEGMENT_TABLE_FIELDS);
+KESTRO_RECORD(CpuSegmentTable, 64, GAME_GFX_SEGMENT_TABLE_FIELDS);
 inline constexpr Global<CpuSegmentTable> kCpuSegmentTable{0x800FAFD8u};
 
 // The draw list the object system rewrites every frame.
 #define GAME_GFX_DRAW_LIST_ENTRY_FIELDS(FIELD, ARRAY) \
     FIELD(kind, u8, 0x0)          /* 3 to 9 */        \
     FIELD(record, GuestAddr, 0x4) /* 0: empty, skipped */
-GAME_RECORD(DrawListEntry, 8, GAME_GFX_DRAW_LIST_ENTRY_FIELDS);
+KESTRO_RECORD(DrawListEntry, 8, GAME_GFX_DRAW_LIST_ENTRY_FIELDS);
 
 // The head every draw record starts with.
 #define GAME_GFX_DRAW_RECORD_FIELDS(FIELD, ARRAY)                                 \
@@ -99,13 +99,13 @@ GAME_RECORD(DrawListEntry, 8, GAME_GFX_DRAW_LIST_ENTRY_FIELDS);
     FIELD(drawer, GuestAddr, 0x04) /* written by the initialiser, never called */ \
     FIELD(flags, u8, 0x08)                                                        \
     FIELD(frame, u8, 0x09) /* kinds 3, 4, 6, 7 */
-GAME_RECORD(DrawRecordHead, 12, GAME_GFX_DRAW_RECORD_FIELDS);
+KESTRO_RECORD(DrawRecordHead, 12, GAME_GFX_DRAW_RECORD_FIELDS);
 
 // The screen message (text and whether it is shown).
 #define GAME_GFX_SCREEN_MESSAGE_FIELDS(FIELD, ARRAY) \
     FIELD(text, GuestAddr, 0x0)                      \
     FIELD(shown, u32, 0x4)
-GAME_RECORD(ScreenMessage, 8, GAME_GFX_SCREEN_MESSAGE_FIELDS);
+KESTRO_RECORD(ScreenMessage, 8, GAME_GFX_SCREEN_MESSAGE_FIELDS);
 
 // --- the library's words ---------------------------------------------------------
 

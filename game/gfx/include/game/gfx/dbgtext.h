@@ -23,7 +23,7 @@ namespace game::gfx {
     FIELD(style_dirty, s32, 0x24)                                       \
     FIELD(origin_x, s32, 0x28)                                          \
     FIELD(origin_y, s32, 0x2C)
-GAME_RECORD(DbgTextState, 48, GAME_GFX_DBGTEXT_FIELDS);
+KESTRO_RECORD(DbgTextState, 48, GAME_GFX_DBGTEXT_FIELDS);
 
 // The font in the game's data: the glyph sheet (16 x 256 texels of 4 bits,
 // four glyphs per texel as bit planes), its four palettes, the pattern image

@@ -35,7 +35,7 @@ inline constexpr u32 kNearBlack = 0x01010101u;
     FIELD(mode_list, u8, 0x24)                     \
     FIELD(prim_color, u32, 0x28)                   \
     FIELD(env_color, u32, 0x2C)
-GAME_RECORD(StripSpriteRecord, 48, GAME_GFX_STRIP_SPRITE_FIELDS);
+KESTRO_RECORD(StripSpriteRecord, 48, GAME_GFX_STRIP_SPRITE_FIELDS);
 
 // Kinds 4 and 7: a strip image (kind 4) or a frame bank (kind 7) drawn under a
 // modelview matrix.
@@ -47,7 +47,7 @@ GAME_RECORD(StripSpriteRecord, 48, GAME_GFX_STRIP_SPRITE_FIELDS);
     FIELD(mode_list, u8, 0x18)                                     \
     FIELD(prim_color, u32, 0x1C)                                   \
     FIELD(env_color, u32, 0x20)
-GAME_RECORD(Sprite3dRecord, 36, GAME_GFX_SPRITE_3D_FIELDS);
+KESTRO_RECORD(Sprite3dRecord, 36, GAME_GFX_SPRITE_3D_FIELDS);
 
 // Kind 5: a set of object sprites under one object matrix.
 #define GAME_GFX_OBJ_SPRITES_FIELDS(FIELD, ARRAY)                         \
@@ -65,7 +65,7 @@ GAME_RECORD(Sprite3dRecord, 36, GAME_GFX_SPRITE_3D_FIELDS);
     FIELD(mode_list, u8, 0x2C)                                            \
     FIELD(prim_color, u32, 0x30)                                          \
     FIELD(env_color, u32, 0x34)
-GAME_RECORD(ObjSpritesRecord, 56, GAME_GFX_OBJ_SPRITES_FIELDS);
+KESTRO_RECORD(ObjSpritesRecord, 56, GAME_GFX_OBJ_SPRITES_FIELDS);
 
 // The sprite set a kind-5 record draws: 48-byte object sprites (a texture-load
 // object, then a sprite object, whose word +4 is the texture image).
@@ -76,7 +76,7 @@ GAME_RECORD(ObjSpritesRecord, 56, GAME_GFX_OBJ_SPRITES_FIELDS);
     FIELD(sprite_count, u8, 0x15)                    \
     FIELD(sprites, GuestAddr, 0x18)                  \
     FIELD(palette_load, GuestAddr, 0x1C) /* 0: none */
-GAME_RECORD(ObjSpriteSet, 32, GAME_GFX_OBJ_SPRITE_SET_FIELDS);
+KESTRO_RECORD(ObjSpriteSet, 32, GAME_GFX_OBJ_SPRITE_SET_FIELDS);
 inline constexpr u32 kObjSpriteSize = 48;
 inline constexpr u32 kObjSpriteImageOffset = 4;
 
@@ -97,13 +97,13 @@ inline constexpr Global<f32> kObjSinFactor{0x800B27F8u};
     FIELD(y, s16, 0x12)                          \
     FIELD(base_scale_x, u16, 0x14)               \
     FIELD(base_scale_y, u16, 0x16)
-GAME_RECORD(ObjMatrix, 24, GAME_GFX_OBJ_MATRIX_FIELDS);
+KESTRO_RECORD(ObjMatrix, 24, GAME_GFX_OBJ_MATRIX_FIELDS);
 #define GAME_GFX_OBJ_SUB_MATRIX_FIELDS(FIELD, ARRAY) \
     FIELD(x, s16, 0x0)                               \
     FIELD(y, s16, 0x2)                               \
     FIELD(base_scale_x, u16, 0x4)                    \
     FIELD(base_scale_y, u16, 0x6)
-GAME_RECORD(ObjSubMatrix, 8, GAME_GFX_OBJ_SUB_MATRIX_FIELDS);
+KESTRO_RECORD(ObjSubMatrix, 8, GAME_GFX_OBJ_SUB_MATRIX_FIELDS);
 
 // Kind 6: a frame of a frame bank drawn at a screen position and scale.
 #define GAME_GFX_FRAME_SPRITE_FIELDS(FIELD, ARRAY) \
@@ -117,7 +117,7 @@ GAME_RECORD(ObjSubMatrix, 8, GAME_GFX_OBJ_SUB_MATRIX_FIELDS);
     FIELD(mode_list, u8, 0x24)                     \
     FIELD(prim_color, u32, 0x28)                   \
     FIELD(env_color, u32, 0x2C)
-GAME_RECORD(FrameSpriteRecord, 48, GAME_GFX_FRAME_SPRITE_FIELDS);
+KESTRO_RECORD(FrameSpriteRecord, 48, GAME_GFX_FRAME_SPRITE_FIELDS);
 
 // Kind 9: a guest function or a display list the object code supplies.
 #define GAME_GFX_CALLBACK_ITEM_FIELDS(FIELD, ARRAY) \
@@ -125,7 +125,7 @@ GAME_RECORD(FrameSpriteRecord, 48, GAME_GFX_FRAME_SPRITE_FIELDS);
     FIELD(function, GuestAddr, 0x08) /* 0: none */  \
     FIELD(list, GuestAddr, 0x0C)     /* 0: none */  \
     FIELD(flags, u16, 0x10)
-GAME_RECORD(CallbackItem, 20, GAME_GFX_CALLBACK_ITEM_FIELDS);
+KESTRO_RECORD(CallbackItem, 20, GAME_GFX_CALLBACK_ITEM_FIELDS);
 inline constexpr u16 kCallbackCpuTask = 0x02;    // run the function as a CPU task
 inline constexpr u16 kCallbackKeepUcode = 0x04;  // no microcode switch
 inline constexpr u16 kCallbackUcode0 = 0x20;

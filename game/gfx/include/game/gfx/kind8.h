@@ -16,7 +16,7 @@ namespace game::gfx {
     FIELD(mode_list, u8, 0x1C)                                                       \
     FIELD(prim_color, u32, 0x20)                                                     \
     FIELD(env_color, u32, 0x24)
-GAME_RECORD(Kind8Record, 40, GAME_GFX_KIND8_RECORD_FIELDS);
+KESTRO_RECORD(Kind8Record, 40, GAME_GFX_KIND8_RECORD_FIELDS);
 
 inline constexpr u8 kKind8 = 8;
 inline constexpr u8 kKind8Flags = 4;

@@ -19,10 +19,10 @@ namespace game::gfx {
 #define GAME_GFX_FIXED_MATRIX_FIELDS(FIELD, ARRAY) \
     ARRAY(integer, s16, 0x00, 16)                  \
     ARRAY(fraction, u16, 0x20, 16)
-GAME_RECORD(GuestFixedMatrix, 64, GAME_GFX_FIXED_MATRIX_FIELDS);
+KESTRO_RECORD(GuestFixedMatrix, 64, GAME_GFX_FIXED_MATRIX_FIELDS);
 
 #define GAME_GFX_FLOAT_MATRIX_FIELDS(FIELD, ARRAY) ARRAY(m, f32, 0x00, 16)
-GAME_RECORD(GuestFloatMatrix, 64, GAME_GFX_FLOAT_MATRIX_FIELDS);
+KESTRO_RECORD(GuestFloatMatrix, 64, GAME_GFX_FLOAT_MATRIX_FIELDS);
 
 // The identity templates (game data); the fixed one is also the modelview
 // the frame set-up loads.

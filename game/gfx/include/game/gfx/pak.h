@@ -17,7 +17,7 @@ namespace game::gfx {
     FIELD(channel, s32, 0x08)                                    \
     FIELD(inode_start, s32, 0x60) /* first page for file data */ \
     FIELD(bank, u8, 0x65)         /* selected */
-GAME_RECORD(PakFs, 0x68, GAME_GFX_PAK_FS_FIELDS);
+KESTRO_RECORD(PakFs, 0x68, GAME_GFX_PAK_FS_FIELDS);
 
 // An inode page: one u16 entry per page of a 128-page bank naming the next
 // page of its file (bank in the high byte, page in the low), or one of these.

@@ -12,7 +12,7 @@ namespace game::gfx {
 #define GAME_GFX_PERF_SLOT_FIELDS(FIELD, ARRAY) \
     FIELD(current, u64, 0x18)                   \
     FIELD(previous, u64, 0x20)
-GAME_RECORD(PerfSlot, 56, GAME_GFX_PERF_SLOT_FIELDS);
+KESTRO_RECORD(PerfSlot, 56, GAME_GFX_PERF_SLOT_FIELDS);
 inline constexpr GuestAddr kPerfSlots = 0x8010E448u;
 inline constexpr u32 kPerfSlotCount = 18;
 

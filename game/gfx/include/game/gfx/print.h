@@ -27,7 +27,7 @@ namespace game::gfx {
     FIELD(count, u32, 0x2C) /* characters handed over so far */ \
     FIELD(flags, u32, 0x30)                                     \
     FIELD(length, u8, 0x34) /* 0, 'h', 'l' or 'L' */
-GAME_RECORD(PrintField, 56, GAME_GFX_PRINT_FIELD_FIELDS);
+KESTRO_RECORD(PrintField, 56, GAME_GFX_PRINT_FIELD_FIELDS);
 
 // Flag bits.
 inline constexpr u32 kPrintSpace = 1;

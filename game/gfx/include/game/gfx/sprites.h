@@ -32,7 +32,7 @@ namespace game::gfx {
     FIELD(mode_list, u8, 0x38)       /* 0: list 11 with fixed colours */                     \
     FIELD(prim_color, u32, 0x3C)                                                             \
     FIELD(env_color, u32, 0x40)
-GAME_RECORD(BitmapRecord, 68, GAME_GFX_BITMAP_RECORD_FIELDS);
+KESTRO_RECORD(BitmapRecord, 68, GAME_GFX_BITMAP_RECORD_FIELDS);
 
 // The background object the microcode reads: the part both forms share.
 #define GAME_GFX_BG_HEAD_FIELDS(FIELD, ARRAY) \
@@ -59,14 +59,14 @@ GAME_RECORD(BitmapRecord, 68, GAME_GFX_BITMAP_RECORD_FIELDS);
     FIELD(tmem_load_t, u16, 0x22)              \
     FIELD(tmem_line, u16, 0x24)                \
     FIELD(tmem_size, u16, 0x26)
-GAME_RECORD(BgBlock, 40, GAME_GFX_BG_BLOCK_FIELDS);
+KESTRO_RECORD(BgBlock, 40, GAME_GFX_BG_BLOCK_FIELDS);
 // The scaled form.
 #define GAME_GFX_BG_SCALED_FIELDS(FIELD, ARRAY) \
     GAME_GFX_BG_HEAD_FIELDS(FIELD, ARRAY)       \
     FIELD(scale_x_step, u16, 0x1C)              \
     FIELD(scale_y_step, u16, 0x1E)              \
     FIELD(image_y_start, s32, 0x20)
-GAME_RECORD(BgBlockScaled, 40, GAME_GFX_BG_SCALED_FIELDS);
+KESTRO_RECORD(BgBlockScaled, 40, GAME_GFX_BG_SCALED_FIELDS);
 
 inline constexpr u16 kLoadByBlock = 0x0033;
 
@@ -79,7 +79,7 @@ inline constexpr u16 kLoadByBlock = 0x0033;
     FIELD(s, s16, 0x8)                       \
     FIELD(t, s16, 0xA)                       \
     ARRAY(color, u8, 0xC, 4)
-GAME_RECORD(Vertex, 16, GAME_GFX_VERTEX_FIELDS);
+KESTRO_RECORD(Vertex, 16, GAME_GFX_VERTEX_FIELDS);
 
 #define GAME_GFX_SPRITES_FUNCTIONS(X)                                                       \
     X(8007D5E0, 0x554, sprite_bg_build, void(GuestAddr, GuestAddr))                         \

@@ -25,7 +25,7 @@ namespace game::gfx {
     FIELD(y0, s32, 0x28)                                                \
     FIELD(x1, s32, 0x2C)                                                \
     FIELD(y1, s32, 0x30)
-GAME_RECORD(StripFx, 52, GAME_GFX_STRIP_FX_FIELDS);
+KESTRO_RECORD(StripFx, 52, GAME_GFX_STRIP_FX_FIELDS);
 
 // The default phase step (game data).
 inline constexpr Global<f32> kStripFxStep{0x800B29F0u};

@@ -26,7 +26,7 @@ namespace game::gfx {
     FIELD(strip_count, u8, 0x15)                                                 \
     FIELD(strips, GuestAddr, 0x18)         /* strip_count entries; 0: none */    \
     FIELD(palette_object, GuestAddr, 0x1C) /* 0: none */
-GAME_RECORD(StripImage, 32, GAME_GFX_STRIP_IMAGE_FIELDS);
+KESTRO_RECORD(StripImage, 32, GAME_GFX_STRIP_IMAGE_FIELDS);
 inline constexpr GuestAddr kNoStripImage = 0xFFFFFFFFu;
 
 // Frame n of an image stored as a column of equal frames, without gaps.
@@ -57,7 +57,7 @@ inline GuestAddr strip_frame_address(const StripImage& s, u32 frame) {
     FIELD(image_size, u8, 0x2D)                                             \
     FIELD(image_palette, u8, 0x2E)                                          \
     FIELD(image_flags, u8, 0x2F)
-GAME_RECORD(StripEntry, 48, GAME_GFX_STRIP_ENTRY_FIELDS);
+KESTRO_RECORD(StripEntry, 48, GAME_GFX_STRIP_ENTRY_FIELDS);
 
 // The palette-load object.
 #define GAME_GFX_PALETTE_OBJECT_FIELDS(FIELD, ARRAY) \
@@ -69,7 +69,7 @@ GAME_RECORD(StripEntry, 48, GAME_GFX_STRIP_ENTRY_FIELDS);
     FIELD(status_id, u16, 0x0E)                      \
     FIELD(status_flag, u32, 0x10)                    \
     FIELD(status_mask, u32, 0x14)
-GAME_RECORD(PaletteObject, 24, GAME_GFX_PALETTE_OBJECT_FIELDS);
+KESTRO_RECORD(PaletteObject, 24, GAME_GFX_PALETTE_OBJECT_FIELDS);
 
 // The frame-sync queue (one message slot): the frame-end task posts to it,
 // the main loop waits on it. The system start-up creates it.

@@ -4,6 +4,7 @@
 // handle of the 0xA6000000 bus region, two words the fault thread reads, 3-vector
 // normalisation and the background object's texture-memory values.
 #include "game/entry.h"
+#include "game/os_bridges.h"
 #include "game/record.h"
 
 namespace game::gfx {
@@ -17,7 +18,7 @@ namespace game::gfx {
     FIELD(fill, u32, 0x10)                                  \
     FIELD(warning, s32, 0x14) /* -1: no warning */          \
     FIELD(name, GuestAddr, 0x18)
-GAME_RECORD(StackRecord, 0x1C, GAME_GFX_STACK_RECORD_FIELDS);
+KESTRO_RECORD(StackRecord, 0x1C, GAME_GFX_STACK_RECORD_FIELDS);
 inline constexpr Global<GuestAddr> kStackListHead{0x800AA3A0u};
 inline constexpr Global<GuestAddr> kStackListTail{0x800AA3A4u};
 inline constexpr s32 kStackNotChecked = -1;
@@ -27,22 +28,10 @@ inline constexpr s32 kStackNotChecked = -1;
     FIELD(type, u16, 0x0)                         \
     FIELD(accessory, u8, 0x2)                     \
     FIELD(error, u8, 0x3)
-GAME_RECORD(ContStatus, 4, GAME_GFX_CONT_STATUS_FIELDS);
+KESTRO_RECORD(ContStatus, 4, GAME_GFX_CONT_STATUS_FIELDS);
 inline constexpr u16 kStandardController = 0x0005;
 
-// A PI device handle.
-#define GAME_GFX_PI_HANDLE_FIELDS(FIELD, ARRAY) \
-    FIELD(next, GuestAddr, 0x00)                \
-    FIELD(type, u8, 0x04)                       \
-    FIELD(latency, u8, 0x05)                    \
-    FIELD(page_size, u8, 0x06)                  \
-    FIELD(release_duration, u8, 0x07)           \
-    FIELD(pulse_width, u8, 0x08)                \
-    FIELD(domain, u8, 0x09)                     \
-    FIELD(base, u32, 0x0C)                      \
-    FIELD(speed, u32, 0x10)                     \
-    ARRAY(transfer, u8, 0x14, 96)
-GAME_RECORD(PiHandle, 0x74, GAME_GFX_PI_HANDLE_FIELDS);
+// The list of PI device handles (os::PiHandle).
 inline constexpr Global<GuestAddr> kPiHandleList{0x800AB9ACu};
 inline constexpr GuestAddr kPiHandleA6000000 = 0x801101D0u;
 inline constexpr u32 kBusA6000000 = 0xA6000000u;

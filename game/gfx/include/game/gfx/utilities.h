@@ -20,7 +20,7 @@ namespace game::gfx {
     FIELD(band_right, s32, 0x14)                    \
     FIELD(band_top, s32, 0x18)                      \
     FIELD(band_bottom, s32, 0x1C)
-GAME_RECORD(BorderPreset, 32, GAME_GFX_BORDER_PRESET_FIELDS);
+KESTRO_RECORD(BorderPreset, 32, GAME_GFX_BORDER_PRESET_FIELDS);
 
 // Game data the utilities read.
 inline constexpr GuestAddr kBorderPresets = 0x800A94B8u;

@@ -1,50 +1,32 @@
 #pragma once
-// The video-mode record: the console's 80-byte video-mode register set
+// The video-mode record: the console's video-mode register set (os::ViMode)
 // followed by the parameters it is computed from (TV type, frame-buffer size,
 // four mode flags, four edge adjustments); building the register set, folding
 // the special features into its control word and installing it through the
 // runtime's video bridges. Also the pad tests the adjuster and the
 // performance meter use.
 #include "game/entry.h"
+#include "game/os_bridges.h"
 #include "game/record.h"
 
 namespace game::gfx {
 
-#define GAME_GFX_VI_MODE_FIELDS(FIELD, ARRAY)                  \
-    FIELD(type, u8, 0x00)                                      \
-    FIELD(control, u32, 0x04)                                  \
-    FIELD(width, u32, 0x08)                                    \
-    FIELD(burst, u32, 0x0C)                                    \
-    FIELD(v_sync, u32, 0x10)                                   \
-    FIELD(h_sync, u32, 0x14)                                   \
-    FIELD(leap, u32, 0x18)                                     \
-    FIELD(h_start, u32, 0x1C)                                  \
-    FIELD(x_scale, u32, 0x20)                                  \
-    FIELD(v_current, u32, 0x24)                                \
-    FIELD(f1_origin, u32, 0x28)                                \
-    FIELD(f1_y_scale, u32, 0x2C)                               \
-    FIELD(f1_v_start, u32, 0x30)                               \
-    FIELD(f1_v_burst, u32, 0x34)                               \
-    FIELD(f1_v_intr, u32, 0x38)                                \
-    FIELD(f2_origin, u32, 0x3C)                                \
-    FIELD(f2_y_scale, u32, 0x40)                               \
-    FIELD(f2_v_start, u32, 0x44)                               \
-    FIELD(f2_v_burst, u32, 0x48)                               \
-    FIELD(f2_v_intr, u32, 0x4C)                                \
-    FIELD(fb_height, s32, 0x50) /* frame-buffer lines shown */ \
-    FIELD(fb_width, s32, 0x54)                                 \
-    FIELD(right_adjust, s32, 0x58)                             \
-    FIELD(left_adjust, s32, 0x5C)                              \
-    FIELD(bottom_adjust, s32, 0x60) /* half-lines */           \
-    FIELD(top_adjust, s32, 0x64)                               \
-    FIELD(adjust_state, s32, 0x68)                             \
-    FIELD(tv_type, s32, 0x6C) /* 0 PAL, 1 NTSC, 2 MPAL */      \
-    FIELD(mode_low_res, s32, 0x70)                             \
-    FIELD(mode_point_sampled, s32, 0x74)                       \
-    FIELD(mode_no_field_offset, s32, 0x78)                     \
-    FIELD(mode_16bit, s32, 0x7C)                               \
+#define GAME_GFX_VI_MODE_FIELDS(FIELD, ARRAY)                    \
+    FIELD(mode, os::ViMode, 0x00) /* the register set */         \
+    FIELD(fb_height, s32, 0x50)   /* frame-buffer lines shown */ \
+    FIELD(fb_width, s32, 0x54)                                   \
+    FIELD(right_adjust, s32, 0x58)                               \
+    FIELD(left_adjust, s32, 0x5C)                                \
+    FIELD(bottom_adjust, s32, 0x60) /* half-lines */             \
+    FIELD(top_adjust, s32, 0x64)                                 \
+    FIELD(adjust_state, s32, 0x68)                               \
+    FIELD(tv_type, s32, 0x6C) /* 0 PAL, 1 NTSC, 2 MPAL */        \
+    FIELD(mode_low_res, s32, 0x70)                               \
+    FIELD(mode_point_sampled, s32, 0x74)                         \
+    FIELD(mode_no_field_offset, s32, 0x78)                       \
+    FIELD(mode_16bit, s32, 0x7C)                                 \
     FIELD(special_features, u32, 0x80)
-GAME_RECORD(ViModeRecord, 132, GAME_GFX_VI_MODE_FIELDS);
+KESTRO_RECORD(ViModeRecord, 132, GAME_GFX_VI_MODE_FIELDS);
 
 // The graphics library's video-mode record.
 inline constexpr Global<ViModeRecord> kViMode{0x8010D970u};
@@ -60,7 +42,7 @@ inline constexpr u32 kViModeTypeGame = 28;
 #define GAME_GFX_PAD_FIELDS(FIELD, ARRAY) \
     FIELD(held, u16, 0x00)                \
     FIELD(pressed, u16, 0x0C)
-GAME_RECORD(PadRecord, 14, GAME_GFX_PAD_FIELDS);
+KESTRO_RECORD(PadRecord, 14, GAME_GFX_PAD_FIELDS);
 
 #define GAME_GFX_VIDEO_FUNCTIONS(X)                                                                                \
     X(8007E470, 0xC, vi_noop_a, void(u32))                                                                         \

@@ -13,7 +13,7 @@ namespace game::objects {
     FIELD(slot_used, GuestAddr, 0x04) /* slot_count bytes: 0 free, 1 used */ \
     FIELD(bank0_pool, GuestAddr, 0x0C)                                       \
     FIELD(bank1_pool, GuestAddr, 0x10)
-GAME_RECORD(RenderKindPool, 20, GAME_OBJECTS_RENDER_KIND_POOL_FIELDS);
+KESTRO_RECORD(RenderKindPool, 20, GAME_OBJECTS_RENDER_KIND_POOL_FIELDS);
 
 inline constexpr GuestAddr kRenderKindPools = 0x800A6344u;
 inline constexpr u32 kDrawnKinds = 7;

@@ -12,7 +12,7 @@ namespace game::objects {
     FIELD(frame_count, u32, 0x00)                     \
     FIELD(ticks_per_frame, u32, 0x04)                 \
     FIELD(values, GuestAddr, 0x0C) /* frame_count s16 values */
-GAME_RECORD(FrameTable, 16, GAME_OBJECTS_FRAME_TABLE_FIELDS);
+KESTRO_RECORD(FrameTable, 16, GAME_OBJECTS_FRAME_TABLE_FIELDS);
 
 // anim_dir of the ping-pong stepper.
 inline constexpr u8 kAnimForward = 1;

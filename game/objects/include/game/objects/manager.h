@@ -22,7 +22,7 @@ namespace game::objects {
     ARRAY(collision, GuestAddr, 0x09C, 4)                \
     ARRAY(collision_lists, SlotList, 0x0AC, 4)           \
     FIELD(suspended, SlotList, 0x0FC)
-GAME_RECORD(ObjectManager, 0x110, GAME_OBJECTS_OBJECT_MANAGER_FIELDS);
+KESTRO_RECORD(ObjectManager, 0x110, GAME_OBJECTS_OBJECT_MANAGER_FIELDS);
 
 inline constexpr Global<ObjectManager> kObjectManager{0x800F87F8u};
 

@@ -18,7 +18,7 @@ namespace game::objects {
     FIELD(ground_angle, f32, 0x5C)                              \
     FIELD(direction_bits, u32, 0x64)                            \
     FIELD(move, GuestAddr, 0x6C)
-GAME_RECORD(MotionBlock, 112, GAME_OBJECTS_MOTION_BLOCK_FIELDS);
+KESTRO_RECORD(MotionBlock, 112, GAME_OBJECTS_MOTION_BLOCK_FIELDS);
 
 inline constexpr u32 kMotionBlockOffset = 0xC4;
 

@@ -76,7 +76,7 @@ namespace game::objects {
     FIELD(work_inline, u8, 0x1F2)                                                           \
     FIELD(work, GuestAddr, 0x1F4)                                                           \
     FIELD(work_release, GuestAddr, 0x1F8)
-GAME_RECORD(GameObject, 0x27C, GAME_OBJECTS_GAME_OBJECT_FIELDS);
+KESTRO_RECORD(GameObject, 0x27C, GAME_OBJECTS_GAME_OBJECT_FIELDS);
 
 inline constexpr u32 kObjectMagic = 0x19971110u;
 // The header that is cleared whenever a static block is handed out.

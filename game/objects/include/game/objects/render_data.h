@@ -23,7 +23,7 @@ namespace game::objects {
     FIELD(image, GuestAddr, 0x38)                                                         \
     FIELD(texture, GuestAddr, 0x3C)                                                       \
     FIELD(palette, GuestAddr, 0x40)
-GAME_RECORD(RenderData, 72, GAME_OBJECTS_RENDER_DATA_FIELDS);
+KESTRO_RECORD(RenderData, 72, GAME_OBJECTS_RENDER_DATA_FIELDS);
 
 inline constexpr s16 kRenderDataNone = 3;
 inline constexpr s16 kRenderDataTextureBlocks = 0;

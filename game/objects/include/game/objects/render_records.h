@@ -27,7 +27,7 @@ namespace game::objects {
     FIELD(strips_spare, GuestAddr, 0x3C)                                       \
     FIELD(type_extra, GuestAddr, 0x40)                                         \
     FIELD(image, GuestAddr, 0x44) /* kind 1: the image drawn into, 0: none */
-GAME_RECORD(RenderRecord, 80, GAME_OBJECTS_RENDER_RECORD_FIELDS);
+KESTRO_RECORD(RenderRecord, 80, GAME_OBJECTS_RENDER_RECORD_FIELDS);
 
 // Render kinds 0..6 are drawn; 7 has no render record.
 inline constexpr u8 kRenderKindNone = 7;

@@ -15,7 +15,7 @@ namespace game::objects {
     FIELD(capacity, s16, 0x08)                      \
     FIELD(counter_ptr, GuestAddr, 0x0C)             \
     FIELD(entries, GuestAddr, 0x10)
-GAME_RECORD(SlotList, 20, GAME_OBJECTS_SLOT_LIST_FIELDS);
+KESTRO_RECORD(SlotList, 20, GAME_OBJECTS_SLOT_LIST_FIELDS);
 
 // Entry values with a meaning of their own.
 inline constexpr u32 kEmptyEntry = 0;

@@ -21,7 +21,7 @@ inline constexpr u32 kMatrix8RecordSize = 40;
     FIELD(toggle, u8, 0x00)                             \
     FIELD(strips, GuestAddr, 0x04)                      \
     FIELD(strips_spare, GuestAddr, 0x08)
-GAME_RECORD(SpriteStrips, 12, GAME_OBJECTS_SPRITE_STRIPS_FIELDS);
+KESTRO_RECORD(SpriteStrips, 12, GAME_OBJECTS_SPRITE_STRIPS_FIELDS);
 inline constexpr u32 kSpriteStripsOffset = 0x34;
 
 // Degrees times this over 180 give the polygon record's angle.

@@ -14,7 +14,7 @@ namespace game::objects {
     FIELD(second, GuestAddr, 0x0C)                         \
     FIELD(third_count, s32, 0x10)                          \
     FIELD(third, GuestAddr, 0x14)
-GAME_RECORD(TypeDataRecord, 24, GAME_OBJECTS_TYPE_DATA_RECORD_FIELDS);
+KESTRO_RECORD(TypeDataRecord, 24, GAME_OBJECTS_TYPE_DATA_RECORD_FIELDS);
 
 // The record of type T is at kTypeDataTable + 24 (T - kFirstDataType).
 inline constexpr GuestAddr kTypeDataTable = 0x800DB450u;

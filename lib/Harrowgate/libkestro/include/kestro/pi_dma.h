@@ -22,21 +22,9 @@ inline constexpr std::uint32_t kPiSaveWindowBase = 0x08000000u;
 
 enum class DmaDirection : std::uint32_t { CartridgeToRam = 0, RamToCartridge = 1 };
 
-// Where the cartridge-init replacement builds the PI handle record.
+// Where the cartridge-init replacement builds the PI handle record
+// (tidewright::PiHandle; the transfers read tidewright::PiIoMessage).
 inline constexpr std::uint32_t kPiHandleAddress = 0x80800000u;
-// Fields of the PI handle and of the I/O message (console layouts, guest offsets).
-namespace pi_handle {
-inline constexpr std::uint32_t kType = 0x04;         // u8: 0 = cartridge
-inline constexpr std::uint32_t kDomain = 0x09;       // u8
-inline constexpr std::uint32_t kBaseAddress = 0x0C;  // u32: 0xB0000000
-}  // namespace pi_handle
-namespace pi_io_message {
-inline constexpr std::uint32_t kReplyQueue = 0x04;     // u32
-inline constexpr std::uint32_t kRamAddress = 0x08;     // u32
-inline constexpr std::uint32_t kDeviceAddress = 0x0C;  // u32
-inline constexpr std::uint32_t kSize = 0x10;           // u32
-}  // namespace pi_io_message
-
 // Copies `size` bytes between the cartridge and guest memory at `ram_address`
 // (taken modulo 2^32), then posts message 0 to `reply_queue` as a PI message.
 //

@@ -5,21 +5,13 @@
 //
 // Only the game thread holding the turn touches a guest queue. A blocked sender
 // or receiver waits in one of the queue's two thread lists (see run_queue.h).
+// The queue record is GuestMessageQueue (os_records.h).
 #include <cstdint>
 
 #include "kestro/cpu_context.h"
+#include "tidewright/os_records.h"
 
 namespace tidewright {
-
-// Offsets of the queue record's fields (guest memory, laid out by the game).
-namespace guest_message_queue {
-inline constexpr std::uint32_t kReceiveWaiters = 0x00;  // u32 list head: threads waiting to receive
-inline constexpr std::uint32_t kSendWaiters = 0x04;     // u32 list head: threads waiting to send
-inline constexpr std::uint32_t kValidCount = 0x08;      // s32: messages held
-inline constexpr std::uint32_t kFirst = 0x0C;           // s32: slot of the oldest message
-inline constexpr std::uint32_t kCapacity = 0x10;        // s32: number of slots
-inline constexpr std::uint32_t kMessages = 0x14;        // u32: guest address of the u32 slots
-}  // namespace guest_message_queue
 
 // Writes empty lists, no messages, first slot 0, the capacity and the slots.
 void create_message_queue(std::uint8_t* rdram, std::uint32_t queue, std::uint32_t messages, std::int32_t capacity);

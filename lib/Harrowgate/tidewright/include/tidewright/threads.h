@@ -22,40 +22,9 @@
 
 #include "kestro/cpu_context.h"
 #include "platform/semaphore_handle.h"
+#include "tidewright/os_records.h"
 
 namespace tidewright {
-
-// Offsets of the fields of the console thread record (guest memory, laid out by
-// the game) that the runtime reads and writes.
-namespace guest_thread {
-inline constexpr std::uint32_t kNext = 0x00;       // u32: next thread in the list it sits in, 0 ends it
-inline constexpr std::uint32_t kPriority = 0x04;   // s32: higher outranks lower
-inline constexpr std::uint32_t kQueue = 0x08;      // u32: list holding the thread (kRunQueue, a list-head address, or 0)
-inline constexpr std::uint32_t kState = 0x10;      // u16: kStateCreated or kStateStarted
-inline constexpr std::uint32_t kId = 0x14;         // s32
-inline constexpr std::uint32_t kContext = 0x20;    // 8 bytes: host pointer to the TideThreadContext, host byte order
-inline constexpr std::uint32_t kInitialSp = 0x28;  // u32: stack pointer given at creation minus 16
-}  // namespace guest_thread
-
-inline constexpr std::uint16_t kStateCreated = 0;
-inline constexpr std::uint16_t kStateStarted = 1;
-
-// Host view of the console thread record (the words are in host order, so the
-// halfword at guest +0x10 sits in the upper half of its word). The runtime keeps
-// its own data in bytes +0x20 to +0x2F, where the console kept saved registers.
-struct GuestThread {
-    std::uint32_t next;
-    std::int32_t priority;
-    std::uint32_t queue;
-    std::uint32_t reserved_0c;
-    std::uint16_t reserved_12;  // guest +0x12
-    std::uint16_t state;        // guest +0x10
-    std::int32_t id;
-    std::uint32_t reserved_18[2];
-    std::uint8_t context[8];
-    std::uint32_t initial_sp;
-};
-static_assert(sizeof(GuestThread) == 0x2C);
 
 // The host-side block of one console thread: created by create_thread, freed by
 // the thread cleaner once the native thread has ended.
@@ -79,8 +48,8 @@ struct thread_terminated : std::exception {
 };
 
 struct ThreadCallbacks {
-    // Writes the native name for a game thread; the record lies in guest memory.
-    void (*get_game_thread_name)(std::string& out, const GuestThread* thread);
+    // Writes the native name for a game thread, given its record.
+    void (*get_game_thread_name)(std::string& out, GuestThread thread);
 };
 
 void set_thread_callbacks(const ThreadCallbacks& callbacks);

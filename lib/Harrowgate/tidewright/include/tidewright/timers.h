@@ -2,26 +2,17 @@
 // Console timers: one-shot and periodic timers that send a console message
 // when they expire, run by the "Timer Thread".
 //
-// Setting a timer writes its record and hands the Timer Thread a copy of
-// {timer, expiry, interval, queue, message}; the thread orders and fires its own
-// copies and never reads the record again, so the game may rewrite or reuse it
-// at any time. Setting a timer that is still pending replaces it. Messages go
+// Setting a timer writes its record (GuestTimer) and hands the Timer Thread a
+// copy of {timer, expiry, interval, queue, message}; the thread orders and fires
+// its own copies and never reads the record again, so the game may rewrite or
+// reuse it at any time. Setting a timer that is still pending replaces it. Messages go
 // out through the external message queue.
 #include <cstdint>
 
 #include "kestro/cpu_context.h"
+#include "tidewright/os_records.h"
 
 namespace tidewright {
-
-// Offsets of the timer record (guest memory, laid out by the game) that the
-// runtime writes. The two 64-bit fields are host-order words that only the
-// runtime reads; the game's link words at +0x00 and +0x04 are left alone.
-namespace guest_timer {
-inline constexpr std::uint32_t kInterval = 0x08;  // u64 ticks, 0 = one-shot
-inline constexpr std::uint32_t kExpiry = 0x10;    // u64: the console count at which it fires
-inline constexpr std::uint32_t kQueue = 0x18;     // u32 guest queue
-inline constexpr std::uint32_t kMessage = 0x1C;   // u32
-}  // namespace guest_timer
 
 // Arms a timer to fire `countdown` ticks from now (or `interval` ticks from now
 // when the countdown is 0), then every `interval` ticks from each firing when

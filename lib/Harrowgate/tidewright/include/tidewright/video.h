@@ -10,29 +10,12 @@
 // Both states are guarded by events_mutex (tidewright/events.h).
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "kestro/cpu_context.h"
+#include "tidewright/os_records.h"
 
 namespace tidewright {
-
-// Offsets of the words of a video mode record (laid out by the game) that the
-// runtime reads; the first field record starts at +0x28, the second is unused.
-namespace video_mode {
-inline constexpr std::uint32_t kControl = 0x04;
-inline constexpr std::uint32_t kWidth = 0x08;
-inline constexpr std::uint32_t kBurst = 0x0C;
-inline constexpr std::uint32_t kVSync = 0x10;
-inline constexpr std::uint32_t kHSync = 0x14;
-inline constexpr std::uint32_t kLeap = 0x18;
-inline constexpr std::uint32_t kHStart = 0x1C;
-inline constexpr std::uint32_t kXScale = 0x20;
-inline constexpr std::uint32_t kOrigin = 0x28;
-inline constexpr std::uint32_t kYScale = 0x2C;
-inline constexpr std::uint32_t kVStart = 0x30;
-inline constexpr std::uint32_t kVBurst = 0x34;
-inline constexpr std::uint32_t kVIntr = 0x38;
-inline constexpr std::uint32_t kSize = 0x50;
-}  // namespace video_mode
 
 // The video registers, in the console's VI register order.
 enum ViRegister : std::size_t {
@@ -63,9 +46,9 @@ inline constexpr std::uint32_t kPlaceholderFramebufferB = 0x80725800;
 inline constexpr std::uint32_t kPlaceholderControl = 0x311E;
 
 struct ViState {
-    // The words of the mode record in host order: in guest memory, or the
-    // built-in placeholder mode. Null until a mode is set.
-    const std::uint32_t* mode = nullptr;
+    // The mode record: in guest memory, or the built-in placeholder mode.
+    // Empty until a mode is set.
+    std::optional<ViMode> mode;
     std::uint32_t framebuffer = 0;  // guest address of the framebuffer to show
     std::uint32_t event_queue = 0;  // guest queue that receives the VI message; 0 = none
     std::uint32_t event_message = 0;
@@ -74,8 +57,9 @@ struct ViState {
     std::uint32_t retrace_count = 1;  // post the VI message every this many retraces
 };
 
-// The built-in placeholder mode record (words in host order).
-const std::uint32_t* placeholder_mode();
+// The built-in placeholder mode record; it lives in host memory, in the
+// guest's word order, and is only read.
+ViMode placeholder_mode();
 
 // --- what the bridges do; each takes events_mutex ---
 

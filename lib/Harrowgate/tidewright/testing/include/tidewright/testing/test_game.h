@@ -16,16 +16,19 @@
 
 #include "kestro/cpu_context.h"
 #include "platform/semaphore_handle.h"
+#include "tidewright/os_records.h"
 
 namespace testgame {
 
 inline constexpr std::uint32_t kEntryVram = 0x80080000;   // the entry of every test thread
-inline constexpr std::uint32_t kRecordBase = 0x80300000;  // thread records, 0x40 apart
+inline constexpr std::uint32_t kRecordBase = 0x80300000;  // thread records, side by side
 inline constexpr std::uint32_t kStackBase = 0x80340000;   // thread stacks, 0x1000 apart
 inline constexpr std::uint32_t kDataBase = 0x80380000;    // queues and other records of a test
 inline constexpr std::uint32_t kDataSize = 0x10000;
 
-inline constexpr std::uint32_t thread_record(int i) { return kRecordBase + 0x40u * static_cast<std::uint32_t>(i); }
+inline constexpr std::uint32_t thread_record(int i) {
+    return kRecordBase + tidewright::GuestThread::kSize * static_cast<std::uint32_t>(i);
+}
 
 class TestGame;
 // The guest function at kEntryVram that runs a body.

@@ -1,4 +1,4 @@
-#include "game/block_ops.h"
+#include "kestro/block_ops.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,14 @@
 #include <immintrin.h>
 #endif
 
-namespace game {
+namespace kestro {
+
+namespace {
+using u8 = std::uint8_t;
+using u16 = std::uint16_t;
+using u32 = std::uint32_t;
+using GuestAddr = std::uint32_t;
+}  // namespace
 
 namespace {
 
@@ -191,14 +198,14 @@ void copy_descending(std::uint8_t* rdram, u32 dst_off, u32 src_off, u32 count) {
 
 void guest_move_bytes(std::uint8_t* rdram, GuestAddr dst, GuestAddr src, u32 count) {
     if (count == 0 || dst == src) return;
-    const u32 dst_off = kestro::guest_offset(dst);
-    const u32 src_off = kestro::guest_offset(src);
+    const u32 dst_off = guest_offset(dst);
+    const u32 src_off = guest_offset(src);
     if (dst - src < count) copy_descending(rdram, dst_off, src_off, count);
     else copy_like_memmove(rdram, dst_off, src_off, count);
 }
 
 void guest_fill_bytes(std::uint8_t* rdram, GuestAddr dst, u32 count, u8 value) {
-    u32 off = kestro::guest_offset(dst);
+    u32 off = guest_offset(dst);
     for (; count && (off & 3u); --count) byte_at(rdram, off++) = value;
     // A word of four equal bytes reads the same in either byte order.
     const u32 words = count & ~3u;
@@ -209,7 +216,7 @@ void guest_fill_bytes(std::uint8_t* rdram, GuestAddr dst, u32 count, u8 value) {
 }
 
 void guest_fill_halfwords(std::uint8_t* rdram, GuestAddr dst, u32 count, u16 value) {
-    u32 off = kestro::guest_offset(dst);
+    u32 off = guest_offset(dst);
     auto store_half = [&](u32 o) { std::memcpy(rdram + (o ^ 2u), &value, 2); };
     if (count && (off & 2u)) {
         store_half(off);
@@ -234,8 +241,8 @@ void guest_fill_halfwords(std::uint8_t* rdram, GuestAddr dst, u32 count, u16 val
 
 void guest_copy_ascending(std::uint8_t* rdram, GuestAddr dst, GuestAddr src, u32 count) {
     if (count == 0 || dst == src) return;
-    const u32 dst_off = kestro::guest_offset(dst);
-    const u32 src_off = kestro::guest_offset(src);
+    const u32 dst_off = guest_offset(dst);
+    const u32 src_off = guest_offset(src);
     const u32 distance = dst - src;
     if (distance >= count) {
         copy_like_memmove(rdram, dst_off, src_off, count);
@@ -253,4 +260,4 @@ void guest_copy_ascending(std::uint8_t* rdram, GuestAddr dst, GuestAddr src, u32
     }
 }
 
-}  // namespace game
+}  // namespace kestro

@@ -1,0 +1,129 @@
+#pragma once
+// The console OS records in guest memory, laid out by the game as the console's
+// SDK declares them: threads, message queues, timers, video modes and the PI
+// handle and I/O message. The runtime's services and game code read and write
+// them through these views alone. Fields nobody reads are left out.
+#include <cstdint>
+
+#include "kestro/record.h"
+
+namespace tidewright {
+
+// A console thread. The runtime never saves registers in the record; it keeps
+// two words of its own in the first two saved-register slots instead (see
+// thread_context_word and thread_initial_sp), so a crash screen shows those
+// there.
+#define TIDEWRIGHT_GUEST_THREAD_FIELDS(FIELD, ARRAY)                                                   \
+    FIELD(next, std::uint32_t, 0x00)        /* next thread in the list it sits in, 0 ends it */        \
+    FIELD(priority, std::int32_t, 0x04)     /* higher outranks lower */                                \
+    FIELD(queue, std::uint32_t, 0x08)       /* list holding the thread: kRunQueue, a list head or 0 */ \
+    FIELD(active_next, std::uint32_t, 0x0C) /* next in the list of every live thread */                \
+    FIELD(state, std::uint16_t, 0x10)       /* kStateCreated or kStateStarted */                       \
+    FIELD(flags, std::uint16_t, 0x12)       /* 1 hit a break, 2 faulted */                             \
+    FIELD(id, std::int32_t, 0x14)                                                                      \
+    ARRAY(gpr, std::uint64_t, 0x20, 29) /* saved registers: at to t9, gp, sp, s8 and ra */             \
+    FIELD(sr, std::uint32_t, 0x118)                                                                    \
+    FIELD(pc, std::uint32_t, 0x11C)                                                                    \
+    FIELD(cause, std::uint32_t, 0x120)                                                                 \
+    FIELD(bad_address, std::uint32_t, 0x124)                                                           \
+    FIELD(fpcsr, std::uint32_t, 0x12C)                                                                 \
+    ARRAY(fpr, std::uint64_t, 0x130, 16) /* the even floating registers */
+KESTRO_RECORD(GuestThread, 0x1B0, TIDEWRIGHT_GUEST_THREAD_FIELDS);
+
+// The runtime's words in a thread record, in the saved-register slots of at and
+// v0: the host pointer to the thread's TideThreadContext, in host byte order
+// (8 bytes), and the stack pointer given at creation minus 16, in the first
+// word of its slot.
+inline constexpr std::uint32_t kContextSlot = 0;
+inline constexpr std::uint32_t kInitialSpSlot = 1;
+
+inline kestro::HostU64 thread_context_word(GuestThread t) {
+    return kestro::load<kestro::HostU64>(t.rdram(), t.gpr_addr(kContextSlot));
+}
+inline void set_thread_context_word(GuestThread t, kestro::HostU64 word) {
+    kestro::store<kestro::HostU64>(t.rdram(), t.gpr_addr(kContextSlot), word);
+}
+inline std::uint32_t thread_initial_sp(GuestThread t) {
+    return kestro::load<std::uint32_t>(t.rdram(), t.gpr_addr(kInitialSpSlot));
+}
+inline void set_thread_initial_sp(GuestThread t, std::uint32_t sp) {
+    kestro::store<std::uint32_t>(t.rdram(), t.gpr_addr(kInitialSpSlot), sp);
+}
+
+inline constexpr std::uint16_t kStateCreated = 0;
+inline constexpr std::uint16_t kStateStarted = 1;
+
+// A console message queue: a ring of u32 messages (the slots live elsewhere)
+// and the two lists of threads blocked on it.
+#define TIDEWRIGHT_GUEST_MESSAGE_QUEUE_FIELDS(FIELD, ARRAY)                      \
+    FIELD(receive_waiters, std::uint32_t, 0x00) /* threads waiting to receive */ \
+    FIELD(send_waiters, std::uint32_t, 0x04)    /* threads waiting to send */    \
+    FIELD(valid_count, std::int32_t, 0x08)      /* messages held */              \
+    FIELD(first, std::int32_t, 0x0C)            /* slot of the oldest message */ \
+    FIELD(capacity, std::int32_t, 0x10)         /* number of slots */            \
+    FIELD(messages, std::uint32_t, 0x14)        /* guest address of the slots */
+KESTRO_RECORD(GuestMessageQueue, 0x18, TIDEWRIGHT_GUEST_MESSAGE_QUEUE_FIELDS);
+
+// A console timer. When the timer is set the runtime writes the rest; its two
+// 64-bit counts are host words that only the runtime reads. The game's list
+// links are left alone.
+#define TIDEWRIGHT_GUEST_TIMER_FIELDS(FIELD, ARRAY)                                  \
+    FIELD(next, std::uint32_t, 0x00)                                                 \
+    FIELD(prev, std::uint32_t, 0x04)                                                 \
+    FIELD(interval, kestro::HostU64, 0x08) /* ticks, 0 = one-shot */                 \
+    FIELD(expiry, kestro::HostU64, 0x10)   /* the console count at which it fires */ \
+    FIELD(queue, std::uint32_t, 0x18)                                                \
+    FIELD(message, std::uint32_t, 0x1C)
+KESTRO_RECORD(GuestTimer, 0x20, TIDEWRIGHT_GUEST_TIMER_FIELDS);
+
+// The registers of one video field (the mode holds two; the runtime shows the first).
+#define TIDEWRIGHT_VI_FIELD_FIELDS(FIELD, ARRAY) \
+    FIELD(origin, std::uint32_t, 0x00)           \
+    FIELD(y_scale, std::uint32_t, 0x04)          \
+    FIELD(v_start, std::uint32_t, 0x08)          \
+    FIELD(v_burst, std::uint32_t, 0x0C)          \
+    FIELD(v_intr, std::uint32_t, 0x10)
+KESTRO_RECORD(ViField, 0x14, TIDEWRIGHT_VI_FIELD_FIELDS);
+
+// A video mode: the register set the video interface is programmed from.
+#define TIDEWRIGHT_VI_MODE_FIELDS(FIELD, ARRAY) \
+    FIELD(type, std::uint8_t, 0x00)             \
+    FIELD(control, std::uint32_t, 0x04)         \
+    FIELD(width, std::uint32_t, 0x08)           \
+    FIELD(burst, std::uint32_t, 0x0C)           \
+    FIELD(v_sync, std::uint32_t, 0x10)          \
+    FIELD(h_sync, std::uint32_t, 0x14)          \
+    FIELD(leap, std::uint32_t, 0x18)            \
+    FIELD(h_start, std::uint32_t, 0x1C)         \
+    FIELD(x_scale, std::uint32_t, 0x20)         \
+    FIELD(v_current, std::uint32_t, 0x24)       \
+    ARRAY(fields, ViField, 0x28, 2)
+KESTRO_RECORD(ViMode, 0x50, TIDEWRIGHT_VI_MODE_FIELDS);
+
+// A PI device handle: how to reach one device on the cartridge bus.
+#define TIDEWRIGHT_PI_HANDLE_FIELDS(FIELD, ARRAY)                           \
+    FIELD(next, std::uint32_t, 0x00)                                        \
+    FIELD(type, std::uint8_t, 0x04) /* 0 = cartridge */                     \
+    FIELD(latency, std::uint8_t, 0x05)                                      \
+    FIELD(page_size, std::uint8_t, 0x06)                                    \
+    FIELD(release_duration, std::uint8_t, 0x07)                             \
+    FIELD(pulse_width, std::uint8_t, 0x08)                                  \
+    FIELD(domain, std::uint8_t, 0x09)                                       \
+    FIELD(base, std::uint32_t, 0x0C) /* bus address the device starts at */ \
+    FIELD(speed, std::uint32_t, 0x10)                                       \
+    ARRAY(transfer, std::uint8_t, 0x14, 96)
+KESTRO_RECORD(PiHandle, 0x74, TIDEWRIGHT_PI_HANDLE_FIELDS);
+
+// An I/O message: one PI transfer and the queue told when it is done.
+#define TIDEWRIGHT_PI_IO_MESSAGE_FIELDS(FIELD, ARRAY) \
+    FIELD(type, std::uint16_t, 0x00)                  \
+    FIELD(priority, std::uint8_t, 0x02)               \
+    FIELD(status, std::uint8_t, 0x03)                 \
+    FIELD(reply_queue, std::uint32_t, 0x04)           \
+    FIELD(ram_address, std::uint32_t, 0x08)           \
+    FIELD(device_address, std::uint32_t, 0x0C)        \
+    FIELD(size, std::uint32_t, 0x10)                  \
+    FIELD(handle, std::uint32_t, 0x14)
+KESTRO_RECORD(PiIoMessage, 0x18, TIDEWRIGHT_PI_IO_MESSAGE_FIELDS);
+
+}  // namespace tidewright
