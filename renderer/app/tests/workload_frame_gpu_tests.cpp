@@ -119,20 +119,25 @@ protected:
         workload.advanceUploadRanges();
     }
 
+    // The first `count` words of a GPU buffer, copied out on the test's list.
+    std::vector<uint32_t> readWords(vorne::RenderBuffer& buffer, uint32_t count) {
+        vorne::RenderBufferDesc desc;
+        desc.size = 4 * count;
+        desc.heapType = vorne::RenderHeapType::READBACK;
+        std::unique_ptr<vorne::RenderBuffer> readback = device_->create_buffer(desc);
+        const vorne::RenderBufferBarrier toCopy = {&buffer, vorne::RenderBufferAccess::READ};
+        list().barriers(vorne::RenderBarrierStages::COPY, &toCopy, 1, nullptr, 0);
+        list().copy_buffer_region({readback.get(), 0}, {&buffer, 0}, desc.size);
+        run();
+        return vorne::test::read_words(*readback, count);
+    }
+
     // The four floats per vertex of one of the workload's output buffers.
     std::vector<float> readOutput(Workload& workload, uint32_t output) {
         vorne::RenderBuffer* buffer = workload.outputBuffers[output].buffer.get();
         EXPECT_NE(buffer, nullptr);
         if (buffer == nullptr) return {};
-        vorne::RenderBufferDesc desc;
-        desc.size = 16 * kVertices;
-        desc.heapType = vorne::RenderHeapType::READBACK;
-        std::unique_ptr<vorne::RenderBuffer> readback = device_->create_buffer(desc);
-        const vorne::RenderBufferBarrier toCopy = {buffer, vorne::RenderBufferAccess::READ};
-        list().barriers(vorne::RenderBarrierStages::COPY, &toCopy, 1, nullptr, 0);
-        list().copy_buffer_region({readback.get(), 0}, {buffer, 0}, desc.size);
-        run();
-        const std::vector<uint32_t> words = vorne::test::read_words(*readback, 4 * kVertices);
+        const std::vector<uint32_t> words = readWords(*buffer, 4 * kVertices);
         std::vector<float> values(words.size());
         std::memcpy(values.data(), words.data(), words.size() * sizeof(float));
         return values;
@@ -248,15 +253,7 @@ TEST_F(WorkloadFrameGpuTest, AFrameIsSubmittedWithItsUploadsAndTimedOnTheGPU) {
 
     vorne::RenderBuffer* uploaded = workload.interpolated.viewProjBuffer.gpuBuffer.get();
     ASSERT_NE(uploaded, nullptr);
-    vorne::RenderBufferDesc desc;
-    desc.size = sizeof(Float4x4);
-    desc.heapType = vorne::RenderHeapType::READBACK;
-    std::unique_ptr<vorne::RenderBuffer> readback = device_->create_buffer(desc);
-    const vorne::RenderBufferBarrier toCopy = {uploaded, vorne::RenderBufferAccess::READ};
-    list().barriers(vorne::RenderBarrierStages::COPY, &toCopy, 1, nullptr, 0);
-    list().copy_buffer_region({readback.get(), 0}, {uploaded, 0}, sizeof(Float4x4));
-    run();
-    const std::vector<uint32_t> words = vorne::test::read_words(*readback, 16);
+    const std::vector<uint32_t> words = readWords(*uploaded, 16);
     Float4x4 onGpu;
     std::memcpy(onGpu.m, words.data(), sizeof onGpu.m);
     EXPECT_EQ(onGpu, viewProj);
