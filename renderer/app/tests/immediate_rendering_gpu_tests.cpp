@@ -21,6 +21,7 @@
 #include "display_list_harness.h"
 #include "framebuffer_renderer.h"
 #include "gbi_assembler.h"
+#include "gpu_images.h"
 #include "immediate_rendering.h"
 #include "shader_cache.h"
 #include "shader_library.h"
@@ -29,6 +30,7 @@
 #include "vertex_pass.h"
 #include "vulkan_test_support.h"
 #include "workload_queue.h"
+#include "workload_queue_gpu_test.h"
 
 namespace Vexa {
 namespace {
@@ -49,14 +51,6 @@ constexpr uint32_t kFillMode = 0x00300000;
 constexpr uint32_t kExtendedMagic = 0xE0565861;
 constexpr uint32_t kRouted = 0x03;
 constexpr uint32_t kSetExtendedRDRAM = 44;
-
-// Shows every present at once.
-class ImmediatePresentQueue final : public PresentQueue {
-public:
-    void setup(const PresentQueueSetup&) override {}
-    void waitForPresentId(uint64_t) override {}
-    void waitForIdle() override {}
-};
 
 class ImmediateRenderingGpuTest : public vorne::test::VulkanTest {
 protected:
@@ -80,22 +74,16 @@ protected:
         if (device_ == nullptr) return;
         worker_ =
             std::make_unique<CommandWorker>(device_.get(), "Framebuffer Graphics", vorne::RenderCommandListType::DIRECT);
-        BufferUploader* uploaders[3];
         for (size_t i = 0; i < 3; ++i) {
             uploaders_[i] = std::make_unique<BufferUploader>(device_.get());
-            uploaders[i] = uploaders_[i].get();
+            uploaderList_[i] = uploaders_[i].get();
         }
         harness_ = std::make_unique<WalkHarness>(kMemory + kGuard, std::initializer_list<uint32_t>{7});
         InterpreterState& state = harness_->state;
         // Guest memory ends before the harness's buffer does: what lies beyond
         // must never be written.
         state.rdram = RDRAM(harness_->memory.data(), kMemory);
-        InterpreterStateSetup parts{};
-        parts.device = device_.get();
-        parts.worker = worker_.get();
-        parts.shaderLibrary = library_.get();
-        parts.uploaders = uploaders;
-        parts.shaderCache = cache_.get();
+        InterpreterStateSetup parts = stateParts(cache_.get());
         parts.emulatorConfig = &emulator_;
         parts.enhancementConfig = &enhancement_;
         parts.userConfig = &user_;
@@ -115,6 +103,39 @@ protected:
         VulkanTest::TearDown();
     }
 
+    // The parts the application sets the interpreter state up with: the
+    // suite's device and library, the test's worker and uploaders, and `cache`.
+    InterpreterStateSetup stateParts(ShaderCache* cache) const {
+        InterpreterStateSetup parts{};
+        parts.device = device_.get();
+        parts.worker = worker_.get();
+        parts.shaderLibrary = library_.get();
+        parts.uploaders = uploaderList_;
+        parts.shaderCache = cache;
+        return parts;
+    }
+
+    // A fill of rows [0, rows) across the image width.
+    static testing::List fillRows(uint32_t rows) { return rdp::fillRect(0, 0, (kWidth - 1) * 4, (rows - 1) * 4); }
+    // A pair filling rows [0, rows) of the 16-bit image at `address` as colour.
+    static testing::List colorFill(uint32_t address, uint32_t rows) {
+        return testing::list({rdp::setOtherMode(kFillMode, 0), rdp::setColorImage(0, 2, kWidth, address), fillRows(rows)});
+    }
+    // A pair filling rows [0, rows) of the depth image at `depth`, with the
+    // 16-bit image at `color` as its colour image.
+    static testing::List depthFill(uint32_t depth, uint32_t color, uint32_t rows) {
+        return testing::list({rdp::setOtherMode(kFillMode, 0x20),  // the fill writes depth
+                              rdp::setDepthImage(depth), rdp::setColorImage(0, 2, kWidth, color), fillRows(rows)});
+    }
+    // The frame's end: its full sync and the end of the display list.
+    static testing::List frameEnd() { return testing::list({rdp::fullSync(), f3dex2::endDisplayList()}); }
+
+    // Runs `list` as the frame's display list, keeping guest memory as it was before.
+    void runFrame(const testing::List& list) {
+        testing::put(*harness_, kList, list);
+        before_ = harness_->memory;
+        harness_->task(kList);
+    }
     // One frame filling rows [0, rows) of the 16-bit image at `address`.
     void drawFrame(uint32_t address, uint32_t rows, const testing::List& prefix = {}) {
         drawFrame({{address, rows}}, prefix);
@@ -124,15 +145,12 @@ protected:
         std::vector<testing::List> parts{prefix, rdp::setOtherMode(kFillMode, 0)};
         for (const auto& [address, rows] : images) {
             parts.push_back(rdp::setColorImage(0, 2, kWidth, address));
-            parts.push_back(rdp::fillRect(0, 0, (kWidth - 1) * 4, (rows - 1) * 4));
+            parts.push_back(fillRows(rows));
         }
-        parts.push_back(rdp::fullSync());
-        parts.push_back(f3dex2::endDisplayList());
+        parts.push_back(frameEnd());
         testing::List all;
         for (const testing::List& part : parts) all.insert(all.end(), part.begin(), part.end());
-        testing::put(*harness_, kList, all);
-        before_ = harness_->memory;
-        harness_->task(kList);
+        runFrame(all);
     }
     // One frame of two triangles over four vertices, seen through a
     // perspective camera, into the 16-bit image at kImage.
@@ -190,10 +208,7 @@ protected:
         list.end();
         reader.execute();
         reader.wait();
-        const auto* mapped = static_cast<const uint8_t*>(readback->map());
-        std::vector<uint8_t> bytes(mapped, mapped + size);
-        readback->unmap();
-        return bytes;
+        return test::readBytes(*readback, size);
     }
     template <typename T>
     static std::vector<uint8_t> bytesOf(const std::vector<T>& list) {
@@ -240,6 +255,7 @@ protected:
     static inline std::unique_ptr<ShaderCache> cache_;
     std::unique_ptr<CommandWorker> worker_;
     std::array<std::unique_ptr<BufferUploader>, 3> uploaders_;
+    BufferUploader* uploaderList_[3] = {};
     std::unique_ptr<WalkHarness> harness_;
     EmulatorConfiguration emulator_;
     EnhancementConfiguration enhancement_;
@@ -316,28 +332,15 @@ TEST_F(ImmediateRenderingGpuTest, AnImageDrawnAsDepthAndAsColourPassesItsPixelsB
     if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
     emulator_.renderToRAM = true;
     constexpr uint32_t kRows = 24;
-    const testing::List depthPair = testing::list({
-        rdp::setOtherMode(kFillMode, 0x20),  // the fill writes depth
-        rdp::setDepthImage(kImage),
-        rdp::setColorImage(0, 2, kWidth, kSecondImage),
-        rdp::fillRect(0, 0, (kWidth - 1) * 4, (kRows - 1) * 4),
-    });
-    const testing::List colorPair = testing::list({
-        rdp::setOtherMode(kFillMode, 0),
-        rdp::setColorImage(0, 2, kWidth, kImage),
-        rdp::fillRect(0, 0, (kWidth - 1) * 4, (kRows - 1) * 4),
-    });
-    const testing::List end = testing::list({rdp::fullSync(), f3dex2::endDisplayList()});
+    const testing::List depthPair = depthFill(kImage, kSecondImage, kRows);
+    const testing::List colorPair = colorFill(kImage, kRows);
     // A frame that draws the image only as depth: its rows come back as the
     // depth target holds them.
-    testing::put(*harness_, kList, testing::list({depthPair, end}));
-    harness_->task(kList);
+    runFrame(testing::list({depthPair, frameEnd()}));
     const std::vector<uint8_t> asDepth = harness_->memory;
     // Then as depth and as colour in one frame: the colour target takes the
     // depth target's pixels, so the image comes back the same.
-    testing::put(*harness_, kList, testing::list({depthPair, colorPair, end}));
-    before_ = harness_->memory;
-    harness_->task(kList);
+    runFrame(testing::list({depthPair, colorPair, frameEnd()}));
     const Framebuffer* image = framebuffer(kImage);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->lastUse, static_cast<uint32_t>(Framebuffer::Color));
@@ -353,9 +356,7 @@ TEST_F(ImmediateRenderingGpuTest, AnImageDrawnAsDepthAndAsColourPassesItsPixelsB
     for (uint32_t offset = 0; offset < kRows * kRowBytes; offset += 2) {
         testing::writeHalf(harness_->memory, kImage + offset, static_cast<uint16_t>((offset * 0x3F1Du + 0x5004u) & ~3u));
     }
-    testing::put(*harness_, kList, testing::list({colorPair, depthPair, end}));
-    before_ = harness_->memory;
-    harness_->task(kList);
+    runFrame(testing::list({colorPair, depthPair, frameEnd()}));
     image = framebuffer(kImage);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->lastUse, static_cast<uint32_t>(Framebuffer::Depth));
@@ -378,18 +379,12 @@ TEST_F(ImmediateRenderingGpuTest, WithoutRenderToRAMOnlyTheEightBitImageMakesThe
     if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
     emulator_.renderToRAM = false;
     constexpr uint32_t kRows = 20;
-    const testing::List list = testing::list({
-        rdp::setOtherMode(kFillMode, 0),
-        rdp::setColorImage(0, 2, kWidth, kImage),
-        rdp::fillRect(0, 0, (kWidth - 1) * 4, (kRows - 1) * 4),
+    runFrame(testing::list({
+        colorFill(kImage, kRows),
         rdp::setColorImage(4, 1, kWidth, kSecondImage),  // 8-bit intensity
-        rdp::fillRect(0, 0, (kWidth - 1) * 4, (kRows - 1) * 4),
-        rdp::fullSync(),
-        f3dex2::endDisplayList(),
-    });
-    testing::put(*harness_, kList, list);
-    before_ = harness_->memory;
-    harness_->task(kList);
+        fillRows(kRows),
+        frameEnd(),
+    }));
     EXPECT_EQ(framebuffer(kImage)->storage.readbackCount, 0u);
     EXPECT_EQ(framebuffer(kSecondImage)->storage.readbackConsumed, 1u);
     EXPECT_TRUE(harness_->memory == before_);
@@ -481,28 +476,10 @@ TEST_F(ImmediateRenderingGpuTest, TheWorkloadThreadTransformsTheVerticesOfAFrame
     emulator_.renderToRAM = false;
     // The workload queue with its thread, as the application sets it up, and
     // the interpreter filling its workloads.
-    CommandWorker workloadWorker(device_.get(), "Workload Graphics", vorne::RenderCommandListType::DIRECT);
-    std::array<std::unique_ptr<BufferUploader>, 3> queueUploaders;
-    BufferUploader* uploaderList[3];
-    for (uint32_t i = 0; i < 3; ++i) {
-        queueUploaders[i] = std::make_unique<BufferUploader>(device_.get());
-        uploaderList[i] = queueUploaders[i].get();
-    }
-    SharedFrameState shared(std::make_unique<RenderTargetManager>());
-    shared.userConfig.idleWorkActive = false;
-    ImmediatePresentQueue present;
     InterpreterState& state = harness_->state;
     {
-        RenderWorkloadQueue queue;
-        WorkloadQueueSetup setup{};
-        setup.device = device_.get();
-        setup.worker = &workloadWorker;
-        setup.uploaders = uploaderList;
-        setup.presentQueue = &present;
-        setup.shared = &shared;
-        setup.shaderCache = cache_.get();
-        setup.shaderLibrary = library_.get();
-        queue.setup(setup);
+        test::WorkloadQueueOnDevice onDevice(device_.get(), library_.get(), cache_.get());
+        RenderWorkloadQueue& queue = onDevice.queue;
         state.workloads = &queue.workloads;
         drawTriangles();
         queue.waitForWorkloadId(state.lastWorkloadId());
@@ -530,17 +507,8 @@ TEST_F(ImmediateRenderingGpuTest, TheFirstFrameHandedOverFindsEveryPipelineOfThe
     cache.setup(device_.get(), vorne::RenderShaderFormat::SPIRV, library_.get(), Multisampling());
     ASSERT_NE(cache.getUbershader(), nullptr);
     testing::WalkHarness harness(kMemory, {7});
-    BufferUploader* uploaders[3] = {uploaders_[0].get(), uploaders_[1].get(), uploaders_[2].get()};
-    InterpreterStateSetup parts{};
-    parts.device = device_.get();
-    parts.worker = worker_.get();
-    parts.shaderLibrary = library_.get();
-    parts.uploaders = uploaders;
-    parts.shaderCache = &cache;
-    harness.state.setup(parts);
-    testing::put(harness, kList,
-                 testing::list({rdp::setOtherMode(kFillMode, 0), rdp::setColorImage(0, 2, kWidth, kImage),
-                                rdp::fillRect(0, 0, (kWidth - 1) * 4, 7 * 4), rdp::fullSync(), f3dex2::endDisplayList()}));
+    harness.state.setup(stateParts(&cache));
+    testing::put(harness, kList, testing::list({colorFill(kImage, 8), frameEnd()}));
     harness.task(kList);
     ASSERT_EQ(harness.state.workloadCounter, 1u);
     const RasterUbershader& ubershader = *cache.getUbershader();
@@ -585,14 +553,7 @@ TEST_F(ImmediateRenderingGpuTest, EachDrawsShaderReachesTheCompilerThreadsOfTheS
     ShaderCache cache(1, 1, builder);
     cache.setup(device_.get(), vorne::RenderShaderFormat::SPIRV, library_.get(), Multisampling());
     testing::WalkHarness harness(kMemory, {7});
-    BufferUploader* uploaders[3] = {uploaders_[0].get(), uploaders_[1].get(), uploaders_[2].get()};
-    InterpreterStateSetup parts{};
-    parts.device = device_.get();
-    parts.worker = worker_.get();
-    parts.shaderLibrary = library_.get();
-    parts.uploaders = uploaders;
-    parts.shaderCache = &cache;
-    harness.state.setup(parts);
+    harness.state.setup(stateParts(&cache));
     // A one-cycle rectangle, then the same again and a fill rectangle, which
     // is drawn without a shader of its own.
     constexpr uint32_t kOneCycle = 0x00000000;
@@ -601,7 +562,7 @@ TEST_F(ImmediateRenderingGpuTest, EachDrawsShaderReachesTheCompilerThreadsOfTheS
                  testing::list({rdp::setColorImage(0, 2, kWidth, kImage), rdp::setCombine(kCombine, 0xFFFFFFFF),
                                 rdp::setOtherMode(kOneCycle, 0), rdp::fillRect(0, 0, 8 * 4, 8 * 4),
                                 rdp::fillRect(8 * 4, 0, 16 * 4, 8 * 4), rdp::setOtherMode(kFillMode, 0),
-                                rdp::fillRect(0, 8 * 4, 16 * 4, 16 * 4), rdp::fullSync(), f3dex2::endDisplayList()}));
+                                rdp::fillRect(0, 8 * 4, 16 * 4, 16 * 4), frameEnd()}));
     harness.task(kList);
     ASSERT_EQ(harness.state.workloadCounter, 1u);
     const std::vector<ShaderDescription> built = builder.waitFor(1);
@@ -650,13 +611,7 @@ TEST_F(ImmediateRenderingGpuTest, ADepthImageWhoseTargetGrewIsLoadedAgainFromGue
         testing::writeHalf(harness_->memory, kImage + offset, static_cast<uint16_t>((offset * 0x3F1Du + 0x5004u) & ~3u));
     }
     const auto depthFrame = [&](uint32_t rows) {
-        testing::put(*harness_, kList,
-                     testing::list({rdp::setOtherMode(kFillMode, 0x20),  // the fill writes depth
-                                    rdp::setDepthImage(kImage), rdp::setColorImage(0, 2, kWidth, kSecondImage),
-                                    rdp::fillRect(0, 0, (kWidth - 1) * 4, (rows - 1) * 4), rdp::fullSync(),
-                                    f3dex2::endDisplayList()}));
-        before_ = harness_->memory;
-        harness_->task(kList);
+        runFrame(testing::list({depthFill(kImage, kSecondImage, rows), frameEnd()}));
     };
     // A short frame loads the first rows; a taller one grows the depth
     // target, whose new textures hold none of them: every row is loaded

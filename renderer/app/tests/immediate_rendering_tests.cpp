@@ -125,6 +125,27 @@ private:
     std::vector<std::string>& log_;
 };
 
+// The 320 x 240 depth target of the image at `address` as it is once it
+// exists on the GPU (it has a texture), made on a device that only records
+// what it is asked; every target of the manager goes before the device does.
+class DepthTargetOnDevice {
+public:
+    DepthTargetOnDevice(RenderTargetManager& targets, uint32_t address)
+        : targets_(targets),
+          device_(test::makeRecordingDevice(std::make_shared<test::RecordingLog>())),
+          worker_(device_.get(), "Framebuffer Graphics", vorne::RenderCommandListType::DIRECT) {
+        targets.get(RenderTargetKey(address, 320, 2, RenderTarget::Depth), false).setupDepth(&worker_, 320, 240);
+    }
+    ~DepthTargetOnDevice() { targets_.destroyAll(); }
+    DepthTargetOnDevice(const DepthTargetOnDevice&) = delete;
+    DepthTargetOnDevice& operator=(const DepthTargetOnDevice&) = delete;
+
+private:
+    RenderTargetManager& targets_;
+    std::unique_ptr<vorne::RenderDevice> device_;
+    CommandWorker worker_;
+};
+
 class ImmediateRenderingTest : public ::testing::Test {
 protected:
     ImmediateRenderingTest() : harness_(kMemory, {7}) {
@@ -309,12 +330,7 @@ TEST_F(ImmediateRenderingTest, AColourImageLastDrawnAsDepthIsFirstFilledFromItsD
     earlier.rowsLoaded = 240;
     harness_.state.checkFramebuffers = 0;  // the CPU wrote nothing since
     // The depth target holds the pixels: it has a texture.
-    auto log = std::make_shared<test::RecordingLog>();
-    std::unique_ptr<vorne::RenderDevice> device = test::makeRecordingDevice(log);
-    CommandWorker worker(device.get(), "Framebuffer Graphics", vorne::RenderCommandListType::DIRECT);
-    RenderTarget& depth =
-        harness_.state.renderTargetManager->get(RenderTargetKey(kFirst, 320, 2, RenderTarget::Depth), false);
-    depth.setupDepth(&worker, 320, 240);
+    const DepthTargetOnDevice depth(*harness_.state.renderTargetManager, kFirst);
 
     draw({{kFirst, 2}});
     const size_t copy = indexOf("copy 100000z to 100000c 8,2 57x30");
@@ -323,18 +339,12 @@ TEST_F(ImmediateRenderingTest, AColourImageLastDrawnAsDepthIsFirstFilledFromItsD
     // Copied pixels are kept: the target is not cleared, and its image now counts as colour.
     EXPECT_TRUE(linesStartingWith("clear 100000c").empty());
     EXPECT_EQ(harness_.state.framebufferManager->find(kFirst)->lastUse, static_cast<uint32_t>(Framebuffer::Color));
-    harness_.state.renderTargetManager->destroyAll();
 }
 
 TEST_F(ImmediateRenderingTest, AnImageAnEarlierPairDrewDepthIntoIsFilledFromItsDepthTargetBeforeDrawingColour) {
     emulator_.renderToRAM = true;
     // The depth target exists on the GPU: it has a texture.
-    auto log = std::make_shared<test::RecordingLog>();
-    std::unique_ptr<vorne::RenderDevice> device = test::makeRecordingDevice(log);
-    CommandWorker worker(device.get(), "Framebuffer Graphics", vorne::RenderCommandListType::DIRECT);
-    RenderTarget& depth =
-        harness_.state.renderTargetManager->get(RenderTargetKey(kFirst, 320, 2, RenderTarget::Depth), false);
-    depth.setupDepth(&worker, 320, 240);
+    const DepthTargetOnDevice depth(*harness_.state.renderTargetManager, kFirst);
 
     // The first pair writes depth into rows 8-63 of the first image (columns
     // 0-99); the second draws colour into that image.
@@ -345,7 +355,6 @@ TEST_F(ImmediateRenderingTest, AnImageAnEarlierPairDrewDepthIntoIsFilledFromItsD
     EXPECT_LT(copy, indexOf("read 100000 320 rows 0-240"));
     EXPECT_TRUE(linesStartingWith("clear 100000c").empty());
     EXPECT_EQ(harness_.state.framebufferManager->find(kFirst)->lastUse, static_cast<uint32_t>(Framebuffer::Color));
-    harness_.state.renderTargetManager->destroyAll();
 }
 
 TEST_F(ImmediateRenderingTest, ATargetGrownDuringTheSyncLosesItsFramebufferObjectsBeforeTheNextRecording) {

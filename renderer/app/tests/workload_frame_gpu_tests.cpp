@@ -19,6 +19,7 @@
 #include "vertex_pass.h"
 #include "workload_frame.h"
 #include "workload_queue.h"
+#include "workload_queue_gpu_test.h"
 
 namespace Vexa {
 namespace {
@@ -46,20 +47,6 @@ protected:
         workload.addFramebufferPair(0x100000, 0, 2, 320, 0);
         workload.framebufferPairs[0].drawColorRect = FixedRect(0, 0, 320 * 4, 240 * 4);
         return slots;
-    }
-
-    // Everything the program's services render with, as the workload queue
-    // gives it to them, over `shared`, `objects` and `textures`.
-    FrameServiceParts programParts(CommandWorker& worker, SharedFrameState& shared, FramebufferObjectCache& objects,
-                                   BufferUploader& textures) const {
-        FrameServiceParts parts;
-        parts.worker = &worker;
-        parts.library = library_.get();
-        parts.shaderCache = cache_.get();
-        parts.shared = &shared;
-        parts.objectCache = &objects;
-        parts.textureUploader = &textures;
-        return parts;
     }
 
     // 70 vertices in front of a perspective eye (two groups of the vertex
@@ -132,20 +119,25 @@ protected:
         workload.advanceUploadRanges();
     }
 
+    // The first `count` words of a GPU buffer, copied out on the test's list.
+    std::vector<uint32_t> readWords(vorne::RenderBuffer& buffer, uint32_t count) {
+        vorne::RenderBufferDesc desc;
+        desc.size = 4 * count;
+        desc.heapType = vorne::RenderHeapType::READBACK;
+        std::unique_ptr<vorne::RenderBuffer> readback = device_->create_buffer(desc);
+        const vorne::RenderBufferBarrier toCopy = {&buffer, vorne::RenderBufferAccess::READ};
+        list().barriers(vorne::RenderBarrierStages::COPY, &toCopy, 1, nullptr, 0);
+        list().copy_buffer_region({readback.get(), 0}, {&buffer, 0}, desc.size);
+        run();
+        return vorne::test::read_words(*readback, count);
+    }
+
     // The four floats per vertex of one of the workload's output buffers.
     std::vector<float> readOutput(Workload& workload, uint32_t output) {
         vorne::RenderBuffer* buffer = workload.outputBuffers[output].buffer.get();
         EXPECT_NE(buffer, nullptr);
         if (buffer == nullptr) return {};
-        vorne::RenderBufferDesc desc;
-        desc.size = 16 * kVertices;
-        desc.heapType = vorne::RenderHeapType::READBACK;
-        std::unique_ptr<vorne::RenderBuffer> readback = device_->create_buffer(desc);
-        const vorne::RenderBufferBarrier toCopy = {buffer, vorne::RenderBufferAccess::READ};
-        list().barriers(vorne::RenderBarrierStages::COPY, &toCopy, 1, nullptr, 0);
-        list().copy_buffer_region({readback.get(), 0}, {buffer, 0}, desc.size);
-        run();
-        const std::vector<uint32_t> words = vorne::test::read_words(*readback, 4 * kVertices);
+        const std::vector<uint32_t> words = readWords(*buffer, 4 * kVertices);
         std::vector<float> values(words.size());
         std::memcpy(values.data(), words.data(), words.size() * sizeof(float));
         return values;
@@ -166,38 +158,93 @@ protected:
         }
     }
 
+    // What the workload thread's renderer is given to render with.
+    enum class Services {
+        Bare,      // the worker alone
+        Vertices,  // the worker and the library: the vertex pass runs
+        Program,   // the program's services over the queue's parts
+        Matched,   // the same, and matching's uploads among the parts
+    };
+
+    // One output frame of the workload thread over `slots` (the frame's
+    // workload is slot 0), on a worker of its own with the shared state,
+    // framebuffer objects and uploaders the workload queue gives it.
+    struct FrameRun {
+        explicit FrameRun(std::unique_ptr<WorkloadSlots> workloadSlots)
+            : worker(device_.get(), "Workload Graphics", vorne::RenderCommandListType::DIRECT),
+              shared(std::make_unique<RenderTargetManager>()),
+              objects(device_.get()),
+              textures(device_.get()),
+              matching(device_.get()),
+              slots(std::move(workloadSlots)) {}
+
+        Workload& workload() { return (*slots)[0]; }
+
+        // Makes the renderer; the framebuffer objects and texture uploads are
+        // among its parts only with the program's services.
+        void start(Services services) {
+            FrameRendererParts parts;
+            parts.shared = &shared;
+            parts.workloads = slots.get();
+            parts.worker = &worker;
+            parts.library = library_.get();
+            FrameServiceParts serviceParts;
+            serviceParts.worker = &worker;
+            if (services == Services::Vertices) serviceParts.library = library_.get();
+            if (services == Services::Program || services == Services::Matched) {
+                parts.textureUploader = &textures;
+                parts.objectCache = &objects;
+                if (services == Services::Matched) parts.matchingUploader = &matching;
+                serviceParts.library = library_.get();
+                serviceParts.shaderCache = cache_.get();
+                serviceParts.shared = &shared;
+                serviceParts.objectCache = &objects;
+                serviceParts.textureUploader = &textures;
+            }
+            auto frameServices = std::make_unique<ProgramFrameServices>(serviceParts);
+            program = frameServices.get();
+            renderer = std::make_unique<WorkloadFrameRenderer>(parts, std::move(frameServices));
+        }
+
+        // Renders slot 0's workload as the output frame, with `settings`.
+        void process() {
+            renderer->setWorkloads(0, 0);
+            frame.workload = &workload();
+            frame.settings = &settings;
+            frame.limits = workload().debuggerLimits;
+            renderer->processWorkload(frame);
+        }
+
+        CommandWorker worker;
+        SharedFrameState shared;
+        FramebufferObjectCache objects;
+        BufferUploader textures;
+        BufferUploader matching;
+        std::unique_ptr<WorkloadSlots> slots;
+        ProgramFrameServices* program = nullptr;
+        std::unique_ptr<WorkloadFrameRenderer> renderer;
+        WorkloadSettings settings;
+        OutputFrame frame;
+    };
+
     static inline std::unique_ptr<ShaderCache> cache_;
 };
 
 TEST_F(WorkloadFrameGpuTest, AFrameIsSubmittedWithItsUploadsAndTimedOnTheGPU) {
     if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
-    CommandWorker worker(device_.get(), "Workload Graphics", vorne::RenderCommandListType::DIRECT);
-    SharedFrameState shared(std::make_unique<RenderTargetManager>());
-    std::unique_ptr<WorkloadSlots> slots = onePairSlots();
-    Workload& workload = (*slots)[0];
+    FrameRun output(onePairSlots());
+    Workload& workload = output.workload();
     Float4x4 viewProj = Float4x4::identity();
     viewProj.m[3][0] = 0.25f;
     workload.drawData.viewTransforms = {Float4x4::identity()};
     workload.drawData.projectionTransforms = {Float4x4::identity()};
     workload.drawData.viewProjTransforms = {viewProj};
 
-    FrameRendererParts parts;
-    parts.shared = &shared;
-    parts.workloads = slots.get();
-    parts.worker = &worker;
-    parts.library = library_.get();
-    FrameServiceParts services;
-    services.worker = &worker;
-    WorkloadFrameRenderer renderer(parts, std::make_unique<ProgramFrameServices>(services));
-    renderer.setWorkloads(0, 0);
+    output.start(Services::Bare);
     // A wide screen: the projections are corrected, so their stage uploads.
-    WorkloadSettings settings;
-    settings.aspectScale = 4.0f / 3.0f;
-    OutputFrame frame;
-    frame.workload = &workload;
-    frame.settings = &settings;
-    frame.limits = workload.debuggerLimits;
-    renderer.processWorkload(frame);
+    output.settings.aspectScale = 4.0f / 3.0f;
+    output.process();
+    WorkloadFrameRenderer& renderer = *output.renderer;
 
     ASSERT_EQ(renderer.gpuTimer.index(), 1u);
     const double milliseconds = renderer.gpuTimer.data()[0];
@@ -206,15 +253,7 @@ TEST_F(WorkloadFrameGpuTest, AFrameIsSubmittedWithItsUploadsAndTimedOnTheGPU) {
 
     vorne::RenderBuffer* uploaded = workload.interpolated.viewProjBuffer.gpuBuffer.get();
     ASSERT_NE(uploaded, nullptr);
-    vorne::RenderBufferDesc desc;
-    desc.size = sizeof(Float4x4);
-    desc.heapType = vorne::RenderHeapType::READBACK;
-    std::unique_ptr<vorne::RenderBuffer> readback = device_->create_buffer(desc);
-    const vorne::RenderBufferBarrier toCopy = {uploaded, vorne::RenderBufferAccess::READ};
-    list().barriers(vorne::RenderBarrierStages::COPY, &toCopy, 1, nullptr, 0);
-    list().copy_buffer_region({readback.get(), 0}, {uploaded, 0}, sizeof(Float4x4));
-    run();
-    const std::vector<uint32_t> words = vorne::test::read_words(*readback, 16);
+    const std::vector<uint32_t> words = readWords(*uploaded, 16);
     Float4x4 onGpu;
     std::memcpy(onGpu.m, words.data(), sizeof onGpu.m);
     EXPECT_EQ(onGpu, viewProj);
@@ -225,40 +264,20 @@ TEST_F(WorkloadFrameGpuTest, AFrameIsSubmittedWithItsUploadsAndTimedOnTheGPU) {
 
 TEST_F(WorkloadFrameGpuTest, TheProgramsServicesTransformTheWorkloadsVertices) {
     if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
-    CommandWorker worker(device_.get(), "Workload Graphics", vorne::RenderCommandListType::DIRECT);
-    SharedFrameState shared(std::make_unique<RenderTargetManager>());
-    std::unique_ptr<WorkloadSlots> slots = onePairSlots();
-    Workload& workload = (*slots)[0];
-    vertexScene(workload, worker);
+    FrameRun output(onePairSlots());
+    Workload& workload = output.workload();
+    vertexScene(workload, output.worker);
 
-    FrameRendererParts parts;
-    parts.shared = &shared;
-    parts.workloads = slots.get();
-    parts.worker = &worker;
-    parts.library = library_.get();
-    FrameServiceParts services;
-    services.worker = &worker;
-    services.library = library_.get();
-    WorkloadFrameRenderer renderer(parts, std::make_unique<ProgramFrameServices>(services));
-    renderer.setWorkloads(0, 0);
-    WorkloadSettings settings;
-    OutputFrame frame;
-    frame.workload = &workload;
-    frame.settings = &settings;
-    frame.limits = workload.debuggerLimits;
-    renderer.processWorkload(frame);
+    output.start(Services::Vertices);
+    output.process();
     EXPECT_EQ(workload.outputBuffers[0].cursor, 16u * kVertices);
     expectScreenPositions(workload);
 }
 
 TEST_F(WorkloadFrameGpuTest, TheVertexPassReadsTheProjectionsTheirStageRefreshedForTheFrame) {
     if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
-    CommandWorker worker(device_.get(), "Workload Graphics", vorne::RenderCommandListType::DIRECT);
-    SharedFrameState shared(std::make_unique<RenderTargetManager>());
-    FramebufferObjectCache objects(device_.get());
-    BufferUploader textures(device_.get());
-    std::unique_ptr<WorkloadSlots> slots = onePairSlots();
-    Workload& workload = (*slots)[0];
+    FrameRun output(onePairSlots());
+    Workload& workload = output.workload();
     // The workload's own buffer holds a projection nothing should be drawn
     // with: on a wide screen the projection stage runs, and the frame is
     // transformed with what it uploaded (here the recorded projection, as no
@@ -266,26 +285,12 @@ TEST_F(WorkloadFrameGpuTest, TheVertexPassReadsTheProjectionsTheirStageRefreshed
     Float4x4 decoy = Float4x4::identity();
     decoy.m[0][0] = 5.0f;
     decoy.m[3][1] = 7.0f;
-    vertexScene(workload, worker, &decoy);
+    vertexScene(workload, output.worker, &decoy);
 
-    FrameRendererParts parts;
-    parts.shared = &shared;
-    parts.workloads = slots.get();
-    parts.worker = &worker;
-    parts.library = library_.get();
-    parts.textureUploader = &textures;
-    parts.objectCache = &objects;
-    auto services = std::make_unique<ProgramFrameServices>(programParts(worker, shared, objects, textures));
-    ProgramFrameServices& program = *services;
-    WorkloadFrameRenderer renderer(parts, std::move(services));
-    renderer.setWorkloads(0, 0);
-    WorkloadSettings settings;
-    settings.aspectScale = 4.0f / 3.0f;
-    OutputFrame frame;
-    frame.workload = &workload;
-    frame.settings = &settings;
-    frame.limits = workload.debuggerLimits;
-    renderer.processWorkload(frame);
+    output.start(Services::Program);
+    output.settings.aspectScale = 4.0f / 3.0f;
+    output.process();
+    ProgramFrameServices& program = *output.program;
     // The job went through the workload thread's own renderer.
     ASSERT_NE(program.renderer(), nullptr);
     EXPECT_EQ(program.renderer()->frameCount, 1u);
@@ -300,12 +305,8 @@ TEST_F(WorkloadFrameGpuTest, APairsTargetsAreClearedFilledFromTheFramesRDRAMAndR
     constexpr uint32_t kWidth = 64;
     constexpr uint32_t kHeight = 16;
     constexpr uint32_t kSavedRows = 10;
-    CommandWorker worker(device_.get(), "Workload Graphics", vorne::RenderCommandListType::DIRECT);
-    SharedFrameState shared(std::make_unique<RenderTargetManager>());
-    FramebufferObjectCache objects(device_.get());
-    BufferUploader textures(device_.get());
-    auto slots = std::make_unique<WorkloadSlots>();
-    Workload& workload = (*slots)[0];
+    FrameRun output(std::make_unique<WorkloadSlots>());
+    Workload& workload = output.workload();
     // One depth-tested pair over a 64 x 16 16-bit image that clears its depth.
     workload.addFramebufferPair(kImage, 0, 2, kWidth, kDepthImage);
     FramebufferPair& pair = workload.framebufferPairs[0];
@@ -323,23 +324,11 @@ TEST_F(WorkloadFrameGpuTest, APairsTargetsAreClearedFilledFromTheFramesRDRAMAndR
     }
     workload.rdramSnapshots.append(0, kImage, memory.data() + kImage, kWidth * kSavedRows * 2);
 
-    FrameRendererParts parts;
-    parts.shared = &shared;
-    parts.workloads = slots.get();
-    parts.worker = &worker;
-    parts.library = library_.get();
-    parts.textureUploader = &textures;
-    parts.objectCache = &objects;
-    auto services = std::make_unique<ProgramFrameServices>(programParts(worker, shared, objects, textures));
-    ProgramFrameServices& program = *services;
-    WorkloadFrameRenderer renderer(parts, std::move(services));
-    renderer.setWorkloads(0, 0);
-    WorkloadSettings settings;
-    OutputFrame frame;
-    frame.workload = &workload;
-    frame.settings = &settings;
-    frame.limits = workload.debuggerLimits;
-    renderer.processWorkload(frame);
+    output.start(Services::Program);
+    output.process();
+    ProgramFrameServices& program = *output.program;
+    SharedFrameState& shared = output.shared;
+    const FramebufferObjectCache& objects = output.objects;
 
     // The pair was prepared and recorded by the workload thread's renderer
     // into the framebuffer objects of its two targets.
@@ -392,16 +381,11 @@ TEST_F(WorkloadFrameGpuTest, APairsTargetsAreClearedFilledFromTheFramesRDRAMAndR
 
 TEST_F(WorkloadFrameGpuTest, AnInterpolatedFrameMovesTheVerticesAlongMatchingsDeltasOnScreenAndInTheWorld) {
     if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
-    CommandWorker worker(device_.get(), "Workload Graphics", vorne::RenderCommandListType::DIRECT);
-    SharedFrameState shared(std::make_unique<RenderTargetManager>());
-    FramebufferObjectCache objects(device_.get());
-    BufferUploader textures(device_.get());
-    BufferUploader matching(device_.get());
-    std::unique_ptr<WorkloadSlots> slots = onePairSlots();
-    Workload& workload = (*slots)[0];
+    FrameRun output(onePairSlots());
+    Workload& workload = output.workload();
     // The full sync sent the vertices without deltas; matching then found
     // how far each moved since the game frame before and sent those.
-    vertexScene(workload, worker);
+    vertexScene(workload, output.worker);
     DrawData& d = workload.drawData;
     for (uint32_t i = 0; i < kVertices; i++) d.positionDeltas[i] = {0.5f + 0.01f * float(i), -0.25f, 0.125f * float(i % 5)};
     std::vector<BufferUpload> deltas(1);
@@ -411,35 +395,21 @@ TEST_F(WorkloadFrameGpuTest, AnInterpolatedFrameMovesTheVerticesAlongMatchingsDe
     deltas[0].bufferFlags = vorne::RenderBufferFlags::FORMATTED;
     deltas[0].viewFormats = {vorne::RenderFormat::R32_FLOAT};
     deltas[0].target = &workload.interpolated.positionDeltaBuffer;
-    matching.submit(&worker, deltas);
+    output.matching.submit(&output.worker, deltas);
 
-    FrameRendererParts parts;
-    parts.shared = &shared;
-    parts.workloads = slots.get();
-    parts.worker = &worker;
-    parts.library = library_.get();
-    parts.matchingUploader = &matching;
-    parts.textureUploader = &textures;
-    parts.objectCache = &objects;
-    WorkloadFrameRenderer renderer(parts,
-                                   std::make_unique<ProgramFrameServices>(programParts(worker, shared, objects, textures)));
+    output.start(Services::Matched);
     // The game frame before (slot 1, record 1) was matched; this one is record 0.
-    renderer.setWorkloads(1, 1);
-    renderer.match(1, 0);
-    renderer.setWorkloads(0, 0);
-    WorkloadSettings settings;
-    OutputFrame frame;
-    frame.workload = &workload;
+    output.renderer->setWorkloads(1, 1);
+    output.renderer->match(1, 0);
+    OutputFrame& frame = output.frame;
     frame.workloadIndex = 0;
     frame.currentGameFrame = 0;
     frame.previousGameFrame = 1;
-    frame.settings = &settings;
-    frame.limits = workload.debuggerLimits;
     frame.previousWeight = 0.25f;
     frame.weight = 0.5f;
     frame.matching.vertexDeltasUploaded = true;
     frame.matching.positionDeltasUploaded = true;
-    renderer.processWorkload(frame);
+    output.process();
 
     // On screen: halfway back along the deltas.
     expectScreenPositions(workload, frame.previousWeight, frame.weight);
@@ -461,38 +431,13 @@ TEST_F(WorkloadFrameGpuTest, AnInterpolatedFrameMovesTheVerticesAlongMatchingsDe
     }
 }
 
-// Shows every present at once.
-class ImmediatePresentQueue final : public PresentQueue {
-public:
-    void setup(const PresentQueueSetup&) override {}
-    void waitForPresentId(uint64_t) override {}
-    void waitForIdle() override {}
-};
-
 TEST_F(WorkloadFrameGpuTest, TheQueuesWorkloadThreadRendersThroughTheProgramsServicesOverItsParts) {
     if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
     constexpr uint32_t kImage = 0x100000;
-    CommandWorker worker(device_.get(), "Workload Graphics", vorne::RenderCommandListType::DIRECT);
-    std::unique_ptr<BufferUploader> uploaders[3];
-    BufferUploader* uploaderList[3];
-    for (uint32_t i = 0; i < 3; i++) {
-        uploaders[i] = std::make_unique<BufferUploader>(device_.get());
-        uploaderList[i] = uploaders[i].get();
-    }
-    SharedFrameState shared(std::make_unique<RenderTargetManager>());
-    shared.userConfig.idleWorkActive = false;
-    ImmediatePresentQueue present;
     {
-        RenderWorkloadQueue queue;
-        WorkloadQueueSetup setup{};
-        setup.device = device_.get();
-        setup.worker = &worker;
-        setup.uploaders = uploaderList;
-        setup.presentQueue = &present;
-        setup.shared = &shared;
-        setup.shaderCache = cache_.get();
-        setup.shaderLibrary = library_.get();
-        queue.setup(setup);
+        test::WorkloadQueueOnDevice onDevice(device_.get(), library_.get(), cache_.get());
+        RenderWorkloadQueue& queue = onDevice.queue;
+        SharedFrameState& shared = onDevice.shared;
 
         // A game frame drawing one 16-bit 320 x 240 image.
         Workload& w = queue.workloads.writeWorkload();
