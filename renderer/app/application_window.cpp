@@ -12,11 +12,16 @@ namespace {
 
 // The windows whose event filter may still be called. SDL calls a filter on
 // whichever thread pushes an event, so the filter and a window's destruction
-// share this lock, and the filter reaches only windows that still exist. SDL
-// calls the filter while holding its own lock: SDL's filter functions are
-// never called while holding this one, or the two locks could deadlock.
+// share this lock, and the filter reaches only windows that still exist.
+// SDL holds its own event lock while it calls the filter: this one is never
+// held while calling into SDL's filter functions, or the two would be taken
+// in both orders.
 std::recursive_mutex filterMutex;
 std::set<const ApplicationWindow*> filteringWindows;
+// Makes installing and removing a window's filter (reading SDL's filter, then
+// setting it) one step against another window doing the same. Never taken by
+// the filter itself.
+std::mutex installMutex;
 
 bool sdlRefreshRate(SDL_Window* window, int& hz) {
     const int display = SDL_GetWindowDisplayIndex(window);
@@ -32,19 +37,18 @@ ApplicationWindow::RefreshRateQuery refreshRateQuery = &sdlRefreshRate;
 
 ApplicationWindow::~ApplicationWindow() {
     if (eventFilterInstalled_) {
-        {
-            std::lock_guard lock(filterMutex);
-            filteringWindows.erase(this);
-        }
+        std::lock_guard install(installMutex);
         // Put the previous filter back only while ours is still the one
-        // installed: a filter installed after ours stays. Until then ours
-        // passes every event on.
+        // installed: a filter installed after ours stays (and may still call
+        // ours as its previous one until this window leaves the set below).
         SDL_EventFilter current = nullptr;
         void* currentData = nullptr;
         if (SDL_GetEventFilter(&current, &currentData) == SDL_TRUE && current == &ApplicationWindow::eventFilter &&
             currentData == this) {
             SDL_SetEventFilter(previousEventFilter_, previousEventFilterData_);
         }
+        std::lock_guard lock(filterMutex);
+        filteringWindows.erase(this);
     }
     if (ownsWindow_ && sdlWindow_ != nullptr) SDL_DestroyWindow(sdlWindow_);
 }
@@ -112,13 +116,10 @@ void ApplicationWindow::installEventFilter() {
     if (eventFilterInstalled_ || sdlWindow_ == nullptr || listener_ == nullptr || !listener_->usesWindowMessageFilter()) {
         return;
     }
-    SDL_EventFilter previous = nullptr;
-    void* previousData = nullptr;
-    SDL_GetEventFilter(&previous, &previousData);
+    std::lock_guard install(installMutex);
+    SDL_GetEventFilter(&previousEventFilter_, &previousEventFilterData_);
     {
         std::lock_guard lock(filterMutex);
-        previousEventFilter_ = previous;
-        previousEventFilterData_ = previousData;
         filteringWindows.insert(this);
     }
     SDL_SetEventFilter(&ApplicationWindow::eventFilter, this);

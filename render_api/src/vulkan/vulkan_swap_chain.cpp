@@ -148,17 +148,15 @@ bool VulkanSwapChain::resize() {
         drop_swap_chain();
         return false;
     }
-    width = std::min(width, capabilities.maxImageExtent.width);
-    width = std::max(width, capabilities.minImageExtent.width);
-    height = std::min(height, capabilities.maxImageExtent.height);
-    height = std::max(height, capabilities.minImageExtent.height);
+    width = std::max(std::min(size.width, capabilities.maxImageExtent.width), capabilities.minImageExtent.width);
+    height = std::max(std::min(size.height, capabilities.maxImageExtent.height), capabilities.minImageExtent.height);
 
     createInfo = {VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR};
     createInfo.surface = surface;
     createInfo.minImageCount = desc.textureCount;
     createInfo.imageFormat = surfaceFormat.format;
     createInfo.imageColorSpace = surfaceFormat.colorSpace;
-    createInfo.imageExtent = {width, height};
+    createInfo.imageExtent = {width.load(), height.load()};
     createInfo.imageArrayLayers = 1;
     createInfo.imageUsage =
         VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;

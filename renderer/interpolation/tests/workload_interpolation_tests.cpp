@@ -146,12 +146,14 @@ TEST_F(WorkloadInterpolationTest, AtHalfTheDisplayRateEachGameFrameUploadsTwoInt
     shared_.userConfig.idleWorkActive = false;
     shared_.userConfig.refreshRate = UserConfiguration::RefreshRate::Manual;
     shared_.userConfig.refreshRateTarget = 60;
+    // The queue releases the present queue's waiters when it stops: the
+    // present queue outlives it.
+    ImmediatePresentQueue present;
     // A clock that stands still: no output frame is ever late.
     RenderWorkloadQueue queue(nullptr, [] { return uint64_t{1000000000}; });
     auto services = std::make_unique<UploadRecordingServices>(&worker_);
     UploadRecordingServices& recorded = *services;
     queue.frameServices = std::move(services);
-    ImmediatePresentQueue present;
     BufferUploader* uploaders[3] = {nullptr, &uploader_, nullptr};
     WorkloadQueueSetup setup{};
     setup.device = device_.get();

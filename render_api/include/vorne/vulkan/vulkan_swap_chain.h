@@ -3,6 +3,7 @@
 // choices; the first resize makes the VkSwapchainKHR, so a new swap chain is empty
 // and needs a resize. Present modes carry vsync; present ids carry frame pacing
 // when the caller asks for it.
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -39,8 +40,10 @@ public:
     VkSurfaceKHR surface = VK_NULL_HANDLE;
     VkSwapchainKHR vk = VK_NULL_HANDLE;  // null until the first successful resize
     VkSwapchainCreateInfoKHR createInfo = {};
-    uint32_t width = 0;
-    uint32_t height = 0;
+    // Written by resize on the presenting thread, read by get_width and
+    // get_height from any thread (the UI sizes its frames by them).
+    std::atomic<uint32_t> width{0};
+    std::atomic<uint32_t> height{0};
     VkSurfaceFormatKHR surfaceFormat = {};
     VkPresentModeKHR currentPresentMode = VK_PRESENT_MODE_FIFO_KHR;
     VkPresentModeKHR requestedPresentMode = VK_PRESENT_MODE_FIFO_KHR;

@@ -140,7 +140,9 @@ bool input_event_handler(Rml::Context* context, const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN: {
         const bool result =
             context->ProcessMouseButtonDown(convert_mouse_button(event.button.button), get_key_modifier_state());
-        SDL_CaptureMouse(SDL_TRUE);
+        // SDL captures only for a focused window and otherwise sets its error,
+        // which on a thread SDL did not start is kept past the thread's end.
+        if (SDL_GetKeyboardFocus() != nullptr) SDL_CaptureMouse(SDL_TRUE);
         return result;
     }
     case SDL_MOUSEBUTTONUP:
