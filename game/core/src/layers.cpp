@@ -3,6 +3,7 @@
 #include "game/core/layers.h"
 
 #include "game/arith.h"
+#include "game/core/controller.h"
 #include "game/core/main_loop.h"
 #include "game/core/stages.h"
 #include "game/core/view.h"
@@ -145,8 +146,8 @@ static void layer_update_stamp_wait(Guest& g, GuestAddr object) {
     const objects::GameObject o = object_at(g, object);
     o.set_init_mark(0);
     g.call(fn::layer_refresh_at_view, object);
-    const u16 buttons = g.read_u16(g.get(kGameState).player1_pad() + kPadButtonsOffset);
-    if ((buttons & kButtonA) != 0 && g.read_s32(object + kStampCountOffset) < kStampLimit)
+    const u16 buttons = g.view<PadState>(g.get(kGameState).player1_pad()).pressed();
+    if ((buttons & pad_button::kA) != 0 && g.read_s32(object + kStampCountOffset) < kStampLimit)
         o.set_update(fn::layer_update_stamp.vram);
 }
 GAME_ENTRY(8006E718, layer_update_stamp_wait)

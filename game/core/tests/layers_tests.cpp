@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "game/core/controller.h"
 #include "game/core/fault.h"
 #include "game/core/functions.h"
 #include "game/core/layers.h"
@@ -189,7 +190,7 @@ TEST_F(LayerTest, StampsGoNineToARowOneEveryTwoFramesWhileAIsHeld) {
     fx.call(fn::layer_handler_stamp, kObject);
     frame();
     EXPECT_EQ(patches->call_count(), 0u) << "A is not pressed";
-    g.write_u16(kPad + kPadButtonsOffset, kButtonA);
+    g.view<PadState>(kPad).set_pressed(pad_button::kA);
     for (int f = 0; f < 20; ++f) frame();
     std::vector<std::tuple<GuestAddr, s32, s32, s32, s32, GuestAddr>> expected;
     for (s32 i = 0; i < 9; ++i) expected.emplace_back(kMapRecord, 16 + 32 * i, 64, 2, 2, kStampTiles);
@@ -208,7 +209,7 @@ TEST_F(LayerTest, StampsGoNineToARowOneEveryTwoFramesWhileAIsHeld) {
 TEST_F(LayerTest, TheTwentyFirstQueuedStampStopsTheGame) {
     g.set(var::stamp_x, s16{16});
     g.set(var::stamp_y, s16{0});
-    g.write_u16(kPad + kPadButtonsOffset, kButtonA);
+    g.view<PadState>(kPad).set_pressed(pad_button::kA);
     fx.call(fn::layer_handler_stamp, kObject);
     for (int f = 0; f < 40; ++f) frame();
     EXPECT_TRUE(fx.take_asserts().empty());
