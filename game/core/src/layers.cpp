@@ -172,7 +172,7 @@ GAME_ENTRY(8006E3D0, layer_entry_velocity)
 // The factors are the object's velocity.
 static void layer_handler_velocity(Guest& g, GuestAddr object) {
     const objects::GameObject o = object_at(g, object);
-    g.call(fn::layer_object_start, object, fn::layer_update_view_if_moved.vram, o.vel(0), o.vel(1));
+    g.call(fn::layer_object_start, object, fn::layer_update_view_if_moved.vram, o.motion().vel(0), o.motion().vel(1));
     set_scroll_mode(g, object);
 }
 GAME_ENTRY(8006E3E0, layer_handler_velocity)

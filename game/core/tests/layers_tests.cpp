@@ -83,8 +83,8 @@ TEST_F(LayerTest, EachEntryAnswersItsHandlerWhichStartsTheLayer) {
         f32 factor_x, factor_y;
         u8 mode;
     };
-    object.set_vel(0, 0.25f);
-    object.set_vel(1, 0.75f);
+    object.motion().set_vel(0, 0.25f);
+    object.motion().set_vel(1, 0.75f);
     const f32 depth = 240.0f / (40.0f - 100.0f + 240.0f);
     const std::vector<Case> cases = {
         {"flat", fn::layer_entry_flat.vram, fn::layer_handler_flat.vram, fn::layer_update_view.vram, 1.0f, 1.0f, 0},
