@@ -16,6 +16,7 @@
 #include "game/core/view.h"
 #include "game/core/view_shake.h"
 #include "game/engine/map_records.h"
+#include "game/engine/object_types.h"
 #include "game/engine/view.h"
 #include "game/gfx/functions.h"
 #include "game/objects/object.h"
@@ -292,7 +293,7 @@ struct VariantTest : ViewShakeTest {
         g.set(engine::var::view_record, kView);
         view.set_frame_flag(1);
         object.set_descriptor(kDescriptor);
-        g.write_u32(kDescriptor + kDescriptorBaseAnimationOffset, 100);
+        g.view<engine::TypeDescriptor>(kDescriptor).render_data().set_palette(100);
         object.set_body(kBody);
         g.write_u32(kBody, kBodyRecord);
         object.set_screen_x(160);
