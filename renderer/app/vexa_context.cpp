@@ -221,9 +221,8 @@ void VexaContext::processTexturePackActions() {
 void VexaContext::send_dl(const tidewright::OSTask* task) {
     processTexturePackActions();
     application->state->resetRSP();
-    application->interpreter->selectMicrocode(task->words[tidewright::OSTask::kUcode] & kTaskAddressMask,
-                                              task->words[tidewright::OSTask::kUcodeData] & kTaskAddressMask, true);
-    application->processDisplayLists(application->core.rdram, task->words[tidewright::OSTask::kDataPtr] & kTaskAddressMask);
+    application->interpreter->selectMicrocode(task->ucode() & kTaskAddressMask, task->ucode_data() & kTaskAddressMask, true);
+    application->processDisplayLists(application->core.rdram, task->data() & kTaskAddressMask);
 }
 
 void VexaContext::send_dummy_workload(uint32_t framebufferAddress) {

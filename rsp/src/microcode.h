@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "tidewright/os_records.h"
+#include "tidewright/rsp.h"
+
 namespace rsp {
 
 using u8 = std::uint8_t;
@@ -30,11 +33,12 @@ inline constexpr u32 kLoopState = 0x2F0;
 inline constexpr u32 kChunkBuffer = 0x300;
 inline constexpr u32 kChunkBytes = 64;
 inline constexpr u32 kCodebook = 0x340;
-inline constexpr u32 kTaskRecord = 0xFC0;
-inline constexpr u32 kTaskUcodeData = kTaskRecord + 0x18;
-inline constexpr u32 kTaskUcodeDataSize = kTaskRecord + 0x1C;
-inline constexpr u32 kTaskData = kTaskRecord + 0x30;
-inline constexpr u32 kTaskDataSize = kTaskRecord + 0x34;
+// The runtime's copy of the task record, laid out as in guest memory.
+inline constexpr u32 kTaskRecord = tidewright::kRspDmemTaskOffset;
+inline constexpr u32 kTaskUcodeData = kTaskRecord + tidewright::GuestTask::ucode_data_offset;
+inline constexpr u32 kTaskUcodeDataSize = kTaskRecord + tidewright::GuestTask::ucode_data_size_offset;
+inline constexpr u32 kTaskData = kTaskRecord + tidewright::GuestTask::data_offset;
+inline constexpr u32 kTaskDataSize = kTaskRecord + tidewright::GuestTask::data_size_offset;
 
 // Scalar registers with a role in the frame.
 enum Reg : u32 {

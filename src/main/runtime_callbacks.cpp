@@ -118,7 +118,7 @@ tidewright::RspUcodeFunc* get_rsp_microcode(const tidewright::OSTask* task) {
     static std::mutex seen_mutex;
     static std::vector<std::pair<std::uint32_t, std::uint32_t>> seen_microcode_tasks;
     const std::uint32_t type = task->type();
-    const std::uint32_t ucode = task->words[tidewright::OSTask::kUcode];
+    const std::uint32_t ucode = task->ucode();
     {
         std::lock_guard<std::mutex> lock(seen_mutex);
         bool seen = false;
@@ -131,7 +131,7 @@ tidewright::RspUcodeFunc* get_rsp_microcode(const tidewright::OSTask* task) {
         if (!seen) {
             seen_microcode_tasks.emplace_back(type, ucode);
             std::fprintf(stderr, "[RSP] task type %u, ucode 0x%08X (size 0x%X), ucode_data 0x%08X\n", type, ucode,
-                         task->words[tidewright::OSTask::kUcodeSize], task->words[tidewright::OSTask::kUcodeData]);
+                         task->ucode_size(), task->ucode_data());
         }
     }
     if (type == 2) return &aspMain;

@@ -45,25 +45,26 @@ void collect_sample_dmas(Guest& g) {
     g.set(kSampleDmaCount, 0);
 }
 
-void fill_task(Guest& g, const AudioTask task, GuestAddr commands, u32 count) {
+void fill_task(const AudioTask task, GuestAddr commands, u32 count) {
     task.set_done_queue(0);
     task.set_done_message(0);
-    task.set_type(kTaskTypeAudio);
-    task.set_flags(0);
-    task.set_boot_ucode(kAudioUcode);
-    task.set_boot_ucode_size(kAudioUcodeSize);
-    task.set_ucode(kAudioUcode);
-    task.set_ucode_size(kAudioUcodeSize);
-    task.set_ucode_data(kAudioUcodeData);
-    task.set_ucode_data_size(kAudioUcodeDataSize);
-    task.set_dram_stack(0);
-    task.set_dram_stack_size(0);
-    task.set_output_buffer(0);
-    task.set_output_buffer_size(0);
-    task.set_data(commands);
-    task.set_data_size(count * 8);
-    task.set_yield_data(0);
-    task.set_yield_data_size(0);
+    const os::GuestTask t = task.os_task();
+    t.set_type(kTaskTypeAudio);
+    t.set_flags(0);
+    t.set_boot_ucode(kAudioUcode);
+    t.set_boot_ucode_size(kAudioUcodeSize);
+    t.set_ucode(kAudioUcode);
+    t.set_ucode_size(kAudioUcodeSize);
+    t.set_ucode_data(kAudioUcodeData);
+    t.set_ucode_data_size(kAudioUcodeDataSize);
+    t.set_dram_stack(0);
+    t.set_dram_stack_size(0);
+    t.set_output_buffer(0);
+    t.set_output_buffer_end(0);
+    t.set_data(commands);
+    t.set_data_size(count * 8);
+    t.set_yield_data(0);
+    t.set_yield_data_size(0);
 }
 
 }  // namespace
@@ -147,7 +148,7 @@ static GuestAddr build_audio_frame(Guest& g) {
     g.set(kNoisePointer, kBuildVram + (random & 0xFFF0));
 
     const u32 commands = g.read_u32(count);
-    fill_task(g, task, g.get(kCommandBuffers).buffer(task_index), commands);
+    fill_task(task, g.get(kCommandBuffers).buffer(task_index), commands);
     if (commands > g.get(kMaxCommandCount)) g.set(kMaxCommandCount, commands);
 
     if (frames == 1) return task.addr();

@@ -206,7 +206,7 @@ struct ThreadedAudioTest : ::testing::Test {
             const GuestAddr task = static_cast<GuestAddr>(c.ctx->r[kestro::kV0]);
             const audio::SequencePlayer player0 = c.view<audio::SequencePlayer>(audio::sequence_player(0));
             builds.push_back({task,
-                              task ? c.view<audio::AudioTask>(task).data() : 0u,
+                              task ? c.view<audio::AudioTask>(task).os_task().data() : 0u,
                               c.get(audio::kOutputBuffers).buffer(i),
                               static_cast<u32>(c.get(audio::kOutputLengths).length(i)),
                               handed_length,

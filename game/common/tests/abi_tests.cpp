@@ -212,6 +212,22 @@ TEST_F(AbiTest, GuestFramesHoldLocalsBelowTheCallersStackPointer) {
     EXPECT_EQ(sp(), caller_sp);
 }
 
+TEST_F(AbiTest, AVarargsPrologueHomesItsRegisterArgumentsInARowWithTheStackOnes) {
+    for (unsigned i = 0; i < 4; ++i) set(kestro::kA0 + i, 0xA0 + i);
+    g.write_u32(sp() + 0x10, 0xEE04);  // the first two stack arguments
+    g.write_u32(sp() + 0x14, 0xEE05);
+    for (unsigned first = 0; first < 4; ++first) {
+        SCOPED_TRACE(first);
+        for (u32 slot = 0; slot < 4; ++slot) g.write_u32(sp() + 4 * slot, 0xEE00 + slot);
+        const GuestAddr row = game::abi::home_register_args(fx.rdram(), ctx, first);
+        EXPECT_EQ(row, sp() + 4 * first);
+        for (u32 slot = 0; slot < 6; ++slot) {
+            const u32 expected = slot < first ? 0xEE00 + slot : slot < 4 ? 0xA0 + slot : 0xEE00 + slot;
+            EXPECT_EQ(g.read_u32(sp() + 4 * slot), expected) << "slot " << slot;
+        }
+    }
+}
+
 TEST(AbiLayout, SlotsFollowTheConvention) {
     using game::abi::Layout;
     using game::abi::Place;

@@ -4,7 +4,6 @@
 #include "game/core/audio_manager.h"
 
 #include "game/audio/frame.h"
-#include "game/block_ops.h"
 #include "game/core/events.h"
 #include "game/core/scheduler.h"
 #include "game/os_bridges.h"
@@ -46,7 +45,12 @@ static void audio_manager_thread(Guest& g, u32 /*argument*/) {
         while (retraces.valid_count() != 0) g.call(os::fn::recv_message, kAudioRetraceQueue, 0u, os::kNoBlock);
         g.call(fn::wait_event_type, kAudioRetraceQueue, u32{kEventRetrace});
         if (pending != 0) {
-            guest_copy_ascending(g.rdram, kAudioTaskRecord, pending, kAudioTaskRefreshBytes);
+            // The console task and the three words behind it.
+            const audio::AudioTask built = g.view<audio::AudioTask>(pending);
+            fixed.set_os_task(built.os_task());
+            fixed.set_reply_queue(built.done_queue());
+            fixed.set_reply_message(built.done_message());
+            fixed.set_state(built.word48());
             const GuestAddr running = g.get(kCurrentSpTask);
             if (running != 0 && g.view<SchedTask>(running).state() == kTaskRunning) {
                 g.view<SchedTask>(running).set_state(kTaskYieldRequested);

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "game/core/controller.h"
 #include "game/gfx/memory.h"
 #include "game/gfx/system.h"
 #include "game/gfx/time.h"
@@ -16,7 +17,9 @@ namespace game::core {
 namespace {
 
 EepromManager manager(const Guest& g, GuestAddr rec) { return g.view<EepromManager>(rec); }
-GuestAddr token_queue(const EepromManager& m) { return m.controller_manager() + kControllerTokenQueueOffset; }
+GuestAddr token_queue(const EepromManager& m) {
+    return ControllerManager(m.rdram(), m.controller_manager()).serial_token_queue_addr();
+}
 
 // A thread that cannot go on is parked for good in the idle loop, as the game
 // does; since every later save then hangs without a word, the reason is told

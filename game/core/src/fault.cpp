@@ -194,14 +194,13 @@ GAME_ENTRY(8006F7FC, crash_print_out)
 
 // A varargs function: a3 goes to its home slot, so the arguments lie in one
 // row on the caller's stack from there.
-static void crash_printf(Guest& g, s32 x, s32 y, GuestAddr format, u32 first, u32, u32, u32, u32, u32, u32) {
-    const GuestAddr home = static_cast<u32>(g.ctx->r[kestro::kSp]);
-    g.write_u32(home + 0x0C, first);
+static void crash_printf(Guest& g, s32 x, s32 y, GuestAddr format, u32, u32, u32, u32, u32, u32, u32) {
+    const GuestAddr args = abi::home_register_args(g.rdram, *g.ctx, 3);
     GuestFrame frame(g, 0x28);
     const GuestAddr pen = frame.at(0x18);
     g.write_u32(pen, static_cast<u32>(x));
     g.write_u32(pen + 4, static_cast<u32>(y));
-    g.call(gfx::fn::format_print, kPrintOut, pen, format, home + 0x0C);
+    g.call(gfx::fn::format_print, kPrintOut, pen, format, args);
 }
 GAME_ENTRY(8006F884, crash_printf)
 

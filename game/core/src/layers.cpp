@@ -3,6 +3,7 @@
 #include "game/core/layers.h"
 
 #include "game/arith.h"
+#include "game/core/controller.h"
 #include "game/core/main_loop.h"
 #include "game/core/stages.h"
 #include "game/core/view.h"
@@ -145,8 +146,8 @@ static void layer_update_stamp_wait(Guest& g, GuestAddr object) {
     const objects::GameObject o = object_at(g, object);
     o.set_init_mark(0);
     g.call(fn::layer_refresh_at_view, object);
-    const u16 buttons = g.read_u16(g.get(kGameState).player1_pad() + kPadButtonsOffset);
-    if ((buttons & kButtonA) != 0 && g.read_s32(object + kStampCountOffset) < kStampLimit)
+    const u16 buttons = g.view<PadState>(g.get(kGameState).player1_pad()).pressed();
+    if ((buttons & pad_button::kA) != 0 && g.read_s32(object + kStampCountOffset) < kStampLimit)
         o.set_update(fn::layer_update_stamp.vram);
 }
 GAME_ENTRY(8006E718, layer_update_stamp_wait)
@@ -171,7 +172,7 @@ GAME_ENTRY(8006E3D0, layer_entry_velocity)
 // The factors are the object's velocity.
 static void layer_handler_velocity(Guest& g, GuestAddr object) {
     const objects::GameObject o = object_at(g, object);
-    g.call(fn::layer_object_start, object, fn::layer_update_view_if_moved.vram, o.vel(0), o.vel(1));
+    g.call(fn::layer_object_start, object, fn::layer_update_view_if_moved.vram, o.motion().vel(0), o.motion().vel(1));
     set_scroll_mode(g, object);
 }
 GAME_ENTRY(8006E3E0, layer_handler_velocity)

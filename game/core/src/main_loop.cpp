@@ -151,8 +151,8 @@ static void game_init(Guest& g) {
     g.call(engine::fn::view_init, s + game_state_block::kView);
     g.call(objects::fn::object_manager_init, s + game_state_block::kObjectManager);
     g.call(fn::stage_block_init, s + game_state_block::kStage);
-    g.call(engine::fn::object_kind_table_init, s + game_state_block::kKindTable);
-    g.call(objects::fn::object_queue_init, s + game_state_block::kHoldingQueue);
+    g.call(engine::fn::object_kind_table_init, state.kind_table_addr());
+    g.call(objects::fn::object_queue_init, state.holding_queue_addr());
     g.call(objects::fn::draw_pools_init, s);
     state.set_frame_callback(decltype(fn::frame_callback_first)::vram);
     g.call(engine::fn::block_aa0_init, s + game_state_block::kEngineBlock);

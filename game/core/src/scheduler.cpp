@@ -8,7 +8,6 @@
 
 #include <iterator>
 
-#include "game/block_ops.h"
 #include "game/core/audio_manager.h"
 #include "game/core/boot.h"
 #include "game/core/display.h"
@@ -200,7 +199,7 @@ static void task_run_thread(Guest& g, u32 /*argument*/) {
             if (g.call(os::fn::recv_message, kYieldedQueue, slot, os::kNoBlock) == 0)
                 g.call(os::fn::jam_message, kTaskRunQueue, g.read_u32(slot), os::kBlock);
         }
-        switch (task_at(g, task).type()) {
+        switch (task_at(g, task).os_task().type()) {
         case kTaskGraphics: g.call(fn::run_gfx_task, task); break;
         case kTaskAudio: g.call(fn::run_audio_task, task); break;
         case kTaskCpu: g.call(fn::run_cpu_task, task); break;
@@ -219,12 +218,13 @@ static void sp_task_done(Guest& g, GuestAddr task_addr) {
         task.set_sp_end(clock_now(g));
         task.set_sp_duration(task.sp_end() - task.sp_start());
     }
-    if (task.type() == kTaskAudio) {
+    const u32 type = task.os_task().type();
+    if (type == kTaskAudio) {
         timing.set_audio_sp(timing.audio_sp() + task.sp_duration());
         task.set_state(kTaskSpFinished);
         send_reply(g, task);
         send(g, kAudioDoneQueue, task_addr);
-    } else if (task.type() == kTaskGraphics) {
+    } else if (type == kTaskGraphics) {
         timing.set_gfx_sp(timing.gfx_sp() + task.sp_duration());
         if (g.call(os::fn::zero_result_stub_b) != 0) {
             task.set_state(kTaskYielded);
@@ -251,7 +251,7 @@ static void dp_task_done(Guest& g, GuestAddr task_addr) {
         task.set_dp_duration(task.dp_end() - task.dp_start());
     }
     g.set(kCurrentDpTask, 0u);
-    if (task.type() == kTaskGraphics) {
+    if (task.os_task().type() == kTaskGraphics) {
         const FrameTiming timing = g.get(kFrameTiming);
         timing.set_gfx_dp(timing.gfx_dp() + task.dp_duration());
         g.call(os::fn::recv_message, kGfxSpFinishedQueue, 0u, os::kBlock);
@@ -287,14 +287,14 @@ static GuestAddr gfx_task_take(Guest& g, GuestAddr buffer) {
 GAME_ENTRY(8007288C, gfx_task_take)
 
 static void gfx_task_submit_with(Guest& g, GuestAddr task, GuestAddr data) {
-    task_at(g, task).set_data(data);
+    task_at(g, task).os_task().set_data(data);
     g.call(fn::gfx_task_submit, task);
 }
 GAME_ENTRY(800728CC, gfx_task_submit_with)
 
 static void cpu_task_submit(Guest& g, GuestAddr task_addr, GuestAddr function, u32 argument) {
     const SchedTask task = task_at(g, task_addr);
-    task.set_type(kTaskCpu);
+    task.os_task().set_type(kTaskCpu);
     task.set_reply_queue(0);
     task.set_cpu_function(function);
     task.set_cpu_argument(argument);
@@ -303,7 +303,7 @@ static void cpu_task_submit(Guest& g, GuestAddr task_addr, GuestAddr function, u
 GAME_ENTRY(800728EC, cpu_task_submit)
 
 static void task_submit_type5(Guest& g, GuestAddr task) {
-    task_at(g, task).set_type(kTaskFrameEnd);
+    task_at(g, task).os_task().set_type(kTaskFrameEnd);
     g.call(fn::gfx_task_submit, task);
 }
 GAME_ENTRY(8007291C, task_submit_type5)
@@ -314,20 +314,21 @@ static void gfx_task_prepare(Guest& g, GuestAddr task_addr, u32 ucode_index) {
     task.set_ucode_index(ucode_index);
     task.set_reply_queue(0);
     task.set_state(kTaskTaken);
-    guest_copy_ascending(g.rdram, task_addr, kGfxTaskTemplate, SchedTask::reply_queue_offset);
+    task.set_os_task(g.get(kGfxTaskTemplate));
+    const os::GuestTask t = task.os_task();
     const gfx::MicrocodeEntry ucode = g.view<gfx::MicrocodeEntry>(gfx::kMicrocodeTable, ucode_index);
-    task.set_ucode(ucode.text());
-    task.set_ucode_data(ucode.data());
-    task.set_output_buffer(kRdpOutput);
-    task.set_output_buffer_end(kRdpOutputEnd);
-    task.set_flags(kGfxTaskFlags);
+    t.set_ucode(ucode.text());
+    t.set_ucode_data(ucode.data());
+    t.set_output_buffer(kRdpOutput);
+    t.set_output_buffer_end(kRdpOutputEnd);
+    t.set_flags(kGfxTaskFlags);
 }
 GAME_ENTRY(80072940, gfx_task_prepare)
 
 static void start_system_threads(Guest& g, GuestAddr event_manager) {
     g.set(kCurrentSpTask, 0u);
     g.set(kCurrentDpTask, 0u);
-    g.set(kGfxTemplateBootUcodeSize, kBootUcodeSize);
+    g.get(kGfxTaskTemplate).set_boot_ucode_size(kBootUcodeSize);
     g.call(fn::audio_manager_init, event_manager);
 
     for (u32 i = 0; i < std::size(kNamedThreadIds); ++i)

@@ -46,10 +46,12 @@ GuestAddr kind_slot(const Guest& g, u32 slot) {
 
 // The velocity block's y approaches its target.
 void approach_y(Guest& g, GuestAddr object) {
-    g.call(objects::fn::approach_value, object_at(g, object).vel_addr(0), kVelocityY);
+    g.call(objects::fn::approach_value, object_at(g, object).motion().vel_addr(0), kVelocityY);
 }
 
-void set_default_move(Guest& g, GuestAddr object) { object_at(g, object).set_move(objects::fn::object_apply_velocity.vram); }
+void set_default_move(Guest& g, GuestAddr object) {
+    object_at(g, object).motion().set_move(objects::fn::object_apply_velocity.vram);
+}
 
 // Turns the object into one of type 0x4008 at `position`. The kind table's
 // slot may be empty (its overlay not loaded), where the game called address
@@ -73,7 +75,7 @@ void set_state(Guest& g, const TableSet& t, GuestAddr object, u32 kind, u32 stat
     o.set_update(g.read_u32(t.handlers + 4 * (t.states * kind + state)));
     g.write_u32(object + kMotionIndexOffset, index);
     g.call(objects::fn::object_set_motion_params, object, g.read_u32(t.motions + 4 * state) + kMotionRecordSize * index);
-    g.call(objects::fn::motion_clear_untargeted_axes, o.vel_addr(0));
+    g.call(objects::fn::motion_clear_untargeted_axes, o.motion().vel_addr(0));
     const GuestAddr entry = g.read_u32(t.entries + 4 * state) + StateEntry::kSize * o.motion_word();
     o.set_anim_table(entry);
     if (const GuestAddr on_enter = g.view<StateEntry>(entry).on_enter(); on_enter != 0)
@@ -126,7 +128,7 @@ static u32 tabobj_probe_step(Guest& g, GuestAddr object) {
         g.call(engine::fn::terrain_probe_call_then_push, object, kProbeLeft, kPushLeft);
     }
     g.call(engine::fn::terrain_probe_call, object, kProbeBelow, kProbeGround, 1.0f);
-    if (!(g.get(kTabLandingVelocity) < o.vel(kVelocityY))) return 0;
+    if (!(g.get(kTabLandingVelocity) < o.motion().vel(kVelocityY))) return 0;
     // The first probe, below the object, has hit ground.
     if (g.view<engine::ProbeEntry>(collision_record(g, object).probes()).hit() != 0) {
         g.call(engine::fn::terrain_probe_call_then_push, object, kProbeBelow, kProbeNothing);
@@ -236,7 +238,7 @@ GAME_ENTRY(8006E9EC, tabobj_init_4070)
 static void tabobj_init_466b(Guest& g, GuestAddr object) {
     init_common(g, object);
     const objects::GameObject o = object_at(g, object);
-    o.set_move(0);
+    o.motion().set_move(0);
     o.set_init_mark(1);
     g.call(fn::tabobj_set_state_a, object, 1u, 1u, 0u);
     g.call(fn::tabobj_install_contact, object);
@@ -252,7 +254,7 @@ static GuestAddr spawn_type_4070(Guest& g, GuestAddr position, GuestAddr velocit
     if (object == 0) return 0;
     g.call(objects::fn::object_list_enter_pending, object);
     g.call(fn::tabobj_init_4070, object);
-    for (u32 i = 0; i < 3; ++i) object_at(g, object).set_vel(i, g.read_f32(velocity + 4 * i));
+    for (u32 i = 0; i < 3; ++i) object_at(g, object).motion().set_vel(i, g.read_f32(velocity + 4 * i));
     return object;
 }
 GAME_ENTRY(8006F0DC, spawn_type_4070)
@@ -271,7 +273,7 @@ static void tabobj_update_wait(Guest& g, GuestAddr object) {
     case kTypeFlaggedStill:
         if (game.stage_entry_word() != 0) {
             g.call(fn::tabobj_activate, object);
-            object_at(g, object).set_move(0);
+            object_at(g, object).motion().set_move(0);
         }
         break;
     default: break;
@@ -283,7 +285,7 @@ static void tabobj_update_launch(Guest& g, GuestAddr object) {
     g.call(fn::tabobj_frame_step, object);
     set_default_move(g, object);
     g.call(fn::tabobj_set_state_a, object, 1u, 6u, 0u);
-    object_at(g, object).set_vel(kVelocityY, kLaunchVelocity);
+    object_at(g, object).motion().set_vel(kVelocityY, kLaunchVelocity);
 }
 GAME_ENTRY(8006ECF8, tabobj_update_launch)
 
@@ -292,7 +294,7 @@ static void tabobj_update_rise_collect(Guest& g, GuestAddr object) {
     approach_y(g, object);
     g.call(fn::tabobj_frame_step, object);
     const objects::GameObject o = object_at(g, object);
-    if (!(o.vel(kVelocityY) > g.get(kTabCollectVelocity))) return;
+    if (!(o.motion().vel(kVelocityY) > g.get(kTabCollectVelocity))) return;
     replace_by_type_4008(g, object, o.world_pos_addr(0));
     const GuestAddr params = g.call(sound::fn::sound_params_at_screen_pos, o.screen_x(), o.screen_y());
     g.call(sound::fn::sound_event_play, kCollectSound, params);
@@ -347,7 +349,7 @@ static void tabobj_update_release(Guest& g, GuestAddr object) {
             object_at(g, object).set_init_mark(1);
             g.call(objects::fn::object_collision_disable, object);
             g.call(fn::tabobj_request_effect, object);
-            object_at(g, object).set_move(0);
+            object_at(g, object).motion().set_move(0);
             g.call(fn::tabobj_set_state_a, object, 1u, 1u, 0u);
         }
         break;
@@ -378,7 +380,7 @@ GAME_ENTRY(8006F36C, tabobj_update_406f)
 static void tabobj_update_launch_b(Guest& g, GuestAddr object) {
     g.call(fn::tabobj_frame_step, object);
     set_default_move(g, object);
-    object_at(g, object).set_vel(kVelocityY, kLaunchVelocity);
+    object_at(g, object).motion().set_vel(kVelocityY, kLaunchVelocity);
     g.call(fn::tabobj_set_state_b, object, 1u, 3u, 0u);
 }
 GAME_ENTRY(8006F3BC, tabobj_update_launch_b)
@@ -389,7 +391,7 @@ static void tabobj_update_sound_collect(Guest& g, GuestAddr object) {
     g.call(sound::fn::sound_event_play, kCollectSound, params);
     approach_y(g, object);
     g.call(fn::tabobj_frame_step, object);
-    if (o.vel(kVelocityY) > g.get(kTabSoundCollectVelocity)) replace_by_type_4008(g, object, o.pos_addr(0));
+    if (o.motion().vel(kVelocityY) > g.get(kTabSoundCollectVelocity)) replace_by_type_4008(g, object, o.pos_addr(0));
 }
 GAME_ENTRY(8006F408, tabobj_update_sound_collect)
 

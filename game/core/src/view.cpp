@@ -311,7 +311,7 @@ static void pview_step_follow_zoom(Guest& g, GuestAddr view) {
     if (player != 0) {
         const auto p = g.view<objects::GameObject>(player);
         if ((p.status() < 10 || p.state_index() != 12) &&
-            g.call(objects::fn::object_screen_bottom_at_least, player, p.vel_addr(0),
+            g.call(objects::fn::object_screen_bottom_at_least, player, p.motion().vel_addr(0),
                    static_cast<s32>(p.base_height()) + 240) != 0 &&
             g.get(var::follow_zoom_release) == 2 && partner != 0) {
             g.call(sound::fn::music_command, 2u);

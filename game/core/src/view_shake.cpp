@@ -3,6 +3,7 @@
 
 #include "game/arith.h"
 #include "game/core/memory.h"
+#include "game/engine/object_types.h"
 #include "game/engine/view.h"
 #include "game/objects/object.h"
 #include "game/objects/render_records.h"
@@ -82,7 +83,8 @@ static u32 onscreen_object_cycle_variant(Guest& g, GuestAddr object) {
     const u32 current = g.read_u32(object + kObjectVariantOffset);
     if (current > 3) return 0;
     const Variant& v = kVariants[current];
-    const u32 base = g.read_u32(o.descriptor() + kDescriptorBaseAnimationOffset);
+    // The type's base animation, kept in its render data's palette word.
+    const u32 base = g.view<engine::TypeDescriptor>(o.descriptor()).render_data().palette();
     g.call(objects::fn::object_set_animation, object, base + v.animation);
     const GuestAddr record = g.read_u32(o.body());
     g.write_u16(record + kBodyValueA, v.value_a);

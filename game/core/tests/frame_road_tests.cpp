@@ -108,8 +108,8 @@ struct FrameRoadTest : ::testing::Test {
         fx.fake(audio::fn::build_audio_frame);  // no audio task: the audio manager only keeps pace
         fx.fake(fn::set_crash_framebuffer);
         fx.fake(gfx::fn::sleep_ticks).will([this](Guest&, u64) { ++sleeps; });
-        for (u32 i = 0; i < 16; ++i) g.write_u32(kGfxTaskTemplate + 4 * i, 0);
-        g.write_u32(kGfxTaskTemplate, kTaskGraphics);
+        for (u32 i = 0; i < 16; ++i) g.write_u32(kGfxTaskTemplate.addr + 4 * i, 0);
+        g.get(kGfxTaskTemplate).set_type(kTaskGraphics);
         g.view<gfx::MicrocodeEntry>(gfx::kMicrocodeTable, 0).set_text(kUcodeText);
         g.view<gfx::MicrocodeEntry>(gfx::kMicrocodeTable, 0).set_data(kUcodeData);
         g.write_u32(kDisplayList, 0xDF000000u);  // the end of a display list

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "game/core/controller.h"
 #include "game/core/fault.h"
 #include "game/core/functions.h"
 #include "game/core/layers.h"
@@ -15,6 +16,7 @@
 #include "game/core/view.h"
 #include "game/core/view_shake.h"
 #include "game/engine/map_records.h"
+#include "game/engine/object_types.h"
 #include "game/engine/view.h"
 #include "game/gfx/functions.h"
 #include "game/objects/object.h"
@@ -82,8 +84,8 @@ TEST_F(LayerTest, EachEntryAnswersItsHandlerWhichStartsTheLayer) {
         f32 factor_x, factor_y;
         u8 mode;
     };
-    object.set_vel(0, 0.25f);
-    object.set_vel(1, 0.75f);
+    object.motion().set_vel(0, 0.25f);
+    object.motion().set_vel(1, 0.75f);
     const f32 depth = 240.0f / (40.0f - 100.0f + 240.0f);
     const std::vector<Case> cases = {
         {"flat", fn::layer_entry_flat.vram, fn::layer_handler_flat.vram, fn::layer_update_view.vram, 1.0f, 1.0f, 0},
@@ -189,7 +191,7 @@ TEST_F(LayerTest, StampsGoNineToARowOneEveryTwoFramesWhileAIsHeld) {
     fx.call(fn::layer_handler_stamp, kObject);
     frame();
     EXPECT_EQ(patches->call_count(), 0u) << "A is not pressed";
-    g.write_u16(kPad + kPadButtonsOffset, kButtonA);
+    g.view<PadState>(kPad).set_pressed(pad_button::kA);
     for (int f = 0; f < 20; ++f) frame();
     std::vector<std::tuple<GuestAddr, s32, s32, s32, s32, GuestAddr>> expected;
     for (s32 i = 0; i < 9; ++i) expected.emplace_back(kMapRecord, 16 + 32 * i, 64, 2, 2, kStampTiles);
@@ -208,7 +210,7 @@ TEST_F(LayerTest, StampsGoNineToARowOneEveryTwoFramesWhileAIsHeld) {
 TEST_F(LayerTest, TheTwentyFirstQueuedStampStopsTheGame) {
     g.set(var::stamp_x, s16{16});
     g.set(var::stamp_y, s16{0});
-    g.write_u16(kPad + kPadButtonsOffset, kButtonA);
+    g.view<PadState>(kPad).set_pressed(pad_button::kA);
     fx.call(fn::layer_handler_stamp, kObject);
     for (int f = 0; f < 40; ++f) frame();
     EXPECT_TRUE(fx.take_asserts().empty());
@@ -291,7 +293,7 @@ struct VariantTest : ViewShakeTest {
         g.set(engine::var::view_record, kView);
         view.set_frame_flag(1);
         object.set_descriptor(kDescriptor);
-        g.write_u32(kDescriptor + kDescriptorBaseAnimationOffset, 100);
+        g.view<engine::TypeDescriptor>(kDescriptor).render_data().set_palette(100);
         object.set_body(kBody);
         g.write_u32(kBody, kBodyRecord);
         object.set_screen_x(160);

@@ -36,7 +36,7 @@ using testing::GuestFixture;
 using testing::ThreadedFixture;
 namespace fs = std::filesystem;
 
-constexpr GuestAddr kTokenQueue = kControllerManager + kControllerTokenQueueOffset;
+constexpr GuestAddr kTokenQueue = kControllerManager + ControllerManager::serial_token_queue_offset;
 constexpr GuestAddr kTokenSlot = 0x8010DF80u;  // inside the controller manager record
 constexpr u32 kToken = 0x8010DAA0u;            // the serial queue, as the token
 constexpr u64 kClockRateValue = 46875000;

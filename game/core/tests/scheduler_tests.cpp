@@ -87,8 +87,8 @@ struct SchedulerTest : ::testing::Test {
             c.call(os::fn::create_message_queue, kNeverQueue, kNeverQueue + os::GuestMessageQueue::kSize, 1);
             c.call(os::fn::recv_message, kNeverQueue, 0u, os::kBlock);
         });
-        for (u32 i = 0; i < 16; ++i) g.write_u32(kGfxTaskTemplate + 4 * i, 0x7000u + i);
-        g.write_u32(kGfxTaskTemplate, kTaskGraphics);  // the template makes graphics tasks
+        for (u32 i = 0; i < 16; ++i) g.write_u32(kGfxTaskTemplate.addr + 4 * i, 0x7000u + i);
+        g.get(kGfxTaskTemplate).set_type(kTaskGraphics);  // the template makes graphics tasks
         g.view<gfx::MicrocodeEntry>(gfx::kMicrocodeTable, 1).set_text(kUcodeText);
         g.view<gfx::MicrocodeEntry>(gfx::kMicrocodeTable, 1).set_data(kUcodeData);
         const gfx::GfxBuffer buffer = g.view<gfx::GfxBuffer>(kBuffer);
@@ -185,9 +185,9 @@ TEST_F(SchedulerTest, AFrameRunsItsGraphicsTaskThenItsFrameEndTaskAndFreesBoth) 
 
 void write_audio_task(const Guest& g) {
     const SchedTask a = g.view<SchedTask>(kAudioTask);
-    a.set_type(kTaskAudio);
-    a.set_ucode(kUcodeText);
-    a.set_ucode_data(kUcodeData);
+    a.os_task().set_type(kTaskAudio);
+    a.os_task().set_ucode(kUcodeText);
+    a.os_task().set_ucode_data(kUcodeData);
     a.set_state(kTaskSubmitted);
 }
 
@@ -245,7 +245,7 @@ TEST_F(SchedulerTest, AYieldedGraphicsTaskIsJammedAndResumedAfterTheNextTask) {
         note_state();
         log.push_back("start " + hex(task) + " state " + std::to_string(c.view<SchedTask>(task).state()));
         tidewright::post_external_message(kSpDoneQueue, task, false, tidewright::MessageKind::SP);
-        if (c.view<SchedTask>(task).type() == kTaskGraphics && ++graphics_starts == 2)
+        if (c.view<SchedTask>(task).os_task().type() == kTaskGraphics && ++graphics_starts == 2)
             tidewright::post_external_message(kDpDoneQueue, task, false, tidewright::MessageKind::DP);
     });
     run([this](Guest& c) {
@@ -291,7 +291,7 @@ struct AudioManagerTest : SchedulerTest {
         fx.fake(os::fn::noop_stub_f).will([this](Guest&) { log.push_back("yield asked"); });
         const EventManager events = g.view<EventManager>(kEventManager);
         events.set_retrace_type(kEventRetrace);
-        const SchedTask engine = g.view<SchedTask>(kEngineTask);
+        const os::GuestTask engine = g.view<audio::AudioTask>(kEngineTask).os_task();
         engine.set_type(kTaskAudio);
         engine.set_ucode(kUcodeText);
         engine.set_ucode_data(kUcodeData);
@@ -305,7 +305,8 @@ struct AudioManagerTest : SchedulerTest {
 
 TEST_F(AudioManagerTest, EachRetraceSubmitsTheTaskBuiltOnThePreviousOneAndGetsItBackWhenItIsDone) {
     const int ucode_before = g_audio_ucode_runs.load();
-    g.view<SchedTask>(kEngineTask).set_reply_queue(kReplyQueue);
+    g.view<audio::AudioTask>(kEngineTask).set_done_queue(kReplyQueue);
+    g.view<SchedTask>(kAudioTaskRecord).set_ucode_index(0x5A5A);
     run([this](Guest& c) {
         c.call(os::fn::create_message_queue, kReplyQueue, kReplyQueue + os::GuestMessageQueue::kSize, 1);
         c.call(fn::audio_run_flag_set);
@@ -319,7 +320,8 @@ TEST_F(AudioManagerTest, EachRetraceSubmitsTheTaskBuiltOnThePreviousOneAndGetsIt
     EXPECT_EQ(log, (Log{"gate token 0 from thread 9", "built 1", "start 8010A740", "sp done 8010A740",
                         "audio state 3, manager waits for a retrace yes"}));
     EXPECT_EQ(g_audio_ucode_runs.load(), ucode_before + 1) << "the SP Task Thread ran the audio microcode";
-    EXPECT_EQ(g.view<SchedTask>(kAudioTaskRecord).data(), 0x80250800u) << "refreshed from the engine's task";
+    EXPECT_EQ(g.view<SchedTask>(kAudioTaskRecord).os_task().data(), 0x80250800u) << "refreshed from the engine's task";
+    EXPECT_EQ(g.view<SchedTask>(kAudioTaskRecord).ucode_index(), 0x5A5Au) << "the refresh ends with the state";
     EXPECT_EQ(g.view<os::GuestMessageQueue>(kAudioDoneQueue).valid_count(), 0) << "the manager took the finished task";
     EXPECT_EQ(builds, 2);
     EXPECT_TRUE(fx.end());
@@ -361,7 +363,7 @@ TEST_F(AudioManagerTest, ARunningGraphicsTaskIsAskedToYieldAndStillFinishes) {
     fx.fake_raw(os::fn::sp_task_start.vram, [this](Guest& c) {
         const GuestAddr task = static_cast<GuestAddr>(c.ctx->r[kestro::kA0]);
         log.push_back("start " + hex(task));
-        if (c.view<SchedTask>(task).type() == kTaskAudio)
+        if (c.view<SchedTask>(task).os_task().type() == kTaskAudio)
             tidewright::post_external_message(kSpDoneQueue, task, false, tidewright::MessageKind::SP);
     });
     run([this](Guest& c) {
@@ -447,7 +449,7 @@ TEST_F(SchedulerCallTest, StartUpCreatesTheQueuesArmsTheEventsThenCreatesFreesAn
                         "start 8010D4F0",
                         "start 8010D6A0"}));
     EXPECT_EQ(g.get(kCurrentSpTask), 0u);
-    EXPECT_EQ(g.get(kGfxTemplateBootUcodeSize), 208u);
+    EXPECT_EQ(g.get(kGfxTaskTemplate).boot_ucode_size(), 208u);
     ASSERT_EQ(names.calls().size(), 24u);
     EXPECT_EQ(names.calls()[0], std::make_tuple(1u, 0x800B1CB4u));
     EXPECT_EQ(names.calls()[11], std::make_tuple(16u, 0x800B1D0Cu));
@@ -479,7 +481,7 @@ TEST_F(SchedulerCallTest, TimesAre64BitAndNoEndIsTakenWithoutAStart) {
         SCOPED_TRACE(::testing::Message() << "type " << c.type << " start " << c.start);
         fx.fake(os::fn::get_time).returns(c.now);
         const SchedTask task = g.view<SchedTask>(kTaskPool);
-        task.set_type(c.type);
+        task.os_task().set_type(c.type);
         task.set_sp_start(c.start);
         task.set_sp_end(0);
         task.set_sp_duration(c.duration_before);
@@ -503,7 +505,7 @@ TEST_F(SchedulerCallTest, DpTimesAddUpAndAFullReplyQueueLosesTheReplyButTheTaskC
     g.call(os::fn::send_message, kGfxSpFinishedQueue, kTaskPool, os::kNoBlock);  // its SP part is done
     fx.fake(os::fn::get_time).returns(0x0000000300000004ull);
     const SchedTask task = g.view<SchedTask>(kTaskPool);
-    task.set_type(kTaskGraphics);
+    task.os_task().set_type(kTaskGraphics);
     task.set_dp_start(0x00000002FFFFFFFFull);
     task.set_reply_queue(kReplyQueue);
     task.set_reply_message(0x66);
@@ -526,7 +528,7 @@ TEST_F(SchedulerCallTest, DpTimesAddUpAndAFullReplyQueueLosesTheReplyButTheTaskC
 TEST_F(SchedulerCallTest, PreparingCopiesTheTemplateFirstAndSubmittingSetsTheTypes) {
     fx.enter_os_bridges();
     g.call(os::fn::create_message_queue, kTaskRequestQueue, kTaskRequestQueue + os::GuestMessageQueue::kSize, 10);
-    for (u32 i = 0; i < 16; ++i) g.write_u32(kGfxTaskTemplate + 4 * i, 0x7000u + i);
+    for (u32 i = 0; i < 16; ++i) g.write_u32(kGfxTaskTemplate.addr + 4 * i, 0x7000u + i);
     g.view<gfx::MicrocodeEntry>(gfx::kMicrocodeTable, 2).set_text(kUcodeText);
     g.view<gfx::MicrocodeEntry>(gfx::kMicrocodeTable, 2).set_data(kUcodeData);
     const SchedTask task = g.view<SchedTask>(kTaskPool);
@@ -535,22 +537,23 @@ TEST_F(SchedulerCallTest, PreparingCopiesTheTemplateFirstAndSubmittingSetsTheTyp
     EXPECT_EQ(task.ucode_index(), 2u);
     EXPECT_EQ(task.reply_queue(), 0u);
     EXPECT_EQ(task.state(), kTaskTaken);
-    EXPECT_EQ(task.type(), 0x7000u);
-    EXPECT_EQ(task.flags(), 4u);
-    EXPECT_EQ(task.ucode(), kUcodeText);
-    EXPECT_EQ(task.ucode_size(), 0x7005u);
-    EXPECT_EQ(task.ucode_data(), kUcodeData);
-    EXPECT_EQ(task.output_buffer(), 0x801834C0u);
-    EXPECT_EQ(task.output_buffer_end(), 0x801934C0u);
-    EXPECT_EQ(task.yield_data_size(), 0x700Fu);
+    const os::GuestTask t = task.os_task();
+    EXPECT_EQ(t.type(), 0x7000u);
+    EXPECT_EQ(t.flags(), 4u);
+    EXPECT_EQ(t.ucode(), kUcodeText);
+    EXPECT_EQ(t.ucode_size(), 0x7005u);
+    EXPECT_EQ(t.ucode_data(), kUcodeData);
+    EXPECT_EQ(t.output_buffer(), 0x801834C0u);
+    EXPECT_EQ(t.output_buffer_end(), 0x801934C0u);
+    EXPECT_EQ(t.yield_data_size(), 0x700Fu);
 
     fx.call(fn::cpu_task_submit, kTaskPool, kCpuFunction, 9u);
-    EXPECT_EQ(task.type(), kTaskCpu);
+    EXPECT_EQ(t.type(), kTaskCpu);
     EXPECT_EQ(task.cpu_function(), kCpuFunction);
     EXPECT_EQ(task.cpu_argument(), 9u);
     EXPECT_EQ(task.state(), kTaskSubmitted);
     fx.call(fn::task_submit_type5, kSecondTask);
-    EXPECT_EQ(g.view<SchedTask>(kSecondTask).type(), kTaskFrameEnd);
+    EXPECT_EQ(g.view<SchedTask>(kSecondTask).os_task().type(), kTaskFrameEnd);
     const os::GuestMessageQueue requests = g.view<os::GuestMessageQueue>(kTaskRequestQueue);
     EXPECT_EQ(requests.valid_count(), 2);
     EXPECT_EQ(g.read_u32(requests.messages()), kTaskPool);

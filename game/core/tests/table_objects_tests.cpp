@@ -181,7 +181,7 @@ TEST_F(TableObjectTest, AFlaggedTypeWakesOnTheFirstUpdateThatSeesItsFlag) {
         fx.call(fn::tabobj_handler, kObject);
         EXPECT_EQ(object.state_index(), 1);
         EXPECT_EQ(object.init_mark(), 1) << "inert";
-        EXPECT_EQ(object.move(), 0u);
+        EXPECT_EQ(object.motion().move(), 0u);
         object.set_update(fn::tabobj_update_wait.vram);
         frame();
         EXPECT_EQ(object.state_index(), 1) << "no flag yet";
@@ -194,7 +194,7 @@ TEST_F(TableObjectTest, AFlaggedTypeWakesOnTheFirstUpdateThatSeesItsFlag) {
         frame();
         EXPECT_EQ(object.state_index(), 4);
         EXPECT_EQ(object.init_mark(), 0);
-        EXPECT_EQ(object.move(), c.move_after);
+        EXPECT_EQ(object.motion().move(), c.move_after);
         EXPECT_EQ(enable.call_count(), enabled + 1);
         EXPECT_EQ(effect_requests.size(), effects + 1);
 
@@ -222,7 +222,7 @@ TEST_F(TableObjectTest, EmptyKindTableSlotsAreSkipped) {
     object.set_update(fn::tabobj_update_release.vram);
     frame();
     EXPECT_EQ(destroy->calls(), (std::vector<std::tuple<GuestAddr>>{{kObject}})) << "it still goes";
-    object.set_vel(1, 5.0f);
+    object.motion().set_vel(1, 5.0f);
     object.set_update(fn::tabobj_update_rise_collect.vram);
     frame();
     EXPECT_EQ(destroy->call_count(), 2u);
@@ -275,7 +275,8 @@ TEST_F(TableObjectTest, TheSpawnerCreatesType4070WhileAnInstanceIsFree) {
     EXPECT_EQ(object.state_index(), 2);
     EXPECT_EQ(g.view<engine::CollisionRecord>(kRecord).touched_handler(), fn::tabobj_contact.vram);
     EXPECT_EQ(g.view<engine::CollisionRecord>(kRecord).list1_request(), 0);
-    EXPECT_EQ(std::make_tuple(object.vel(0), object.vel(1), object.vel(2)), std::make_tuple(-1.0f, -2.0f, -3.0f));
+    EXPECT_EQ(std::make_tuple(object.motion().vel(0), object.motion().vel(1), object.motion().vel(2)),
+              std::make_tuple(-1.0f, -2.0f, -3.0f));
 }
 
 TEST_F(TableObjectTest, OnlyTheType4070EntrySetsTheSpawnHook) {
@@ -307,7 +308,7 @@ TEST_F(TableObjectTest, RisingObjectsAreReplacedOnlyAboveTheirVelocity) {
         replacements.clear();
         const std::size_t destroyed = destroy->call_count();
         game.set_progress_counters(3, 0);
-        object.set_vel(1, c.velocity);
+        object.motion().set_vel(1, c.velocity);
         object.set_update(c.update);
         frame();
         EXPECT_EQ(replacements.size(), c.replaced ? 1u : 0u);
@@ -340,7 +341,7 @@ TEST_F(TableObjectTest, TheProbeStepReportsLandingOnGroundOrACarrier) {
         const auto probes_before = static_cast<std::ptrdiff_t>(probe.call_count());
         const auto pushes_before = static_cast<std::ptrdiff_t>(push.call_count());
         object.set_prev_world_pos(0, c.before_x);
-        object.set_vel(1, c.velocity);
+        object.motion().set_vel(1, c.velocity);
         g.view<engine::ProbeEntry>(kGround).set_hit(c.ground);
         g.view<engine::CollisionBody>(kBody).set_carrier(c.carrier);
         EXPECT_EQ(fx.call(fn::tabobj_probe_step, kObject), c.landed);

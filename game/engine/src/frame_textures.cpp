@@ -10,6 +10,7 @@
 #include "game/core/tilemaps.h"
 #include "game/engine/overlays.h"
 #include "game/engine/texture_blocks.h"
+#include "game/gfx/strips.h"
 #include "game/objects/render_data.h"
 #include "game/objects/strip_sprites.h"
 
@@ -31,12 +32,12 @@ static void frame_texture_free(Guest& g, GuestAddr texture) {
 GAME_ENTRY(8005AB10, frame_texture_free)
 
 static GuestAddr frame_texture_alloc(Guest& g) {
-    const GuestAddr block = g.call(core::fn::heap_alloc_high, kFrameTextureSize);
+    const GuestAddr block = g.call(core::fn::heap_alloc_high, gfx::StripImage::kSize);
     if (block == 0) {
         fail(g, kFrameTextureAllocLine);
         return 0;
     }
-    g.call(core::fn::fill_u16, block, kFrameTextureSize, 0u);
+    g.call(core::fn::fill_u16, block, gfx::StripImage::kSize, 0u);
     return block;
 }
 GAME_ENTRY(8005AB3C, frame_texture_alloc)
@@ -52,7 +53,7 @@ static GuestAddr frame_texels_alloc(Guest& g, u32 a, u32 b) {
 GAME_ENTRY(8005ABB0, frame_texels_alloc)
 
 static void frame_texture_copy(Guest& g, GuestAddr dst, GuestAddr src) {
-    g.call(core::fn::copy_u16, dst, src, kFrameTextureSize);
+    g.call(core::fn::copy_u16, dst, src, gfx::StripImage::kSize);
 }
 GAME_ENTRY(8005ABF4, frame_texture_copy)
 

@@ -7,6 +7,7 @@
 #include "game/core/loader.h"
 #include "game/core/main_loop.h"
 #include "game/core/memory.h"
+#include "game/core/stages.h"
 #include "game/engine/frame_textures.h"
 #include "game/engine/overlays.h"
 #include "game/objects/object.h"
@@ -32,9 +33,6 @@ TypeDescriptor descriptor(Guest& g, GuestAddr d) { return g.view<TypeDescriptor>
 // The pairs of a per-type data request and their loaders, in load order.
 constexpr u32 kTypeDataPairs = 3;
 
-// The stage's placement grid as the collector reads it (stage record + 4).
-constexpr u32 kGridCellsOffset = 0x5C;
-constexpr u32 kStageIdListOffset = 0x60;
 // A placement cell: its count and its 16-byte records, each with a type id first.
 constexpr u32 kPlacementRecordSize = 16;
 // The holding block's record that received the player object.
@@ -265,14 +263,16 @@ GAME_ENTRY(800513F8, type_collect_object)
 
 static s32 type_collect_needed(Guest& g, GuestAddr list, GuestAddr grid, GuestAddr holder) {
     g.call(fn::type_collect_begin, list);
-    const GuestAddr cell = g.read_u32(g.read_u32(grid + kGridCellsOffset));
+    // The grid is the stage record's header; the stage's own type ids follow its cells word.
+    const core::StageRecord stage = g.view<core::StageRecord>(grid - core::kStageHeaderOffset);
+    const GuestAddr cell = g.read_u32(stage.cells());
     const s16 placements = g.read_s16(cell);
     const GuestAddr records = g.read_u32(cell + 4);
     for (s32 i = 0; i < placements; ++i) {
         const u16 id = g.read_u16(records + kPlacementRecordSize * static_cast<u32>(i));
         if (id != kNoTypeId) g.call(fn::type_collect_id, id);
     }
-    for (GuestAddr p = grid + kStageIdListOffset;; p += 2) {
+    for (GuestAddr p = stage.cells_addr() + 4;; p += 2) {
         const u16 id = g.read_u16(p);
         if (id == kNoTypeId) break;
         g.call(fn::type_collect_id, id);
@@ -397,7 +397,7 @@ static u32 object_types_register(Guest& g, GuestAddr registry_word, GuestAddr st
     for (u32 i = 0; i < kCollectListLength; ++i) g.write_u16(ids + 2 * i, kNoTypeId);
     const GuestAddr registry = g.read_u32(registry_word);
     const GuestAddr holder = holding != 0 ? g.read_u32(holding + kHoldingPlayerHolderOffset) : 0;
-    const s32 n = g.call(fn::type_collect_needed, ids, stage + 4, holder);
+    const s32 n = g.call(fn::type_collect_needed, ids, stage + core::kStageHeaderOffset, holder);
     if (n > kMaxNewTypes) {
         fail(g, kTooManyTypesLine);
         return 1;

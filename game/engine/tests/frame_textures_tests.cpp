@@ -13,6 +13,7 @@
 #include "game/engine/frame_textures.h"
 #include "game/engine/overlays.h"
 #include "game/engine/texture_blocks.h"
+#include "game/gfx/strips.h"
 #include "game/objects/render_data.h"
 #include "game/objects/strip_sprites.h"
 
@@ -46,14 +47,14 @@ TEST_F(FrameTextureTest, RecordsAndTexelsComeFromTheHeapsHighEnd) {
     const GuestAddr texture = fx.call(fn::frame_texture_alloc);
     ASSERT_NE(texture, 0u);
     EXPECT_TRUE(in_use(texture));
-    EXPECT_EQ(fx.bytes(texture, kFrameTextureSize), std::vector<u8>(kFrameTextureSize, 0));
+    EXPECT_EQ(fx.bytes(texture, gfx::StripImage::kSize), std::vector<u8>(gfx::StripImage::kSize, 0));
     const GuestAddr texels = fx.call(fn::frame_texels_alloc, 100u, 28u);
     EXPECT_TRUE(in_use(texels));
     EXPECT_LT(texels, texture);  // from the top down
 
     fx.plant_bytes(texels, {1, 2, 3, 4, 5, 6, 7, 8});
     fx.call(fn::frame_texture_copy, texture, texels);
-    EXPECT_EQ(fx.bytes(texture, kFrameTextureSize), fx.bytes(texels, kFrameTextureSize));
+    EXPECT_EQ(fx.bytes(texture, gfx::StripImage::kSize), fx.bytes(texels, gfx::StripImage::kSize));
 
     fx.call(fn::frame_texture_free, GuestAddr{0});
     EXPECT_EQ(buffers.call_count(), 0u);

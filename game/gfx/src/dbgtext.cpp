@@ -249,12 +249,10 @@ GAME_ENTRY(8007FA8C, dbgtext_vprintf)
 
 // Variadic: a2 and a3 go to their home slots, so that the argument pointer
 // walks on into the caller's stack words.
-static s32 dbgtext_printf(Guest& g, GuestAddr state, GuestAddr format, u32 a2, u32 a3) {
-    const GuestAddr home = g.sp();
-    g.write_u32(home + 8, a2);
-    g.write_u32(home + 12, a3);
+static s32 dbgtext_printf(Guest& g, GuestAddr state, GuestAddr format, u32, u32) {
+    const GuestAddr args = abi::home_register_args(g.rdram, *g.ctx, 2);
     const GuestFrame frame(g, 0x18);
-    return g.call(fn::dbgtext_vprintf, state, format, home + 8);
+    return g.call(fn::dbgtext_vprintf, state, format, args);
 }
 GAME_ENTRY(8007FAAC, dbgtext_printf)
 

@@ -269,13 +269,11 @@ GAME_ENTRY(80082140, stream_vprint)
 
 // Variadic: the register arguments go to the caller's home slots, so that the
 // argument pointer walks on into the caller's stack words.
-static s32 stream_print(Guest& g, GuestAddr stream, GuestAddr format, u32 a2, u32 a3) {
-    const GuestAddr home = g.sp();
-    g.write_u32(home + 4, format);
-    g.write_u32(home + 8, a2);
-    g.write_u32(home + 12, a3);
+static s32 stream_print(Guest& g, GuestAddr stream, GuestAddr format, u32, u32) {
+    abi::home_register_args(g.rdram, *g.ctx, 1);
+    const GuestAddr args = abi::slot_address(g.sp(), 2);
     const GuestFrame frame(g, 0x18);
-    return g.call(fn::stream_vprint, stream, format, home + 8);
+    return g.call(fn::stream_vprint, stream, format, args);
 }
 GAME_ENTRY(80082174, stream_print)
 
@@ -377,13 +375,7 @@ GAME_ENTRY(8008A510, format_print)
 
 // Prints nothing; the register arguments go to their home slots as the
 // variadic routine's prologue leaves them.
-static void debug_print_stub(Guest& g, GuestAddr format, u32 a1, u32 a2, u32 a3) {
-    const GuestAddr home = g.sp();
-    g.write_u32(home, format);
-    g.write_u32(home + 4, a1);
-    g.write_u32(home + 8, a2);
-    g.write_u32(home + 12, a3);
-}
+static void debug_print_stub(Guest& g, GuestAddr, u32, u32, u32) { abi::home_register_args(g.rdram, *g.ctx, 0); }
 GAME_ENTRY(8008AD5C, debug_print_stub)
 
 static void format_float_field(Guest& g, GuestAddr field, u32 conv) {

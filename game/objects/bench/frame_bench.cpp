@@ -110,12 +110,12 @@ struct GuestWorld {
             g.call(fn::object_hierarchy_reset, o.addr());
             o.set_pause_check(fn::object_is_paused_default.vram);
             o.set_update(kUpdateVram);
-            o.set_move(fn::object_apply_velocity.vram);
+            o.motion().set_move(fn::object_apply_velocity.vram);
             o.set_render_kind(0);
             o.set_render(o.addr() + 0x1FC);
             g.view<RenderRecord>(o.render()).set_reach_x(40);
             g.view<RenderRecord>(o.render()).set_reach_y(40);
-            const MotionBlock mb = g.view<MotionBlock>(o.addr() + kMotionBlockOffset);
+            const MotionBlock mb = o.motion();
             for (u32 a = 0; a < 3; ++a) mb.set_move_scale(a, 1.0f);
             o.set_pos(0, static_cast<f32>(i % 300));
             o.set_pos(1, static_cast<f32>(i % 200));

@@ -229,8 +229,8 @@ static u32 object_init_full(Guest& g, GuestAddr obj, u32 id, u32 x_bits, u32 y_b
     if (id_kind(id) == kIdKindFixedPlace) {
         const GuestAddr block_b = g.view<engine::TypeDescriptor>(o.descriptor()).extra_block_b();
         if (block_b != 0) {
-            g.write_u32(o.vel_addr(0), g.read_u32(block_b + 4));
-            g.write_u32(o.vel_addr(1), g.read_u32(block_b + 8));
+            g.write_u32(o.motion().vel_addr(0), g.read_u32(block_b + 4));
+            g.write_u32(o.motion().vel_addr(1), g.read_u32(block_b + 8));
         }
     }
     if (o.wants_body() != 0 && g.call(engine::fn::object_collision_body_create, obj) == 0) return 0;

@@ -1,6 +1,7 @@
 #include "game/objects/membership.h"
 
 #include "game/core/fault.h"
+#include "game/engine/object_types.h"
 #include "game/objects/collision.h"
 #include "game/objects/manager.h"
 #include "game/objects/object.h"
@@ -227,7 +228,7 @@ static u32 object_set_frozen(Guest& g, GuestAddr obj, u8 flag) {
         return 1;
     }
     o.set_frozen(flag);
-    if (o.descriptor() != 0) g.write_u8(o.descriptor() + kDescriptorFrozenOffset, flag);
+    if (o.descriptor() != 0) g.view<engine::TypeDescriptor>(o.descriptor()).set_frozen(flag);
     return 1;
 }
 GAME_ENTRY(800461F4, object_set_frozen)

@@ -12,7 +12,7 @@
 namespace game::objects {
 
 namespace {
-MotionBlock motion_of(const Guest& g, GuestAddr obj) { return g.view<MotionBlock>(obj + kMotionBlockOffset); }
+MotionBlock motion_of(const Guest& g, GuestAddr obj) { return g.view<GameObject>(obj).motion(); }
 }  // namespace
 
 // Direction bits of a moving object; 0 at rest. Bits 0x10 and 0x20 test the
@@ -109,7 +109,9 @@ static u32 object_has_velocity(Guest& g, GuestAddr obj) {
 }
 GAME_ENTRY(80048548, object_has_velocity)
 
-static void object_save_velocity(Guest& g, GuestAddr obj) { g.call(fn::motion_save_velocity, obj + kMotionBlockOffset); }
+static void object_save_velocity(Guest& g, GuestAddr obj) {
+    g.call(fn::motion_save_velocity, g.view<GameObject>(obj).motion().addr());
+}
 GAME_ENTRY(80048EDC, object_save_velocity)
 
 // One step of value `axis` toward its target; 1 on the step that reaches it.

@@ -27,9 +27,6 @@ engine::TypeDescriptor descriptor_of(Guest& g, const GameObject& o) {
 GuestAddr shared_texture(Guest& g, const GameObject& o) { return descriptor_of(g, o).render_data().texture(); }
 u32 default_animation(Guest& g, const GameObject& o) { return descriptor_of(g, o).render_data().palette(); }
 
-// A frame texture's strip buffer (its word +0x18).
-constexpr u32 kTextureStripsOffset = 0x18;
-
 // The sizes strip_image_sizes reports: strip bytes and header bytes.
 struct StripSizes {
     u32 strips;
@@ -166,10 +163,10 @@ static u32 render_kind_init_texture(Guest& g, GuestAddr obj) {
     if (block == 0) return 0;
     r.set_strips(block + sizes.header);
     r.set_strips_spare(block + sizes.header + sizes.strips);
-    const GuestAddr source = g.read_u32(shared + kTextureStripsOffset);
+    const GuestAddr source = g.view<gfx::StripImage>(shared).strips();
     g.call(core::fn::copy_u16, r.strips(), source, sizes.strips);
     g.call(core::fn::copy_u16, r.strips_spare(), source, sizes.strips);
-    g.write_u32(r.texture() + kTextureStripsOffset, r.strips());
+    g.view<gfx::StripImage>(r.texture()).set_strips(r.strips());
     return 1;
 }
 GAME_ENTRY(800455DC, render_kind_init_texture)

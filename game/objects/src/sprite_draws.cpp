@@ -9,6 +9,7 @@
 #include "game/core/main_loop.h"
 #include "game/core/splines.h"
 #include "game/core/view.h"
+#include "game/engine/object_types.h"
 #include "game/engine/view.h"
 #include "game/gfx/draw_records.h"
 #include "game/gfx/kind8.h"
@@ -74,8 +75,6 @@ void build_sprite_matrix(Guest& g, const GameObject& o, const RenderRecord& rec,
     g.call(gfx::fn::mtxf_to_fixed, matrix_block, m);
 }
 
-// A type descriptor's render data.
-inline constexpr u32 kDescriptorRenderData = 0x48;
 inline constexpr f32 kViewDepthOffset = 500.0f;
 inline constexpr f32 kNearDepthSpan = 120.0f;
 inline constexpr f32 kNearestDrawnDepth = 10.0f;
@@ -112,7 +111,7 @@ GAME_ENTRY(8005DBCC, polygon_record_set_mode)
 
 // The texels of frame (column, row) of the type's image.
 static void draw_record_set_texels(Guest& g, GuestAddr record, GuestAddr descriptor, s32 column, s16 row) {
-    const RenderData rd = g.view<RenderData>(descriptor + kDescriptorRenderData);
+    const RenderData rd = g.view<engine::TypeDescriptor>(descriptor).render_data();
     const gfx::ObjSpritesRecord r = g.view<gfx::ObjSpritesRecord>(record);
     r.set_texture(rd.image() + static_cast<u32>(rd.frame_bytes() * column + rd.stride() * row));
     r.set_set(rd.texture());

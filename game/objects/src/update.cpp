@@ -72,7 +72,7 @@ GAME_ENTRY(80048A84, object_update_if_running)
 
 static void object_run_move(Guest& g, GuestAddr obj) {
     const GameObject o = g.view<GameObject>(obj);
-    if (!below_pause_level(g, o) && o.move() != 0) g.call_address<void(GuestAddr)>(o.move(), obj);
+    if (!below_pause_level(g, o) && o.motion().move() != 0) g.call_address<void(GuestAddr)>(o.motion().move(), obj);
 }
 GAME_ENTRY(80048AE0, object_run_move)
 

@@ -38,7 +38,7 @@ struct AnimationTest : ::testing::Test, ManagerFixture {
         t.set_values(kValues);
     }
     u32 step() { return g.call_address<u32(GuestAddr)>(o.anim_stepper(), o.addr()); }
-    MotionBlock motion() { return g.view<MotionBlock>(o.addr() + kMotionBlockOffset); }
+    MotionBlock motion() { return o.motion(); }
 };
 
 TEST_F(AnimationTest, SteppersRunTheirSequences) {
@@ -249,7 +249,7 @@ TEST_F(AnimationTest, MotionBlockServices) {
     EXPECT_EQ(fx.bytes(kOut, MotionBlock::kSize), fx.bytes(m.addr(), MotionBlock::kSize));
     fx.call(fn::motion_block_clear, m.addr());
     EXPECT_EQ(fx.bytes(m.addr(), MotionBlock::kSize), std::vector<u8>(MotionBlock::kSize, 0));
-    EXPECT_EQ(o.move(), 0u);
+    EXPECT_EQ(o.motion().move(), 0u);
     fx.call(fn::motion_block_copy, GuestAddr{0}, kOut);
     fx.call(fn::motion_block_copy, kOut, GuestAddr{0});
     EXPECT_EQ(fx.take_asserts(), (std::vector<game::testing::AssertCall>{{kObjectsAssertFile, kMotionCopyDestinationLine},

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "game/engine/object_types.h"
 #include "manager_fixture.h"
 
 namespace {
@@ -130,10 +131,10 @@ TEST_F(MembershipTest, FreezingATreeMarksEveryObjectAndItsDescriptor) {
     fx.call(fn::object_freeze_tree, parent.addr());
     EXPECT_EQ(parent.frozen(), 1);
     EXPECT_EQ(child.frozen(), 1);
-    EXPECT_EQ(g.read_u8(kDescriptor + kDescriptorFrozenOffset), 1);
+    EXPECT_EQ(g.view<game::engine::TypeDescriptor>(kDescriptor).frozen(), 1);
     fx.call(fn::object_unfreeze_tree, parent.addr());
     EXPECT_EQ(child.frozen(), 0);
-    EXPECT_EQ(g.read_u8(kDescriptor + kDescriptorFrozenOffset), 0);
+    EXPECT_EQ(g.view<game::engine::TypeDescriptor>(kDescriptor).frozen(), 0);
 }
 
 TEST_F(MembershipTest, SuspendedObjectsResumeLastFirst) {

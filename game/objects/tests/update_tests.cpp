@@ -34,7 +34,7 @@ struct UpdateTest : ::testing::Test, ManagerFixture {
         o.set_update_level(level);
         o.set_pause_check(fn::object_is_paused_default.vram);
         o.set_update(kUpdate);
-        o.set_move(kMove);
+        o.motion().set_move(kMove);
         o.set_release(kRelease);
         return o;
     }
@@ -67,7 +67,7 @@ TEST_F(UpdateTest, MovesAreGatedTwice) {
     fx.call(fn::object_move_if_running, o.addr());
     EXPECT_TRUE(log.empty());
     o.set_update_level(2);
-    o.set_move(0);
+    o.motion().set_move(0);
     fx.call(fn::object_run_move, o.addr());
     EXPECT_TRUE(log.empty());
 }
@@ -133,18 +133,18 @@ TEST_F(UpdateTest, AWholeFrameRunsTheStepsInOrder) {
 
     const GameObject parent = handled(0, 1), child = handled(1, 1), paused = handled(2, 0), fresh = handled(3, 1);
     for (const GameObject& o : {parent, child, paused, fresh}) {
-        o.set_move(fn::object_apply_velocity.vram);
-        g.view<MotionBlock>(o.addr() + kMotionBlockOffset).set_move_scale(0, 1.0f);
+        o.motion().set_move(fn::object_apply_velocity.vram);
+        o.motion().set_move_scale(0, 1.0f);
         o.set_pos(2, 500.0f);
         o.set_prev_world_pos(2, 500.0f);
     }
     parent.set_pos(0, 100.0f);
-    parent.set_vel(0, 2.0f);
+    parent.motion().set_vel(0, 2.0f);
     child.set_pos(0, 10.0f);
     child.set_pos(2, 0.0f);
     fx.call(fn::object_attach_child, parent.addr(), child.addr());
     paused.set_pos(0, 50.0f);
-    paused.set_vel(0, 5.0f);
+    paused.motion().set_vel(0, 5.0f);
     fresh.set_pos(0, 7.0f);
     activate(parent);
     activate(paused);
@@ -155,12 +155,12 @@ TEST_F(UpdateTest, AWholeFrameRunsTheStepsInOrder) {
     fx.fake_raw(kUpdate, [&](Guest& gg) {
         const GuestAddr o = static_cast<u32>(gg.ctx->r[kestro::kA0]);
         order.push_back("update " + game::testing::hex(o));
-        if (o == parent.addr()) parent.set_vel(0, 3.0f);
+        if (o == parent.addr()) parent.motion().set_vel(0, 3.0f);
     });
     fx.call(fn::manager_frame_update, kManager);
 
     EXPECT_EQ(order, (std::vector<std::string>{"update " + h(parent), "update " + h(child), "update " + h(fresh)}));
-    EXPECT_EQ(g.view<MotionBlock>(parent.addr() + kMotionBlockOffset).vel_before(0), 2.0f);
+    EXPECT_EQ(parent.motion().vel_before(0), 2.0f);
     EXPECT_EQ(parent.world_pos(0), 100.0f);  // placed before its move
     EXPECT_EQ(parent.pos(0), 103.0f);
     EXPECT_EQ(child.world_pos(0), 110.0f);

@@ -16,6 +16,7 @@ namespace game::os {
 
 // The console's records, as the runtime describes them.
 using tidewright::GuestMessageQueue;
+using tidewright::GuestTask;
 using tidewright::GuestThread;
 using tidewright::GuestTimer;
 using tidewright::PiHandle;

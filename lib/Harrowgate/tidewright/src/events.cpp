@@ -5,6 +5,7 @@
 #include <bit>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -193,7 +194,8 @@ void task_thread_func(std::uint8_t* rdram) {
         if (task == nullptr) return;
         auto* run_task = s.rsp_run_task.load();
         if (run_task == nullptr || !run_task(rdram, task)) {
-            std::fprintf(stderr, "Failed to execute task type: %u\n", task->type());
+            const std::optional<GuestTask> record = task_record_at(rdram, task);
+            std::fprintf(stderr, "Failed to execute task type: %u\n", record ? record->type() : 0u);
             KESTRO_FATAL_EXIT();
         }
         post_event_message(kEventSp);
@@ -246,16 +248,16 @@ void post_event_message(std::uint32_t event) {
 void post_si_message() { post_event_message(kEventSi); }
 
 void submit_sp_task(std::uint8_t* rdram, std::uint32_t task) {
-    if (!kestro::guest_range_ok(task, sizeof(OSTask)) || (task & 3u) != 0) {
+    if (!kestro::guest_range_ok(task, GuestTask::kSize) || (task & 3u) != 0) {
         std::fprintf(stderr, "[WARN] SP task record at 0x%08X is not in guest memory; task ignored\n", task);
         return;
     }
-    const auto* record = reinterpret_cast<const OSTask*>(rdram + kestro::guest_offset(task));
-    if (record->type() == kGraphicsTask) {
+    const GuestTask record(rdram, task);
+    if (record.type() == kGraphicsTask) {
         // A copy, so the game may reuse its record at once.
-        post_graphics_action(SpTaskAction{*record});
+        post_graphics_action(SpTaskAction{copy_task(record)});
     } else {
-        events().sp_tasks.enqueue(record);
+        events().sp_tasks.enqueue(reinterpret_cast<const OSTask*>(rdram + kestro::guest_offset(task)));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "kestro/guest_memory.h"
 #include "tidewright/graphics_actions.h"
@@ -47,16 +48,17 @@ std::uint16_t inverse_sqrt_entry(std::uint32_t i) {
     return static_cast<std::uint16_t>(b >> 1);
 }
 
-bool task_in_guest_memory(const std::uint8_t* rdram, const OSTask* task) {
-    const auto base = reinterpret_cast<std::uintptr_t>(rdram), p = reinterpret_cast<std::uintptr_t>(task);
-    return p >= base && p - base <= kestro::kGuestWindow - sizeof(OSTask);
-}
-
 const RspCallbacks kDefaultCallbacks{rsp_init_tables, run_rsp_task};
 
 }  // namespace
 
 const RspCallbacks& default_rsp_callbacks() { return kDefaultCallbacks; }
+
+std::optional<GuestTask> task_record_at(std::uint8_t* rdram, const OSTask* task) {
+    const auto base = reinterpret_cast<std::uintptr_t>(rdram), p = reinterpret_cast<std::uintptr_t>(task);
+    if (p < base || p - base > kestro::kGuestWindow - GuestTask::kSize) return std::nullopt;
+    return GuestTask(rdram, kestro::kGuestBase + static_cast<std::uint32_t>(p - base));
+}
 
 void set_rsp_microcode_lookup(RspMicrocodeLookup lookup) { g_lookup.store(lookup); }
 
@@ -68,28 +70,31 @@ void rsp_init_tables() {
 }
 
 bool run_rsp_task(std::uint8_t* rdram, const OSTask* task) {
-    if (!task_in_guest_memory(rdram, task)) {
+    const std::optional<GuestTask> record = task_record_at(rdram, task);
+    if (!record) {
         std::fprintf(stderr, "[WARN] RSP task record lies outside guest memory\n");
         return false;
     }
-    const std::uint32_t type = task->type();
+    const OSTask copy = copy_task(*record);
     const RspMicrocodeLookup lookup = g_lookup.load();
-    RspUcodeFunc* ucode = lookup ? lookup(task) : nullptr;
+    RspUcodeFunc* ucode = lookup ? lookup(&copy) : nullptr;
     if (ucode == nullptr) {
-        std::fprintf(stderr, "No registered RSP ucode for %u (returned `nullptr`)\n", type);
+        std::fprintf(stderr, "No registered RSP ucode for %u (returned `nullptr`)\n", copy.type());
         return false;
     }
 
     // The mask keeps the data inside the guest window whatever the game wrote.
     static_assert(kRspDataAddressMask + kRspDmemDataSize <= kestro::kGuestWindow);
-    const std::uint32_t data = task->words[OSTask::kUcodeData] & kRspDataAddressMask;
+    const std::uint32_t data = copy.ucode_data() & kRspDataAddressMask;
     // Both sides keep guest memory's word layout, so whole words copy as they are.
-    std::memcpy(g_dmem + kRspDmemTaskOffset, task->words.data(), sizeof(OSTask));
+    static_assert(kRspDmemTaskOffset + sizeof copy.words == kRspDmemSize);
+    std::memcpy(g_dmem + kRspDmemTaskOffset, copy.words.data(), sizeof copy.words);
     std::memcpy(g_dmem, rdram + data, kRspDmemDataSize);
 
-    const std::uint32_t exit_reason = ucode(rdram, task->words[OSTask::kUcode]);
+    const std::uint32_t exit_reason = ucode(rdram, copy.ucode());
     if (exit_reason != kRspExitBroke) {
-        std::fprintf(stderr, "RSP ucode %u exited unexpectedly. exit_reason: %i\n", type, static_cast<int>(exit_reason));
+        std::fprintf(stderr, "RSP ucode %u exited unexpectedly. exit_reason: %i\n", copy.type(),
+                     static_cast<int>(exit_reason));
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "kestro/guest_memory.h"
@@ -26,7 +27,7 @@ struct UcodeCall {
 };
 UcodeCall g_call;
 std::uint32_t g_exit_reason = tidewright::kRspExitBroke;
-const OSTask* g_looked_up = nullptr;
+std::optional<OSTask> g_looked_up;  // what the lookup was shown
 
 std::uint32_t fake_ucode(std::uint8_t* rdram, std::uint32_t ucode_address) {
     ++g_call.calls;
@@ -37,7 +38,7 @@ std::uint32_t fake_ucode(std::uint8_t* rdram, std::uint32_t ucode_address) {
 }
 
 tidewright::RspUcodeFunc* audio_only_lookup(const OSTask* task) {
-    g_looked_up = task;
+    g_looked_up = *task;
     return task->type() == tidewright::kAudioTask ? fake_ucode : nullptr;
 }
 
@@ -48,7 +49,7 @@ protected:
         ASSERT_NE(rdram, nullptr);
         g_call = {};
         g_exit_reason = tidewright::kRspExitBroke;
-        g_looked_up = nullptr;
+        g_looked_up.reset();
         tidewright::set_rsp_microcode_lookup(audio_only_lookup);
         std::memset(tidewright::rsp_dmem(), 0xCD, tidewright::kRspDmemSize);
         for (std::uint32_t i = 0; i < 0x1000; i += 4) {
@@ -75,7 +76,9 @@ TEST_F(RspTask, AnAudioTaskRunsWithTheTaskAndTheMicrocodeDataInDmem) {
     ASSERT_TRUE(tidewright::run_rsp_task(rdram, task));
 
     ASSERT_EQ(g_call.calls, 1);
-    EXPECT_EQ(g_looked_up, task);
+    ASSERT_TRUE(g_looked_up.has_value());
+    for (std::uint32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(g_looked_up->words[i], kestro::read_u32(rdram, kTaskAddress + 4 * i)) << i;
     EXPECT_EQ(g_call.rdram, rdram);
     EXPECT_EQ(g_call.ucode_address, kUcodeText);
     const std::vector<std::uint8_t>& dmem = g_call.dmem;
@@ -119,7 +122,7 @@ TEST_F(RspTask, ARecordOutsideGuestMemoryIsNotRead) {
     EXPECT_FALSE(tidewright::run_rsp_task(rdram, &host));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("outside guest memory"), std::string::npos);
     EXPECT_EQ(g_call.calls, 0);
-    EXPECT_EQ(g_looked_up, nullptr);
+    EXPECT_FALSE(g_looked_up.has_value());
 }
 
 TEST(RspTables, TheReciprocalTableHoldsTheKnownEntries) {

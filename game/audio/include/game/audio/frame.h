@@ -5,6 +5,7 @@
 // commands, runs the synthesis and fills the console task that makes the audio
 // microcode run the frame's command list.
 #include "game/entry.h"
+#include "game/os_bridges.h"
 #include "game/record.h"
 
 namespace game::audio {
@@ -12,22 +13,7 @@ namespace game::audio {
 // The console's task record followed by what the audio manager thread copies
 // with it.
 #define GAME_AUDIO_TASK_FIELDS(FIELD, ARRAY) \
-    FIELD(type, u32, 0x00)                   \
-    FIELD(flags, u32, 0x04)                  \
-    FIELD(boot_ucode, GuestAddr, 0x08)       \
-    FIELD(boot_ucode_size, u32, 0x0C)        \
-    FIELD(ucode, GuestAddr, 0x10)            \
-    FIELD(ucode_size, u32, 0x14)             \
-    FIELD(ucode_data, GuestAddr, 0x18)       \
-    FIELD(ucode_data_size, u32, 0x1C)        \
-    FIELD(dram_stack, GuestAddr, 0x20)       \
-    FIELD(dram_stack_size, u32, 0x24)        \
-    FIELD(output_buffer, GuestAddr, 0x28)    \
-    FIELD(output_buffer_size, u32, 0x2C)     \
-    FIELD(data, GuestAddr, 0x30)             \
-    FIELD(data_size, u32, 0x34)              \
-    FIELD(yield_data, GuestAddr, 0x38)       \
-    FIELD(yield_data_size, u32, 0x3C)        \
+    FIELD(os_task, os::GuestTask, 0x00)      \
     FIELD(done_queue, GuestAddr, 0x40)       \
     FIELD(done_message, u32, 0x44)           \
     FIELD(word48, u32, 0x48)

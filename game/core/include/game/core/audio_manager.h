@@ -11,10 +11,9 @@ namespace game::core {
 inline constexpr GuestAddr kAudioRetraceQueue = 0x8010A718u;
 inline constexpr GuestAddr kAudioRetraceMessages = 0x8010A73Cu;
 inline constexpr GuestAddr kAudioClientNode = 0x8010A730u;
-inline constexpr GuestAddr kAudioTaskRecord = 0x8010A740u;
 // Refreshed from the engine's task every cycle: the console task, the reply
 // queue and message, and the state.
-inline constexpr u32 kAudioTaskRefreshBytes = 0x4C;
+inline constexpr GuestAddr kAudioTaskRecord = 0x8010A740u;
 
 #define GAME_CORE_AUDIO_MANAGER_FUNCTIONS(X)               \
     X(80071D40, 0x2C, audio_run_flag_set, void())          \

@@ -46,8 +46,6 @@ inline constexpr s32 kEepromThreadPriority = 16;
 inline constexpr u32 kEepromTypeExpected = 2;  // 16 Kbit
 // ROM data: the number of 8-byte blocks of each EEPROM type.
 inline constexpr GuestAddr kEepromBlockCounts = 0x800A9A24u;
-// The controller manager's token queue (at +0x28 of its record).
-inline constexpr u32 kControllerTokenQueueOffset = 0x28;
 
 #define GAME_CORE_EEPROM_FUNCTIONS(X)                                                                        \
     X(8007CDA0, 0x2C, eeprom_take_token, void(GuestAddr))                                                    \

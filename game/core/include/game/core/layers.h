@@ -22,9 +22,6 @@ inline constexpr u8 kScrollModeOwnFactors = 0x11;
 // The stamp layer's stamp count (object +0x1E0); stamps stop at 256.
 inline constexpr u32 kStampCountOffset = 0x1E0;
 inline constexpr s32 kStampLimit = 256;
-inline constexpr u16 kButtonA = 0x8000;
-// Where a pad record keeps its buttons.
-inline constexpr u32 kPadButtonsOffset = 0x0C;
 // Half the screen's height: the depth at which a layer moves 1:1 lies this far
 // from the eye divided by the tangent of half the field of view.
 inline constexpr f32 kHalfScreenHeight = 120.0f;

@@ -92,10 +92,8 @@ inline constexpr u32 kView = 0x478;            // the engine's view record
 inline constexpr u32 kStage = 0x57C;           // the stage block
 inline constexpr u32 kDestinations = 0x5CC;    // the stage's four default destination records
 inline constexpr u32 kTypeRegistry = 0x634;    // the engine's object-type registry
-inline constexpr u32 kHoldingQueue = 0x8D0;    // the object holding-queue word
 inline constexpr u32 kObjectManager = 0x958;
-inline constexpr u32 kDrawList = 0x9C8;   // the slot list the frame's draw list is built from
-inline constexpr u32 kKindTable = 0xA68;  // the engine's object kind table
+inline constexpr u32 kDrawList = 0x9C8;  // the slot list the frame's draw list is built from
 inline constexpr u32 kEngineBlock = 0xAA0;
 }  // namespace game_state_block
 inline constexpr u32 kDeferredCallCapacity = 20;

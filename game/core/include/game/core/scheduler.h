@@ -6,28 +6,14 @@
 #include "game/entry.h"
 #include "game/gfx/buffers.h"
 #include "game/gfx/strips.h"
+#include "game/os_bridges.h"
 #include "game/record.h"
 
 namespace game::core {
 
-// A task record: the console's 64-byte task, then the scheduler's fields.
+// A task record: the console's task, then the scheduler's fields.
 #define GAME_CORE_SCHED_TASK_FIELDS(FIELD, ARRAY)     \
-    FIELD(type, u32, 0x00)                            \
-    FIELD(flags, u32, 0x04)                           \
-    FIELD(boot_ucode, GuestAddr, 0x08)                \
-    FIELD(boot_ucode_size, u32, 0x0C)                 \
-    FIELD(ucode, GuestAddr, 0x10)                     \
-    FIELD(ucode_size, u32, 0x14)                      \
-    FIELD(ucode_data, GuestAddr, 0x18)                \
-    FIELD(ucode_data_size, u32, 0x1C)                 \
-    FIELD(dram_stack, GuestAddr, 0x20)                \
-    FIELD(dram_stack_size, u32, 0x24)                 \
-    FIELD(output_buffer, GuestAddr, 0x28)             \
-    FIELD(output_buffer_end, GuestAddr, 0x2C)         \
-    FIELD(data, GuestAddr, 0x30)                      \
-    FIELD(data_size, u32, 0x34)                       \
-    FIELD(yield_data, GuestAddr, 0x38)                \
-    FIELD(yield_data_size, u32, 0x3C)                 \
+    FIELD(os_task, os::GuestTask, 0x00)               \
     FIELD(reply_queue, GuestAddr, 0x40)               \
     FIELD(reply_message, u32, 0x44)                   \
     FIELD(state, u32, 0x48)                           \
@@ -84,8 +70,7 @@ inline constexpr Global<GuestAddr> kCurrentDpTask{0x8010B26Cu};
 
 // The graphics task template (ROM data), whose boot microcode size is set at
 // start-up; the microcode table is `gfx::kMicrocodeTable`.
-inline constexpr GuestAddr kGfxTaskTemplate = 0x800A8490u;
-inline constexpr Global<u32> kGfxTemplateBootUcodeSize{0x800A849Cu};
+inline constexpr Global<os::GuestTask> kGfxTaskTemplate{0x800A8490u};
 inline constexpr u32 kBootUcodeSize = 0x80091640u - 0x80091570u;
 // The RDP output buffer of graphics tasks.
 inline constexpr GuestAddr kRdpOutput = 0x801834C0u;

@@ -12,8 +12,6 @@ inline constexpr GuestAddr kShakeOffsets = 0x800A6ED0u;
 inline constexpr u32 kShakeRowLength = 8;
 // The object's appearance variant, 0 to 3.
 inline constexpr u32 kObjectVariantOffset = 0x1EC;
-// Where a type descriptor keeps its base animation number.
-inline constexpr u32 kDescriptorBaseAnimationOffset = 0x88;
 inline constexpr u32 kVariantSound = 618;
 inline constexpr s32 kScreenRight = 320;
 inline constexpr s32 kScreenBottom = 240;

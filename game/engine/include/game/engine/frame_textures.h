@@ -1,9 +1,10 @@
 #pragma once
-// Frame textures and sprite-sheet render data: frame texture records and
-// their texels from the high end of the heap, the release of a type's render
-// data by its kind, and the loader of the sprite-sheet kind, which opens the
-// type's images as a map resource, resolves addresses that still name blocks
-// of loaded overlays and composes images stored in pieces.
+// Frame textures and sprite-sheet render data: frame texture records (strip
+// images, gfx::StripImage) and their texels from the high end of the heap, the
+// release of a type's render data by its kind, and the loader of the
+// sprite-sheet kind, which opens the type's images as a map resource, resolves
+// addresses that still name blocks of loaded overlays and composes images
+// stored in pieces.
 #include "game/entry.h"
 #include "game/record.h"
 
@@ -45,7 +46,6 @@ inline constexpr u32 kResourceLayoutOffset = 0x20;
     FIELD(packed, GuestAddr, 0x20)
 KESTRO_RECORD(SheetPieces, 36, GAME_ENGINE_SHEET_PIECES_FIELDS);
 
-inline constexpr u32 kFrameTextureSize = 32;
 // The release routine of each render-data kind (ROM data).
 inline constexpr GuestAddr kRenderDataReleases = 0x800A6150u;
 // An address with any of these bits set names a block of a loaded overlay.

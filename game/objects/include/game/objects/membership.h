@@ -9,8 +9,6 @@ namespace game::objects {
 inline constexpr s16 kPlayerEntry = 5;
 inline constexpr s32 kFirstFreeEntry = 6;
 inline constexpr s32 kLastFreeEntry = 123;
-// The type descriptor's copy of the frozen flag.
-inline constexpr u32 kDescriptorFrozenOffset = 0x94;
 
 #define GAME_OBJECTS_MEMBERSHIP_FUNCTIONS(X)                                \
     X(80043830, 0x6C, object_is_unlisted, u32(GuestAddr))                   \

@@ -1,26 +1,13 @@
 #pragma once
-// The motion block every object carries at +0xC4: velocity, the velocity at
-// the start of the frame, a target velocity with per-axis steps, the factors
-// and offsets of the next move, and the move callback; the default move.
+// The routines of the motion block every object carries (GameObject's
+// `motion`): velocity, the velocity at the start of the frame, a target
+// velocity with per-axis steps, the factors and offsets of the next move, and
+// the move callback; the default move.
 #include "game/entry.h"
+#include "game/objects/object.h"
 #include "game/record.h"
 
 namespace game::objects {
-
-#define GAME_OBJECTS_MOTION_BLOCK_FIELDS(FIELD, ARRAY)          \
-    ARRAY(vel, f32, 0x00, 3)                                    \
-    ARRAY(vel_before, f32, 0x0C, 3)                             \
-    ARRAY(vel_target, f32, 0x18, 3)                             \
-    ARRAY(vel_step, f32, 0x24, 3)                               \
-    ARRAY(motion_aux, f32, 0x30, 3)                             \
-    ARRAY(move_scale, f32, 0x3C, 3) /* of the next move only */ \
-    ARRAY(move_add, f32, 0x48, 3)                               \
-    FIELD(ground_angle, f32, 0x5C)                              \
-    FIELD(direction_bits, u32, 0x64)                            \
-    FIELD(move, GuestAddr, 0x6C)
-KESTRO_RECORD(MotionBlock, 112, GAME_OBJECTS_MOTION_BLOCK_FIELDS);
-
-inline constexpr u32 kMotionBlockOffset = 0xC4;
 
 // The 44-byte motion record of an overlay: two object words, then the
 // target, step and aux vectors.

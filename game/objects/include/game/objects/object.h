@@ -7,6 +7,22 @@
 
 namespace game::objects {
 
+// An object's motion block: velocity, the velocity at the start of the frame,
+// a target velocity with per-axis steps, the factors and offsets of the next
+// move, and the move callback (game/objects/motion.h has its routines).
+#define GAME_OBJECTS_MOTION_BLOCK_FIELDS(FIELD, ARRAY)          \
+    ARRAY(vel, f32, 0x00, 3)                                    \
+    ARRAY(vel_before, f32, 0x0C, 3)                             \
+    ARRAY(vel_target, f32, 0x18, 3)                             \
+    ARRAY(vel_step, f32, 0x24, 3)                               \
+    ARRAY(motion_aux, f32, 0x30, 3)                             \
+    ARRAY(move_scale, f32, 0x3C, 3) /* of the next move only */ \
+    ARRAY(move_add, f32, 0x48, 3)                               \
+    FIELD(ground_angle, f32, 0x5C)                              \
+    FIELD(direction_bits, u32, 0x64)                            \
+    FIELD(move, GuestAddr, 0x6C)
+KESTRO_RECORD(MotionBlock, 112, GAME_OBJECTS_MOTION_BLOCK_FIELDS);
+
 #define GAME_OBJECTS_GAME_OBJECT_FIELDS(FIELD, ARRAY)                                       \
     FIELD(magic, u32, 0x000)                                                                \
     FIELD(frozen, u8, 0x004)                                                                \
@@ -44,8 +60,7 @@ namespace game::objects {
     FIELD(persp_offset_y, f32, 0x0BC)                                                       \
     FIELD(reach_x, s16, 0x0C0)                                                              \
     FIELD(reach_y, s16, 0x0C2)                                                              \
-    ARRAY(vel, f32, 0x0C4, 3) /* the motion block's first field */                          \
-    FIELD(move, GuestAddr, 0x130)                                                           \
+    FIELD(motion, MotionBlock, 0x0C4)                                                       \
     FIELD(motion_word, u32, 0x134)                                                          \
     FIELD(frame_index, u32, 0x138)                                                          \
     FIELD(base_width, s16, 0x13C)                                                           \

@@ -1,8 +1,9 @@
 #pragma once
 // The console OS records in guest memory, laid out by the game as the console's
-// SDK declares them: threads, message queues, timers, video modes and the PI
-// handle and I/O message. The runtime's services and game code read and write
-// them through these views alone. Fields nobody reads are left out.
+// SDK declares them: threads, message queues, timers, video modes, the PI
+// handle and I/O message, and the RSP task. The runtime's services and game
+// code read and write them through these views alone. Fields nobody reads are
+// left out.
 #include <cstdint>
 
 #include "kestro/record.h"
@@ -125,5 +126,28 @@ KESTRO_RECORD(PiHandle, 0x74, TIDEWRIGHT_PI_HANDLE_FIELDS);
     FIELD(size, std::uint32_t, 0x10)                  \
     FIELD(handle, std::uint32_t, 0x14)
 KESTRO_RECORD(PiIoMessage, 0x18, TIDEWRIGHT_PI_IO_MESSAGE_FIELDS);
+
+// A task for the RSP: the microcode to run and the memory it works on. A
+// game's scheduler keeps one at the head of a record of its own. Graphics
+// tasks use the output buffer for the RDP commands, with its end address in
+// `output_buffer_end`; an audio task's data is its command list.
+#define TIDEWRIGHT_GUEST_TASK_FIELDS(FIELD, ARRAY)                                                  \
+    FIELD(type, std::uint32_t, 0x00) /* kGraphicsTask, kAudioTask, ... */                           \
+    FIELD(flags, std::uint32_t, 0x04)                                                               \
+    FIELD(boot_ucode, std::uint32_t, 0x08)                                                          \
+    FIELD(boot_ucode_size, std::uint32_t, 0x0C)                                                     \
+    FIELD(ucode, std::uint32_t, 0x10) /* the microcode's text */                                    \
+    FIELD(ucode_size, std::uint32_t, 0x14)                                                          \
+    FIELD(ucode_data, std::uint32_t, 0x18)                                                          \
+    FIELD(ucode_data_size, std::uint32_t, 0x1C)                                                     \
+    FIELD(dram_stack, std::uint32_t, 0x20)                                                          \
+    FIELD(dram_stack_size, std::uint32_t, 0x24)                                                     \
+    FIELD(output_buffer, std::uint32_t, 0x28)                                                       \
+    FIELD(output_buffer_end, std::uint32_t, 0x2C)                                                   \
+    FIELD(data, std::uint32_t, 0x30) /* a graphics task's display list, an audio task's commands */ \
+    FIELD(data_size, std::uint32_t, 0x34)                                                           \
+    FIELD(yield_data, std::uint32_t, 0x38)                                                          \
+    FIELD(yield_data_size, std::uint32_t, 0x3C)
+KESTRO_RECORD(GuestTask, 0x40, TIDEWRIGHT_GUEST_TASK_FIELDS);
 
 }  // namespace tidewright

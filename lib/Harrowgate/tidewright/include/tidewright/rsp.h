@@ -5,6 +5,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+
+#include "tidewright/os_records.h"
 
 namespace tidewright {
 
@@ -43,12 +46,16 @@ void set_rsp_microcode_lookup(RspMicrocodeLookup lookup);
 // once, before any task runs.
 void rsp_init_tables();
 
-// Runs one task on the calling thread (only ever one at a time): loads the
-// task into DMEM at kRspDmemTaskOffset and kRspDmemDataSize bytes of its
+// Runs one task on the calling thread (only ever one at a time): loads a copy
+// of the task into DMEM at kRspDmemTaskOffset and kRspDmemDataSize bytes of its
 // microcode data from DMEM offset 0, then calls the microcode. False, after a
 // line on stderr, when the record lies outside guest memory, when there is no
 // microcode for the task, or when the microcode ends abnormally.
 bool run_rsp_task(std::uint8_t* rdram, const OSTask* task);
+
+// The record that a host pointer into guest memory (an entry of the SP task
+// queue) points at, or nothing when the pointer lies outside guest memory.
+std::optional<GuestTask> task_record_at(std::uint8_t* rdram, const OSTask* task);
 
 // The simulated DMEM, kRspDmemSize bytes in guest memory's word layout (bytes
 // at offset XOR 3).

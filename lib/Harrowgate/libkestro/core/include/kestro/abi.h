@@ -56,12 +56,17 @@ constexpr unsigned slot_of(const Kind* kinds, std::size_t i) {
     }
 }
 
+// The stack word of argument slot `slot`, `sp` being the callee's stack
+// pointer on entry: a stack argument from slot 4 on, the home slot the caller
+// reserved for a0-a3 below that.
+constexpr std::uint32_t slot_address(std::uint32_t sp, unsigned slot) { return sp + 4u * slot; }
+
 constexpr Loc locate(const Kind* kinds, std::size_t i) {
     if (i < 2 && is_floating(kinds[0]) && is_floating(kinds[i]))
         return {Place::Fpr, static_cast<std::uint8_t>(12 + 2 * i), 0};
     const unsigned slot = slot_of(kinds, i);
     if (slot < 4) return {Place::Gpr, static_cast<std::uint8_t>(kA0 + slot), 0};
-    return {Place::Stack, 0, static_cast<std::uint16_t>(4 * slot)};
+    return {Place::Stack, 0, static_cast<std::uint16_t>(slot_address(0, slot))};
 }
 
 template <class... A>
@@ -196,6 +201,15 @@ inline R read_result(GuestCpuContext& ctx) {
     } else {
         return fpr_double(ctx, 0);
     }
+}
+
+// The prologue of a varargs function: stores a<first>..a3 in their home slots,
+// so that they and the stack arguments after them lie in one row, and returns
+// the address of slot `first`, where the row starts.
+inline std::uint32_t home_register_args(std::uint8_t* rdram, GuestCpuContext& ctx, unsigned first) {
+    const std::uint32_t sp = reg_u32(ctx, kSp);
+    for (unsigned slot = first; slot < 4; ++slot) write_u32(rdram, slot_address(sp, slot), reg_u32(ctx, kA0 + slot));
+    return slot_address(sp, first);
 }
 
 // Calls a native function with arguments placed by the convention and returns
