@@ -26,8 +26,10 @@ constexpr std::uint32_t kTasks = 80, kOutputsPerTask = 128;
 std::vector<std::uint8_t> make_sine() {
     velmoran_test::TempFolder folder("rsp-pitch");
     const auto file = folder.path() / "sine.raw";
+    // Without dither (-D): sox dithers at random otherwise, and the measured
+    // bend at task boundaries would change from run to run.
     const std::string command =
-        "sox -n -r 32000 -b 8 -e signed-integer -c 1 -t raw '" + file.string() + "' synth 1 sine 440 2>/dev/null";
+        "sox -D -n -r 32000 -b 8 -e signed-integer -c 1 -t raw '" + file.string() + "' synth 1 sine 440 2>/dev/null";
     if (std::system(command.c_str()) != 0) return {};
     const std::string bytes = velmoran_test::read_file(file);
     return {bytes.begin(), bytes.end()};
