@@ -292,6 +292,30 @@ TEST_F(ModMenuTest, DraggingACardReordersTheModsAndSavesTheOrder) {
     EXPECT_EQ(mod_list_file(), before);
 }
 
+// The list scrolls to the card dropped in the last place as the UI's clock
+// runs, not as fast as frames happen to be drawn.
+TEST_F(ModMenuTest, TheListScrollsToADroppedCardAsTheClockRuns) {
+    for (const char* id : {"m0", "m1", "m2", "m3", "m4"}) add_mod({id, std::string("Mod ") + id});
+    kestroui::ModMenu* page = open_mods();
+    ASSERT_EQ(page->get_entry_buttons().size(), 5u);
+    const float pitch = page->get_entry_buttons()[1]->get_rml_element()->GetAbsoluteTop() -
+                        page->get_entry_buttons()[0]->get_rml_element()->GetAbsoluteTop();
+    drag(1, {6, int(3 * pitch), int(8 * pitch)});
+    ASSERT_EQ(page->get_selected_index(), 4);
+    auto top = [&] { return menu()->get_entry_buttons()[4]->get_rml_element()->GetAbsoluteTop(); };
+    const float dropped = top();
+    draw_frame(target_);
+    draw_frame(target_);
+    EXPECT_EQ(top(), dropped);
+    clock_.advance(2 * tidewright::kNsPerSecond);
+    draw_frame(target_);
+    const float scrolled = top();
+    EXPECT_LT(scrolled, dropped);
+    clock_.advance(2 * tidewright::kNsPerSecond);
+    draw_frame(target_);
+    EXPECT_EQ(top(), scrolled);
+}
+
 TEST_F(ModMenuTest, AfterTheGameStartsThereIsNoRescan) {
     add_mod({"alpha", "Alpha"});
     kestroui::ModMenu* page = open_mods();

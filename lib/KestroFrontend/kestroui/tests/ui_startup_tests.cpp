@@ -13,6 +13,7 @@
 #include "kestroui/ui/base_style_sheet.h"
 #include "kestroui/ui/sdl_system_interface.h"
 #include "kestroui/ui/ui_state.h"
+#include "tidewright/testing/manual_clock.h"
 #include "uicore/context.h"
 #include "uicore/core.h"
 #include "uicore/element_document.h"
@@ -276,6 +277,24 @@ TEST(SystemInterfaceSdl, ElapsedTimeStartsAtTheFirstCall) {
     EXPECT_LT(first, 0.005);
     SDL_Delay(20);
     EXPECT_GE(system.GetElapsedTime(), 0.015);
+    SDL_QuitSubSystem(SDL_INIT_TIMER);
+}
+
+// The UI's time (smooth scrolling, double clicks) is the program's clock: with
+// a clock of its own a test decides how much time passes between two frames,
+// however long they take to draw.
+TEST(SystemInterfaceSdl, ElapsedTimeFollowsTheProgramsClock) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0);
+    testclock::ScopedManualClock manual;
+    manual.clock.set_now(5 * tidewright::kNsPerSecond);
+    kestroui::SystemInterface_SDL system;
+    EXPECT_EQ(system.GetElapsedTime(), 0.0);
+    SDL_Delay(20);  // real time passing moves nothing
+    EXPECT_EQ(system.GetElapsedTime(), 0.0);
+    manual.clock.advance(250 * tidewright::kNsPerMs);
+    EXPECT_DOUBLE_EQ(system.GetElapsedTime(), 0.25);
+    manual.clock.advance(1500 * tidewright::kNsPerMs);
+    EXPECT_DOUBLE_EQ(system.GetElapsedTime(), 1.75);
     SDL_QuitSubSystem(SDL_INIT_TIMER);
 }
 

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "tidewright/console_time.h"
 #include "uicore/context.h"
 
 namespace kestroui {
@@ -23,13 +24,16 @@ SystemInterface_SDL::~SystemInterface_SDL() {
     }
 }
 
+// The program's own clock, so that the UI's timing (smooth scrolling, double
+// clicks, the caret) follows the same time as everything else, and a test
+// that installs its own clock decides how much time passes between frames.
 double SystemInterface_SDL::GetElapsedTime() {
-    const uint64_t now = SDL_GetPerformanceCounter();
-    if (frequency_ == 0) {
-        frequency_ = SDL_GetPerformanceFrequency();
-        start_counter_ = now;
+    const std::uint64_t now = tidewright::elapsed_since_start();
+    if (!started_) {
+        started_ = true;
+        start_ns_ = now;
     }
-    return double(now - start_counter_) / double(frequency_);
+    return double(now - start_ns_) / double(tidewright::kNsPerSecond);
 }
 
 void SystemInterface_SDL::SetMouseCursor(const Rml::String& cursor_name) {

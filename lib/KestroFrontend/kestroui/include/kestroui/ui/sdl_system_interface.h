@@ -42,8 +42,8 @@ private:
     SDL_Cursor* cursor_cross_ = nullptr;
     SDL_Cursor* cursor_text_ = nullptr;
     SDL_Cursor* cursor_unavailable_ = nullptr;
-    uint64_t start_counter_ = 0;
-    uint64_t frequency_ = 0;
+    uint64_t start_ns_ = 0;
+    bool started_ = false;
 };
 
 namespace sdl_input {
