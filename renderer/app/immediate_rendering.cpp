@@ -435,16 +435,7 @@ public:
     void submitDrawCalls(Workload& workload, uint32_t, uint32_t) override {
         BufferUploader* uploader = state_.uploaders[0];
         if (!gpu() || uploader == nullptr || textures_.second <= textures_.first) return;
-        using Flags = vorne::RenderBufferFlags;
-        samplingUpload_.resize(1);
-        BufferUpload& upload = samplingUpload_[0];
-        upload.data = workload.drawData.textureSamplings.data();
-        upload.begin = textures_.first;
-        upload.end = std::min<uint64_t>(textures_.second, workload.drawData.textureSamplings.size());
-        upload.stride = sizeof(TextureSampling);
-        upload.bufferFlags = Flags::STORAGE | Flags::UNORDERED_ACCESS;
-        upload.target = &workload.gpuBuffers[DrawBuffer::TextureSamplings];
-        uploader->submit(state_.framebufferWorker, samplingUpload_);
+        workload.uploadTextureSamplings(state_.framebufferWorker, *uploader, textures_.first, textures_.second);
     }
     void submitBufferUploads(Workload& workload) override {
         if (gpu() && renderer() != nullptr) renderer()->submitBufferUploads(state_.framebufferWorker, workload);
@@ -537,7 +528,6 @@ private:
     std::unordered_set<const RenderTarget*> drawnTargets_;  // by the pairs recorded in this frame
     std::vector<uint32_t> groupRecords_;                    // per pair of the group, its prepared record or kNotPrepared
     std::pair<uint32_t, uint32_t> textures_{0, 0};
-    std::vector<BufferUpload> samplingUpload_;
     std::vector<BufferUploader*> uploaders_;
 };
 

@@ -202,20 +202,10 @@ bool ProgramFrameServices::prepareDrawTextures(Workload& workload) {
     FramebufferRenderer* r = renderer();
     const auto count = static_cast<uint32_t>(workload.textureTiles.size());
     if (r == nullptr || count == 0 || parts_.shared == nullptr) return false;
-    std::vector<TextureSampling>& samplings = workload.drawData.textureSamplings;
-    r->prepareDrawTextures(workload.textureTiles, 0, count, samplings, parts_.shared->framebufferManager.tileCopies,
-                           parts_.textureCache, workload.frameNumber);
+    r->prepareDrawTextures(workload.textureTiles, 0, count, workload.drawData.textureSamplings,
+                           parts_.shared->framebufferManager.tileCopies, parts_.textureCache, workload.frameNumber);
     if (parts_.textureUploader == nullptr) return false;
-    using Flags = vorne::RenderBufferFlags;
-    samplingUpload_.resize(1);
-    BufferUpload& upload = samplingUpload_[0];
-    upload.data = samplings.data();
-    upload.begin = 0;
-    upload.end = std::min<uint64_t>(count, samplings.size());
-    upload.stride = sizeof(TextureSampling);
-    upload.bufferFlags = Flags::STORAGE | Flags::UNORDERED_ACCESS;
-    upload.target = &workload.gpuBuffers[DrawBuffer::TextureSamplings];
-    parts_.textureUploader->submit(parts_.worker, samplingUpload_);
+    workload.uploadTextureSamplings(parts_.worker, *parts_.textureUploader, 0, count);
     return true;
 }
 

@@ -235,7 +235,6 @@ private:
     bool worldJobReady_ = false;  // every buffer the vertex interpolation reads and writes exists
     // The renderer's prepared-pair number of each pair of this frame (-1: not prepared).
     std::vector<int32_t> preparedIndices_;
-    std::vector<BufferUpload> samplingUpload_;
     std::vector<BufferUploader*> uploaders_;
 };
 

@@ -374,6 +374,41 @@ void Workload::uploadDrawData(CommandWorker* worker, BufferUploader& uploader) {
     uploader.submit(worker, uploadBatch);
 }
 
+namespace {
+
+// A structured list's elements [begin, end) for its GPU buffer.
+BufferUpload structuredUpload(const void* data, uint64_t begin, uint64_t end, uint64_t stride, UploadTarget& target) {
+    BufferUpload upload;
+    upload.data = data;
+    upload.begin = begin;
+    upload.end = end;
+    upload.stride = stride;
+    upload.bufferFlags = vorne::RenderBufferFlags::STORAGE | vorne::RenderBufferFlags::UNORDERED_ACCESS;
+    upload.target = &target;
+    return upload;
+}
+
+}  // namespace
+
+void Workload::uploadTextureSamplings(CommandWorker* worker, BufferUploader& uploader, uint64_t begin, uint64_t end) {
+    std::vector<TextureSampling>& samplings = drawData.textureSamplings;
+    // The batch is copied by the uploader: one per thread keeps steady frames free of allocations.
+    static thread_local std::vector<BufferUpload> batch;
+    batch.assign(1, structuredUpload(samplings.data(), begin, std::min<uint64_t>(end, samplings.size()),
+                                     sizeof(TextureSampling), gpuBuffers[DrawBuffer::TextureSamplings]));
+    uploader.submit(worker, batch);
+}
+
+void Workload::uploadTransforms(CommandWorker* worker, BufferUploader& uploader) {
+    static thread_local std::vector<BufferUpload> batch;
+    batch.clear();
+    batch.push_back(structuredUpload(drawData.viewProjTransforms.data(), 0, drawData.viewProjTransforms.size(),
+                                     sizeof(Float4x4), gpuBuffers[DrawBuffer::ViewProjTransforms]));
+    batch.push_back(structuredUpload(drawData.worldTransforms.data(), 0, drawData.worldTransforms.size(), sizeof(Float4x4),
+                                     gpuBuffers[DrawBuffer::WorldTransforms]));
+    uploader.submit(worker, batch);
+}
+
 void Workload::growOutputBuffers(vorne::RenderDevice* device) {
     using Flags = vorne::RenderBufferFlags;
     const uint64_t vertices = drawData.worldIndices.size();

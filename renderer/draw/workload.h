@@ -300,6 +300,11 @@ struct Workload {
     // Sends the elements of the 23 arrays in their ranges to their GPU buffers
     // in one batch of `uploader` (buffers made on the worker's device).
     void uploadDrawData(CommandWorker* worker, BufferUploader& uploader);
+    // The draws' texture samplings [begin, end), in one batch of `uploader`.
+    void uploadTextureSamplings(CommandWorker* worker, BufferUploader& uploader, uint64_t begin, uint64_t end);
+    // Both transform arrays, which the draw-data batch leaves out and the
+    // vertex pass reads, in one batch of `uploader`.
+    void uploadTransforms(CommandWorker* worker, BufferUploader& uploader);
     // Every upload range begins where it ends: a later batch of the frame
     // sends only what was appended since.
     void advanceUploadRanges();

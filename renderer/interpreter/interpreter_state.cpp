@@ -110,26 +110,6 @@ std::unique_ptr<FramebufferRenderer> makeFramebufferRenderer(CommandWorker* work
     return std::make_unique<FramebufferRenderer>(worker->device, *library, *cache->getUbershader());
 }
 
-// The transforms the vertices are transformed with, which the draw-data batch
-// leaves out: both arrays of the frame, as the vertex pass reads them.
-void submitTransforms(CommandWorker* worker, BufferUploader& uploader, Workload& w, std::vector<BufferUpload>& batch) {
-    using Flags = vorne::RenderBufferFlags;
-    const std::vector<Float4x4>* lists[2] = {&w.drawData.viewProjTransforms, &w.drawData.worldTransforms};
-    const uint32_t buffers[2] = {DrawBuffer::ViewProjTransforms, DrawBuffer::WorldTransforms};
-    batch.resize(2);
-    for (uint32_t i = 0; i < 2; ++i) {
-        BufferUpload& upload = batch[i];
-        upload.data = lists[i]->data();
-        upload.begin = 0;
-        upload.end = lists[i]->size();
-        upload.stride = sizeof(Float4x4);
-        upload.bufferFlags = Flags::STORAGE | Flags::UNORDERED_ACCESS;
-        upload.viewFormats.clear();
-        upload.target = &w.gpuBuffers[buffers[i]];
-    }
-    uploader.submit(worker, batch);
-}
-
 // Connects the frame's end to the GPU: the draw data and the transforms are
 // sent through the state's second and third uploaders on the framebuffer
 // worker, the vertex outputs made large enough, and the copies recorded and
@@ -151,11 +131,10 @@ void connectFrameUploads(InterpreterState& state) {
     BufferUploader* drawData = state.uploaders[1];
     BufferUploader* transforms = state.uploaders[2];
     if (worker == nullptr || drawData == nullptr || transforms == nullptr) return;
-    auto batch = std::make_shared<std::vector<BufferUpload>>();
-    state.uploadDrawData = [worker, drawData, transforms, batch](Workload& w) {
+    state.uploadDrawData = [worker, drawData, transforms](Workload& w) {
         w.updateUploadRanges();
         w.uploadDrawData(worker, *drawData);
-        submitTransforms(worker, *transforms, w, *batch);
+        w.uploadTransforms(worker, *transforms);
         // The batches took their ranges: a later batch of the frame sends only what follows.
         w.advanceUploadRanges();
         w.growOutputBuffers(worker->device);
