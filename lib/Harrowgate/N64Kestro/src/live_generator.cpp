@@ -1157,13 +1157,9 @@ void LiveGenerator::gen_switch(const SymbolContext& context, const JumpTableInfo
         o.rs = reg;
         Emit{a, inputs_, state_->pins}.load_int(OperandKind::Rs, o, x86::rax);
     }
-    // T: the table's current address. The section is the one whose range
-    // holds the table, which need not be the function's own.
-    std::size_t section = table.section_index;
-    for (std::size_t i = 0; i < context.sections.size(); i++) {
-        const auto& sec = context.sections[i];
-        if (table.vram >= sec.vram && table.vram - sec.vram < sec.size) section = i;
-    }
+    // T: the table's current address, through the section that holds it
+    // (the analysis found it; it need not be the function's own).
+    const std::size_t section = table.section_index;
     const bool relocatable =
         section < context.sections.size() && (context.sections[section].relocatable || context.all_sections_relocatable);
     if (relocatable) {
@@ -1367,6 +1363,22 @@ void LiveGenerator::gen_break(std::uint32_t vram) {
     auto& a = *state_->a;
     Emit{a, inputs_, state_->pins}.call(reinterpret_cast<const void*>(inputs_.do_break),
                                         [&] { a.mov(x86::edi, imm(vram)); });
+}
+
+void LiveGenerator::gen_end_reached(std::uint32_t end_vram) {
+    // Like a break: the report ends the program.
+    state_->note_flow(LiveGeneratorState::Flow::Exit);
+    state_->outside_calls |= state_->gathering;
+    if (state_->defer([this, end_vram] { gen_end_reached(end_vram); })) return;
+    auto& s = *state_;
+    auto& a = *s.a;
+    auto name = std::make_unique<char[]>(s.function_name.size() + 1);
+    std::memcpy(name.get(), s.function_name.c_str(), s.function_name.size() + 1);
+    Emit{a, inputs_, s.pins}.call(reinterpret_cast<const void*>(inputs_.function_end_error), [&] {
+        a.mov(x86::rdi, imm(reinterpret_cast<std::uint64_t>(name.get())));
+        a.mov(x86::esi, imm(end_vram));
+    });
+    s.strings.push_back(std::move(name));
 }
 
 void LiveGenerator::gen_pause_self() {

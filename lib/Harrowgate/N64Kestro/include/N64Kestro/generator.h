@@ -14,11 +14,12 @@
 #include "N64Kestro/analysis.h"
 #include "N64Kestro/operations.h"
 #include "kestro/cpu_context.h"
+#include "kestro/errors.h"
 #include "kestro/mod_symbols.h"
 
 namespace N64Kestro {
 
-// The 32 operations, in slot order. Objects are never destroyed through it.
+// The operations, in slot order. Objects are never destroyed through it.
 class Generator {
 public:
     virtual void gen_binary(const BinaryOperation& op, const InstructionOperands& operands) = 0;
@@ -59,6 +60,9 @@ public:
     virtual void gen_pause_self() = 0;
     virtual void gen_trigger_event(std::uint32_t event_index) = 0;
     virtual void gen_comment(const std::string& text) = 0;
+    // Execution ran past the function's last instruction with no function
+    // following it in its section: a fatal report naming the function.
+    virtual void gen_end_reached(std::uint32_t end_vram) = 0;
 
 protected:
     ~Generator() = default;
@@ -72,6 +76,7 @@ struct LiveGeneratorInputs {
     std::uint64_t (*cop0_status_read)(kestro::GuestCpuContext* ctx) = nullptr;
     void (*switch_error)(const char* function, std::uint32_t vram, std::uint32_t table_vram) = nullptr;
     void (*do_break)(std::uint32_t vram) = nullptr;
+    void (*function_end_error)(const char* function, std::uint32_t end_vram) = kestro::function_end_error;
     kestro::TranslatedFunc* (*get_function)(std::uint32_t vram) = nullptr;
     void (*syscall_service)(std::uint8_t* rdram, kestro::GuestCpuContext* ctx, std::uint32_t vram) = nullptr;
     void (*pause_self_service)(std::uint8_t* rdram) = nullptr;

@@ -137,7 +137,14 @@ bool V1Parser::run() {
         out_.hooks.push_back({le32(p), le32(p + 4), le32(p + 8), le32(p + 12)});
     }
     if (reader_.remaining() != 0) return false;
-    return check_indices();
+    if (!check_indices()) return false;
+    // The translator walks each section's relocations in address order, so a
+    // file may list them in any order; equal addresses keep the file's order.
+    for (auto& section : out_.sections) {
+        std::stable_sort(section.relocs.begin(), section.relocs.end(),
+                         [](const auto& a, const auto& b) { return a.address < b.address; });
+    }
+    return true;
 }
 
 bool V1Parser::read_sections() {
