@@ -44,6 +44,8 @@ inline constexpr DriverQueue kAsyncLoadQueue{driver_at(0x1394), driver_at(0x13AC
 inline constexpr DriverQueue kPreloadQueue{driver_at(0x13CC), driver_at(0x13E4), 8};
 inline constexpr DriverQueue kSampleDmaQueue{driver_at(0x1404), driver_at(0x141C), 64};
 inline constexpr DriverQueue kSyncDmaQueue{driver_at(0x1B1C), driver_at(0x1B34), 1};
+// The I/O request of the synchronous loads' transfers (one in flight at a time).
+inline constexpr GuestAddr kSyncDmaRequest = driver_at(0x1B38);
 
 inline constexpr Global<u32> kSampleDmaSlotCount{driver_at(0x1B54)};
 

@@ -9,9 +9,11 @@
 #include "game/audio/config.h"
 #include "game/audio/driver.h"
 #include "game/audio/frame.h"
+#include "game/audio/loading.h"
 #include "game/audio/pools.h"
 #include "game/audio/reset.h"
 #include "game/audio/reverb.h"
+#include "game/audio/sample_dma.h"
 #include "game/audio/synthesis.h"
 #include "game/audio/tables.h"
 #include "game/audio/writers.h"
@@ -25,6 +27,8 @@
     GAME_AUDIO_RESET_FUNCTIONS(X)        \
     GAME_AUDIO_CONFIG_FUNCTIONS(X)       \
     GAME_AUDIO_TABLES_FUNCTIONS(X)       \
+    GAME_AUDIO_LOADING_FUNCTIONS(X)      \
+    GAME_AUDIO_SAMPLE_DMA_FUNCTIONS(X)   \
     GAME_AUDIO_DRIVER_FUNCTIONS(X)       \
     GAME_AUDIO_FRAME_FUNCTIONS(X)        \
     GAME_AUDIO_COMMANDS_FUNCTIONS(X)     \
