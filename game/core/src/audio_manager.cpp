@@ -7,7 +7,7 @@
 #include "game/core/events.h"
 #include "game/core/scheduler.h"
 #include "game/os_bridges.h"
-#include "game/sound/requests.h"
+#include "game/sound/lifecycle.h"
 
 namespace game::core {
 

@@ -24,7 +24,7 @@
 #include "game/objects/draw_list.h"
 #include "game/objects/frame_slots.h"
 #include "game/objects/manager.h"
-#include "game/sound/requests.h"
+#include "game/sound/lifecycle.h"
 
 namespace game::core {
 

@@ -33,6 +33,8 @@
 #include "game/objects/pools.h"
 #include "game/objects/walks.h"
 #include "game/os_bridges.h"
+#include "game/sound/lifecycle.h"
+#include "game/sound/music_commands.h"
 #include "game/sound/requests.h"
 
 namespace game::core {

@@ -36,7 +36,7 @@
 #include "game/objects/frame_slots.h"
 #include "game/objects/manager.h"
 #include "game/os_bridges.h"
-#include "game/sound/requests.h"
+#include "game/sound/lifecycle.h"
 #include "game/testing/runtime_event_threads.h"
 #include "game/testing/threaded_fixture.h"
 #include "kestro/runtime_state.h"

@@ -24,6 +24,8 @@
 #include "game/objects/functions.h"
 #include "game/objects/manager.h"
 #include "game/objects/pools.h"
+#include "game/sound/lifecycle.h"
+#include "game/sound/music_commands.h"
 #include "game/sound/requests.h"
 #include "game/testing/fixture.h"
 #include "game/testing/test_rom.h"

@@ -38,6 +38,8 @@
 #include "game/objects/slot_list.h"
 #include "game/objects/walks.h"
 #include "game/os_bridges.h"
+#include "game/sound/lifecycle.h"
+#include "game/sound/music_commands.h"
 #include "game/sound/requests.h"
 #include "game/testing/fixture.h"
 

@@ -22,7 +22,7 @@
 #include "game/core/scheduler.h"
 #include "game/gfx/debug.h"
 #include "game/os_bridges.h"
-#include "game/sound/requests.h"
+#include "game/sound/lifecycle.h"
 #include "game/testing/fixture.h"
 #include "game/testing/runtime_event_threads.h"
 #include "game/testing/threaded_fixture.h"

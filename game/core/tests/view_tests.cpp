@@ -19,7 +19,7 @@
 #include "game/objects/projection.h"
 #include "game/objects/transforms.h"
 #include "game/objects/walks.h"
-#include "game/sound/requests.h"
+#include "game/sound/music_commands.h"
 #include "trig_data.h"
 
 namespace {

@@ -1,0 +1,19 @@
+#pragma once
+// The sound system's life cycle: start-up, the per-frame update, the output
+// mode and the switch from one scene to the next.
+#include "game/entry.h"
+
+namespace game::sound {
+
+// Initialises the audio engine and the sound handles.
+GAME_CALLEE(80010520, sound_system_init, void())
+// Sets the sound scene a0 (0 stops the tracked sounds, 69 resets the handles and the music).
+GAME_CALLEE(800679B0, sound_set_scene, void(u32))
+// Sets the sound system's output mode (a0 = the mode word).
+GAME_CALLEE(800679D0, sound_set_output_mode, void(u32))
+// The per-frame sound update.
+GAME_CALLEE(80067AAC, sound_frame_update, void())
+// Lets the audio manager thread run (sends its run flag).
+GAME_CALLEE(80067B1C, sound_start_audio_thread, void())
+
+}  // namespace game::sound
