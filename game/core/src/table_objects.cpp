@@ -5,6 +5,7 @@
 #include "game/core/main_loop.h"
 #include "game/core/memory.h"
 #include "game/engine/collision_bodies.h"
+#include "game/engine/probe_calls.h"
 #include "game/engine/terrain_probes.h"
 #include "game/engine/tile_access.h"
 #include "game/objects/collision.h"

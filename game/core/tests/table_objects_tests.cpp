@@ -12,6 +12,7 @@
 #include "game/core/main_loop.h"
 #include "game/core/table_objects.h"
 #include "game/engine/collision_bodies.h"
+#include "game/engine/probe_calls.h"
 #include "game/engine/terrain_probes.h"
 #include "game/engine/tile_access.h"
 #include "game/objects/collision.h"
