@@ -14,7 +14,7 @@ namespace game::objects {
 
 namespace {
 
-SlotList collision_list(Guest& g, u32 n) { return g.view<SlotList>(g.get(kObjectManager).collision(n)); }
+SlotList collision_list(Guest& g, u32 n) { return g.view<SlotList>(g.get(var::object_manager).collision(n)); }
 
 engine::CollisionRecord record_of(Guest& g, GuestAddr obj) {
     return g.view<engine::CollisionRecord>(g.view<engine::CollisionBody>(g.view<GameObject>(obj).body()).record());

@@ -112,7 +112,7 @@ TEST_F(ManagerTest, ObjectsCreatedInOneFrameJoinInCreationOrderEachWithItsFirstU
     EXPECT_EQ(manager().pending().count(), 0);
     EXPECT_EQ(log.front(), "frame_function(" + hex(kManager) + ")");
     EXPECT_EQ(log.back(), "draw_order_rebuild(" + hex(kManager) + ")");
-    EXPECT_EQ(g.get(kDrawOrderDirty), 1);
+    EXPECT_EQ(g.get(var::draw_order_dirty), 1);
 }
 
 TEST_F(ManagerTest, DetachedObjectsRejoinWithoutAFirstUpdate) {
@@ -134,15 +134,15 @@ TEST_F(ManagerTest, PhasedStepRunsEachPhaseUntilItCompletesThenRewinds) {
             ran.push_back(phase);
             guest.ctx->r[kestro::kV0] = results.at(next++);
         });
-    g.set(kPhase, 0u);
+    g.set(var::phase, 0u);
     manager().pending().set_read_index(4);
     manager().pending().set_write_index(4);
     std::vector<u32> returned;
     for (int i = 0; i < 4; ++i) returned.push_back(fx.call(fn::manager_step_phased, kManager));
     EXPECT_EQ(ran, (std::vector<GuestAddr>{kPhase0, kPhase0, kPhase1, kPhase1}));
     EXPECT_EQ(returned, (std::vector<u32>{0, 0, 0, 1}));
-    EXPECT_EQ(g.get(kPhase), 0u);
-    EXPECT_EQ(g.get(kPhaseResult), 1u);
+    EXPECT_EQ(g.get(var::phase), 0u);
+    EXPECT_EQ(g.get(var::phase_result), 1u);
     EXPECT_EQ(manager().pending().read_index(), 0);
     EXPECT_EQ(manager().pending().write_index(), 0);
 }
