@@ -25,13 +25,40 @@ void push_value(Guest& g, u32 word, u32 value) {
     g.call(fn::audio_cmd_push, word, slot);
 }
 
-// Announced commands the engine has not read yet: flush messages wait on the
-// command queue, or the engine stopped inside a batch.
-bool announced_commands_wait(Guest& g) {
+// Whether the engine will still read `slot`. Replays what the engine does
+// with the flush messages waiting on the command queue: a batch starts at its
+// message's first index unless the previous one stopped at a batch stop, in
+// which case it goes on where that one stopped. What is left of a stopped
+// batch once the queue is empty runs with the next message, up to at least
+// the last announced command. Exact for every number of waiting commands,
+// 256 included, where the indices alone cannot tell a full ring from an
+// empty one.
+bool engine_will_read(Guest& g, u8 slot) {
     const os::GuestMessageQueue queue = g.view<os::GuestMessageQueue>(g.get(var::command_queue_ptr));
-    return queue.valid_count() > 0 || g.get(var::ring_batch_interrupted) != 0;
+    u8 at = g.get(var::command_read_position);
+    bool stopped = g.get(var::ring_batch_interrupted) != 0;
+    // One batch from `at` to `end`; true when `slot` lies in it.
+    const auto batch = [&](u8 end, bool stops) {
+        while (at != end) {
+            if (at == slot) return true;
+            const bool stop = g.view<AudioCommand>(ring_slot(at)).op() == kOpBatchStop;
+            at = static_cast<u8>(at + 1);
+            if (stop && stops) {
+                stopped = true;
+                return false;
+            }
+        }
+        stopped = false;
+        return false;
+    };
+    const s32 capacity = queue.capacity();
+    for (s32 i = 0; capacity > 0 && i < queue.valid_count(); ++i) {
+        const u32 message = g.read_u32(queue.messages() + 4 * static_cast<u32>((queue.first() + i) % capacity));
+        if (!stopped) at = static_cast<u8>(message >> 8);
+        if (batch(static_cast<u8>(message), true)) return true;
+    }
+    return stopped && batch(g.get(var::ring_first_unsent), false);
 }
-
 constexpr u32 kReplyFrame = 0x20;
 constexpr u32 kReplyLocal = 0x1C;
 
@@ -43,7 +70,7 @@ static void audio_cmd_push(Guest& g, u32 word, GuestAddr value) {
     // A writer that laps the ring before the engine read what was announced
     // would overwrite those commands; its push is lost instead, as a push
     // into a full ring is.
-    if (w != first_unsent && w == g.get(var::command_read_position) && announced_commands_wait(g)) return;
+    if (engine_will_read(g, w)) return;
     const AudioCommand slot = g.view<AudioCommand>(ring_slot(w));
     g.write_u32(slot.addr(), word);
     slot.set_value(g.read_u32(value));

@@ -142,6 +142,32 @@ TEST_F(CommandTest, AWriterThatLapsTheRingLosesItsNewestPushesInsteadOfOverwriti
     EXPECT_EQ(player(0).tempo(), static_cast<u16>(4000 * 48));
 }
 
+// While the engine reads nothing (a reset under way), the ring fills to all
+// 256 slots whatever the sizes of the flushes that announced them; then every
+// push is lost until the engine has read, and the engine reads all 256.
+TEST(CommandRing, ALappingWriterStopsAtTheOldestUnreadCommandAfterFlushesOfAnySize) {
+    const std::vector<std::vector<u32>> cases = {{200, 56}, {100, 100, 56}, {128, 128}, {1, 255},
+                                                 {255, 1},  {10, 20},       {250},      {60, 70, 80}};
+    for (const std::vector<u32>& flushes : cases) {
+        SCOPED_TRACE(::testing::PrintToString(flushes));
+        CommandWorld t;
+        u32 value = 0;
+        for (const u32 n : flushes) {
+            for (u32 i = 0; i < n; ++i) t.push(word(0x47, 0), ++value);
+            ASSERT_EQ(t.flush(), 0);
+        }
+        // The rest of the ring takes pending commands; three more are lost.
+        while (value < 256 + 3) t.push(word(0x47, 0), ++value);
+        EXPECT_EQ(t.write_index(), 0);
+        for (u32 i = 0; i < 256; ++i) ASSERT_EQ(t.slot_value(i), i + 1) << "slot " << i;
+        ASSERT_EQ(t.flush(), 0);
+        for (const u32 m : t.take_messages()) t.process(m);
+        for (u32 i = 0; i < 256; ++i) ASSERT_EQ(t.g.view<AudioCommand>(ring_slot(i)).op(), 0) << "unread slot " << i;
+        t.push(word(0x47, 0), 1000);
+        EXPECT_EQ(t.slot_value(0), 1000u) << "pushing goes on once the engine has read";
+    }
+}
+
 TEST_F(CommandTest, ThePushVariantsPlaceTheirValues) {
     w.fx.call(fn::audio_cmd_push_byte, word(0x0A, 0, 3), 0x80u);
     w.fx.call(fn::audio_cmd_push_half, word(0x90, 1), 0x8001u);

@@ -1,5 +1,7 @@
 #include "game/objects/manager.h"
 
+#include <vector>
+
 #include "game/core/fault.h"
 #include "game/objects/collision.h"
 #include "game/objects/draw_order.h"
@@ -29,6 +31,17 @@ void promote_from_pending(Guest& g, const ObjectManager& m, GuestAddr obj, s16 i
 void walk_active(Guest& g, GuestAddr active, GuestAddr walk, GuestAddr function) {
     const SlotList list = g.view<SlotList>(active);
     g.call(fn::slot_list_apply, list.entries(), list.count(), walk, function);
+}
+
+// The ordinary objects waiting in the pending ring: those a walk with
+// object_promote_pending takes out.
+std::vector<GuestAddr> ordinary_pending(Guest& g, const SlotList& pending) {
+    std::vector<GuestAddr> out;
+    for (s32 i = 0; i < pending.capacity(); ++i) {
+        const u32 e = g.read_u32(pending.entries() + 4u * static_cast<u32>(i));
+        if (e > kReservedEntry && id_kind(g.view<GameObject>(e).id()) == kIdKindOrdinary) out.push_back(e);
+    }
+    return out;
 }
 
 // Calls one of the hook record's optional functions.
@@ -162,12 +175,17 @@ static u32 manager_flush_pending(Guest& g, GuestAddr manager) {
     if (g.get(kFlushHookFirst) != 0) g.call_address<void()>(g.get(kFlushHookFirst));
     if (g.get(kFlushHookSecond) != 0) g.call_address<void()>(g.get(kFlushHookSecond));
     const SlotList pending = g.view<ObjectManager>(manager).pending();
-    // Only ordinary objects are promoted here: while the ring holds another
-    // kind, a walk promotes nothing, and walking again would never end.
+    // Walks until no ordinary object is pending: a first update during a walk
+    // may create one at an entry the walk has passed. Other kinds are never
+    // promoted here, and a walk that promoted none of the waiting objects
+    // would promote nothing the next time either: walking again would never end.
     while (pending.count() != 0) {
-        const s16 before = pending.count();
+        const std::vector<GuestAddr> waiting = ordinary_pending(g, pending);
+        if (waiting.empty()) break;
         g.call(fn::slot_list_for_each, g.view<ObjectManager>(manager).pending_addr(), fn::object_promote_pending.vram);
-        if (pending.count() == before) break;
+        bool promoted = false;
+        for (const GuestAddr obj : waiting) promoted = promoted || g.view<GameObject>(obj).list_state() != kPending;
+        if (!promoted) break;
     }
     g.call(fn::manager_promote_detached, manager);
     return 1;

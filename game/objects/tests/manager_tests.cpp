@@ -176,6 +176,22 @@ TEST_F(ManagerTest, FlushPromotesOrdinaryObjectsAndStops) {
     EXPECT_EQ(log.front(), "flush_hook");
 }
 
+// A first update during the walk creates an object, which the ring puts at an
+// entry the walk has passed: the flush walks again and promotes it too.
+TEST_F(ManagerTest, FlushPromotesAnObjectCreatedDuringItsWalk) {
+    const GameObject first = object(0, 0x40050000), created = object(1, 0x40060000);
+    manager().pending().set_write_index(149);
+    fx.call(fn::object_list_enter_pending, first.addr());
+    fx.fake_raw(fn::object_first_update.vram, [&](Guest& c) {
+        if (static_cast<GuestAddr>(c.ctx->r[kestro::kA0]) == first.addr())
+            c.call(fn::object_list_enter_pending, created.addr());
+    });
+    EXPECT_EQ(fx.call(fn::manager_flush_pending, kManager), 1u);
+    EXPECT_EQ(first.list_state(), kActive);
+    EXPECT_EQ(created.list_state(), kActive);
+    EXPECT_EQ(manager().pending().count(), 0);
+}
+
 TEST(ManagerSteps, BrokenInvariantsAssertWithTheirLines) {
     const struct {
         const char* what;
