@@ -165,7 +165,7 @@ void AudioWorld::plant_reverbs(const std::vector<ReverbSetup>& reverbs) {
 void AudioWorld::plant_startup_data(const Preset& preset0) {
     g.set(kAudioHeapSize, kTestHeapSize);
     g.set(kStartupPoolSize, kTestStartupSize);
-    g.set(kPermanentPoolSize, kTestPermanentSize);
+    g.set(var::permanent_pool_size, kTestPermanentSize);
     g.set(kTempoTuningData, kTestTempoTuning);
     g.set(kTempoScale, kTestTempoScale);
     g.set(kTempoDenominator, kTestTempoDenominator);

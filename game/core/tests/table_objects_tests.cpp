@@ -44,7 +44,7 @@ struct TableObjectTest : ::testing::Test {
     testing::GuestFixture fx;
     Guest& g = fx.guest();
     objects::GameObject object = g.view<objects::GameObject>(kObject);
-    GameState game = g.get(kGameState);
+    GameState game = g.get(var::game_state);
     Fake<void(GuestAddr, GuestAddr)>* motion = nullptr;
     std::vector<GuestAddr> entered;  // objects given to a state entry's function
     Fake<void(GuestAddr)>* effect = nullptr;

@@ -47,8 +47,10 @@ inline constexpr u32 kPersistentItemCount = 16;
 inline constexpr GuestAddr kTableCaches = 0x800B6C48u;
 inline TableCache table_cache(const Guest& g, u32 kind) { return g.view<TableCache>(kTableCaches, kind); }
 
+namespace var {
 // The permanent list: the permanent pool's allocation count is its length.
-inline constexpr Global<AudioPool> kPermanentPool{0x800B6F78u};
+inline constexpr Global<AudioPool> permanent_pool{0x800B6F78u};
+}  // namespace var
 inline constexpr GuestAddr kPermanentItems = 0x800B6F88u;
 inline constexpr u32 kPermanentItemCount = 32;
 
