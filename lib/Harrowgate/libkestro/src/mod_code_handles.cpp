@@ -184,20 +184,20 @@ bool LiveKestroilerCodeHandle::good() { return good_; }
 std::int32_t LiveKestroilerCodeHandle::get_api_version() { return 1; }
 
 void LiveKestroilerCodeHandle::set_imported_function(std::size_t import_index, GenericFunction function) {
-    imports_[import_index] = std::get<TranslatedFunc*>(function);
+    N64Kestro::live_output_set_import(*output_, import_index, std::get<TranslatedFunc*>(function));
 }
 
 CodeModLoadError LiveKestroilerCodeHandle::populate_reference_symbols(const N64Kestro::SymbolContext&, std::string& detail) {
-    references_.clear();
-    for (const N64Kestro::ReferenceCallSite& site : output_->reference_sites) {
-        const auto section = static_cast<std::uint16_t>(site.key & 0xFFFF);
-        const auto offset = static_cast<std::uint32_t>(site.key >> 32);
+    for (std::size_t i = 0; i < N64Kestro::live_output_reference_count(*output_); i++) {
+        const std::uint64_t key = N64Kestro::live_output_reference_key(*output_, i);
+        const auto section = static_cast<std::uint16_t>(key & 0xFFFF);
+        const auto offset = static_cast<std::uint32_t>(key >> 32);
         TranslatedFunc* target = get_function_in_section(section, offset);
         if (!target) {
             detail = reference_detail(section, offset);
             return CodeModLoadError::ReferenceSymbolMissing;
         }
-        references_.push_back(target);
+        N64Kestro::live_output_set_reference(*output_, i, target);
     }
     return CodeModLoadError::Good;
 }

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "N64Kestro/decoder.h"
+#include "N64Kestro/generator.h"
 #include "N64Kestro/testing/assemble.h"
 #include "kernels/kernels.h"
 #include "kestro/errors.h"
 #include "kestro/function_lookup.h"
 #include "kestro/guest_memory.h"
 #include "kestro/mod_code_handles.h"
+#include "kestro/mod_exports.h"
 #include "kestro/mod_handle.h"
 #include "kestroui/config/config.h"
 #include "mips_fixtures/fixtures.h"
@@ -212,6 +214,35 @@ TEST(ModCodeHandleTest, EventsCountFromTheModsBaseEventIndex) {
     EXPECT_FALSE(m.mod().find_event("fourth", index));
 }
 
+// A mod's replacement of a hooked game function runs the hooks itself: at its
+// entry and before it returns, through the slots the hooks were given.
+TEST(ModCodeHandleTest, AReplacementOfAHookedFunctionRunsItsHookSlots) {
+    auto symbols = hand_mod({{harness::nop}, {harness::addiu(harness::v0, harness::zero, 9)}});
+    symbols.replacements.push_back({1, 0x1000, 0x80100040u, 0});
+    OneMod m(kLibs / "full" / "replacing.nkm", symbols);
+    m.context.hook_slot_indices[{0x1000, 0x80100040u, false}] = 3;
+    m.context.hook_slot_indices[{0x1000, 0x80100040u, true}] = 5;
+    m.context.hook_slot_indices[{0x1000, 0x80100080u, false}] = 4;  // another function's
+    std::string detail;
+    ASSERT_EQ(m.create(detail), CodeModLoadError::Good);
+    EXPECT_EQ(m.context.served_hook_slots, (std::vector<bool>{false, false, false, true, false, true}));
+    clear_recorded_mod_service_calls();
+    GuestCpuContext c = fresh();
+    get_function(m.mod().translator_context->functions[1].vram + 0x00200000u)(reserve_guest_memory(), &c);
+    EXPECT_EQ(c.r[2], 9u);
+    ASSERT_EQ(recorded_hook_runs().size(), 2u);
+    EXPECT_EQ(recorded_hook_runs()[0].value, 3u);
+    EXPECT_EQ(recorded_hook_runs()[1].value, 5u);
+
+    // Code translated ahead of time cannot call hooks it was not built with.
+    OneMod offline(kLibs / "full" / "tools.offline.nkm", thirteen_functions());
+    offline.mod().translator_context->replacements.push_back({2, 0x1000, 0x80100040u, 0});
+    offline.context.hook_slot_indices[{0x1000, 0x80100040u, false}] = 0;
+    detail = "untouched";
+    EXPECT_EQ(offline.create(detail), CodeModLoadError::OfflineModFunctionHooked);
+    EXPECT_EQ(detail, "");
+}
+
 TEST(ModCodeHandleTest, ApiVersionsOtherThanOneAreRefused) {
     std::string detail = "untouched";
     EXPECT_EQ(mods::check_api_version(1, detail), CodeModLoadError::Good);
@@ -271,6 +302,17 @@ TEST(ModCodeHandleTest, ALiveModOfTheKernelsGivesTheHostsResults) {
     for (int op = -1; op < 9; op++) EXPECT_EQ(run("k_switch", {op, 40, 2}), k_switch(op, 40, 2));
     // A call through a table of function addresses finds them registered.
     for (int which = 0; which < 4; which++) EXPECT_EQ(run("k_call_through", {which, 21, 4}), k_call_through(which, 21, 4));
+
+    // The import (dep_add) bound to an export that takes the calling mod's
+    // index, through a trampoline that adds it.
+    register_mod_export_with_caller("code_handle_test_add", [](std::uint8_t*, GuestCpuContext* c, std::uint64_t mod) {
+        c->r[2] = static_cast<std::uint64_t>(static_cast<std::int32_t>(c->r[4] + c->r[5] + 1000 * mod));
+    });
+    N64Kestro::ExecutableCode trampoline =
+        N64Kestro::make_export_trampoline(find_mod_export_with_caller("code_handle_test_add"), m.index);
+    m.mod().code_handle->set_imported_function(0, trampoline.entry);
+    EXPECT_EQ(run("k_use_import", {20, 22}), static_cast<std::int32_t>(20 + 22 + 1000 * m.index + 1));
+    N64Kestro::executable_code_release(trampoline);
 }
 
 }  // namespace

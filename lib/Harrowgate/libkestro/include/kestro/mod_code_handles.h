@@ -62,7 +62,8 @@ private:
 
 // Code translated from the mod's MIPS code while it loads. Calls of imports
 // and of game functions go through call sites that are pointed at their
-// targets once those are known.
+// targets once those are known (set_imported_function,
+// populate_reference_symbols).
 class LiveKestroilerCodeHandle final : public ModCodeHandle {
 public:
     // `use_runtime_section_table`: the code addresses its own sections
@@ -81,19 +82,11 @@ public:
     void set_local_section_address(std::size_t section_index, std::uint32_t address) override;
     GenericFunction get_function_handle(std::size_t function_index) override;
 
-    // What the call sites are to reach, by import index and by reference
-    // site, as set so far. The sites themselves are pointed at them by the
-    // linking of translated code.
-    const std::unordered_map<std::size_t, TranslatedFunc*>& imported_functions() const { return imports_; }
-    const std::vector<TranslatedFunc*>& reference_functions() const { return references_; }
-
 private:
     std::uint32_t base_event_index_ = 0;
     std::unique_ptr<N64Kestro::LiveGeneratorOutput> output_;
     bool good_ = false;
     std::unique_ptr<std::uint32_t[]> section_addresses_;
-    std::unordered_map<std::size_t, TranslatedFunc*> imports_;
-    std::vector<TranslatedFunc*> references_;
 };
 
 }  // namespace kestro::mods
