@@ -60,6 +60,15 @@ Located locate(const SymbolContext& context, std::uint16_t preferred, std::uint3
     }
     Located none;
     none.section = preferred;
+    // A section of unknown extent (a game section translated again) holds
+    // its read-only data behind its code in the image, as the game was linked.
+    if (preferred < context.sections.size() && context.sections[preferred].size == 0) {
+        const SymbolSection& s = context.sections[preferred];
+        if (address >= s.vram) {
+            none.image_offset = std::uint64_t{s.image_offset} + (address - s.vram);
+            none.in_image = none.image_offset < context.rom.size();
+        }
+    }
     return none;
 }
 

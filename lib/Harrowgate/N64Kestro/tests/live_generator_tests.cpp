@@ -1597,3 +1597,109 @@ TEST(LiveGeneratorDeathTest, RunningPastTheLastFunctionOfASectionIsAFatalReportN
 }
 
 }  // namespace
+
+namespace {
+
+std::uint32_t g_import_calls = 0;
+void count_import(std::uint8_t*, GuestCpuContext* c) {
+    g_import_calls++;
+    c->r[v0] += 1;
+}
+void add_hundred(std::uint8_t*, GuestCpuContext* c) { c->r[v0] += 100; }
+
+SymbolReloc call_reloc(std::uint32_t address, std::uint16_t section, std::uint32_t symbol, std::uint32_t offset) {
+    SymbolReloc r;
+    r.address = address;
+    r.type = 4;
+    r.target_section = section;
+    r.symbol_index = symbol;
+    r.target_offset = offset;
+    r.reference_symbol = true;
+    return r;
+}
+
+// Whether the mapping that holds the address may be written, from
+// /proc/self/maps.
+bool writable(const void* address) {
+    std::FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps) return true;
+    char line[512];
+    bool result = true;
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    while (std::fgets(line, sizeof line, maps)) {
+        unsigned long long from = 0, to = 0;
+        char perms[5] = {};
+        if (std::sscanf(line, "%llx-%llx %4s", &from, &to, perms) == 3 && at >= from && at < to) {
+            result = perms[1] == 'w';
+            break;
+        }
+    }
+    std::fclose(maps);
+    return result;
+}
+
+// Calls of imports and of game functions go through slots that are pointed
+// at their targets after translation, also after the code first ran; the
+// code's pages stay read and execute only.
+TEST(LiveGeneratorTest, CallSitesArePointedAtTheirTargetsWithoutWritingTheCode) {
+    HandMod mod;
+    mod.add_function({addiu(v0, zero, 0), jal(0x8F000000u), nop, jal(0x8F000000u), nop, jal(0x80100020u), nop, jr(ra), nop});
+    mod.add_reloc(call_reloc(kHandBase + 4, ImportSectionIndex, 0, 0));
+    mod.add_reloc(call_reloc(kHandBase + 12, ImportSectionIndex, 0, 0));
+    mod.add_reloc(call_reloc(kHandBase + 20, 0, 0, 0x20));
+    Loaded l;
+    l.ctx = mod.ctx;
+    load(l, mod.ctx.rom);
+    EXPECT_EQ(l.out.import_sites.count(0), 2u);
+    ASSERT_EQ(live_output_reference_count(l.out), 1u);
+    EXPECT_EQ(live_output_reference_key(l.out, 0), std::uint64_t{0} | (std::uint64_t{0x20} << 32));
+
+    live_output_set_import(l.out, 0, count_import);
+    live_output_set_reference(l.out, 0, count_import);
+    g_import_calls = 0;
+    GuestCpuContext c = fresh_context();
+    call(l, 0, c);
+    EXPECT_EQ(g_import_calls, 3u);
+    EXPECT_EQ(c.r[v0], 3u);
+
+    live_output_set_reference(l.out, 0, add_hundred);
+    c = fresh_context();
+    call(l, 0, c);
+    EXPECT_EQ(c.r[v0], 102u);
+    EXPECT_FALSE(writable(reinterpret_cast<const void*>(l.out.functions[0])));
+}
+
+TEST(LiveGeneratorDeathTest, ACallSiteNobodyPointedEndsTheProgram) {
+    HandMod mod;
+    mod.add_function({jal(0x8F000000u), nop, jr(ra), nop});
+    mod.add_reloc(call_reloc(kHandBase, ImportSectionIndex, 0, 0));
+    Loaded l;
+    l.ctx = mod.ctx;
+    load(l, mod.ctx.rom);
+    EXPECT_EXIT(
+        {
+            GuestCpuContext c = fresh_context();
+            call(l, 0, c);
+        },
+        ::testing::ExitedWithCode(1), "never bound");
+}
+
+std::uint64_t g_constant = 0;
+void takes_constant(std::uint8_t*, GuestCpuContext* c, std::uint64_t constant) {
+    g_constant = constant;
+    c->r[v0] = constant * 2;
+}
+
+TEST(LiveGeneratorTest, AnExportTrampolineHandsOnItsConstant) {
+    ExecutableCode code = make_export_trampoline(takes_constant, 21);
+    ASSERT_NE(code.entry, nullptr);
+    GuestCpuContext c = fresh_context();
+    code.entry(rdram(), &c);
+    EXPECT_EQ(g_constant, 21u);
+    EXPECT_EQ(c.r[v0], 42u);
+    executable_code_release(code);
+    EXPECT_EQ(code.entry, nullptr);
+    EXPECT_EQ(code.block, nullptr);
+}
+
+}  // namespace

@@ -91,7 +91,9 @@ struct LiveGeneratorInputs {
     std::vector<std::uint64_t> section_index_remap;
 };
 
-// A call site to point at its target later: the address of its call.
+// A call site to point at its target later. The code calls through an
+// 8-byte slot in writable memory that the output owns, so pointing a site
+// never writes executable pages; `site` is the slot's address.
 struct ReferenceCallSite {
     std::uint64_t key = 0;  // section index in bits 0-15, target offset in bits 32-63
     std::uint64_t site = 0;
@@ -107,10 +109,32 @@ struct LiveGeneratorOutput {
     std::vector<kestro::TranslatedFunc*> functions;  // by function index
     std::vector<ReferenceCallSite> reference_sites;
     std::unordered_multimap<std::size_t, std::uint64_t> import_sites;  // import index -> call site
+    std::vector<std::unique_ptr<const void*>> call_slots;              // what the sites call through
     std::uint64_t executable_offset = 0;
     // Frees the code block; the rest goes with the record.
     std::shared_ptr<void> code_owner;
 };
+
+// The reference call sites: how many, the key of one, and pointing one at
+// its target. Until pointed, a site reports a call of nothing and ends the
+// program.
+std::size_t live_output_reference_count(const LiveGeneratorOutput& output);
+std::uint64_t live_output_reference_key(const LiveGeneratorOutput& output, std::size_t index);
+void live_output_set_reference(LiveGeneratorOutput& output, std::size_t index, kestro::TranslatedFunc* target);
+// Points every call site of an import at the function.
+void live_output_set_import(LiveGeneratorOutput& output, std::size_t import_index, kestro::TranslatedFunc* target);
+
+// A small block of code that calls `function` with the caller's rdram and
+// context and a constant third argument (a calling mod's index): an entry
+// with the TranslatedFunc signature.
+struct ExecutableCode {
+    std::shared_ptr<void> block;  // frees the code
+    kestro::TranslatedFunc* entry = nullptr;
+};
+ExecutableCode make_export_trampoline(void (*function)(std::uint8_t* rdram, kestro::GuestCpuContext* ctx,
+                                                       std::uint64_t constant),
+                                      std::uint64_t constant);
+void executable_code_release(ExecutableCode& code);
 
 // Translates one function through the front end with any generator. The
 // mod system passes true for `tag_as_reference`. `static_functions` collects,
