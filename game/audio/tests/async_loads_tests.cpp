@@ -144,6 +144,22 @@ TEST_F(AsyncTest, AFontCompletedAsynchronouslyLoadsItsBanksThenPreloadsItsMarked
     for (int n = 0; n < 8 && g.get(kPreloadStackTop) != 0; ++n) frames(1);
     EXPECT_EQ(sample_medium(s.word()), 0u);
     EXPECT_EQ(w.fx.bytes(s.address(), 0x40), dev.slice(kDeviceBase + 0x8100, 0x40));
+
+    // A bank that can be loaded is in RAM before the font is relocated: its samples are too.
+    dev.place(kDeviceBase + 0x3000, font.bytes);
+    entry(kFontTable, 5, 0x3000, static_cast<u32>(font.bytes.size()), kMediumCartridge, kPolicyPersistent);
+    entry(kSampleBankTable, 7, 0x9000, 0x400, kMediumCartridge, kPolicyTemporary);
+    g.view<FontInfo>(kFontInfo, 5).set_instruments(1);
+    g.view<FontInfo>(kFontInfo, 5).set_bank1(7);
+    const GuestAddr data5 = load_async(kKindFonts, 5, 0, 0x13);
+    frames(4);
+    const GuestAddr bank = w.fx.call(fn::audio_load_search, kKindSampleBanks, 7u);
+    ASSERT_NE(bank, 0u);
+    EXPECT_EQ(status(kKindSampleBanks, 7), kLoadStatusLoaded);
+    const SampleHeader s5 = g.view<SampleHeader>(data5 + font.sample_offsets[0]);
+    EXPECT_EQ(s5.address(), bank + 0x100);
+    EXPECT_EQ(sample_medium(s5.word()), 0u);
+    EXPECT_EQ(g.get(kPreloadStackTop), 0u) << "a sample in RAM needs no preload";
 }
 
 TEST_F(AsyncTest, AMediumOneLoadCompletesWithoutBytesAndARefusedOneEndsUnanswered) {
