@@ -137,6 +137,22 @@ GuestAddr two_sided_alloc(Guest& g, u32 kind, u32 size, u32 id) {
 
 }  // namespace
 
+void audio_cache_forget(const Guest& g, u32 kind, u32 id, GuestAddr address) {
+    const auto forget = [&](const CacheItem item) {
+        if (item.id() == static_cast<s32>(id) && item.address() == address) item.set_id(-1);
+    };
+    const s32 permanent = g.get(kPermanentPool).count();
+    for (s32 x = 0; x < permanent && static_cast<u32>(x) < kPermanentItemCount; ++x) {
+        const CacheItem item = g.view<CacheItem>(kPermanentItems, static_cast<u32>(x));
+        if (item.kind() == static_cast<s32>(kind)) forget(item);
+    }
+    const TableCache c = table_cache(g, kind);
+    for (s32 i = 0; i < c.persistent_count() && static_cast<u32>(i) < kPersistentItemCount; ++i)
+        forget(c.persistent_items(static_cast<u32>(i)));
+    forget(c.two_sided().side0());
+    forget(c.two_sided().side1());
+}
+
 // Every load status becomes "not loaded" except the permanent ones: fonts,
 // sample banks, then sequences.
 static void audio_load_status_reset(Guest& g) {

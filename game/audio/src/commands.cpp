@@ -7,6 +7,7 @@
 #include "game/audio/command_ring.h"
 #include "game/audio/driver.h"
 #include "game/audio/loading.h"
+#include "game/audio/async_loads.h"
 #include "game/audio/notes.h"
 #include "game/audio/players.h"
 #include "game/audio/reset.h"

@@ -9,6 +9,8 @@
 #include "game/audio/driver.h"
 #include "game/audio/envelope.h"
 #include "game/audio/loading.h"
+#include "game/audio/fonts.h"
+#include "game/audio/slow_loads.h"
 #include "game/audio/notes.h"
 #include "game/audio/players.h"
 #include "game/audio/pools.h"

@@ -6,6 +6,7 @@
 #include "game/audio/commands.h"
 #include "game/audio/driver.h"
 #include "game/audio/loading.h"
+#include "game/audio/async_loads.h"
 #include "game/audio/reset.h"
 #include "game/audio/sample_dma.h"
 #include "game/audio/synthesis.h"

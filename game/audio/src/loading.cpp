@@ -20,15 +20,11 @@ namespace game::audio {
 
 namespace {
 
-// sample_header word 0.
-constexpr u32 kSampleRelocated = 1u << 24;
-constexpr u32 kSampleMediumShift = 26;
-constexpr u32 kSampleMediumMask = 3u << kSampleMediumShift;
-constexpr u32 kSampleSizeMask = 0x00FFFFFFu;
-
 u32 round_up16(u32 size) { return (size + 15u) & ~15u; }
 
-void set_status(Guest& g, u32 type, u32 id, u32 status) {
+}  // namespace
+
+void set_load_status(Guest& g, u32 type, u32 id, u32 status) {
     switch (type) {
     case kKindSequences: g.call(fn::audio_sequence_status_set, id, status); break;
     case kKindFonts: g.call(fn::audio_font_status_set, id, status); break;
@@ -37,45 +33,25 @@ void set_status(Guest& g, u32 type, u32 id, u32 status) {
     }
 }
 
-// The cache selector a policy allocates with; policy 0 is the permanent list.
-bool policy_selector(u8 policy, u32& selector) {
+GuestAddr allocate_for_entry(Guest& g, u32 type, u32 id, u8 policy, u32 size) {
     switch (policy) {
-    case kPolicyPersistent: selector = kCachePersistent; return true;
-    case kPolicyTemporary: selector = kCacheTwoSided; return true;
+    case kPolicyPermanent: return g.call(fn::audio_permanent_alloc, type, id, size);
+    case kPolicyPersistent: return g.call(fn::audio_cache_alloc, type, size, kCachePersistent, id);
+    case kPolicyTemporary: return g.call(fn::audio_cache_alloc, type, size, kCacheTwoSided, id);
     case kPolicyEither:
-    case kPolicyStaysOnMedium: selector = kCacheEither; return true;
-    default: return false;
+    case kPolicyStaysOnMedium: return g.call(fn::audio_cache_alloc, type, size, kCacheEither, id);
+    default: return 0;
     }
 }
 
-// An item whose bytes could not be read is dropped from whichever list took
-// it, so that no later search hands out memory that never received its data.
-void forget_item(const Guest& g, u32 kind, u32 id, GuestAddr address) {
-    const auto forget = [&](const CacheItem item) {
-        if (item.id() == static_cast<s32>(id) && item.address() == address) item.set_id(-1);
-    };
-    const s32 permanent = g.get(kPermanentPool).count();
-    for (s32 x = 0; x < permanent && static_cast<u32>(x) < kPermanentItemCount; ++x) {
-        const CacheItem item = g.view<CacheItem>(kPermanentItems, static_cast<u32>(x));
-        if (item.kind() == static_cast<s32>(kind)) forget(item);
-    }
-    const TableCache c = table_cache(g, kind);
-    for (s32 i = 0; i < c.persistent_count() && static_cast<u32>(i) < kPersistentItemCount; ++i)
-        forget(c.persistent_items(static_cast<u32>(i)));
-    forget(c.two_sided().side0());
-    forget(c.two_sided().side1());
-}
-
-// Reads `size` bytes of a table's medium into RAM; false when a piece could not
-// be started (the bytes did not all arrive).
-bool transfer(Guest& g, u32 device, GuestAddr ram, u32 size, u8 medium, u16 medium_param) {
+bool transfer_now(Guest& g, u32 device, GuestAddr ram, u32 size, u32 medium, u16 medium_param) {
     set_dma_started(true);
     if (medium == kMediumOne) g.call(fn::audio_dma_medium1, device, ram, size, u32{medium_param});
-    else g.call(fn::audio_dma_sync, device, ram, size, u32{medium});
+    else g.call(fn::audio_dma_sync, device, ram, size, medium);
     return dma_started();
 }
 
-}  // namespace
+u8 loaded_status(u8 policy) { return policy == kPolicyPermanent ? kLoadStatusPermanent : kLoadStatusLoaded; }
 
 // Stores the last font id, or 255 for none.
 static void audio_load_sequence_fonts(Guest& g, u32 sequence, GuestAddr last) {
@@ -104,7 +80,7 @@ GAME_ENTRY(800068F8, audio_load_sequence_assets)
 static s32 audio_load_sample(Guest& g, GuestAddr header, u32 owner) {
     if (header == 0) return 0;
     const u32 word = g.read_u32(header);
-    const u32 medium = (word & kSampleMediumMask) >> kSampleMediumShift;
+    const u32 medium = sample_medium(word);
     if ((word & kSampleRelocated) == 0 || medium == kMediumRam) return 0;
     const u32 size = word & kSampleSizeMask;
     const u32 device = g.read_u32(header + 4);
@@ -112,7 +88,7 @@ static s32 audio_load_sample(Guest& g, GuestAddr header, u32 owner) {
     if (ram == 0) return -1;
     const u16 medium_param = g.view<AudioTableHeader>(g.get(kSampleBankTablePtr)).medium_param();
     // Bytes that did not arrive leave the sample on its medium, where it still plays from.
-    if (!transfer(g, device, ram, size, static_cast<u8>(medium), medium_param)) return -1;
+    if (!transfer_now(g, device, ram, size, medium, medium_param)) return -1;
     g.write_u32(header, word & ~kSampleMediumMask);
     g.write_u32(header + 4, ram);
     return 0;
@@ -273,7 +249,7 @@ static GuestAddr audio_load_entry(Guest& g, u32 type, u32 id, GuestAddr flag) {
     const GuestAddr cached = g.call(fn::audio_load_search, type, id);
     if (cached != 0) {
         g.write_u32(flag, 0);
-        set_status(g, type, id, kLoadStatusLoaded);
+        set_load_status(g, type, id, kLoadStatusLoaded);
         return cached;
     }
 
@@ -281,19 +257,16 @@ static GuestAddr audio_load_entry(Guest& g, u32 type, u32 id, GuestAddr flag) {
     const AudioTableEntry entry = table_entry(g, table, id);
     const u32 size = round_up16(entry.size());
     const u8 policy = entry.cache_policy();
-    GuestAddr ram = 0;
-    u32 selector = 0;
-    if (policy == kPolicyPermanent) ram = g.call(fn::audio_permanent_alloc, type, id, size);
-    else if (policy_selector(policy, selector)) ram = g.call(fn::audio_cache_alloc, type, size, selector, id);
+    const GuestAddr ram = allocate_for_entry(g, type, id, policy, size);
     if (ram == 0) return 0;
 
     g.write_u32(flag, 1);
-    if (!transfer(g, entry.address(), ram, size, entry.medium(), g.view<AudioTableHeader>(table).medium_param())) {
+    if (!transfer_now(g, entry.address(), ram, size, entry.medium(), g.view<AudioTableHeader>(table).medium_param())) {
         // The bytes never came: a failed load, whose item no search may find.
-        forget_item(g, type, id, ram);
+        audio_cache_forget(g, type, id, ram);
         return 0;
     }
-    set_status(g, type, id, policy == kPolicyPermanent ? kLoadStatusPermanent : kLoadStatusLoaded);
+    set_load_status(g, type, id, loaded_status(policy));
     return ram;
 }
 GAME_ENTRY(800071C8, audio_load_entry)

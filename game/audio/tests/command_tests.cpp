@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio_world.h"
+#include "game/audio/async_loads.h"
 #include "game/audio/commands.h"
 #include "game/audio/driver.h"
 #include "game/audio/loading.h"

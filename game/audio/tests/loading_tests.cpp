@@ -18,20 +18,16 @@
 #include "game/audio/sample_dma.h"
 #include "game/os_bridges.h"
 
-namespace test_device {
-using game::GuestAddr, game::s32, game::u32;
-// The routine the game's data names for starting a PI transfer (handle, I/O request, direction).
-GAME_CALLEE(80380000, pi_start, s32(GuestAddr, GuestAddr, u32))
-}  // namespace test_device
-
 namespace {
 
 using namespace game;
 using namespace game::audio;
 namespace fn = game::audio::fn;  // the engine's callees, not the OS routines of game::fn
 using game::audio::testing::AudioWorld;
+using game::audio::testing::DeviceTransfer;
 using game::audio::testing::kTestCartHandle;
 using game::audio::testing::kTestRegionHandle;
+using game::audio::testing::TestDevice;
 
 constexpr u32 kDeviceBase = 0x00100000u;  // device addresses of the test's medium
 constexpr u32 kDeviceSize = 0x10000;
@@ -40,24 +36,11 @@ constexpr GuestAddr kSampleRam = 0x80320000u;
 constexpr GuestAddr kFlag = 0x80330000u;
 constexpr GuestAddr kOut = 0x80330010u;
 
-struct Transfer {
-    GuestAddr handle;
-    u32 direction;
-    u8 priority;
-    GuestAddr queue;
-    u32 device;
-    GuestAddr ram;
-    u32 size;
-    bool queue_was_empty;  // the previous piece's message had been taken
-    bool operator==(const Transfer&) const = default;
-};
-
 struct LoadTest : ::testing::Test {
     AudioWorld w;
     Guest& g = w.g;
-    std::vector<u8> device = std::vector<u8>(kDeviceSize);
-    std::vector<Transfer> transfers;
-    s32 refuse_from = -1;  // the PI routine answers -1 from this transfer on
+    TestDevice dev{w, kDeviceBase, kDeviceSize};
+    std::vector<DeviceTransfer>& transfers = dev.transfers;
     game::testing::Fake<void(u32, GuestAddr, GuestAddr, u32)>& relocations = w.fx.fake(fn::audio_font_relocate_and_preload);
     game::testing::Fake<GuestAddr(u32, u32, GuestAddr, u32)>& sample_allocs =
         w.fx.fake(fn::audio_persistent_sample_alloc).will([this](Guest&, u32 size, u32, GuestAddr, u32) {
@@ -74,26 +57,8 @@ struct LoadTest : ::testing::Test {
         w.fx.fake(fn::audio_note_disable);
         w.fx.fake(fn::audio_list_remove);
         w.fx.fake(fn::audio_list_push_back);
-        for (u32 i = 0; i < kDeviceSize; ++i) device[i] = static_cast<u8>(i * 7 + (i >> 8));
-        g.set(kDmaStartRoutine, test_device::fn::pi_start.vram);
-        w.fx.fake(test_device::fn::pi_start).will([this](Guest& c, GuestAddr handle, GuestAddr request, u32 direction) {
-            const os::PiIoMessage m = c.view<os::PiIoMessage>(request);
-            transfers.push_back({handle, direction, m.priority(), m.reply_queue(), m.device_address(), m.ram_address(),
-                                 m.size(), w.messages(m.reply_queue()).empty()});
-            if (refuse_from >= 0 && transfers.size() > static_cast<std::size_t>(refuse_from)) return -1;
-            const u32 at = m.device_address() - kDeviceBase;
-            w.fx.plant_bytes(m.ram_address(), std::span<const u8>(device).subspan(at, m.size()));
-            c.call(game::os::fn::send_message, m.reply_queue(), 0u, os::kNoBlock);
-            return 0;
-        });
         // Ten entries per table; font summaries of their own.
-        for (const GuestAddr table : {kSequenceTable, kFontTable, kSampleBankTable})
-            g.view<AudioTableHeader>(table).set_count(10);
-        g.set(kFontInfoPtr, kFontInfo);
-        for (u32 f = 0; f < 10; ++f) {
-            g.view<FontInfo>(kFontInfo, f).set_bank1(255);
-            g.view<FontInfo>(kFontInfo, f).set_bank2(255);
-        }
+        w.own_tables(10, kFontInfo);
         w.log.clear();
     }
 
@@ -114,7 +79,7 @@ struct LoadTest : ::testing::Test {
         for (const u8 f : fonts) g.write_u8(kSequenceFontMap + offset + i++, f);
     }
     u8 status(u32 kind, u32 id) { return g.read_u8(load_status_array(kind) + id); }
-    std::vector<u8> device_bytes(u32 offset, u32 n) { return {device.begin() + offset, device.begin() + offset + n}; }
+    std::vector<u8> device_bytes(u32 offset, u32 n) { return dev.slice(kDeviceBase + offset, n); }
     GuestAddr load_entry(u32 kind, u32 id) { return w.fx.call(fn::audio_load_entry, kind, id, kFlag); }
 };
 
@@ -123,9 +88,9 @@ TEST_F(LoadTest, A1500ByteEntryMovesAs1024And480BytesEachWaitedFor) {
     const GuestAddr ram = w.fx.call(fn::audio_load_sequence, 2u);
     const GuestAddr area = table_cache(g, kKindSequences).two_sided().pool().start();
     ASSERT_EQ(ram, area);
-    const GuestAddr queue = kSyncDmaQueue.queue, dev = kDeviceBase + 0x1000;
-    EXPECT_EQ(transfers, (std::vector<Transfer>{{kTestCartHandle, 0, 1, queue, dev, ram, 1024, true},
-                                                {kTestCartHandle, 0, 1, queue, dev + 1024, ram + 1024, 480, true}}));
+    const GuestAddr queue = kSyncDmaQueue.queue, from = kDeviceBase + 0x1000;
+    EXPECT_EQ(transfers, (std::vector<DeviceTransfer>{{kTestCartHandle, 0, 1, queue, from, ram, 1024, true},
+                                                      {kTestCartHandle, 0, 1, queue, from + 1024, ram + 1024, 480, true}}));
     EXPECT_TRUE(w.messages(queue).empty()) << "the last piece was waited for too";
     EXPECT_EQ(w.fx.bytes(ram, 1504), device_bytes(0x1000, 1504));
     EXPECT_EQ(status(kKindSequences, 2), kLoadStatusLoaded);
@@ -239,7 +204,7 @@ TEST_F(LoadTest, TransfersThatNeverStartFailTheLoadWithoutWaiting) {
                          Case{"the PI routine refusing the first piece", kMediumCartridge, kTestRegionHandle, 0, 0, 1},
                          Case{"the PI routine refusing the second piece", kMediumCartridge, kTestRegionHandle, 0, 1, 2}}) {
         transfers.clear();
-        refuse_from = c.refuse_from;
+        dev.refuse_from = c.refuse_from;
         g.set(kRegionHandle, c.region_handle);
         g.set(kStopCounter, c.stop_counter);
         const AudioTableEntry e = entry(kSequenceTable, 5, 0x800, 1500, c.medium, kPolicyTemporary);
@@ -405,7 +370,7 @@ TEST_F(LoadTest, AnInstrumentLoadsTheSamplesOfItsRangesAndADrumItsOne) {
         transfers.clear();
         EXPECT_EQ(w.fx.call(fn::audio_load_instrument_samples, 9u, c.instrument, c.drum), c.result) << c.instrument;
         std::vector<u32> devices;
-        for (const Transfer& t : transfers) devices.push_back(t.device - kDeviceBase);
+        for (const DeviceTransfer& t : transfers) devices.push_back(t.device - kDeviceBase);
         EXPECT_EQ(devices, c.devices) << c.instrument << " " << int{c.low} << " " << int{c.high};
     }
     EXPECT_EQ(std::get<0>(instruments.calls()[0]), 9u);

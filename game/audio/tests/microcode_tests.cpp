@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "audio_world.h"
+#include "game/audio/async_loads.h"
 #include "game/audio/commands.h"
 #include "game/audio/loading.h"
 #include "game/audio/players.h"

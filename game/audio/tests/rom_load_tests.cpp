@@ -27,7 +27,6 @@ using game::audio::testing::AudioWorld;
 using game::testing::ThreadedFixture;
 using Bytes = std::vector<u8>;
 
-constexpr GuestAddr kMain = 0x80300000u, kMainEntry = 0x80380000u, kMainStack = 0x80320000u;
 constexpr u32 kCartridgeBus = 0xB0000000u;
 
 struct Segment {
@@ -91,17 +90,7 @@ struct RomLoadTest : ::testing::Test {
     }
     Bytes rom_bytes(const Segment& s) { return {rom.begin() + s.at(), rom.begin() + s.at() + s.size}; }
 
-    // The engine's start-up and then the body on a console thread, which parks when it returns.
-    void run(std::function<void(Guest&)> body) {
-        fx.fake_raw(kMainEntry, [this, body](Guest& c) {
-            c.call(fn::audio_engine_init);
-            c.call(fn::audio_set_dma_routine, kestro::kOsEPiStartDmaVram);
-            body(c);
-            fx.park();
-        });
-        fx.start_thread(kMain, 3, kMainEntry, 0, kMainStack, 10);
-        ASSERT_TRUE(fx.wait_parked()) << "the thread was left waiting";
-    }
+    void run(std::function<void(Guest&)> body) { w.run_on_console_thread(fx, std::move(body)); }
 };
 
 TEST_F(RomLoadTest, AStartedSequenceBringsItsFontsTheirBankAndItsDataByteForByte) {

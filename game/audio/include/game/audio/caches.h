@@ -74,6 +74,10 @@ inline constexpr u8 kLoadStatusPermanent = 5;
 // audio_permanent_alloc takes (kind, id, size). audio_font_discard cuts every
 // note of a font off; audio_sequence_discard disables every player of a sequence.
 
+// Drops the item of a kind and id at `address` from whichever list holds it,
+// so that no search finds memory whose bytes never arrived.
+void audio_cache_forget(const Guest& g, u32 kind, u32 id, GuestAddr address);
+
 #define GAME_AUDIO_CACHES_FUNCTIONS(X)                                       \
     X(8000335C, 0xF0, audio_load_status_reset, void())                       \
     X(8000344C, 0xE4, audio_font_discard, void(u32))                         \

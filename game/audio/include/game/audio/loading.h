@@ -1,6 +1,5 @@
 #pragma once
-// Loading sequences, fonts and samples: synchronous, asynchronous and slow
-// loads, and the preloading of marked samples.
+// Synchronous loads of sequences, fonts, sample banks and single samples.
 #include "game/entry.h"
 
 namespace game::audio {
@@ -8,13 +7,16 @@ namespace game::audio {
 // The DMA pieces of a synchronous load.
 inline constexpr u32 kSyncDmaPiece = 1024;
 
-// Asynchronous loads: (id, chunk count, return byte, reply queue).
-GAME_CALLEE(80006B14, audio_load_bank_async, void(u32, u32, u32, GuestAddr))
-GAME_CALLEE(80006B78, audio_load_sequence_fonts_async, void(u32, u32, u32, GuestAddr))
-// The loads' work of one frame; a0 = the reset state.
-GAME_CALLEE(80007B44, audio_load_step, void(u32))
-GAME_CALLEE(800080D4, audio_slow_loads_idle, void())
-GAME_CALLEE(800097F0, audio_preload_permanent_fonts, void())
+// Memory for a table entry as its cache policy says (permanent list, or the
+// type's cache); 0 when none could be had or the policy is unknown.
+GuestAddr allocate_for_entry(Guest& g, u32 type, u32 id, u8 policy, u32 size);
+// Reads `size` bytes of a medium into RAM at once (medium 1 moves nothing);
+// false when a piece could not be started, so the bytes did not all arrive.
+bool transfer_now(Guest& g, u32 device, GuestAddr ram, u32 size, u32 medium, u16 medium_param);
+// The final load status of an entry of that policy.
+u8 loaded_status(u8 policy);
+// Sets the status of an id through its type's setter.
+void set_load_status(Guest& g, u32 type, u32 id, u32 status);
 
 // Synchronous loads; each returns once the data is in memory.
 // - audio_load_sequence_fonts (sequence, out last font id or 255);
