@@ -8,6 +8,7 @@
 #include "game/sound/handles.h"
 #include "game/sound/music_slots.h"
 #include "game/sound/requests.h"
+#include "game/sound/tracked.h"
 #include "kestro/sections.h"
 
 #define GAME_SOUND_FUNCTIONS(X)           \
@@ -15,7 +16,8 @@
     GAME_SOUND_EVENTS_FUNCTIONS(X)        \
     GAME_SOUND_HANDLES_FUNCTIONS(X)       \
     GAME_SOUND_MUSIC_SLOTS_FUNCTIONS(X)   \
-    GAME_SOUND_REQUESTS_FUNCTIONS(X)
+    GAME_SOUND_REQUESTS_FUNCTIONS(X)      \
+    GAME_SOUND_TRACKED_FUNCTIONS(X)
 
 namespace game::sound {
 

@@ -6,9 +6,16 @@
 namespace game::sound {
 
 namespace var {
+// Set while sound is paused.
+inline constexpr Global<u8> sound_paused{0x80099260u};
+// This frame's request for tracked kind 118 (the screen x it follows), or
+// kNoKind118Request.
+inline constexpr Global<s16> sound_kind118_request{0x8009926Cu};
 // The sound layer's current scene (the scene switch sets it).
 inline constexpr Global<s16> sound_scene{0x80099270u};
 }  // namespace var
+
+inline constexpr s16 kNoKind118Request = -256;
 
 // The scene whose sounds never get the raised effect level.
 inline constexpr s16 kSceneWithoutEffectLevel = 54;

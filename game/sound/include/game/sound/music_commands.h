@@ -16,6 +16,8 @@ inline constexpr Global<GuestAddr> music_second_slot{0x80099294u};
 inline constexpr Global<s32> music_channel_mode{0x800992D0u};
 }  // namespace var
 
+// Runs music command a0 (0 to 49).
+GAME_CALLEE(80010A74, func_80010A74, void(u32))
 // Stops the main song over a0 frames; the main slot becomes 0.
 GAME_CALLEE(8001137C, music_stop_main, void(s16))
 // Starts song a0 at once with a fade-in of a1 frames as the second song.
