@@ -110,7 +110,7 @@ struct ScenesTest : ::testing::Test {
         logs(gfx::fn::sync_frame_message, "sync");
         logs(fn::save_init, "save_init");
         logs(fn::rumble_stop_request, "rumble_stop");
-        logs(sound::fn::tracked_sound_is_active, "is_active", 0u);
+        logs(sound::fn::tracked_sound_is_active, "is_active", 0);
         logs(sound::fn::tracked_sound_stop, "tracked_stop");
         logs(sound::fn::tracked_sound_start, "tracked_start");
         logs(sound::fn::sound_set_scene, "sound_scene");
@@ -241,7 +241,7 @@ TEST_F(ScenesTest, TheFirstReleaseLoadsTheSaveOnceAndBlanksUnlessThePictureIsKep
     state.set_keep_picture(1);
     g.get(var::stage_block).set_current_record(kStage);
     g.view<StageRecord>(kStage).set_ambient_sound(17);
-    fx.fake(sound::fn::tracked_sound_is_active).returns(1u);
+    fx.fake(sound::fn::tracked_sound_is_active).returns(1);
     logs(sound::fn::tracked_sound_stop, "tracked_stop");
     fx.call(fn::alloc_screen_image);
     fx.call(fn::scene_release, kState);

@@ -72,12 +72,6 @@ void push_param(const Guest& g, GuestAddr h, s32 type, GuestAddr ramp) {
     g.call(fn::sound_ramp_step, e);
 }
 
-// A new target, reached over `frames` frames (0: at once).
-void aim(const SoundRamp r, f32 target, s16 frames) {
-    r.set_target(target);
-    r.set_frames(frames);
-}
-
 bool moved_beyond(const Guest& g, const SoundRamp r, f64 threshold) {
     return static_cast<f64>(g.call(fn::sound_abs, r.target() - r.sent())) > threshold;
 }
@@ -352,22 +346,22 @@ static void sound_handle_push_params(Guest& g, GuestAddr h) {
 GAME_ENTRY(8001BB04, sound_handle_push_params)
 
 static void sound_handle_set_volume(Guest& g, GuestAddr h, f32 volume, s16 frames) {
-    if (h != 0) aim(handle_at(g, h).volume(), volume, frames);
+    if (h != 0) aim_sound_ramp(handle_at(g, h).volume(), volume, frames);
 }
 GAME_ENTRY(8001BC68, sound_handle_set_volume)
 
 static void sound_handle_set_pan(Guest& g, GuestAddr h, u8 pan, s16 frames) {
-    if (h != 0) aim(handle_at(g, h).pan(), static_cast<f32>(pan), frames);
+    if (h != 0) aim_sound_ramp(handle_at(g, h).pan(), static_cast<f32>(pan), frames);
 }
 GAME_ENTRY(8001BC8C, sound_handle_set_pan)
 
 static void sound_handle_set_pitch(Guest& g, GuestAddr h, f32 pitch, s16 frames) {
-    if (h != 0) aim(handle_at(g, h).pitch(), pitch, frames);
+    if (h != 0) aim_sound_ramp(handle_at(g, h).pitch(), pitch, frames);
 }
 GAME_ENTRY(8001BCD0, sound_handle_set_pitch)
 
 static void sound_handle_set_effect(Guest& g, GuestAddr h, u8 level, s16 frames) {
-    if (h != 0) aim(handle_at(g, h).effect(), static_cast<f32>(level), frames);
+    if (h != 0) aim_sound_ramp(handle_at(g, h).effect(), static_cast<f32>(level), frames);
 }
 GAME_ENTRY(8001BCF4, sound_handle_set_effect)
 
@@ -375,14 +369,7 @@ GAME_ENTRY(8001BCF4, sound_handle_set_effect)
 // command and becomes the value sent.
 static void sound_ramp_step(Guest& g, GuestAddr e) {
     const SoundCmd c = g.view<SoundCmd>(e);
-    const SoundRamp r = g.view<SoundRamp>(c.step_source());
-    f32 value = r.target();
-    if (r.frames() != 0) {
-        value = r.sent() + (r.target() - r.sent()) / static_cast<f32>(r.frames());
-        r.set_frames(static_cast<s16>(r.frames() - 1));
-    }
-    c.set_value(value);
-    r.set_sent(value);
+    c.set_value(step_sound_ramp(g.view<SoundRamp>(c.step_source())));
 }
 GAME_ENTRY(8001BD40, sound_ramp_step)
 

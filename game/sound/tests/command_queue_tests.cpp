@@ -131,7 +131,9 @@ TEST(SoundQueue, EachFrameSendsWhatMayGoAndHoldsTheRest) {
          [](SoundWorld& s) {
              const MusicSlot m = s.g.view<MusicSlot>(kMusicSlots);
              m.set_state(kSlotBound);
+             m.set_start_delay(5);  // it starts nothing in these frames
              m.set_player(0);
+             m.set_kind(kSongForeground);
              const GuestAddr e = s.fx.call(fn::sound_cmd_queue_for_slot, m.addr());
              s.cmd(e).set_type(kCmdPlayerVolume);
              s.cmd(e).set_value(0.25f);

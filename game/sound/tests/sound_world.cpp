@@ -53,7 +53,6 @@ SoundWorld::SoundWorld(bool record_ring) {
             return 0;
         });
     }
-    fx.fake(fn::music_slots_reset);
     for (u32 p = 0; p < 3; ++p) {
         player(p).set_flags(audio::kPlayerEnabled);
         for (u32 n = 0; n < audio::kChannelsPerPlayer; ++n) {
@@ -66,6 +65,9 @@ SoundWorld::SoundWorld(bool record_ring) {
     g.set(kVolumeSendThreshold, kTestVolumeThreshold);
     g.set(kEffectSendThreshold, kTestEffectThreshold);
     g.set(kSoundEffectVoiceCount, kTestVoices);
+    g.set(kMusicVolumeSendThreshold, kTestMusicVolumeThreshold);
+    // Every music slot free, as the sound system's start-up leaves them.
+    fx.call(fn::music_slots_reset);
 }
 
 std::vector<RingCommand> SoundWorld::take_ring() {
@@ -107,6 +109,7 @@ SoundHandle SoundWorld::plant_handle(u32 i, s32 state, s16 voice, f32 priority, 
 }
 
 void SoundWorld::frame() {
+    fx.call(fn::music_slots_update);
     fx.call(fn::sound_handles_update);
     fx.call(fn::sound_cmd_process);
     if (g.get(var::sound_reset_pending) == 0) fx.call(audio::fn::audio_cmd_flush);

@@ -36,6 +36,7 @@ inline constexpr f64 kTestPitchThreshold = 0.001;
 inline constexpr f64 kTestVolumeThreshold = 0.002;
 inline constexpr f64 kTestEffectThreshold = 0.5;
 inline constexpr s16 kTestVoices = 16;
+inline constexpr f64 kTestMusicVolumeThreshold = 0.01;
 
 inline constexpr GuestAddr kChannels = 0x80300000u;
 
@@ -70,8 +71,9 @@ public:
     // A handle planted in a state, on a voice, with a priority.
     SoundHandle plant_handle(u32 i, s32 state, s16 voice, f32 priority, s32 tracked = 0, s16 group = -1) const;
 
-    // The shape of the game's sound frame: the handles' step, the queue's
-    // walk, then a flush of the ring unless a reset waits for its answer.
+    // The shape of the game's sound frame: the music slots' and the handles'
+    // steps, the queue's walk, then a flush of the ring unless a reset waits
+    // for its answer.
     void frame();
 
 private:

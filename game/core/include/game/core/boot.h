@@ -83,7 +83,7 @@ inline constexpr u32 kDrawBufferCount = 150;
     X(8006743C, 0xCC, game_boot, void())              \
     X(80067508, 0x28, set_display_segments, void())   \
     X(80067530, 0x5C, create_boot_queues, void())     \
-    X(800676F8, 0x100, system_start, void(GuestAddr)) \
+    X(800676F8, 0xD4, system_start, void(GuestAddr))  \
     X(80081910, 0xFC, stack_register, void(GuestAddr, GuestAddr, GuestAddr, u32, s32, GuestAddr))
 GAME_CORE_BOOT_FUNCTIONS(GAME_DECLARE_FUNCTION)
 

@@ -19,6 +19,25 @@ namespace game::sound {
     FIELD(frames, s16, 0x08)
 KESTRO_RECORD(SoundRamp, 12, GAME_SOUND_RAMP_FIELDS);
 
+// A new target, reached over `frames` frames (0: at once).
+inline void aim_sound_ramp(const SoundRamp r, f32 target, s16 frames) {
+    r.set_target(target);
+    r.set_frames(frames);
+}
+
+// One step of a ramp: the sent value moves by (target - sent) / frames and a
+// frame is used, or becomes the target when no frames are left. Answers the
+// new sent value.
+inline f32 step_sound_ramp(const SoundRamp r) {
+    f32 value = r.target();
+    if (r.frames() != 0) {
+        value = r.sent() + (r.target() - r.sent()) / static_cast<f32>(r.frames());
+        r.set_frames(static_cast<s16>(r.frames() - 1));
+    }
+    r.set_sent(value);
+    return value;
+}
+
 #define GAME_SOUND_CMD_FIELDS(FIELD, ARRAY)                                                         \
     FIELD(type, s32, 0x00)                                                                          \
     FIELD(key_kind, s32, 0x04) /* kKeyNone, kKeySlot, kKeyHandle */                                 \

@@ -4,14 +4,20 @@
 #include <span>
 
 #include "game/sound/command_queue.h"
+#include "game/sound/events.h"
 #include "game/sound/handles.h"
 #include "game/sound/music_slots.h"
+#include "game/sound/requests.h"
+#include "game/sound/tracked.h"
 #include "kestro/sections.h"
 
 #define GAME_SOUND_FUNCTIONS(X)           \
     GAME_SOUND_COMMAND_QUEUE_FUNCTIONS(X) \
+    GAME_SOUND_EVENTS_FUNCTIONS(X)        \
     GAME_SOUND_HANDLES_FUNCTIONS(X)       \
-    GAME_SOUND_MUSIC_SLOTS_FUNCTIONS(X)
+    GAME_SOUND_MUSIC_SLOTS_FUNCTIONS(X)   \
+    GAME_SOUND_REQUESTS_FUNCTIONS(X)      \
+    GAME_SOUND_TRACKED_FUNCTIONS(X)
 
 namespace game::sound {
 

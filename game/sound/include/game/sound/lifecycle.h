@@ -5,8 +5,26 @@
 
 namespace game::sound {
 
+namespace var {
+// Set while sound is paused.
+inline constexpr Global<u8> sound_paused{0x80099260u};
+// This frame's request for tracked kind 118 (the screen x it follows), or
+// kNoKind118Request.
+inline constexpr Global<s16> sound_kind118_request{0x8009926Cu};
+// The sound layer's current scene (the scene switch sets it).
+inline constexpr Global<s16> sound_scene{0x80099270u};
+}  // namespace var
+
+inline constexpr s16 kNoKind118Request = -256;
+
+// The scene whose sounds never get the raised effect level.
+inline constexpr s16 kSceneWithoutEffectLevel = 54;
+
 // Initialises the audio engine and the sound handles.
 GAME_CALLEE(80010520, sound_system_init, void())
+// Pause and resume every sound, with their cue sounds.
+GAME_CALLEE(80010640, sound_pause_impl, void())
+GAME_CALLEE(80010688, sound_resume_impl, void())
 // Sets the sound scene a0 (0 stops the tracked sounds, 69 resets the handles and the music).
 GAME_CALLEE(800679B0, sound_set_scene, void(u32))
 // Sets the sound system's output mode (a0 = the mode word).
