@@ -40,7 +40,7 @@ void complete(Guest& g, const AsyncLoad s) {
         g.call(fn::audio_sequence_status_set, id, status);
     } else if (type == kKindFonts) {
         g.call(fn::audio_font_status_set, id, status);
-        const FontInfo info = g.view<FontInfo>(g.get(kFontInfoPtr), id);
+        const FontInfo info = g.view<FontInfo>(g.get(var::font_info_ptr), id);
         GuestFrame frame(g, 0x40);
         const BankReloc reloc = g.view<BankReloc>(frame.at(0x20));
         const u32 banks[2] = {info.bank1(), info.bank2()};
@@ -146,7 +146,7 @@ static GuestAddr audio_async_slot_claim(Guest& g, u32 device, GuestAddr ram, u32
 GAME_ENTRY(80008668, audio_async_slot_claim)
 
 static void audio_async_slots_process(Guest& g, u32 reset_state) {
-    if (g.get(kStopCounter) == 1) return;
+    if (g.get(var::stop_counter) == 1) return;
     for (u32 k = 0; k < kAsyncLoadCount; ++k) {
         const AsyncLoad s = g.view<AsyncLoad>(kAsyncLoads, k);
         if (s.state() == 1) g.call(fn::audio_async_slot_process, s.addr(), reset_state);

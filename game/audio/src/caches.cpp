@@ -26,8 +26,8 @@ void forget_status(Guest& g, u32 kind, s16 id) {
 
 // Whether a note in use plays the font.
 bool font_playing(const Guest& g, s16 font) {
-    const GuestAddr notes = g.get(kNotes);
-    for (s32 n = 0; n < g.get(kNoteCount); ++n) {
+    const GuestAddr notes = g.get(var::notes);
+    for (s32 n = 0; n < g.get(var::note_count); ++n) {
         const AudioNote note = g.view<AudioNote>(notes, static_cast<u32>(n));
         if (note.font() == static_cast<u8>(font) && (note.sub_record().word() & kSubRecordEnabled) != 0) return true;
     }
@@ -36,7 +36,7 @@ bool font_playing(const Guest& g, s16 font) {
 
 // Whether an enabled player plays the sequence.
 bool sequence_playing(const Guest& g, s16 sequence) {
-    for (s32 n = 0; n < g.get(kPlayerCount); ++n) {
+    for (s32 n = 0; n < g.get(var::player_count); ++n) {
         const SequencePlayer p = g.view<SequencePlayer>(sequence_player(static_cast<u32>(n)));
         if ((p.flags() & kPlayerEnabled) != 0 && p.sequence_id() == static_cast<u8>(sequence)) return true;
     }
@@ -141,7 +141,7 @@ void audio_cache_forget(const Guest& g, u32 kind, u32 id, GuestAddr address) {
     const auto forget = [&](const CacheItem item) {
         if (item.id() == static_cast<s32>(id) && item.address() == address) item.set_id(-1);
     };
-    const s32 permanent = g.get(kPermanentPool).count();
+    const s32 permanent = g.get(var::permanent_pool).count();
     for (s32 x = 0; x < permanent && static_cast<u32>(x) < kPermanentItemCount; ++x) {
         const CacheItem item = g.view<CacheItem>(kPermanentItems, static_cast<u32>(x));
         if (item.kind() == static_cast<s32>(kind)) forget(item);
@@ -165,8 +165,8 @@ GAME_ENTRY(8000335C, audio_load_status_reset)
 
 // Every note of the font stops; one its layer still plays also ends that layer.
 static void audio_font_discard(Guest& g, u32 font) {
-    for (s32 n = 0; n < g.get(kNoteCount); ++n) {
-        const AudioNote note = g.view<AudioNote>(g.get(kNotes), static_cast<u32>(n));
+    for (s32 n = 0; n < g.get(var::note_count); ++n) {
+        const AudioNote note = g.view<AudioNote>(g.get(var::notes), static_cast<u32>(n));
         if (note.font() != static_cast<u8>(font)) continue;
         // A note that plays for its layer has one; the test keeps a stray word
         // from sending the flags anywhere.
@@ -183,7 +183,7 @@ static void audio_font_discard(Guest& g, u32 font) {
 GAME_ENTRY(8000344C, audio_font_discard)
 
 static void audio_sequence_discard(Guest& g, u32 sequence) {
-    for (s32 n = 0; n < g.get(kPlayerCount); ++n) {
+    for (s32 n = 0; n < g.get(var::player_count); ++n) {
         const SequencePlayer p = g.view<SequencePlayer>(sequence_player(static_cast<u32>(n)));
         if ((p.flags() & kPlayerEnabled) != 0 && p.sequence_id() == static_cast<u8>(sequence))
             g.call(fn::seq_player_disable, p.addr());
@@ -271,7 +271,7 @@ static GuestAddr audio_cache_search_regular(Guest& g, u32 kind, u32 selector, u3
 GAME_ENTRY(800041B8, audio_cache_search_regular)
 
 static GuestAddr audio_permanent_search(Guest& g, u32 kind, u32 id) {
-    const s32 count = g.get(kPermanentPool).count();
+    const s32 count = g.get(var::permanent_pool).count();
     for (s32 x = 0; x < count && static_cast<u32>(x) < kPermanentItemCount; ++x) {
         const CacheItem item = g.view<CacheItem>(kPermanentItems, static_cast<u32>(x));
         if (item.kind() == static_cast<s32>(kind) && item.id() == static_cast<s32>(id)) return item.address();
@@ -284,10 +284,10 @@ GAME_ENTRY(80005640, audio_permanent_search)
 // count is the list's length; a failed allocation leaves its address 0 at the
 // next index, for the next allocation to overwrite.
 static GuestAddr audio_permanent_alloc(Guest& g, u32 kind, u32 id, u32 size) {
-    const s32 x = g.get(kPermanentPool).count();
+    const s32 x = g.get(var::permanent_pool).count();
     // The list holds 32: a 33rd item fails as a full pool does.
     if (x < 0 || static_cast<u32>(x) >= kPermanentItemCount) return 0;
-    const GuestAddr a = g.call(fn::audio_pool_alloc, kPermanentPool.addr, size);
+    const GuestAddr a = g.call(fn::audio_pool_alloc, var::permanent_pool.addr, size);
     const CacheItem item = g.view<CacheItem>(kPermanentItems, static_cast<u32>(x));
     item.set_address(a);
     if (a != 0) {

@@ -38,7 +38,7 @@ u32 sample_key(const Guest& g, GuestAddr sample) {
 // starts, and the stack then waits until a reset empties it: a stall of the
 // preloads, not of the engine.
 void start_top(Guest& g) {
-    const PreloadRequest e = preload(g, g.get(kPreloadStackTop) - 1);
+    const PreloadRequest e = preload(g, g.get(var::preload_stack_top) - 1);
     const SampleHeader s = g.view<SampleHeader>(e.sample());
     const u32 size = s.word() & kSampleSizeMask;
     g.call(fn::audio_async_slot_claim, s.address(), e.ram(), size, sample_medium(s.word()), (size >> 12) + 1,
@@ -49,7 +49,7 @@ void start_top(Guest& g) {
 // it was idle before.
 void preload_listed(Guest& g, u32 mode, GuestAddr reloc_addr, bool was_running) {
     const BankReloc reloc = g.view<BankReloc>(reloc_addr);
-    for (u32 i = 0; i < g.get(var::used_sample_count) && g.get(kPreloadStackTop) < kPreloadStackCapacity; ++i) {
+    for (u32 i = 0; i < g.get(var::used_sample_count) && g.get(var::preload_stack_top) < kPreloadStackCapacity; ++i) {
         const GuestAddr sample = g.read_u32(kUsedSamples + 4 * i);
         const SampleHeader s = g.view<SampleHeader>(sample);
         const u32 medium = sample_medium(s.word());
@@ -63,24 +63,24 @@ void preload_listed(Guest& g, u32 mode, GuestAddr reloc_addr, bool was_running) 
                                   : g.call(fn::audio_temp_sample_alloc, size, reloc.bank_id(bank), s.address(), medium);
         if (ram == 0) continue;
         if (mode == kPreloadNow) {
-            const u16 param = g.view<AudioTableHeader>(g.get(kSampleBankTablePtr)).medium_param();
+            const u16 param = g.view<AudioTableHeader>(g.get(var::sample_bank_table_ptr)).medium_param();
             // Bytes that did not arrive leave the sample on its medium.
             if (!transfer_now(g, s.address(), ram, size, medium, param)) continue;
             s.set_address(ram);
             s.set_word(with_sample_medium(s.word(), kMediumRam));
             continue;
         }
-        const u32 top = g.get(kPreloadStackTop);
+        const u32 top = g.get(var::preload_stack_top);
         const PreloadRequest r = preload(g, top);
         r.set_key(sample_key(g, sample));
         r.set_sample(sample);
         r.set_ram(ram);
         r.set_encoded((top << 24) | 0xFFFFFFu);
         r.set_done(0);
-        g.set(kPreloadStackTop, top + 1);
+        g.set(var::preload_stack_top, top + 1);
     }
     g.set(var::used_sample_count, 0);
-    if (g.get(kPreloadStackTop) != 0 && !was_running) start_top(g);
+    if (g.get(var::preload_stack_top) != 0 && !was_running) start_top(g);
 }
 
 void relocate_sample_ref(Guest& g, GuestAddr word, GuestAddr font, GuestAddr reloc) {
@@ -91,7 +91,7 @@ void relocate_sample_ref(Guest& g, GuestAddr word, GuestAddr font, GuestAddr rel
 
 static void audio_font_relocate(Guest& g, u32 font, GuestAddr data, GuestAddr reloc) {
     if (!audio_id_in_range(g, kKindFonts, font)) return;
-    const FontInfo info = g.view<FontInfo>(g.get(kFontInfoPtr), font);
+    const FontInfo info = g.view<FontInfo>(g.get(var::font_info_ptr), font);
     const u32 drums = info.drums();
     if (g.read_u32(data) != 0 && drums != 0) {
         g.write_u32(data, data + g.read_u32(data));
@@ -150,7 +150,7 @@ static void audio_sample_relocate(Guest& g, GuestAddr word, GuestAddr data, Gues
 GAME_ENTRY(80008AFC, audio_sample_relocate)
 
 static void audio_font_relocate_and_preload(Guest& g, u32 font, GuestAddr data, GuestAddr reloc, u32 mode) {
-    const bool running = g.get(kPreloadStackTop) != 0;
+    const bool running = g.get(var::preload_stack_top) != 0;
     g.set(var::used_sample_count, 0);
     g.call(fn::audio_font_relocate, font, data, reloc);
     preload_listed(g, mode, reloc, running);
@@ -160,12 +160,12 @@ GAME_ENTRY(80008C3C, audio_font_relocate_and_preload)
 // Applies one finished preload (during a reset: drops the stack), then starts
 // the next pending one, dropping those whose sample changed meanwhile.
 static void audio_preload_complete(Guest& g, u32 reset_state) {
-    if (g.get(kPreloadStackTop) == 0) return;
+    if (g.get(var::preload_stack_top) == 0) return;
     GuestFrame frame(g, 0x28);
     const GuestAddr message = frame.at(0x24);
     if (reset_state != 0) {
         g.call(game::os::fn::recv_message, kPreloadQueue.queue, message, os::kNoBlock);
-        g.set(kPreloadStackTop, 0);
+        g.set(var::preload_stack_top, 0);
         return;
     }
     if (g.call(game::os::fn::recv_message, kPreloadQueue.queue, message, os::kNoBlock) == -1) return;
@@ -181,14 +181,14 @@ static void audio_preload_complete(Guest& g, u32 reset_state) {
             e.set_done(1);
         }
     }
-    while (g.get(kPreloadStackTop) != 0) {
-        const PreloadRequest top = preload(g, g.get(kPreloadStackTop) - 1);
+    while (g.get(var::preload_stack_top) != 0) {
+        const PreloadRequest top = preload(g, g.get(var::preload_stack_top) - 1);
         if (top.done() == 0 && sample_key(g, top.sample()) == top.key()) {
             start_top(g);
             break;
         }
         top.set_done(1);
-        g.set(kPreloadStackTop, g.get(kPreloadStackTop) - 1);
+        g.set(var::preload_stack_top, g.get(var::preload_stack_top) - 1);
     }
 }
 GAME_ENTRY(80008FF8, audio_preload_complete)
@@ -209,7 +209,7 @@ static u32 audio_font_samples_distinct(Guest& g, u32 font, GuestAddr list) {
         if (sample != 0) count = g.call(fn::audio_sample_set_add, sample, count, list);
     };
     if (!audio_id_in_range(g, kKindFonts, font)) return 0;
-    const FontInfo info = g.view<FontInfo>(g.get(kFontInfoPtr), font);
+    const FontInfo info = g.view<FontInfo>(g.get(var::font_info_ptr), font);
     for (u32 n = 0; n < info.drums(); ++n) {
         const GuestAddr record = g.call(fn::audio_drum_get, font, n);
         if (record != 0) add(g.view<Drum>(record).sample());
@@ -237,10 +237,10 @@ GAME_ENTRY(80009334, audio_sample_mark)
 // The marked samples of a font relocated before (a permanent font, at every
 // configuration set-up).
 static void audio_font_preload_marked(Guest& g, u32 font, u32 mode, GuestAddr reloc) {
-    const bool running = g.get(kPreloadStackTop) != 0;
+    const bool running = g.get(var::preload_stack_top) != 0;
     g.set(var::used_sample_count, 0);
     if (!audio_id_in_range(g, kKindFonts, font)) return;
-    const FontInfo info = g.view<FontInfo>(g.get(kFontInfoPtr), font);
+    const FontInfo info = g.view<FontInfo>(g.get(var::font_info_ptr), font);
     for (u32 n = 0; n < info.instruments(); ++n) {
         const GuestAddr record = g.call(fn::audio_instrument_get, font, n);
         if (record == 0) continue;
@@ -261,12 +261,12 @@ GAME_ENTRY(8000938C, audio_font_preload_marked)
 static void audio_preload_permanent_fonts(Guest& g) {
     GuestFrame frame(g, 0x40);
     const BankReloc reloc = g.view<BankReloc>(frame.at(0x20));
-    for (s32 i = 0; i < g.get(kPermanentPool).count() && static_cast<u32>(i) < kPermanentItemCount; ++i) {
+    for (s32 i = 0; i < g.get(var::permanent_pool).count() && static_cast<u32>(i) < kPermanentItemCount; ++i) {
         const CacheItem item = g.view<CacheItem>(kPermanentItems, static_cast<u32>(i));
         if (item.kind() != static_cast<s32>(kKindFonts)) continue;
         const u32 font = g.call(fn::audio_real_id, kKindFonts, static_cast<u32>(item.id()));
         if (!audio_id_in_range(g, kKindFonts, font)) continue;
-        const FontInfo info = g.view<FontInfo>(g.get(kFontInfoPtr), font);
+        const FontInfo info = g.view<FontInfo>(g.get(var::font_info_ptr), font);
         const u32 banks[2] = {info.bank1(), info.bank2()};
         for (u32 k = 0; k < 2; ++k) {
             reloc.set_bank_id(k, kNoId);
@@ -275,7 +275,7 @@ static void audio_preload_permanent_fonts(Guest& g) {
             const u32 bank = g.call(fn::audio_real_id, kKindSampleBanks, banks[k]);
             reloc.set_bank_id(k, bank);
             if (audio_id_in_range(g, kKindSampleBanks, bank))
-                reloc.set_medium(k, table_entry(g, g.get(kSampleBankTablePtr), bank).medium());
+                reloc.set_medium(k, table_entry(g, g.get(var::sample_bank_table_ptr), bank).medium());
         }
         g.call(fn::audio_font_preload_marked, font, kPreloadNow, reloc.addr());
     }

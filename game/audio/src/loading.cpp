@@ -86,7 +86,7 @@ static s32 audio_load_sample(Guest& g, GuestAddr header, u32 owner) {
     const u32 device = g.read_u32(header + 4);
     const GuestAddr ram = g.call(fn::audio_persistent_sample_alloc, size, owner, device, medium);
     if (ram == 0) return -1;
-    const u16 medium_param = g.view<AudioTableHeader>(g.get(kSampleBankTablePtr)).medium_param();
+    const u16 medium_param = g.view<AudioTableHeader>(g.get(var::sample_bank_table_ptr)).medium_param();
     // Bytes that did not arrive leave the sample on its medium, where it still plays from.
     if (!transfer_now(g, device, ram, size, medium, medium_param)) return -1;
     g.write_u32(header, word & ~kSampleMediumMask);
@@ -146,7 +146,7 @@ namespace {
 // the player now plays: a sequence whose data could not be loaded leaves it
 // disabled (the game enabled it on a null script).
 s32 start_sequence(Guest& g, u32 player, u32 sequence, s32 skip_ticks) {
-    if (g.get(kStopCounter) != 0) return 0;
+    if (g.get(var::stop_counter) != 0) return 0;
     if (player >= static_cast<u32>(kMaxSequencePlayers)) return 0;
     const SequencePlayer p = g.view<SequencePlayer>(sequence_player(player));
     p.set_skip_ticks(skip_ticks);
@@ -208,7 +208,7 @@ static GuestAddr audio_load_bank(Guest& g, u32 bank, GuestAddr medium) {
         g.write_u32(medium, kMediumRam);
         return cached;
     }
-    const AudioTableEntry entry = table_entry(g, g.get(kSampleBankTablePtr), real);
+    const AudioTableEntry entry = table_entry(g, g.get(var::sample_bank_table_ptr), real);
     if (entry.cache_policy() != kPolicyStaysOnMedium) {
         GuestFrame frame(g, 0x28);
         const GuestAddr loaded = g.call(fn::audio_load_entry, kKindSampleBanks, real, frame.at(0x24));
@@ -227,7 +227,7 @@ GAME_ENTRY(80007014, audio_load_bank)
 static GuestAddr audio_load_font(Guest& g, u32 font) {
     const u32 real = g.call(fn::audio_real_id, kKindFonts, font);
     if (!audio_id_in_range(g, kKindFonts, real)) return 0;
-    const FontInfo info = g.view<FontInfo>(g.get(kFontInfoPtr), real);
+    const FontInfo info = g.view<FontInfo>(g.get(var::font_info_ptr), real);
     GuestFrame frame(g, 0x50);
     const BankReloc reloc = g.view<BankReloc>(frame.at(0x28));
     const GuestAddr flag = frame.at(0x44);

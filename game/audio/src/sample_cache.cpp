@@ -31,7 +31,7 @@ GuestAddr fill_entry(Guest& g, GuestAddr entry, u32 id, GuestAddr home, u32 medi
 
 // Restores every sample of a font's instruments and drums that uses the entry's copy.
 void restore_font(Guest& g, u32 font, GuestAddr entry) {
-    const FontInfo info = g.view<FontInfo>(g.get(kFontInfoPtr), font);
+    const FontInfo info = g.view<FontInfo>(g.get(var::font_info_ptr), font);
     for (u32 n = 0; n < info.instruments(); ++n) {
         const GuestAddr record = g.call(fn::audio_instrument_get, font, n);
         if (record == 0) continue;
@@ -46,7 +46,7 @@ void restore_font(Guest& g, u32 font, GuestAddr entry) {
     }
 }
 
-u32 font_count(const Guest& g) { return static_cast<u32>(std::max<s32>(0, g.read_s16(g.get(kFontTablePtr)))); }
+u32 font_count(const Guest& g) { return static_cast<u32>(std::max<s32>(0, g.read_s16(g.get(var::font_table_ptr)))); }
 
 // Whether an entry of bank id `id` concerns a font of these banks (id 0 concerns every font).
 bool concerns(u32 id, u32 bank1, u32 bank2) {
@@ -71,8 +71,8 @@ static void audio_sample_caches_init(Guest& g, u32 persistent_size, u32 temporar
         Global<SampleCache> cache;
         Global<AudioPool> from;
         u32 size;
-    } caches[] = {{kPersistentSampleCache, kPersistentCommonPool, persistent_size},
-                  {kTemporarySampleCache, kTemporaryCommonPool, temporary_size}};
+    } caches[] = {{kPersistentSampleCache, var::persistent_common_pool, persistent_size},
+                  {kTemporarySampleCache, var::temporary_common_pool, temporary_size}};
     for (const auto& c : caches) {
         const GuestAddr memory = g.call(fn::audio_pool_alloc, c.from.addr, c.size);
         const AudioPool pool = g.get(c.cache).pool();
@@ -121,7 +121,7 @@ static GuestAddr audio_temp_sample_entry_alloc(Guest& g, u32 size) {
         return 0;
     }
 
-    for (u32 k = 0; k < g.get(kPreloadStackTop) && k < kPreloadStackCapacity; ++k) {
+    for (u32 k = 0; k < g.get(var::preload_stack_top) && k < kPreloadStackCapacity; ++k) {
         const PreloadRequest r = g.view<PreloadRequest>(kPreloadStack, k);
         if (r.done() != 0) continue;
         const u32 end = r.ram() + (g.view<SampleHeader>(r.sample()).word() & kSampleSizeMask) - 1;
@@ -148,7 +148,7 @@ static void audio_sample_entry_discard(Guest& g, GuestAddr entry) {
     const u32 id = g.view<SampleCacheEntry>(entry).id();
     const u32 fonts = font_count(g);
     for (u32 f = 0; f < fonts; ++f) {
-        const FontInfo info = g.view<FontInfo>(g.get(kFontInfoPtr), f);
+        const FontInfo info = g.view<FontInfo>(g.get(var::font_info_ptr), f);
         if (!concerns(id, info.bank1(), info.bank2())) continue;
         if (g.call(fn::audio_cache_search, kKindFonts, kCacheEither, f) == 0) continue;
         if (g.call(fn::audio_font_loaded, f) == 0) continue;
@@ -189,7 +189,7 @@ GAME_ENTRY(80005CF0, audio_persistent_sample_entry_alloc)
 static void audio_permanent_fonts_samples_restore(Guest& g) {
     const u32 fonts = font_count(g);
     for (u32 f = 0; f < fonts; ++f) {
-        const FontInfo info = g.view<FontInfo>(g.get(kFontInfoPtr), f);
+        const FontInfo info = g.view<FontInfo>(g.get(var::font_info_ptr), f);
         if (info.bank1() == kNoId && info.bank2() == kNoId) continue;
         if (g.call(fn::audio_cache_search, kKindFonts, kCachePermanentOnly, f) == 0) continue;
         if (g.call(fn::audio_font_loaded, f) == 0) continue;

@@ -14,16 +14,16 @@ thread_local bool t_dma_started = true;
 void set_dma_started(bool started) { t_dma_started = started; }
 bool dma_started() { return t_dma_started; }
 
-// The game stores its PI routine's vram in kDmaStartRoutine; that routine
+// The game stores its PI routine's vram in var::dma_start_routine; that routine
 // answers -1 when it could not take the request, and then posts no message.
 static s32 audio_dma_start(Guest& g, GuestAddr request, u32 priority, u32 direction, u32 device, GuestAddr ram, u32 size,
                            GuestAddr reply_queue, u32 medium) {
     set_dma_started(false);
-    if (g.get(kStopCounter) > kDmaStopLimit) return -1;
+    if (g.get(var::stop_counter) > kDmaStopLimit) return -1;
     GuestAddr handle = 0;
-    if (medium == kMediumCartridge) handle = g.get(kCartHandle);
-    else if (medium == kMediumRegion) handle = g.get(kRegionHandle);
-    const GuestAddr routine = g.get(kDmaStartRoutine);
+    if (medium == kMediumCartridge) handle = g.get(var::cart_handle);
+    else if (medium == kMediumRegion) handle = g.get(var::region_handle);
+    const GuestAddr routine = g.get(var::dma_start_routine);
     // No device behind the medium (or no routine to reach it): nothing starts.
     if (handle == 0 || routine == 0) return 0;
 

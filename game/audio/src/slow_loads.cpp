@@ -154,7 +154,7 @@ GAME_ENTRY(80008588, audio_slow_piece_medium1)
 static s32 audio_slow_load_sequence(Guest& g, u32 sequence, GuestAddr buffer, GuestAddr done) {
     const u32 real = g.call(fn::audio_real_id, kKindSequences, sequence);
     if (!audio_id_in_range(g, kKindSequences, real)) return 0;
-    const AudioTableEntry entry = table_entry(g, g.get(kSequenceTablePtr), real);
+    const AudioTableEntry entry = table_entry(g, g.get(var::sequence_table_ptr), real);
     const SlowLoad s = next_slot(g);
     g.write_u32(s.sample_addr(4), 0);
     s.set_done(done);

@@ -11,9 +11,9 @@ namespace {
 
 GuestAddr table_of(const Guest& g, u32 type) {
     switch (type) {
-    case kKindSequences: return g.get(kSequenceTablePtr);
-    case kKindFonts: return g.get(kFontTablePtr);
-    case kKindSampleBanks: return g.get(kSampleBankTablePtr);
+    case kKindSequences: return g.get(var::sequence_table_ptr);
+    case kKindFonts: return g.get(var::font_table_ptr);
+    case kKindSampleBanks: return g.get(var::sample_bank_table_ptr);
     default: return 0;
     }
 }
@@ -40,7 +40,7 @@ bool audio_id_in_range(const Guest& g, u32 type, u32 id) {
 
 FontList sequence_font_list(const Guest& g, u32 sequence) {
     if (!audio_id_in_range(g, kKindSequences, sequence)) return {0, 0};
-    const GuestAddr map = g.get(kSequenceFontMapPtr);
+    const GuestAddr map = g.get(var::sequence_font_map_ptr);
     const GuestAddr list = map + g.read_u16(map + 2 * sequence);
     return {list + 1, g.read_u8(list)};
 }

@@ -140,8 +140,8 @@ TEST_F(AsyncTest, AFontCompletedAsynchronouslyLoadsItsBanksThenPreloadsItsMarked
     EXPECT_EQ(info.instrument_list(), data + 4) << "relocated";
     const SampleHeader s = g.view<SampleHeader>(data + font.sample_offsets[0]);
     EXPECT_EQ(s.address(), kDeviceBase + 0x8000 + 0x100) << "against its bank, on its medium";
-    EXPECT_EQ(g.get(kPreloadStackTop), 1u);
-    for (int n = 0; n < 8 && g.get(kPreloadStackTop) != 0; ++n) frames(1);
+    EXPECT_EQ(g.get(var::preload_stack_top), 1u);
+    for (int n = 0; n < 8 && g.get(var::preload_stack_top) != 0; ++n) frames(1);
     EXPECT_EQ(sample_medium(s.word()), 0u);
     EXPECT_EQ(w.fx.bytes(s.address(), 0x40), dev.slice(kDeviceBase + 0x8100, 0x40));
 
@@ -159,7 +159,7 @@ TEST_F(AsyncTest, AFontCompletedAsynchronouslyLoadsItsBanksThenPreloadsItsMarked
     const SampleHeader s5 = g.view<SampleHeader>(data5 + font.sample_offsets[0]);
     EXPECT_EQ(s5.address(), bank + 0x100);
     EXPECT_EQ(sample_medium(s5.word()), 0u);
-    EXPECT_EQ(g.get(kPreloadStackTop), 0u) << "a sample in RAM needs no preload";
+    EXPECT_EQ(g.get(var::preload_stack_top), 0u) << "a sample in RAM needs no preload";
 }
 
 TEST_F(AsyncTest, AMediumOneLoadCompletesWithoutBytesAndARefusedOneEndsUnanswered) {
@@ -202,7 +202,7 @@ TEST_F(AsyncTest, AResetDrainsEverySlotWithAChunkInFlightWithoutAReply) {
 TEST_F(AsyncTest, TheSlotsRestInTheFirstFrameOfTheEnginesStop) {
     entry(kSequenceTable, 2, 0x1000, 0x40, kMediumCartridge, kPolicyPersistent);
     load_async(kKindSequences, 2, 0);
-    g.set(kStopCounter, 1);
+    g.set(var::stop_counter, 1);
     frames(4);
     EXPECT_EQ(g.view<AsyncLoad>(kAsyncLoads, 0).delay(), kAsyncLoadDelay);
 }

@@ -205,7 +205,7 @@ void AudioWorld::enter_loads() {
 void AudioWorld::own_tables(u32 count, GuestAddr font_info) {
     for (const GuestAddr table : {kSequenceTable, kFontTable, kSampleBankTable})
         g.view<AudioTableHeader>(table).set_count(static_cast<u16>(count));
-    g.set(kFontInfoPtr, font_info);
+    g.set(var::font_info_ptr, font_info);
     for (u32 f = 0; f < count; ++f) {
         g.view<FontInfo>(font_info, f).set_bank1(255);
         g.view<FontInfo>(font_info, f).set_bank2(255);
@@ -226,7 +226,7 @@ void AudioWorld::run_on_console_thread(game::testing::ThreadedFixture& threaded,
 
 void AudioWorld::fake_instrument_lookups() {
     const auto lookup = [](Guest& c, u32 font, u32 n, bool drums) -> GuestAddr {
-        const FontInfo info = c.view<FontInfo>(c.get(kFontInfoPtr), font);
+        const FontInfo info = c.view<FontInfo>(c.get(var::font_info_ptr), font);
         const GuestAddr list = drums ? info.drum_list() : info.instrument_list();
         if (list < 0x80000000u || n >= (drums ? info.drums() : info.instruments())) return 0;
         return c.read_u32(list + 4 * n);
@@ -237,7 +237,7 @@ void AudioWorld::fake_instrument_lookups() {
 
 TestDevice::TestDevice(AudioWorld& w, u32 base, u32 size) : bytes(size), base_(base) {
     for (u32 i = 0; i < size; ++i) bytes[i] = static_cast<u8>(i * 7 + (i >> 8));
-    w.g.set(kDmaStartRoutine, test_device::fn::pi_start.vram);
+    w.g.set(var::dma_start_routine, test_device::fn::pi_start.vram);
     w.fx.fake(test_device::fn::pi_start)
         .will([this, &w](Guest& c, GuestAddr handle, GuestAddr request, u32 direction) -> s32 {
             const os::PiIoMessage m = c.view<os::PiIoMessage>(request);

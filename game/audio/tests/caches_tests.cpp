@@ -65,7 +65,7 @@ struct CacheTest : ::testing::Test {
         p.set_flags(kPlayerEnabled);
         p.set_sequence_id(static_cast<u8>(sequence));
     }
-    AudioNote note(u32 n) { return g.view<AudioNote>(g.get(kNotes), n); }
+    AudioNote note(u32 n) { return g.view<AudioNote>(g.get(var::notes), n); }
     void play_font(u32 n, u32 font) {
         note(n).set_font(static_cast<u8>(font));
         note(n).sub_record().set_word(kSubRecordEnabled);
@@ -198,7 +198,7 @@ TEST_F(CacheTest, AFullPersistentPoolRecordsAnEmptyItemThatTheNextAllocationOver
 }
 
 TEST_F(CacheTest, PermanentItemsTakeTheirPoolsCountAsTheirLengthUpToThirtyTwo) {
-    const AudioPool pool = g.get(kPermanentPool);
+    const AudioPool pool = g.get(var::permanent_pool);
     // A failed allocation leaves address 0 at the next index, which the next one overwrites.
     EXPECT_EQ(w.fx.call(fn::audio_permanent_alloc, kKindFonts, 3u, pool.size() + 16), 0u);
     EXPECT_EQ(pool.count(), 0);

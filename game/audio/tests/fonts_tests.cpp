@@ -124,13 +124,13 @@ TEST_F(FontTest, ASampleSharedWithARelocatedFontIsRelocatedAndListedOnce) {
     spec.instruments = {{}};
     const BuiltFont f = plant(1, spec);
     relocate_and_preload(1, kPreloadAsync);
-    ASSERT_EQ(g.get(kPreloadStackTop), 1u);
+    ASSERT_EQ(g.get(var::preload_stack_top), 1u);
     // A second font whose instrument names the first font's sample.
     const BuiltFont f2 = plant(2, spec, kFont2);
     g.write_u32(kFont2 + f2.instrument_offsets[0] + 0x10, kFont + f.sample_offsets[0] - kFont2);
     relocate_and_preload(2, kPreloadAsync, kFont2);
     EXPECT_EQ(sample(f, 0).address(), kBankBase + 0x100) << "the bank's base is not added again";
-    EXPECT_EQ(g.get(kPreloadStackTop), 1u) << "nor is it listed again";
+    EXPECT_EQ(g.get(var::preload_stack_top), 1u) << "nor is it listed again";
 }
 
 TEST_F(FontTest, AFontThatMarksNoSampleLeavesThePreloadsAlone) {
@@ -139,7 +139,7 @@ TEST_F(FontTest, AFontThatMarksNoSampleLeavesThePreloadsAlone) {
     spec.instruments = {{0, 127, -1, 0, -1}, {0, 127, -1, 1, -1}};
     plant(1, spec);
     relocate_and_preload(1, kPreloadAsync);
-    EXPECT_EQ(g.get(kPreloadStackTop), 0u);
+    EXPECT_EQ(g.get(var::preload_stack_top), 0u);
     EXPECT_EQ(slots_in_use(), 0u);
     EXPECT_TRUE(dev.transfers.empty());
 }
@@ -164,7 +164,7 @@ TEST_F(FontTest, SynchronousPreloadingLeavesTheMarkedSamplesInRam) {
         EXPECT_EQ(w.fx.bytes(e.ram(), s.word() & kSampleSizeMask), dev.slice(cases[k].device, s.word() & kSampleSizeMask));
     }
     EXPECT_EQ(sample_medium(sample(f, 2).word()), u32{kMediumCartridge}) << "an unmarked sample stays";
-    EXPECT_EQ(g.get(kPreloadStackTop), 0u);
+    EXPECT_EQ(g.get(var::preload_stack_top), 0u);
 }
 
 TEST_F(FontTest, AsynchronousPreloadsSwitchTheSamplesToRamOneByOne) {
@@ -173,15 +173,15 @@ TEST_F(FontTest, AsynchronousPreloadsSwitchTheSamplesToRamOneByOne) {
     spec.instruments = {{0, 127, -1, 0, -1}, {0, 127, -1, 1, -1}};
     const BuiltFont f = plant(1, spec);
     relocate_and_preload(1, kPreloadAsync);
-    ASSERT_EQ(g.get(kPreloadStackTop), 2u);
+    ASSERT_EQ(g.get(var::preload_stack_top), 2u);
     EXPECT_EQ(slots_in_use(), 1u) << "the newest request starts";
 
     std::vector<std::pair<u32, u32>> media;  // per frame: samples 0 and 1
-    for (int n = 0; n < 16 && g.get(kPreloadStackTop) != 0; ++n) {
+    for (int n = 0; n < 16 && g.get(var::preload_stack_top) != 0; ++n) {
         frame();
         media.emplace_back(sample_medium(sample(f, 0).word()), sample_medium(sample(f, 1).word()));
     }
-    ASSERT_EQ(g.get(kPreloadStackTop), 0u);
+    ASSERT_EQ(g.get(var::preload_stack_top), 0u);
     EXPECT_EQ(media.back(), (std::pair<u32, u32>{0, 0}));
     const auto first_change = std::find_if(media.begin(), media.end(), [](auto m) { return m.second == 0; });
     ASSERT_NE(first_change, media.end());
@@ -201,9 +201,9 @@ TEST_F(FontTest, WhileAPreloadRunsANewFontsRequestsAreOnlyPushed) {
     ASSERT_EQ(slots_in_use(), 1u);
     const BuiltFont f2 = plant(2, spec, kFont2);
     relocate_and_preload(2, kPreloadAsync, kFont2);
-    EXPECT_EQ(g.get(kPreloadStackTop), 2u);
+    EXPECT_EQ(g.get(var::preload_stack_top), 2u);
     EXPECT_EQ(slots_in_use(), 1u);
-    for (int n = 0; n < 16 && g.get(kPreloadStackTop) != 0; ++n) frame();
+    for (int n = 0; n < 16 && g.get(var::preload_stack_top) != 0; ++n) frame();
     EXPECT_EQ(sample_medium(sample(f2, 0, kFont2).word()), 0u) << "started once the running one was done";
 }
 
@@ -214,16 +214,16 @@ TEST_F(FontTest, APreloadWhoseSampleChangedMeanwhileIsDroppedAndAResetEmptiesThe
     const BuiltFont f = plant(1, spec);
     relocate_and_preload(1, kPreloadAsync);
     sample(f, 1).set_address(kBankBase + 0x600);  // redirected by another load
-    for (int n = 0; n < 16 && g.get(kPreloadStackTop) != 0; ++n) frame();
+    for (int n = 0; n < 16 && g.get(var::preload_stack_top) != 0; ++n) frame();
     EXPECT_EQ(sample(f, 1).address(), kBankBase + 0x600u);
     EXPECT_EQ(sample_medium(sample(f, 1).word()), u32{kMediumCartridge});
     EXPECT_EQ(sample_medium(sample(f, 0).word()), 0u);
 
     const BuiltFont f2 = plant(2, spec, kFont2);
     relocate_and_preload(2, kPreloadAsync, kFont2);
-    ASSERT_EQ(g.get(kPreloadStackTop), 2u);
+    ASSERT_EQ(g.get(var::preload_stack_top), 2u);
     frame(1);
-    EXPECT_EQ(g.get(kPreloadStackTop), 0u);
+    EXPECT_EQ(g.get(var::preload_stack_top), 0u);
     for (int n = 0; n < 8; ++n) frame();
     EXPECT_EQ(sample_medium(sample(f2, 0, kFont2).word()), u32{kMediumCartridge}) << "dropped requests never apply";
 }
@@ -332,7 +332,7 @@ TEST_F(SampleCacheTest, APendingPreloadTheNewCopyTouchesIsMarkedDone) {
         r.set_ram(cases[k].ram);
         r.set_done(0);
     }
-    g.set(kPreloadStackTop, 4);
+    g.set(var::preload_stack_top, 4);
     temp_alloc(300);
     for (u32 k = 0; k < 4; ++k) EXPECT_EQ(g.view<PreloadRequest>(kPreloadStack, k).done(), cases[k].done) << k;
 }
@@ -383,7 +383,7 @@ TEST_F(SampleCacheTest, ACopyLargerThanTheCacheFailsAndACacheWithoutMemoryHoldsN
     temp_alloc(400);
     EXPECT_EQ(temp_alloc(1001), 0u);
     EXPECT_EQ(temp.pool().current(), kTemp + 400);
-    for (const auto common : {kPersistentCommonPool, kTemporaryCommonPool}) g.get(common).set_current(g.get(common).start());
+    for (const auto common : {var::persistent_common_pool, var::temporary_common_pool}) g.get(common).set_current(g.get(common).start());
     w.fx.call(fn::audio_sample_caches_init, 0x100000u, 0x40u);
     EXPECT_EQ(g.get(kPersistentSampleCache).pool().size(), 0u) << "its memory could not be had";
     EXPECT_EQ(temp.pool().size(), 0x40u);

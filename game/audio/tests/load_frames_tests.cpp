@@ -131,7 +131,7 @@ TEST_F(LoadFramesTest, AResetDrainsEveryLoadInFlightWithoutWaitingForGood) {
         g.write_u8(kDone + 2, 0);
         c.call(fn::audio_slow_load_sequence, 2u, kBuffer, kDone + 2);  // medium 0: refused
         frames(c, 1);
-        c.set(kRegionHandle, 0);
+        c.set(var::region_handle, 0);
         c.call(fn::audio_load_entry_async, kKindFonts, 0u, 0u, 0x21u, kAsyncLoadQueue.queue);
         c.call(fn::audio_load_entry_async, kKindFonts, 1u, 8u, 0x22u, kAsyncLoadQueue.queue);  // medium 1
         c.call(fn::audio_load_entry_async, kKindSequences, 0u, 8u, 0x24u, kAsyncLoadQueue.queue);
@@ -139,17 +139,17 @@ TEST_F(LoadFramesTest, AResetDrainsEveryLoadInFlightWithoutWaitingForGood) {
         c.call(fn::audio_slow_load_sequence, 1u, kBuffer, kDone + 1);                          // medium 1
         c.call(fn::audio_slow_load_sequence, 0u, kBuffer + 0x1000, kDone);
         frames(c, 5);
-        preloading = c.get(kPreloadStackTop);
+        preloading = c.get(var::preload_stack_top);
         for (u32 k = 0; k < kAsyncLoadCount; ++k) slots_before += c.view<AsyncLoad>(kAsyncLoads, k).state();
-        c.set(kResetPreset, 0);
-        c.set(kResetState, kResetStopPlayers);
-        for (int k = 0; k < 60 && c.get(kResetState) != 0; ++k) frames(c, 1);
+        c.set(var::reset_preset, 0);
+        c.set(var::reset_state, kResetStopPlayers);
+        for (int k = 0; k < 60 && c.get(var::reset_state) != 0; ++k) frames(c, 1);
     });
     EXPECT_EQ(preloading, 1u) << "the font completed and its sample's preload was in flight";
     EXPECT_EQ(slots_before, 3u) << "the preload, the medium-1 font and the sequence";
-    EXPECT_EQ(g.get(kResetState), 0);
+    EXPECT_EQ(g.get(var::reset_state), 0);
     EXPECT_EQ(slots_in_use(), 0u);
-    EXPECT_EQ(g.get(kPreloadStackTop), 0u);
+    EXPECT_EQ(g.get(var::preload_stack_top), 0u);
     EXPECT_EQ(g.read_u8(kDone + 2), 0) << "the refused slow load left its done byte";
     EXPECT_EQ(g.view<SlowLoad>(kSlowLoads, 0).state(), kSlowIdle) << "the set-up leaves both slots idle";
     EXPECT_TRUE(fx.end());

@@ -98,7 +98,7 @@ TEST_F(LoadTest, A1500ByteEntryMovesAs1024And480BytesEachWaitedFor) {
 }
 
 TEST_F(LoadTest, EachPolicyAllocatesWhereItSaysAndSetsItsStatus) {
-    const GuestAddr permanent = g.get(kPermanentPool).start();
+    const GuestAddr permanent = g.get(var::permanent_pool).start();
     const TableCache c = table_cache(g, kKindSequences);
     const struct {
         u8 policy;
@@ -205,8 +205,8 @@ TEST_F(LoadTest, TransfersThatNeverStartFailTheLoadWithoutWaiting) {
                          Case{"the PI routine refusing the second piece", kMediumCartridge, kTestRegionHandle, 0, 1, 2}}) {
         transfers.clear();
         dev.refuse_from = c.refuse_from;
-        g.set(kRegionHandle, c.region_handle);
-        g.set(kStopCounter, c.stop_counter);
+        g.set(var::region_handle, c.region_handle);
+        g.set(var::stop_counter, c.stop_counter);
         const AudioTableEntry e = entry(kSequenceTable, 5, 0x800, 1500, c.medium, kPolicyTemporary);
         if (c.medium != kMediumCartridge) e.set_address(kDeviceBase + 0x800);
         EXPECT_EQ(load_entry(kKindSequences, 5), 0u) << c.what;
@@ -216,9 +216,9 @@ TEST_F(LoadTest, TransfersThatNeverStartFailTheLoadWithoutWaiting) {
         EXPECT_TRUE(w.messages(kSyncDmaQueue.queue).empty()) << c.what;
     }
     // What the guest sees of the routine: 0 for a medium it cannot reach, -1 while stopped.
-    g.set(kStopCounter, 17);
+    g.set(var::stop_counter, 17);
     EXPECT_EQ(w.fx.call(fn::audio_dma_start, kSyncDmaRequest, 1u, 0u, 0u, 0x80340000u, 16u, kSyncDmaQueue.queue, 2u), -1);
-    g.set(kStopCounter, 16);
+    g.set(var::stop_counter, 16);
     EXPECT_EQ(w.fx.call(fn::audio_dma_start, kSyncDmaRequest, 1u, 0u, 0u, 0x80340000u, 16u, kSyncDmaQueue.queue, 0u), 0);
 }
 
@@ -269,7 +269,7 @@ TEST_F(LoadTest, AStartThatIsRefusedOrFindsNoDataLeavesThePlayerDisabledAndAnswe
     for (const Case c : {Case{"while the engine stops", 1, 0, 6, 0}, Case{"a fourth player", 0, 3, 6, 0},
                          Case{"data that cannot be read", 0, 0, 7, 1}, Case{"a sequence beyond the table", 0, 0, 12, 1}}) {
         w.disabled_players().clear();
-        g.set(kStopCounter, c.stop_counter);
+        g.set(var::stop_counter, c.stop_counter);
         EXPECT_EQ(w.fx.call(fn::seq_start, c.player, c.sequence, 0u), 0) << c.what;
         EXPECT_EQ(p.flags() & kPlayerEnabled, 0) << c.what;
         EXPECT_EQ(w.disabled_players().size(), c.disables) << c.what;
@@ -312,7 +312,7 @@ TEST_F(LoadTest, DiscardingTheFontsOfASequenceKeepsThePermanentOnes) {
     EXPECT_EQ(status(kKindFonts, 3), 0);
     EXPECT_EQ(w.fx.call(fn::audio_load_search, kKindFonts, 3u), 0u);
     EXPECT_EQ(status(kKindFonts, 7), kLoadStatusPermanent);
-    EXPECT_EQ(w.fx.call(fn::audio_load_search, kKindFonts, 7u), g.get(kPermanentPool).start());
+    EXPECT_EQ(w.fx.call(fn::audio_load_search, kKindFonts, 7u), g.get(var::permanent_pool).start());
 }
 
 TEST_F(LoadTest, ASampleOnAMediumIsCopiedAndItsHeaderThenNamesTheCopy) {

@@ -103,7 +103,7 @@ TEST_F(RomLoadTest, AStartedSequenceBringsItsFontsTheirBankAndItsDataByteForByte
     const GuestAddr data = p.sequence_data();
     EXPECT_EQ(data, table_cache(g, kKindSequences).two_sided().pool().start());
     EXPECT_EQ(fx.bytes(data, kSequence0.size), rom_bytes(kSequence0));
-    EXPECT_EQ(fx.bytes(g.get(kPermanentPool).start(), kFont1.size), rom_bytes(kFont1));
+    EXPECT_EQ(fx.bytes(g.get(var::permanent_pool).start(), kFont1.size), rom_bytes(kFont1));
     EXPECT_EQ(fx.bytes(table_cache(g, kKindFonts).persistent().start(), kFont0.size), rom_bytes(kFont0));
     EXPECT_EQ(fx.bytes(table_cache(g, kKindSampleBanks).two_sided().pool().start(), kBank0.size), rom_bytes(kBank0));
     EXPECT_EQ(g.read_u8(kFontLoadStatus + 1), kLoadStatusPermanent);
@@ -119,11 +119,11 @@ TEST_F(RomLoadTest, TransfersThatNeverStartReturnAtOnce) {
     std::vector<GuestAddr> results;
     run([&](Guest& c) {
         results.push_back(c.call(fn::audio_load_sequence, 2u));  // medium 0
-        c.set(kRegionHandle, 0);
+        c.set(var::region_handle, 0);
         results.push_back(c.call(fn::audio_load_sequence, 4u));  // medium 3 without a handle
-        c.set(kStopCounter, 17);
+        c.set(var::stop_counter, 17);
         results.push_back(c.call(fn::audio_load_sequence, 3u));
-        c.set(kStopCounter, 0);
+        c.set(var::stop_counter, 0);
         results.push_back(c.call(fn::audio_load_sequence, 3u));
     });
     const GuestAddr persistent = table_cache(g, kKindSequences).persistent().start();

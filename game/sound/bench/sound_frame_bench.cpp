@@ -52,11 +52,11 @@ struct GuestWorld {
         // The ring's reader keeps up: every push finds room.
         kestro::set_function_at_vram(audio::fn::audio_cmd_push.vram, [](std::uint8_t* r, kestro::GuestCpuContext* c) {
             const Guest gg{r, c};
-            const u8 w = gg.get(audio::kRingWriteIndex);
+            const u8 w = gg.get(audio::var::ring_write_index);
             const audio::AudioCommand slot = gg.view<audio::AudioCommand>(audio::ring_slot(w));
             gg.write_u32(slot.addr(), static_cast<u32>(c->r[kestro::kA0]));
             slot.set_value(gg.read_u32(static_cast<GuestAddr>(c->r[kestro::kA1])));
-            gg.set(audio::kRingWriteIndex, static_cast<u8>(w + 1));
+            gg.set(audio::var::ring_write_index, static_cast<u8>(w + 1));
         });
         const audio::SequencePlayer p = g.view<audio::SequencePlayer>(audio::sequence_player(2));
         p.set_flags(audio::kPlayerEnabled);
@@ -89,7 +89,7 @@ struct HostWorld {
     void frame() {
         const Guest& g = w.g;
         retarget(g, up = !up);
-        u8 slot = g.get(audio::kRingWriteIndex);
+        u8 slot = g.get(audio::var::ring_write_index);
         for (u32 i = 0; i < kHandles; ++i) {
             const SoundHandle h = g.view<SoundHandle>(kSoundHandlePool, i);
             if (h.state() != kHandleSounding) continue;
@@ -107,7 +107,7 @@ struct HostWorld {
                 c.set_value(std::bit_cast<u32>(value));
             }
         }
-        g.set(audio::kRingWriteIndex, slot);
+        g.set(audio::var::ring_write_index, slot);
         benchmark::ClobberMemory();
     }
 };
@@ -116,7 +116,7 @@ void BM_SoundFrame(benchmark::State& state) {
     GuestWorld guest;
     HostWorld host{guest};
     guest.frame();
-    if (guest.g.get(audio::kRingWriteIndex) != static_cast<u8>(4 * kHandles)) {
+    if (guest.g.get(audio::var::ring_write_index) != static_cast<u8>(4 * kHandles)) {
         state.SkipWithError("the frame did not send every parameter");
         return;
     }

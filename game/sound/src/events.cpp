@@ -344,7 +344,7 @@ f32 single(f64 v) { return static_cast<f32>(v); }
 
 bool kind29_busy(const Guest& g) { return g.call(fn::tracked_sound_state_impl, kChangingKind, s16{0}) == 1; }
 
-u32 random_word(const Guest& g) { return g.get(audio::kRandomValue); }
+u32 random_word(const Guest& g) { return g.get(audio::var::random_value); }
 
 // The song of a music slot word, or -1 without a slot.
 s32 song_of(const Guest& g, GuestAddr slot) { return slot == 0 ? -1 : g.view<MusicSlot>(slot).song(); }
@@ -693,7 +693,7 @@ static void sound_event_dispatch(Guest& g, s32 id, GuestAddr params) {
 
     f32 pitch = p.pitch;
     if ((p.flags & kJitter) != 0) {
-        const s32 r = static_cast<s32>(g.get(audio::kRandomValue) & 15);
+        const s32 r = static_cast<s32>(g.get(audio::var::random_value) & 15);
         pitch = single(static_cast<f64>(pitch) + static_cast<f64>(8 - r) / 100.0);
     }
     if ((p.flags & kShiftClass) != 0) {
