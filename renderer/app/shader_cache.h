@@ -29,6 +29,9 @@ class ShaderLibrary;
 class SpecializedRasterShader {
 public:
     virtual ~SpecializedRasterShader() = default;
+
+    // Drawn with in place of the ubershader's once it exists.
+    std::unique_ptr<vorne::RenderPipeline> pipeline;
 };
 
 // A parsed SPIR-V module that specialised shaders are made from.

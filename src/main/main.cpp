@@ -43,6 +43,7 @@
 #include "kestroui/ui/ui_events.h"
 #include "platform/app_window.h"
 #include "platform/audio_device.h"
+#include "platform/process.h"
 #include "portable_mode.h"
 #include "restart.h"
 #include "rom_archives.h"
@@ -80,6 +81,16 @@ bool folder_exists(const std::filesystem::path& path) {
     return std::filesystem::is_directory(path, error);
 }
 
+// An app folder named on the environment counts from the start folder, which
+// the program may leave before it asks for the app folder.
+void anchor_chosen_app_folder() {
+    const char* chosen = std::getenv("APP_FOLDER_PATH");
+    if (chosen == nullptr || *chosen == '\0') return;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(chosen, error);
+    if (!error) platform::set_environment_variable("APP_FOLDER_PATH", absolute.string().c_str());
+}
+
 // Run from elsewhere, the program still finds its assets beside the executable.
 void choose_working_folder() {
     if (folder_exists("assets")) return;
@@ -104,13 +115,19 @@ int main(int argc, char** argv) {
     std::set_terminate(on_terminate);
     attach_parent_console(argc);
 
+    // The settings tabs only register what they hold: --help lists the
+    // aliases of the settings they have.
+    velmoran::create_settings_tabs();
     auto* options = new velmoran::CommandLineOptions();
-    if (!velmoran::parse_command_line(argc, argv, *options)) {
+    velmoran::CommandLineOutput output;
+    output.has_setting = &velmoran::program_has_setting;
+    if (!velmoran::parse_command_line(argc, argv, *options, output)) {
         std::fflush(stdout);
         delete options;
         return 0;
     }
 
+    anchor_chosen_app_folder();
     choose_working_folder();
 
     kestro::Version version;
@@ -183,7 +200,6 @@ int main(int argc, char** argv) {
     kestroui::config::set_load_controls_callback(
         [](const std::filesystem::path& file) { kestroinput::load_controls(file); });
 
-    velmoran::create_settings_tabs();
     kestroui::config::finalize();
     velmoran::set_main_volume_source(&kestroui::config::get_main_volume);
 

@@ -38,7 +38,7 @@ struct World {
         kestro::set_reg_u32(ctx, kestro::kSp, 0x807FFF00);
         for (const kestro::SectionFunc& row : section0_functions())
             kestro::set_function_at_vram(kMainSegmentVram + row.offset, row.func);
-        g.get(objects::kObjectManager).set_active(kActiveList);
+        g.get(objects::var::object_manager).set_active(kActiveList);
         g.view<objects::SlotList>(kActiveList).set_entries(kEntries);
         g.write_u32(kEntries + 4, kMapObject);
         g.view<objects::GameObject>(kMapObject).set_render(kSprite);

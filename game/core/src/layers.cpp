@@ -22,7 +22,7 @@ engine::ViewRecord current_view(const Guest& g) { return g.view<engine::ViewReco
 // The factor that makes a layer at depth z move as the view would see it
 // move: 1.0 at the eye's depth, smaller deeper down.
 f32 depth_factor(Guest& g, f32 z) {
-    const PerspectiveView pview = g.view<PerspectiveView>(g.get(kGameState).pview());
+    const PerspectiveView pview = g.view<PerspectiveView>(g.get(var::game_state).pview());
     const f32 d = kHalfScreenHeight / pview.tan_half_fov();
     return d / (g.call(gfx::fn::floor_float, z) - pview.eye(2) + d);
 }
@@ -47,7 +47,7 @@ static u32 actor_set_next_step(Guest& g, GuestAddr object, GuestAddr handler) {
     o.set_init_mark(0);
     o.set_status(1);
     o.set_update(handler);
-    g.set(objects::kDrawOrderDirty, u8{1});
+    g.set(objects::var::draw_order_dirty, u8{1});
     return 1;
 }
 GAME_ENTRY(8006E138, actor_set_next_step)
@@ -146,7 +146,7 @@ static void layer_update_stamp_wait(Guest& g, GuestAddr object) {
     const objects::GameObject o = object_at(g, object);
     o.set_init_mark(0);
     g.call(fn::layer_refresh_at_view, object);
-    const u16 buttons = g.view<PadState>(g.get(kGameState).player1_pad()).pressed();
+    const u16 buttons = g.view<PadState>(g.get(var::game_state).player1_pad()).pressed();
     if ((buttons & pad_button::kA) != 0 && g.read_s32(object + kStampCountOffset) < kStampLimit)
         o.set_update(fn::layer_update_stamp.vram);
 }

@@ -5,6 +5,7 @@
 #include "game/core/main_loop.h"
 #include "game/core/memory.h"
 #include "game/engine/collision_bodies.h"
+#include "game/engine/probe_calls.h"
 #include "game/engine/terrain_probes.h"
 #include "game/engine/tile_access.h"
 #include "game/objects/collision.h"
@@ -40,7 +41,7 @@ engine::CollisionRecord collision_record(const Guest& g, GuestAddr object) {
 
 // A function of the current kind table, 0 where no overlay filled the slot.
 GuestAddr kind_slot(const Guest& g, u32 slot) {
-    const GuestAddr entries = g.view<objects::SlotList>(g.get(kGameState).kind_table()).entries();
+    const GuestAddr entries = g.view<objects::SlotList>(g.get(var::game_state).kind_table()).entries();
     return g.read_u32(entries + 4 * slot);
 }
 
@@ -262,7 +263,7 @@ GAME_ENTRY(8006F0DC, spawn_type_4070)
 // --- update handlers -------------------------------------------------------------------------
 
 static void tabobj_update_wait(Guest& g, GuestAddr object) {
-    const GameState game = g.get(kGameState);
+    const GameState game = g.get(var::game_state);
     switch (type_of(g, object)) {
     case kTypeFlagged:
         if (game.stage_entry_word() != 0) g.call(fn::tabobj_activate, object);
@@ -298,7 +299,7 @@ static void tabobj_update_rise_collect(Guest& g, GuestAddr object) {
     replace_by_type_4008(g, object, o.world_pos_addr(0));
     const GuestAddr params = g.call(sound::fn::sound_params_at_screen_pos, o.screen_x(), o.screen_y());
     g.call(sound::fn::sound_event_play, kCollectSound, params);
-    const GameState game = g.get(kGameState);
+    const GameState game = g.get(var::game_state);
     game.set_progress_counters(3, game.progress_counters(3) + 1);
 }
 GAME_ENTRY(8006ED48, tabobj_update_rise_collect)
@@ -332,7 +333,7 @@ GAME_ENTRY(8006EF34, tabobj_update_fall)
 // 0x466B turns inert again.
 static void tabobj_update_release(Guest& g, GuestAddr object) {
     g.call(fn::tabobj_frame_step, object);
-    const GameState game = g.get(kGameState);
+    const GameState game = g.get(var::game_state);
     switch (type_of(g, object)) {
     case kTypeFlagged:
         g.call(fn::tabobj_probe_step, object);

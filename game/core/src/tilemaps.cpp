@@ -32,7 +32,7 @@ constexpr u32 kLocalB = 0x1A;
 // object, whose sprite record holds the map instance. The game follows the
 // chain unchecked; a missing link here reads as a map with no tiles.
 GuestAddr current_layer(const Guest& g) {
-    const GuestAddr active = g.get(objects::kObjectManager).active();
+    const GuestAddr active = g.get(objects::var::object_manager).active();
     if (active == 0) return 0;
     const GuestAddr entries = g.view<objects::SlotList>(active).entries();
     if (entries == 0) return 0;

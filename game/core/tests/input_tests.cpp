@@ -86,7 +86,7 @@ TEST_F(PadTest, AccessorsReadTheirFieldsWithTheirSignAndTheWritersStoreLowBytes)
 }
 
 TEST_F(PadTest, InputStartUpClearsThePlayerWordsStartsTheSerialSideAndInstallsTheSnapshot) {
-    const GameState state = g.get(kGameState);
+    const GameState state = g.get(var::game_state);
     for (u32 k = 0; k < 16; k += 4) g.write_u32(state.addr() + 8 + k, 0xFFFFFFFF);
     auto& serial = fx.fake(fn::start_serial_interface);
     fx.call(fn::input_startup, state.addr());

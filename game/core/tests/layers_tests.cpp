@@ -66,8 +66,8 @@ struct LayerTest : ::testing::Test {
         stage.set_start(0, 96.0f);
         stage.set_start(1, -32.0f);
         g.set(engine::var::view_record, kView);
-        g.get(kGameState).set_pview(kPview);
-        g.get(kGameState).set_player1_pad(kPad);
+        g.get(var::game_state).set_pview(kPview);
+        g.get(var::game_state).set_player1_pad(kPad);
         // D = 120 / 0.5 = 240 from an eye at depth 100.
         g.view<PerspectiveView>(kPview).set_tan_half_fov(0.5f);
         g.view<PerspectiveView>(kPview).set_eye(2, 100.0f);
@@ -109,7 +109,7 @@ TEST_F(LayerTest, EachEntryAnswersItsHandlerWhichStartsTheLayer) {
         object.set_init_mark(1);
         object.set_update(0);
         g.write_u8(kMapRecord + kMapScrollModeOffset, 0);
-        g.set(objects::kDrawOrderDirty, u8{0});
+        g.set(objects::var::draw_order_dirty, u8{0});
         g.write_u32(kObject + kStampCountOffset, 9);
         const u32 starts = static_cast<u32>(start->call_count());
 
@@ -121,7 +121,7 @@ TEST_F(LayerTest, EachEntryAnswersItsHandlerWhichStartsTheLayer) {
         EXPECT_EQ(object.update(), c.update);
         EXPECT_EQ(object.status(), 1);
         EXPECT_EQ(object.init_mark(), 0);
-        EXPECT_EQ(g.get(objects::kDrawOrderDirty), 1);
+        EXPECT_EQ(g.get(objects::var::draw_order_dirty), 1);
         EXPECT_EQ(scroll_mode(), c.mode);
     }
     EXPECT_EQ(g.read_u32(kObject + kStampCountOffset), 0u) << "the stamp layer starts its count";

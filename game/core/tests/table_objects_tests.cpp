@@ -12,6 +12,7 @@
 #include "game/core/main_loop.h"
 #include "game/core/table_objects.h"
 #include "game/engine/collision_bodies.h"
+#include "game/engine/probe_calls.h"
 #include "game/engine/terrain_probes.h"
 #include "game/engine/tile_access.h"
 #include "game/objects/collision.h"
@@ -43,7 +44,7 @@ struct TableObjectTest : ::testing::Test {
     testing::GuestFixture fx;
     Guest& g = fx.guest();
     objects::GameObject object = g.view<objects::GameObject>(kObject);
-    GameState game = g.get(kGameState);
+    GameState game = g.get(var::game_state);
     Fake<void(GuestAddr, GuestAddr)>* motion = nullptr;
     std::vector<GuestAddr> entered;  // objects given to a state entry's function
     Fake<void(GuestAddr)>* effect = nullptr;

@@ -44,7 +44,7 @@ struct TilemapTest : ::testing::Test {
     TilemapTest() {
         fx.enter(section0_functions());
         // The current map: entry 1 of the active list, its sprite record, its instance.
-        g.get(objects::kObjectManager).set_active(kActiveList);
+        g.get(objects::var::object_manager).set_active(kActiveList);
         g.view<objects::SlotList>(kActiveList).set_entries(kEntries);
         g.write_u32(kEntries + 4, kMapObject);
         g.view<objects::GameObject>(kMapObject).set_render(kSprite);
@@ -164,7 +164,7 @@ TEST_F(TilemapTest, AMissingLinkToTheCurrentMapReadsAsOutside) {
     plant_map(1, 1, {0}, 1);
     layer.set_attributes(kAttributes);
     const std::vector<std::pair<const char*, GuestAddr>> links = {
-        {"active list", objects::kObjectManager.addr + objects::ObjectManager::active_offset},
+        {"active list", objects::var::object_manager.addr + objects::ObjectManager::active_offset},
         {"entries", kActiveList + objects::SlotList::entries_offset},
         {"map object", kEntries + 4},
         {"sprite record", kMapObject + objects::GameObject::render_offset},

@@ -16,21 +16,16 @@
 #include "game/objects/slot_list.h"
 #include "game/objects/transforms.h"
 #include "game/objects/type_data.h"
+#include "probe_access.h"
 
 namespace game::engine {
 
 namespace {
 
-CollisionRecord record_of_body(Guest& g, GuestAddr body) {
-    return g.view<CollisionRecord>(g.view<CollisionBody>(body).record());
-}
-CollisionRecord record_of(Guest& g, GuestAddr obj) { return record_of_body(g, g.view<objects::GameObject>(obj).body()); }
-GuestAddr float_at(GuestAddr array, s32 i) { return array + 4u * static_cast<u32>(i); }
-
 // The object in entry 1 of the current active list (its fixed-place object),
 // 0 when the entry is empty or only reserved.
 GuestAddr reference_object(Guest& g) {
-    const objects::SlotList active = g.view<objects::SlotList>(g.get(objects::kObjectManager).active());
+    const objects::SlotList active = g.view<objects::SlotList>(g.get(objects::var::object_manager).active());
     const GuestAddr e = g.read_u32(active.entries() + 4u);
     return e > objects::kReservedEntry ? e : 0;
 }
@@ -67,7 +62,7 @@ static f32 probe_offset_x(Guest& g, GuestAddr body, s32 index, GuestAddr obj, f3
 GAME_ENTRY(80049864, probe_offset_x)
 
 static void collision_probes_scale_from_shorts(Guest& g, GuestAddr obj) {
-    const CollisionRecord r = record_of(g, obj);
+    const CollisionRecord r = record_of_object(g, obj);
     scale_from(g, r, r.probe_model(), r.probe_count());
 }
 GAME_ENTRY(800498D4, collision_probes_scale_from_shorts)
@@ -191,7 +186,7 @@ GAME_ENTRY(8004A124, collision_probes_scale_from_model)
 
 // Repeated calls compound.
 static void collision_probes_rescale(Guest& g, GuestAddr obj) {
-    const CollisionRecord r = record_of(g, obj);
+    const CollisionRecord r = record_of_object(g, obj);
     const GuestAddr scale = r.scale();
     const f32 sx = g.read_f32(scale), sy = g.read_f32(scale + 4), sz = g.read_f32(scale + 8);
     for (s32 i = 0; i < r.probe_count(); ++i) {

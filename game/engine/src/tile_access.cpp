@@ -72,7 +72,7 @@ inline constexpr u32 kFetchRectAt = 0x890;  // min x, min y, max x, max y
 }  // namespace
 
 static u32 map_object_find(Guest& g) {
-    const objects::SlotList active = g.view<objects::SlotList>(g.get(objects::kObjectManager).active());
+    const objects::SlotList active = g.view<objects::SlotList>(g.get(objects::var::object_manager).active());
     const GuestAddr e = g.read_u32(active.entries() + 4u);
     if (e <= objects::kReservedEntry || g.view<GameObject>(e).status() == 0) return 0;
     g.set(var::map_object_cache, e);

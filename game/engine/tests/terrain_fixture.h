@@ -35,7 +35,7 @@ struct TerrainFixture : EngineFixture {
     std::vector<std::tuple<s16, s16, u32>> writes;  // every tilemap_set_tile that landed
 
     TerrainFixture() {
-        const objects::ObjectManager m = g.get(objects::kObjectManager);
+        const objects::ObjectManager m = g.get(objects::var::object_manager);
         fx.call(objects::fn::slot_list_init, m.active_list_addr(), kActiveEntries, 150);
         m.set_active(m.active_list_addr());
         for (u32 n = 0; n < 4; ++n) {
@@ -83,11 +83,11 @@ struct TerrainFixture : EngineFixture {
 
     // Puts an object into entry i of the active list, where searches find it.
     void list_active(const GameObject& o, u32 i) {
-        const objects::SlotList active = g.get(objects::kObjectManager).active_list();
+        const objects::SlotList active = g.get(objects::var::object_manager).active_list();
         g.write_u32(kActiveEntries + 4 * i, o.addr());
         active.set_count(static_cast<s16>(active.count() + 1));
     }
-    objects::SlotList collision_list(u32 n) { return g.get(objects::kObjectManager).collision_lists(n); }
+    objects::SlotList collision_list(u32 n) { return g.get(objects::var::object_manager).collision_lists(n); }
 
     // An initialised object in a static block.
     GameObject object(u32 i, u32 id) {

@@ -19,12 +19,26 @@ struct RenderParams {
     uint flags;
 };
 
+// One per instruction: what the draw reads of the frame's per-draw arrays.
+struct RenderIndices {
+    uint instanceIndex;
+    uint faceIndicesStart;
+    uint rdpTileIndex;
+    uint rdpTileCount;
+    uint highlightColor;
+};
+
+// RenderParams flags bit 0: the draw is an RDP rectangle, whose vertices are
+// the corners of the unit square (-1 to 1, y up) that the screen transform
+// places; other draws' vertices are in native pixels (y down).
+const uint kFlagRectangle = 1u;
+
 // Set 0: the raster draw set.
 layout(set = 0, binding = 1) uniform FrParams { vec4 frameWords[4]; } frParams;
 layout(set = 0, binding = 2) readonly buffer InstanceRDPParams { uint words[]; } instanceRDPParams;
 layout(set = 0, binding = 3) readonly buffer RDPTiles { uint words[]; } rdpTiles;
 layout(set = 0, binding = 4) readonly buffer GPUTiles { uint words[]; } gpuTiles;
-layout(set = 0, binding = 5) readonly buffer InstanceRenderIndices { uint indices[]; } instanceRenderIndices;
+layout(set = 0, binding = 5) readonly buffer InstanceRenderIndices { RenderIndices indices[]; } instanceRenderIndices;
 layout(set = 0, binding = 6) readonly buffer DynamicRenderParams { RenderParams params[]; } dynamicRenderParams;
 layout(set = 0, binding = 7) uniform sampler linearWrapWrap;
 layout(set = 0, binding = 8) uniform sampler linearWrapMirror;
@@ -73,7 +87,11 @@ layout(set = 1, binding = 0) uniform texture2D gTextures[8192];
 layout(set = 2, binding = 0) uniform texture2D gTMEM[8192];
 
 // Set 3: the framebuffer pair.
-layout(set = 3, binding = 0) uniform FramebufferParams { uint words[5]; } framebufferParams;
+layout(set = 3, binding = 0) uniform FramebufferParams {
+    vec2 resolution;  // of the game's picture, in native pixels
+    vec2 resolutionScale;
+    float horizontalMisalignment;
+} framebufferParams;
 #ifdef MULTISAMPLED
 layout(set = 3, binding = 1) uniform texture2DMS gBackgroundColor;
 layout(set = 3, binding = 2) uniform texture2DMS gBackgroundDepth;

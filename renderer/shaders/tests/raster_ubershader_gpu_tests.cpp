@@ -81,21 +81,25 @@ TEST_F(RasterUbershaderGpuTest, SlotZeroDrawsTheShadeColour) {
         {{upload(colors, sizeof(colors), RenderBufferFlags::VERTEX), 0}, sizeof(colors)},
     };
 
-    // The draw's render index 1 names record 0 of the render parameters.
-    const uint32_t renderIndices[] = {7, 0};
+    // The draw's render index 1 names record 0 of the render parameters,
+    // whose flags make the vertices clip positions (bit 0: a rectangle's).
+    const uint32_t renderIndices[2][5] = {{7, 0, 0, 0, 0}, {0, 0, 0, 0, 0}};
     const uint32_t renderParams[5] = {0x11, 0x22, 0x33, 0x44, 0x55};
     RasterDrawDescriptorSet drawSet(*library_, false, device_.get());
-    const vorne::RenderBufferStructuredView wordView{4, 0};
+    const vorne::RenderBufferStructuredView indicesView{20, 0};
     const vorne::RenderBufferStructuredView paramsView{20, 0};
     drawSet.set->set_buffer(drawSet.instanceRenderIndices,
                             upload(renderIndices, sizeof(renderIndices), RenderBufferFlags::STORAGE), sizeof(renderIndices),
-                            &wordView);
+                            &indicesView);
     drawSet.set->set_buffer(drawSet.DynamicRenderParams,
                             upload(renderParams, sizeof(renderParams), RenderBufferFlags::STORAGE), sizeof(renderParams),
                             &paramsView);
     TextureArrayDescriptorSet textures(device_.get(), 1);
     TextureArrayDescriptorSet tmem(device_.get(), 1);
     FramebufferPairDescriptorSet pairSet(device_.get());
+    const float pairParams[5] = {float(kSize), float(kSize), 1.0f, 1.0f, 0.0f};
+    pairSet.set->set_buffer(pairSet.FbParams, upload(pairParams, sizeof(pairParams), RenderBufferFlags::CONSTANT),
+                            sizeof(pairParams));
 
     vorne::test::Submitter submitter(*device_);
     vorne::RenderCommandList& list = *submitter.list;

@@ -134,6 +134,22 @@ void fpu_mode_write(std::uint64_t value) {
     std::exit(1);
 }
 
+// A runtime for one code block whose pages are never writable where they
+// execute: the allocator maps the code twice, read-execute for running and
+// read-write for writing it once.
+std::shared_ptr<asmjit::JitRuntime> code_runtime() {
+    asmjit::JitAllocator::CreateParams params;
+    params.options = asmjit::JitAllocatorOptions::kUseDualMapping;
+    return std::make_shared<asmjit::JitRuntime>(&params);
+}
+
+// What a call site of an import or a game function calls until the mod
+// loader points it at its target.
+[[noreturn]] void unresolved_call(std::uint8_t*, kestro::GuestCpuContext*) {
+    kestro::show_error_message("Mod code called an import or game function that was never bound");
+    std::exit(1);
+}
+
 [[noreturn]] void missing_syscall(std::uint32_t vram) {
     std::printf("Encountered syscall at original vram 0x%08X\n", vram);
     std::fflush(stdout);
@@ -303,11 +319,12 @@ struct LiveGeneratorState {
     bool branch_open = false;
     Label branch_end;
     struct Site {
-        Label at;  // the call's 64-bit immediate
+        const void* const* slot;  // what the call goes through
         bool import;
         std::uint64_t key;
     };
     std::vector<Site> sites;
+    std::vector<std::unique_ptr<const void*>> call_slots;
     std::set<std::size_t> called;
 
     // A function's operations are gathered first and generated at its end,
@@ -1092,14 +1109,15 @@ void LiveGenerator::gen_call_reference(const SymbolContext& context, std::uint16
     Emit e{a, inputs_, state_->pins};
     e.spill(true);
     e.args_rdram_ctx();
-    // A re-pointable site: the 64-bit immediate of this mov is the target.
-    const Label at = a.newLabel();
-    a.bind(at);
-    a.mov(x86::rax, imm(std::uint64_t{0x0123456789ABCDEFull}));  // never fits 32 bits: movabs
-    a.call(x86::rax);
+    // A re-pointable site: a call through a slot of its own in writable
+    // memory, so that pointing it leaves the code's pages alone.
+    auto slot = std::make_unique<const void*>(reinterpret_cast<const void*>(&unresolved_call));
+    a.mov(x86::rax, imm(reinterpret_cast<std::uint64_t>(slot.get())));
+    a.call(x86::qword_ptr(x86::rax));
     e.reload(true);
     const bool import = section == ImportSectionIndex;
-    s.sites.push_back({at, import, import ? symbol : (std::uint64_t{section} | (std::uint64_t{offset} << 32))});
+    s.sites.push_back({slot.get(), import, import ? symbol : (std::uint64_t{section} | (std::uint64_t{offset} << 32))});
+    s.call_slots.push_back(std::move(slot));
 }
 
 void LiveGenerator::gen_call_function(const SymbolContext& context, std::size_t index) {
@@ -1157,13 +1175,9 @@ void LiveGenerator::gen_switch(const SymbolContext& context, const JumpTableInfo
         o.rs = reg;
         Emit{a, inputs_, state_->pins}.load_int(OperandKind::Rs, o, x86::rax);
     }
-    // T: the table's current address. The section is the one whose range
-    // holds the table, which need not be the function's own.
-    std::size_t section = table.section_index;
-    for (std::size_t i = 0; i < context.sections.size(); i++) {
-        const auto& sec = context.sections[i];
-        if (table.vram >= sec.vram && table.vram - sec.vram < sec.size) section = i;
-    }
+    // T: the table's current address, through the section that holds it
+    // (the analysis found it; it need not be the function's own).
+    const std::size_t section = table.section_index;
     const bool relocatable =
         section < context.sections.size() && (context.sections[section].relocatable || context.all_sections_relocatable);
     if (relocatable) {
@@ -1367,6 +1381,22 @@ void LiveGenerator::gen_break(std::uint32_t vram) {
     auto& a = *state_->a;
     Emit{a, inputs_, state_->pins}.call(reinterpret_cast<const void*>(inputs_.do_break),
                                         [&] { a.mov(x86::edi, imm(vram)); });
+}
+
+void LiveGenerator::gen_end_reached(std::uint32_t end_vram) {
+    // Like a break: the report ends the program.
+    state_->note_flow(LiveGeneratorState::Flow::Exit);
+    state_->outside_calls |= state_->gathering;
+    if (state_->defer([this, end_vram] { gen_end_reached(end_vram); })) return;
+    auto& s = *state_;
+    auto& a = *s.a;
+    auto name = std::make_unique<char[]>(s.function_name.size() + 1);
+    std::memcpy(name.get(), s.function_name.c_str(), s.function_name.size() + 1);
+    Emit{a, inputs_, s.pins}.call(reinterpret_cast<const void*>(inputs_.function_end_error), [&] {
+        a.mov(x86::rdi, imm(reinterpret_cast<std::uint64_t>(name.get())));
+        a.mov(x86::esi, imm(end_vram));
+    });
+    s.strings.push_back(std::move(name));
 }
 
 void LiveGenerator::gen_pause_self() {
@@ -2095,7 +2125,7 @@ LiveGeneratorOutput LiveGenerator::finish() {
         if (!s.function_started[called]) failed_ = true;
     }
     if (failed_) return out;
-    auto runtime = std::make_shared<asmjit::JitRuntime>();
+    auto runtime = code_runtime();
     void* code = nullptr;
     if (runtime->_add(&code, &s.code) != asmjit::kErrorOk) return out;
     auto* base = static_cast<std::uint8_t*>(code);
@@ -2113,18 +2143,58 @@ LiveGeneratorOutput LiveGenerator::finish() {
         }
     }
     for (const auto& site : s.sites) {
-        // The site is the address of the mov's 64-bit immediate (after its
-        // two opcode bytes).
-        const std::uint64_t address = reinterpret_cast<std::uint64_t>(base + s.code.labelOffsetFromBase(site.at) + 2);
+        const auto address = reinterpret_cast<std::uint64_t>(site.slot);
         if (site.import) out.import_sites.emplace(static_cast<std::size_t>(site.key), address);
         else out.reference_sites.push_back({site.key, address});
     }
+    out.call_slots = std::move(s.call_slots);
     out.strings = std::move(s.strings);
     out.jump_tables = std::move(s.jump_tables);
     out.executable_offset = 0;
     out.good = true;
     failed_ = false;
     return out;
+}
+
+std::size_t live_output_reference_count(const LiveGeneratorOutput& output) { return output.reference_sites.size(); }
+
+std::uint64_t live_output_reference_key(const LiveGeneratorOutput& output, std::size_t index) {
+    return output.reference_sites.at(index).key;
+}
+
+void live_output_set_reference(LiveGeneratorOutput& output, std::size_t index, kestro::TranslatedFunc* target) {
+    *reinterpret_cast<const void**>(output.reference_sites.at(index).site) = reinterpret_cast<const void*>(target);
+}
+
+void live_output_set_import(LiveGeneratorOutput& output, std::size_t import_index, kestro::TranslatedFunc* target) {
+    const auto [first, last] = output.import_sites.equal_range(import_index);
+    for (auto it = first; it != last; ++it) {
+        *reinterpret_cast<const void**>(it->second) = reinterpret_cast<const void*>(target);
+    }
+}
+
+ExecutableCode make_export_trampoline(void (*function)(std::uint8_t*, kestro::GuestCpuContext*, std::uint64_t),
+                                      std::uint64_t constant) {
+    asmjit::CodeHolder code;
+    code.init(asmjit::Environment::host());
+    x86::Assembler a(&code);
+    // rdram and the context stay in their argument registers; the constant
+    // becomes the third, and the function returns to the trampoline's caller.
+    a.mov(x86::rdx, imm(constant));
+    a.mov(x86::rax, imm(reinterpret_cast<std::uint64_t>(function)));
+    a.jmp(x86::rax);
+    auto runtime = code_runtime();
+    void* block = nullptr;
+    if (runtime->_add(&block, &code) != asmjit::kErrorOk) return {};
+    ExecutableCode out;
+    out.block = std::shared_ptr<void>(block, [runtime](void* p) { runtime->_release(p); });
+    out.entry = reinterpret_cast<kestro::TranslatedFunc*>(block);
+    return out;
+}
+
+void executable_code_release(ExecutableCode& code) {
+    code.block.reset();
+    code.entry = nullptr;
 }
 
 LiveGeneratorOutput live_translate_mod(const SymbolContext& context, const LiveGeneratorInputs& inputs) {

@@ -131,6 +131,36 @@ TEST_F(StandardTabs, WithoutFilesEveryTabStartsAtItsDefaultsAndWritesThem) {
     EXPECT_FALSE(use_platform_defaults());
 }
 
+// Numbers edited by hand outside their options' ranges are held at the
+// ends on load: the game never sees a negative dead zone (a held stick) or a
+// rumble strength past 100 (a wrapped motor value).
+TEST_F(StandardTabs, HandEditedNumbersAreHeldInTheirRangesOnLoad) {
+    Tabs& t = tabs();
+    struct Case {
+        const char* text;
+        double deadzone, rumble, volume;
+    };
+    const Case cases[] = {
+        {R"({"joystick_deadzone": -20, "rumble_strength": 150})", 0.0, 100.0, 100.0},
+        {R"({"joystick_deadzone": 1e308, "rumble_strength": -1e308})", 100.0, 0.0, 100.0},
+        {R"({"joystick_deadzone": 40, "rumble_strength": 60})", 40.0, 60.0, 100.0},
+    };
+    for (const Case& c : cases) {
+        write("general.json", c.text);
+        write("sound.json", R"({"main_volume": 400})");
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(t.general.load_config());
+        ASSERT_TRUE(t.sound.load_config());
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(cfg::get_joystick_deadzone(), c.deadzone) << c.text;
+        EXPECT_EQ(cfg::get_rumble_strength(), c.rumble) << c.text;
+        EXPECT_EQ(cfg::get_main_volume(), c.volume) << c.text;
+        // One line per held number, naming the file and the setting.
+        EXPECT_NE(log.find("sound.json: main_volume is 400"), std::string::npos) << log;
+        EXPECT_EQ(log.find("joystick_deadzone") != std::string::npos, c.deadzone != 40.0) << log;
+    }
+}
+
 TEST_F(StandardTabs, DownsamplingIsStoredAsItsNumber) {
     const struct {
         const char* stored;

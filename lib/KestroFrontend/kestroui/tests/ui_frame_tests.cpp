@@ -1,5 +1,9 @@
 // The UI's frame on the renderer's device (lavapipe under the validation layer,
 // an SDL window under Xvfb): queued SDL events, shown contexts and the draw hook.
+#include "kestroui/ui/elements/pill_button.h"
+#include "kestroui/ui/elements/radio.h"
+#include "kestroui/ui/elements/text_input.h"
+#include "kestroui/ui/elements/toggle.h"
 #include "ui_frame_support.h"
 
 namespace {
@@ -396,6 +400,73 @@ TEST_F(UiInputModeTest, MouseInputFromAnotherThreadWhileFramesAreDrawn) {
     }
     done = true;
     present.join();
+}
+
+// Return, keypad Enter and Space press the focused button, toggle, radio choice
+// and pill button, as a browser's keys do, and so does a controller's button
+// bound to the menu's Accept (it presses Return). A text field keeps its keys.
+TEST_F(UiInputModeTest, AcceptKeysAndTheControllersAcceptPressTheFocusedWidget) {
+    g_bindings[{int(kestroui::kInputAcceptMenu), 1}] = {3, SDL_CONTROLLER_BUTTON_A};
+    buttons_.context.open();
+    kestroui::Document* root = buttons_.context.get_root_element();
+    auto* toggle = buttons_.context.create_element<kestroui::Toggle>(root, false);
+    auto* radio = buttons_.context.create_element<kestroui::Radio>(root);
+    radio->add_option("Off");
+    radio->add_option("On");
+    radio->add_option("Auto");
+    auto* pill = buttons_.context.create_element<kestroui::PillButton>(root, std::string("Pill"), std::string(),
+                                                                       kestroui::ButtonStyle::Primary, 24);
+    auto* field = buttons_.context.create_element<kestroui::TextInput>(root, true);
+    int button_presses = 0, pill_presses = 0;
+    buttons_.first->add_pressed_callback([&] { ++button_presses; });
+    pill->add_pressed_callback([&] { ++pill_presses; });
+    buttons_.context.close();
+    auto focus = [&](kestroui::Element* element) {
+        buttons_.context.open();
+        ASSERT_TRUE(element->focus());
+        buttons_.context.close();
+    };
+
+    const struct {
+        const char* name;
+        std::function<void()> press;
+    } presses[] = {
+        {"Return", [&] { key(SDL_SCANCODE_RETURN); }},
+        {"keypad Enter", [&] { key(SDL_SCANCODE_KP_ENTER); }},
+        {"Space", [&] { key(SDL_SCANCODE_SPACE); }},
+        {"controller Accept", [&] { button(SDL_CONTROLLER_BUTTON_A, true), button(SDL_CONTROLLER_BUTTON_A, false); }},
+    };
+    int t = 0;
+    for (std::size_t i = 0; i < std::size(presses); ++i) {
+        SCOPED_TRACE(presses[i].name);
+        focus(buttons_.first);
+        presses[i].press();
+        frame_at(t += 16);
+        EXPECT_EQ(button_presses, int(i) + 1);
+
+        focus(toggle);
+        const bool was_checked = toggle->is_checked();
+        presses[i].press();
+        frame_at(t += 16);
+        EXPECT_NE(toggle->is_checked(), was_checked);
+
+        const std::uint32_t choice = (radio->get_index() + 1) % 3;
+        focus(radio->get_options()[choice]);
+        presses[i].press();
+        frame_at(t += 16);
+        EXPECT_EQ(radio->get_index(), choice);
+
+        focus(pill);
+        presses[i].press();
+        frame_at(t += 16);
+        EXPECT_EQ(pill_presses, int(i) + 1);
+
+        // The text field is not pressed: its focus and text stay.
+        focus(field);
+        presses[i].press();
+        frame_at(t += 16);
+        EXPECT_EQ(focused(buttons_.context), field);
+    }
 }
 
 // --- the shared prompt ---------------------------------------------------------------

@@ -342,6 +342,61 @@ TEST_F(LauncherTest, SettingsEntriesOpenTheModalOnTheirTabsAndTheLauncherComesBa
     EXPECT_FALSE(kestro::is_game_started());
 }
 
+// The keys that press a focused element, and a controller's button bound to
+// the menu's Accept, open the settings from the focused entry and choose the
+// focused tab, through the program's input path.
+TEST_F(LauncherTest, AcceptKeysAndTheControllersAcceptPressTheFocusedEntryAndTab) {
+    kestroui::UiInputQueries queries;
+    queries.get_player_profile = [](int player, std::int32_t) { return player == 0 ? 0 : -1; };
+    queries.get_binding_slot = [](int profile, int input, int slot) {
+        const bool accept = profile == 0 && input == int(kestroui::kInputAcceptMenu) && slot == 0;
+        return accept ? kestroui::UiBinding{3, SDL_CONTROLLER_BUTTON_A} : kestroui::UiBinding{};
+    };
+    kestroui::set_ui_input_queries(queries);
+    auto press_accept = [&] {
+        SDL_Event event = {};
+        event.type = SDL_CONTROLLERBUTTONDOWN;
+        event.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+        kestroui::queue_event(event);
+        event.type = SDL_CONTROLLERBUTTONUP;
+        kestroui::queue_event(event);
+        draw_frame(target_);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> press;
+    } presses[] = {
+        {"Return", [&] { press(SDL_SCANCODE_RETURN); }},
+        {"keypad Enter", [&] { press(SDL_SCANCODE_KP_ENTER); }},
+        {"Space", [&] { press(SDL_SCANCODE_SPACE); }},
+        {"controller Accept", press_accept},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.name);
+        launcher_context().open();
+        ASSERT_TRUE(entry("Settings")->focus());
+        launcher_context().close();
+        p.press();
+        ASSERT_TRUE(kestroui::is_context_shown(cfg::get_modal_context_id()));
+        EXPECT_FALSE(launcher_shown());
+
+        const ContextId modal = cfg::get_modal_context_id();
+        modal.open();
+        const std::vector<kestroui::Tab*>& tabs = cfg::get_modal().get_tab_set()->get_tabs();
+        const int sound = int(std::find_if(cfg::get_tabs().begin(), cfg::get_tabs().end(),
+                                           [](const cfg::TabEntry& tab) { return tab.id == "sound"; }) -
+                              cfg::get_tabs().begin());
+        ASSERT_LT(std::size_t(sound), tabs.size());
+        ASSERT_TRUE(tabs[std::size_t(sound)]->focus());
+        modal.close();
+        p.press();
+        EXPECT_EQ(cfg::get_modal().get_selected_tab(), sound);
+        close_settings();
+        EXPECT_TRUE(launcher_shown());
+    }
+    kestroui::set_ui_input_queries({});
+}
+
 TEST_F(LauncherTest, ExitQuitsWithoutStarting) {
     click(entry("Exit"));
     EXPECT_EQ(kestro::runtime_state().exit_flag.load(), 1);

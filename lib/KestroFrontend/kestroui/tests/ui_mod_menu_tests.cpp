@@ -218,6 +218,33 @@ TEST_F(ModMenuTest, WithoutModsOnlyThePlaceholderThenTheFirstModIsSelected) {
     EXPECT_EQ(text(panel()->get_title_label()), "Gamma");
 }
 
+// A press anywhere on a card (its name, its picture, its description)
+// focuses the card itself, as the arrow keys do, and so selects its mod.
+TEST_F(ModMenuTest, AClickAnywhereOnACardSelectsItsMod) {
+    add_mod({"alpha", "Alpha"});
+    add_mod({"beta", "Beta"});
+    add_mod({"gamma", "Gamma"});
+    kestroui::ModMenu* page = open_mods();
+    ASSERT_EQ(page->get_entry_buttons().size(), 3u);
+    ASSERT_EQ(page->get_selected_index(), 0);
+    const struct {
+        std::size_t card;
+        const char* part;
+        const char* title;
+    } cases[] = {{1, "name", "Beta"}, {2, "picture", "Gamma"}, {0, "description", "Alpha"}, {2, "name", "Gamma"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.part) + " of card " + std::to_string(c.card));
+        kestroui::ModEntryView* view = page->get_entry_buttons()[c.card]->get_view();
+        kestroui::Element* part = view->get_description_label();
+        if (std::string(c.part) == "name") part = view->get_name_label();
+        if (std::string(c.part) == "picture") part = view->get_thumbnail();
+        click(part);
+        EXPECT_EQ(page->get_selected_index(), int(c.card));
+        EXPECT_EQ(text(panel()->get_title_label()), c.title);
+        EXPECT_EQ(focused(cfg::get_modal_context_id()), page->get_entry_buttons()[c.card]);
+    }
+}
+
 TEST_F(ModMenuTest, SwitchingAModOnBringsWhatItNeedsAndLocksThoseMods) {
     add_mod({"pack", "Pack", {}, {"base"}});
     add_mod({"base", "Base"});

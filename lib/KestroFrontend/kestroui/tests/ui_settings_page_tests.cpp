@@ -275,6 +275,34 @@ TEST_F(SettingsPage, DescriptionsFollowThePointerAndTheirChanges) {
     EXPECT_EQ(page->get_description_option_id(), "level");
 }
 
+// A row counts as hovered wherever the pointer is over it: on its name, on
+// its widget or on a part of the widget, the page shows its description.
+TEST_F(SettingsPage, DescriptionsShowWhereverThePointerIsOverTheRow) {
+    auto* page = make_page(plain_, true);
+    auto* mode = static_cast<kestroui::ConfigOptionEnum*>(row(page, "mode"));
+    auto* level = static_cast<kestroui::ConfigOptionNumber*>(row(page, "level"));
+    auto* label = static_cast<kestroui::ConfigOptionString*>(row(page, "label"));
+    const struct {
+        kestroui::Element* under_pointer;
+        const char* option;
+        const char* description;
+    } cases[] = {
+        {mode->get_name_label(), "mode", "How it runs."},
+        {level->get_name_label(), "level", "How much."},
+        {mode->get_radio()->get_options()[2], "mode", "How it runs."},
+        {label->get_text_input(), "label", "What it says."},
+        {level->get_slider(), "level", "How much."},
+        {static_cast<kestroui::ConfigOptionBool*>(row(page, "flag"))->get_toggle(), "flag", "<b>Bold</b> &amp; more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        hover(c.under_pointer);
+        frame();
+        EXPECT_EQ(page->get_description_option_id(), c.option);
+        EXPECT_EQ(inner(page->get_description()), c.description);
+    }
+}
+
 TEST_F(SettingsPage, MarkupIsInterpretedOnlyOnSettingsTabs) {
     struct Case {
         bool markup;

@@ -3,15 +3,21 @@
 // Each unit's list joins here.
 #include <span>
 
+#include "game/audio/async_loads.h"
 #include "game/audio/caches.h"
 #include "game/audio/command_ring.h"
 #include "game/audio/commands.h"
 #include "game/audio/config.h"
 #include "game/audio/driver.h"
+#include "game/audio/fonts.h"
 #include "game/audio/frame.h"
+#include "game/audio/loading.h"
 #include "game/audio/pools.h"
 #include "game/audio/reset.h"
 #include "game/audio/reverb.h"
+#include "game/audio/sample_cache.h"
+#include "game/audio/sample_dma.h"
+#include "game/audio/slow_loads.h"
 #include "game/audio/synthesis.h"
 #include "game/audio/tables.h"
 #include "game/audio/writers.h"
@@ -25,6 +31,12 @@
     GAME_AUDIO_RESET_FUNCTIONS(X)        \
     GAME_AUDIO_CONFIG_FUNCTIONS(X)       \
     GAME_AUDIO_TABLES_FUNCTIONS(X)       \
+    GAME_AUDIO_LOADING_FUNCTIONS(X)      \
+    GAME_AUDIO_SAMPLE_DMA_FUNCTIONS(X)   \
+    GAME_AUDIO_SAMPLE_CACHE_FUNCTIONS(X) \
+    GAME_AUDIO_FONTS_FUNCTIONS(X)        \
+    GAME_AUDIO_ASYNC_LOADS_FUNCTIONS(X)  \
+    GAME_AUDIO_SLOW_LOADS_FUNCTIONS(X)   \
     GAME_AUDIO_DRIVER_FUNCTIONS(X)       \
     GAME_AUDIO_FRAME_FUNCTIONS(X)        \
     GAME_AUDIO_COMMANDS_FUNCTIONS(X)     \

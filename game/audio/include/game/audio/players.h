@@ -15,16 +15,29 @@ inline constexpr u32 kChannelsPerPlayer = 16;
 inline constexpr u32 kLayersPerChannel = 6;
 inline constexpr u32 kScriptVariables = 8;
 
-// The fields of a sequence player that the command processing and the volume
-// updates use.
+// The script interpreter state of a player, a channel or a layer.
+#define GAME_AUDIO_SEQ_SCRIPT_STATE_FIELDS(FIELD, ARRAY)                        \
+    FIELD(pc, GuestAddr, 0x00)                                                  \
+    ARRAY(return_stack, GuestAddr, 0x04, 4) /* returns of calls, loop starts */ \
+    ARRAY(loop_count, u8, 0x14, 4)                                              \
+    FIELD(depth, u8, 0x18)                                                      \
+    FIELD(value, s8, 0x19)
+KESTRO_RECORD(SeqScriptState, 28, GAME_AUDIO_SEQ_SCRIPT_STATE_FIELDS);
+
+// The fields of a sequence player that the command processing, the loads and
+// the volume updates use.
 #define GAME_AUDIO_SEQUENCE_PLAYER_FIELDS(FIELD, ARRAY)                                \
     FIELD(flags, u8, 0x00) /* kPlayerEnabled, kPlayerMuted, kPlayerVolumePending */    \
     FIELD(fade_state, u8, 0x01)                                                        \
-    FIELD(tempo, u16, 0x08) /* beats per minute x 48 */                                \
+    FIELD(sequence_id, u8, 0x04)                                                       \
+    FIELD(default_font, u8, 0x05) /* 255: channels name fonts directly */              \
+    FIELD(tempo, u16, 0x08)       /* beats per minute x 48 */                          \
     FIELD(tempo_change, s16, 0x0C)                                                     \
     FIELD(transposition, s16, 0x0E)                                                    \
+    FIELD(delay, u16, 0x10) /* updates before the script runs again */                 \
     FIELD(fade_timer, u16, 0x12)                                                       \
     FIELD(fade_time, u16, 0x14) /* the fade-in the sequence's volume command starts */ \
+    FIELD(sequence_data, GuestAddr, 0x18)                                              \
     FIELD(fade_volume, f32, 0x1C)                                                      \
     FIELD(fade_step, f32, 0x20)                                                        \
     FIELD(saved_fade_volume, f32, 0x24)                                                \
@@ -32,10 +45,13 @@ inline constexpr u32 kScriptVariables = 8;
     FIELD(volume, f32, 0x2C)                                                           \
     FIELD(applied_volume, f32, 0x30)                                                   \
     ARRAY(channel, GuestAddr, 0x34, kChannelsPerPlayer)                                \
+    FIELD(script, SeqScriptState, 0x74)                                                \
+    FIELD(skip_ticks, s32, 0xD8) /* updates a skip request runs at once */             \
     ARRAY(variable, s8, 0x154, kScriptVariables)
 KESTRO_RECORD(SequencePlayer, kSequencePlayerSize, GAME_AUDIO_SEQUENCE_PLAYER_FIELDS);
 
 inline constexpr u8 kPlayerEnabled = 0x80;
+inline constexpr u8 kPlayerFinished = 0x40;
 inline constexpr u8 kPlayerMuted = 0x20;
 inline constexpr u8 kPlayerVolumePending = 0x04;
 
@@ -80,9 +96,16 @@ inline constexpr u8 kMuteEndsNotes = 0x08;
     FIELD(channel, GuestAddr, 0x50)
 KESTRO_RECORD(SequenceLayer, 0x54, GAME_AUDIO_SEQUENCE_LAYER_FIELDS);
 
+inline constexpr u8 kLayerEnabled = 0x80;
+inline constexpr u8 kLayerFinished = 0x40;
+
 GAME_CALLEE(8000DAE8, seq_player_disable, void(GuestAddr))
+// (list head, item): appends the item unless it is in a list already.
+GAME_CALLEE(8000DB94, audio_list_push_back, void(GuestAddr, GuestAddr))
 // Advances every enabled player by one update; a0 = updates left in the frame after this one.
 GAME_CALLEE(8001012C, seq_players_tick, void(s32))
+// Runs as many updates of the player at once as its skip-tick word says.
+GAME_CALLEE(800101E0, seq_player_skip_ticks, void(GuestAddr))
 GAME_CALLEE(80010230, seq_player_reset, void(GuestAddr))
 GAME_CALLEE(80010300, seq_player_alloc_channels, void(s32))
 GAME_CALLEE(800104A4, seq_players_init, void())

@@ -12,7 +12,7 @@
 namespace game::core {
 
 // The registry of thread stacks (its record and list words) is the stack
-// check's: `gfx::StackRecord`, `gfx::kStackListHead`, `gfx::kStackListTail`.
+// check's: `gfx::StackRecord`, `gfx::var::stack_list_head`, `gfx::var::stack_list_tail`.
 
 // Boot variables the console leaves for the game (the TV type is `gfx::kTvType`).
 using gfx::kTvType;
@@ -68,10 +68,10 @@ inline constexpr GuestAddr kBootQueueAMessages = 0x801004E0u;
 inline constexpr GuestAddr kBootQueueB = 0x801004B0u;
 inline constexpr GuestAddr kBootQueueBMessages = 0x801004A8u;
 
-// Segment 1 of the segment table (`gfx::kCpuSegmentTable`) is the heap.
+// Segment 1 of the segment table (`gfx::var::cpu_segment_table`) is the heap.
 inline constexpr u32 kHeapPhysicalStart = 0x002078B0u;
 
-// The draw list (`gfx::kDrawList`, `gfx::kDrawListCount`) the system start-up sets.
+// The draw list (`gfx::var::draw_list`, `gfx::var::draw_list_count`) the system start-up sets.
 inline constexpr GuestAddr kDrawBuffer = 0x800FAB28u;
 inline constexpr u32 kDrawBufferCount = 150;
 

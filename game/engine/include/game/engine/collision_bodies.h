@@ -48,6 +48,7 @@ KESTRO_RECORD(CollisionBody, 32, GAME_ENGINE_COLLISION_BODY_FIELDS);
     FIELD(terrain_step, GuestAddr, 0x44)                              \
     FIELD(terrain_step_alt, GuestAddr, 0x48)                          \
     FIELD(terrain_mode, u16, 0x4C)                                    \
+    ARRAY(carry_offset, s16, 0x50, 3) /* the carrier box's centre */  \
     FIELD(scale, GuestAddr, 0x70)                                     \
     FIELD(box_active, u8, 0x74)                                       \
     FIELD(is_carrier, u8, 0x75)                                       \

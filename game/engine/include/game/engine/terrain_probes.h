@@ -45,12 +45,6 @@ inline constexpr u32 kProbeModelElementSize = 6;
     X(8004A780, 0x1A4, collision_probes_setup, u32(GuestAddr, GuestAddr, s32))
 GAME_ENGINE_TERRAIN_PROBES_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-// Calls the function a2 with the argument a3 when probe a1 of the object (a0)
-// holds a usable tile code.
-GAME_CALLEE(8004D150, terrain_probe_call, void(GuestAddr, s32, GuestAddr, f32))
-// Calls the function a2 for probe a1 of the object (a0) and applies the probe's push-out.
-GAME_CALLEE(8004D618, terrain_probe_call_then_push, void(GuestAddr, s32, GuestAddr))
-
 // The terrain steps the probe steps hand over to (a0 = object).
 GAME_CALLEE(8004E5C8, terrain_step_floor_probe0, void(GuestAddr))
 GAME_CALLEE(8004E8DC, terrain_step_with_responses, void(GuestAddr))

@@ -14,6 +14,19 @@ namespace game::engine {
 inline constexpr u16 kTileClassMask = 0xF800;
 inline constexpr u16 kTileBelowClassMask = 0x07FF;
 inline constexpr u16 kTileClassLayer2 = 0x2800;  // class 5: the tiles of terrain layer 2
+// Classes 7 and 8 take no part in terrain collision, nor do 0 and 0xFFFF (no tile).
+inline constexpr u16 kTileClassInertA = 0x3800;
+inline constexpr u16 kTileClassInertB = 0x4000;
+// The three flags (bits 0..2 of the high byte) that the terrain scans and push-outs test.
+inline constexpr u16 kTileFlagBit0 = 0x0100;
+inline constexpr u16 kTileFlagBit1 = 0x0200;
+inline constexpr u16 kTileFlagBit2 = 0x0400;
+// The tile's number within its kind (its shape's low six bits).
+inline constexpr u16 kTileNumberMask = 0x003F;
+inline constexpr bool tile_takes_part(u16 code) {
+    const u16 cls = code & kTileClassMask;
+    return code != 0 && code != 0xFFFF && cls != kTileClassInertA && cls != kTileClassInertB;
+}
 inline constexpr u16 kTileMarkerBits = 0x00C0;
 inline constexpr u16 kTileMarkerInstanceMask = 0x003F;
 inline constexpr u32 kMarkedObjectIdBase = 0x406F2000u;  // type 0x406F, group 8

@@ -1,6 +1,8 @@
 #pragma once
-// The object collision pass, the carrier pass and the collision lists.
+// The object collision pass with its box tests, the carrier pass and the
+// collision lists.
 #include "game/entry.h"
+#include "game/record.h"
 
 namespace game::objects {
 
@@ -32,8 +34,62 @@ inline constexpr s32 kCollisionListCapacity = 150;
     X(8005FDC4, 0x84, object_collision_enable, void(GuestAddr))        \
     X(8005FE48, 0x74, object_collision_disable, void(GuestAddr))
 GAME_OBJECTS_COLLISION_FUNCTIONS(GAME_DECLARE_FUNCTION)
-// Collides collision list 0 against list 1 (a0 = entries, a1 = count).
-GAME_CALLEE(80060CF0, object_collision_pass, void(GuestAddr, s16))
+
+// The contact record: one carrier (or tester) A and one candidate rider B,
+// with their boxes and the box tests' results. It lives on the stack of the
+// collision pass and of the carrier code.
+#define GAME_OBJECTS_CONTACT_RECORD_FIELDS(FIELD, ARRAY)                           \
+    FIELD(carrier, GuestAddr, 0x04)                                                \
+    FIELD(carrier_body, GuestAddr, 0x08)                                           \
+    FIELD(landing_handler, GuestAddr, 0x0C)                                        \
+    FIELD(keep_handler, GuestAddr, 0x10)                                           \
+    FIELD(carrier_vx, f32, 0x14)                                                   \
+    FIELD(carrier_vy, f32, 0x18)                                                   \
+    FIELD(carrier_sin, f32, 0x1C)                                                  \
+    FIELD(carrier_cos, f32, 0x20)                                                  \
+    ARRAY(carrier_box_pos, f32, 0x24, 3)                                           \
+    ARRAY(carrier_box_half, f32, 0x30, 3) /* the round test: x a squared radius */ \
+    FIELD(rider, GuestAddr, 0x3C)                                                  \
+    FIELD(rider_body, GuestAddr, 0x40)                                             \
+    ARRAY(rider_box_pos, f32, 0x44, 3)                                             \
+    ARRAY(rider_box_half, f32, 0x50, 3)                                            \
+    FIELD(rel_vx, f32, 0x5C)                                                       \
+    FIELD(rel_vy, f32, 0x60)                                                       \
+    ARRAY(overlap, f32, 0x64, 3) /* per-axis margins, negative: apart */           \
+    FIELD(capacity, s32, 0x70)   /* contacts still allowed */                      \
+    FIELD(cursor, GuestAddr, 0x74)                                                 \
+    FIELD(remaining, s16, 0x78) /* non-empty entries not yet visited */            \
+    ARRAY(delta, f32, 0x7C, 3)                                                     \
+    ARRAY(half_sums, f32, 0x88, 3)
+KESTRO_RECORD(ContactRecord, 0x94, GAME_OBJECTS_CONTACT_RECORD_FIELDS);
+
+// Contacts one tester handles per frame.
+inline constexpr s32 kContactsPerScan = 20;
+// The landing tests accept a rider reaching into the carrier by less than this.
+inline constexpr f32 kLandDepthLimit = 16.0f;
+// A tester of this status hits candidates by their box_flags: 0x4000 sends
+// them into their spinning fall, 0x8000 calls their touched handler.
+inline constexpr u8 kStatusHitter = 104;
+inline constexpr u16 kBoxFlagSpinFall = 0x4000;
+inline constexpr u16 kBoxFlagTouched = 0x8000;
+
+// Box centres: a0 = object, a1 = its body. Box tests: a0 = contact record; v0 = 1 on contact.
+#define GAME_OBJECTS_COLLISION_PASS_FUNCTIONS(X)                             \
+    X(8005FEBC, 0x7C, box_centre_x_world, f32(GuestAddr, GuestAddr))         \
+    X(8005FF38, 0x7C, box_centre_x_local, f32(GuestAddr, GuestAddr))         \
+    X(8005FFB4, 0x7C, carrier_box_centre_x_world, f32(GuestAddr, GuestAddr)) \
+    X(80060030, 0x6C, carrier_box_offset_x, f32(GuestAddr, GuestAddr))       \
+    X(8006009C, 0x1D8, contact_test_boxes, u32(GuestAddr))                   \
+    X(80060274, 0x174, contact_test_land_box, u32(GuestAddr))                \
+    X(800603E8, 0x23C, contact_test_land_rotated, u32(GuestAddr))            \
+    X(80060624, 0x174, contact_test_land_box_local, u32(GuestAddr))          \
+    X(80060798, 0x13C, contact_test_rotated_point, u32(GuestAddr))           \
+    X(800608D4, 0x8C, contact_test_local_extent, u32(GuestAddr))             \
+    X(80060960, 0x130, contact_test_round, u32(GuestAddr))                   \
+    X(80060A90, 0x260, object_collision_scan, u32(GuestAddr, GuestAddr))     \
+    X(80060CF0, 0x1E0, object_collision_pass, void(GuestAddr, s16))
+GAME_OBJECTS_COLLISION_PASS_FUNCTIONS(GAME_DECLARE_FUNCTION)
+
 // Carries the riders of the carriers in collision list 2 (a0 = entries, a1 = count).
 GAME_CALLEE(800623C8, carrier_pass, void(GuestAddr, s16))
 // Copy the type's collision box and carrier box into the collision record

@@ -114,8 +114,10 @@ enum ListState : u8 { kUnlisted = 0, kPending = 1, kActive = 2, kPendingDelete =
 // A guest address is accepted as an object only in the first 16 MB of its segment.
 inline constexpr bool is_valid_object_address(GuestAddr addr) { return (addr & 0x0F000000u) == 0; }
 
+namespace var {
 // Set when objects are created, listed, unlisted, released or respawned: the
 // draw order is rebuilt before the next draw.
-inline constexpr Global<u8> kDrawOrderDirty{0x800D8150u};
+inline constexpr Global<u8> draw_order_dirty{0x800D8150u};
+}  // namespace var
 
 }  // namespace game::objects

@@ -28,6 +28,9 @@ ConfigOptionElement::ConfigOptionElement(ResourceId id, Element* parent, std::st
     set_height_auto();
     set_width(100, Unit::Percent);
     set_as_navigation_container(NavigationType::Grid);
+    // The description shows wherever the pointer is over the row: its name,
+    // its widget or the space between.
+    set_hovered_through_descendants(true);
 
     const std::string& name = option().name;
     name_label_ = get_current_context().create_element<Label>(this, name, theme::Typography::LabelMD);
