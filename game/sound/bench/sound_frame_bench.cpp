@@ -55,11 +55,11 @@ struct GuestWorld {
         // The ring's reader keeps up: every push finds room.
         kestro::set_function_at_vram(audio::fn::audio_cmd_push.vram, [](std::uint8_t* r, kestro::GuestCpuContext* c) {
             const Guest gg{r, c};
-            const u8 w = gg.get(audio::kRingWriteIndex);
+            const u8 w = gg.get(audio::var::ring_write_index);
             const audio::AudioCommand slot = gg.view<audio::AudioCommand>(audio::ring_slot(w));
             gg.write_u32(slot.addr(), static_cast<u32>(c->r[kestro::kA0]));
             slot.set_value(gg.read_u32(static_cast<GuestAddr>(c->r[kestro::kA1])));
-            gg.set(audio::kRingWriteIndex, static_cast<u8>(w + 1));
+            gg.set(audio::var::ring_write_index, static_cast<u8>(w + 1));
         });
         const audio::SequencePlayer p = g.view<audio::SequencePlayer>(audio::sequence_player(2));
         p.set_flags(audio::kPlayerEnabled);
@@ -118,7 +118,7 @@ struct HostWorld {
                 tail = c.addr();
             }
         }
-        u8 slot = g.get(audio::kRingWriteIndex);
+        u8 slot = g.get(audio::var::ring_write_index);
         for (GuestAddr e = g.get(var::sound_cmd_head); e != 0;) {
             const SoundCmd c = g.view<SoundCmd>(e);
             const SoundHandle h = g.view<SoundHandle>(c.handle());
@@ -131,7 +131,7 @@ struct HostWorld {
             e = c.next();
         }
         g.set(var::sound_cmd_head, 0);
-        g.set(audio::kRingWriteIndex, slot);
+        g.set(audio::var::ring_write_index, slot);
         benchmark::ClobberMemory();
     }
 };
@@ -140,7 +140,7 @@ void BM_SoundFrame(benchmark::State& state) {
     GuestWorld guest;
     HostWorld host{guest};
     guest.frame();
-    if (guest.g.get(audio::kRingWriteIndex) != static_cast<u8>(4 * kHandles)) {
+    if (guest.g.get(audio::var::ring_write_index) != static_cast<u8>(4 * kHandles)) {
         state.SkipWithError("the frame did not send every parameter");
         return;
     }

@@ -16,6 +16,10 @@
 
 namespace game::sound {
 
+// Chained events call the dispatcher itself, as the game's branch to its own
+// start does.
+static void sound_event_dispatch(Guest& g, s32 id, GuestAddr params);
+
 namespace {
 
 using namespace rules;
@@ -320,7 +324,7 @@ constexpr s32 kChangingKind = 29;
 
 bool kind29_busy(const Guest& g) { return g.call(fn::tracked_sound_state_impl, kChangingKind, s16{0}) == 1; }
 
-u32 random_word(const Guest& g) { return g.get(audio::kRandomValue); }
+u32 random_word(const Guest& g) { return g.get(audio::var::random_value); }
 
 // The song of a music slot word, or -1 without a slot.
 s32 song_of(const Guest& g, GuestAddr slot) { return slot == 0 ? -1 : g.view<MusicSlot>(slot).song(); }
@@ -351,7 +355,7 @@ void play_variant(const Guest& g, const SoundParams r, Play& p, bool others_play
 }
 
 // The special events; false for a regular one.
-bool special_event(const Guest& g, s32 id, GuestAddr params, Play& p) {
+bool special_event(Guest& g, s32 id, GuestAddr params, Play& p) {
     const SoundParams r = g.view<SoundParams>(params);
     const bool has = params != 0;
     const bool locked = g.get(var::music_lock_flag) != 0;
@@ -414,7 +418,7 @@ bool special_event(const Guest& g, s32 id, GuestAddr params, Play& p) {
     }
     case 28:
         if (kind29_busy(g)) p.set(49, -1, 6, kPositioned | kJitter);
-        else g.call(fn::sound_event_dispatch, 208, params);
+        else sound_event_dispatch(g, 208, params);
         return true;
     case 29:
         if (!has) return true;
@@ -464,7 +468,7 @@ bool special_event(const Guest& g, s32 id, GuestAddr params, Play& p) {
         else p.set(id == 176 ? 507 : id == 183 ? 510 : 523, -1, 4, kPositioned | kJitter);
         return true;
     case 86:
-        g.call(fn::sound_event_dispatch, 213, params);
+        sound_event_dispatch(g, 213, params);
         if (has) play_variant(g, r, p, true);
         return true;
     case 212:
@@ -518,7 +522,7 @@ bool special_event(const Guest& g, s32 id, GuestAddr params, Play& p) {
         return true;
     case 151: case 152: case 153: case 154: case 155: case 156: {
         static constexpr s16 kSounds[] = {647, 646, 644, 648, 645, 649};
-        g.call(fn::sound_event_dispatch, 214, params);
+        sound_event_dispatch(g, 214, params);
         p.set(kSounds[id - 151], -1, 4, kPositioned);
         return true;
     }
@@ -574,7 +578,7 @@ bool special_event(const Guest& g, s32 id, GuestAddr params, Play& p) {
         if (has) p.pitch = single(1.0 + static_cast<f64>(r.select_d()) / 12.0);
         return true;
     case 525:
-        g.call(fn::sound_event_dispatch, 172, params);
+        sound_event_dispatch(g, 172, params);
         p.set(613, -1, 2, kFixed);
         return true;
     case 529: {
@@ -660,7 +664,7 @@ static void sound_event_dispatch(Guest& g, s32 id, GuestAddr params) {
 
     f32 pitch = p.pitch;
     if ((p.flags & kJitter) != 0) {
-        const s32 r = static_cast<s32>(g.get(audio::kRandomValue) & 15);
+        const s32 r = static_cast<s32>(g.get(audio::var::random_value) & 15);
         pitch = single(static_cast<f64>(pitch) + static_cast<f64>(8 - r) / 100.0);
     }
     if ((p.flags & kShiftClass) != 0) pitch = shifted_and_classed(g, pitch, params, kEventPitchFactors);

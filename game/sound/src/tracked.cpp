@@ -169,7 +169,7 @@ f32 level_of(const Guest& g, s32 level) { return g.call(fn::tracked_sound_abs, s
 // goes to the events in a record of its own.
 void kind64_events(Guest& g, const SoundParams r, const Copies& c) {
     const s32 d = r.select_d();
-    const u32 random = g.get(audio::kRandomValue);
+    const u32 random = g.get(audio::var::random_value);
     if (random % 100 != 99) return;
     GuestFrame frame(g, kRowFrame);
     const GuestAddr own = frame.at(kEventRecordLocal);

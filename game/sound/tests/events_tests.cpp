@@ -93,7 +93,7 @@ struct EventWorld {
         g.set(kEventClassFactor32, kClass32);
         g.set(kEventClassFactor64, kClass64);
         for (const auto& d : kEventDoubles) g.write_f64(static_cast<u32>(d[0]), d[1]);
-        g.set(audio::kRandomValue, 8u);  // no jitter offset
+        g.set(audio::var::random_value, 8u);  // no jitter offset
         record().set_x(60);
         record().set_y(50);
         record().set_pitch_class(7);  // no class factor
@@ -144,7 +144,7 @@ TEST(SoundEvents, JitterTakesTheLowFourBitsOfTheRandomWord) {
         for (const auto& [word, offset] : {std::pair<u32, f64>{0x30, 0.08}, {0x1238, 0.0}, {0xF, -0.07}}) {
             SCOPED_TRACE(::testing::Message() << r.event << " " << word);
             EventWorld w;
-            w.g.set(audio::kRandomValue, word);
+            w.g.set(audio::var::random_value, word);
             w.dispatch(r.event);
             ASSERT_EQ(w.played.size(), 1u);
             EXPECT_EQ(w.played[0].pitch, r.jitter ? static_cast<f32>(1.0 + offset) : 1.0f);
@@ -234,7 +234,7 @@ auto busy() {
     return [](EventWorld& w) { w.kind29 = true; };
 }
 auto random(u32 word) {
-    return [word](EventWorld& w) { w.g.set(audio::kRandomValue, word); };
+    return [word](EventWorld& w) { w.g.set(audio::var::random_value, word); };
 }
 f32 f(f64 v) { return static_cast<f32>(v); }
 
@@ -323,10 +323,10 @@ std::vector<Special> special_cases() {
     add("96", 96, nullptr, {});
     add("118 in mode 0, even", 118, nullptr, {at(336, 4, 3)});
     add("118 in mode 3, odd", 118,
-        [](EventWorld& w) { w.g.set(var::music_channel_mode, 3); w.g.set(audio::kRandomValue, 9u); },
+        [](EventWorld& w) { w.g.set(var::music_channel_mode, 3); w.g.set(audio::var::random_value, 9u); },
         {at(330, 4, 3)});
     add("118 in mode 2, odd", 118,
-        [](EventWorld& w) { w.g.set(var::music_channel_mode, 2); w.g.set(audio::kRandomValue, 9u); },
+        [](EventWorld& w) { w.g.set(var::music_channel_mode, 2); w.g.set(audio::var::random_value, 9u); },
         {at(384, 4, 3)});
     add("118 locked", 118, locked(), {});
     add("129 twice", 129, nullptr, {at(374, 4, 5), at(374, 4, 5, planted(0x800ADEB8))},
@@ -353,9 +353,9 @@ std::vector<Special> special_cases() {
     add("168 by D 3", 168, d(3), {fixed(144, -1, 2, 1.0f, f(std::pow(1.2, 2.0)))});
     add("530 by D 2", 530, d(2), {at(144, 1, 2, 1.0f, f(1.3))});
     add("178 on song 37, even", 178, [](EventWorld& w) { w.main_song(37); }, {at(652, 22, 4)});
-    add("178 on song 37, odd", 178, [](EventWorld& w) { w.main_song(37); w.g.set(audio::kRandomValue, 9u); },
+    add("178 on song 37, odd", 178, [](EventWorld& w) { w.main_song(37); w.g.set(audio::var::random_value, 9u); },
         {at(593, 22, 4, 1.0f, f(1.0 - 0.01))});
-    add("178 on song 2, odd", 178, [](EventWorld& w) { w.main_song(2); w.g.set(audio::kRandomValue, 9u); },
+    add("178 on song 2, odd", 178, [](EventWorld& w) { w.main_song(2); w.g.set(audio::var::random_value, 9u); },
         {at(653, 22, 4, 1.0f, f(1.0 - 0.01))});
     add("178", 178, nullptr, {});
     add("180 by D 3 on song 53", 180, [](EventWorld& w) { w.main_song(53); w.record().set_select_d(3); },

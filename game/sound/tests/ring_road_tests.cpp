@@ -44,7 +44,7 @@ TEST(SoundRingRoad, CommandsReachTheRingInCreationOrderAndTheResetHoldsTheFlush)
 
     // The preset change stops the players past the queue; its reset goes out
     // (and is flushed) with the next walk, and what its resets queued waits.
-    g.set(audio::kResetPreset, u8{3});
+    g.set(audio::var::reset_preset, u8{3});
     w.fx.call(fn::audio_preset_change, s16{3});
     w.frame();
     EXPECT_EQ(ring_slots(g, 6, 10), (std::vector<RingCommand>{{0x83000000u, 0},
@@ -55,7 +55,7 @@ TEST(SoundRingRoad, CommandsReachTheRingInCreationOrderAndTheResetHoldsTheFlush)
     EXPECT_EQ(g.get(var::sound_reset_pending), 1);
     w.frame();
     EXPECT_TRUE(w.take_ring().empty());
-    EXPECT_EQ(g.get(audio::kRingWriteIndex), 10);
+    EXPECT_EQ(g.get(audio::var::ring_write_index), 10);
 
     // The answer: the effects sequence's start and voice count go, and the
     // frame flushes them.

@@ -39,15 +39,15 @@ SoundWorld::SoundWorld(bool record_ring) {
         // were sent: flushes are noted, and the reply queue answers `reply`
         // (the value the engine's reset holds) once it is set.
         fx.enter(audio::section0_functions());
-        g.set(audio::kCommandQueuePtr, audio::kCommandQueue);
-        g.set(audio::kReplyQueuePtr, audio::kReplyQueue);
+        g.set(audio::var::command_queue_ptr, audio::kCommandQueue);
+        g.set(audio::var::reply_queue_ptr, audio::kReplyQueue);
         fx.fake(game::os::fn::send_message).will([this](Guest&, GuestAddr, u32 message, u32) -> s32 {
             ring_.push_back({kFlush, message});
             return 0;
         });
         fx.fake(game::os::fn::recv_message).will([this](Guest& gg, GuestAddr, GuestAddr out, u32) -> s32 {
             if (reply == 0) return -1;
-            if (out != 0) gg.write_u32(out, gg.get(audio::kResetPreset));
+            if (out != 0) gg.write_u32(out, gg.get(audio::var::reset_preset));
             reply = 0;
             ++polls;
             return 0;

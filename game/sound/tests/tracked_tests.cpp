@@ -273,7 +273,7 @@ TEST(TrackedSounds, Kind64SometimesCracksWithEventsOfItsOwnRecord) {
         SCOPED_TRACE(c.random);
         TrackedWorld w;
         w.g.set(kTrackedStartKind64Level, 50.0);
-        w.g.set(audio::kRandomValue, c.random);
+        w.g.set(audio::var::random_value, c.random);
         w.record().set_select_d(30);  // level 50 x (60 - 30) / 60 = 25
         w.start(64);
         std::vector<std::string> events;
