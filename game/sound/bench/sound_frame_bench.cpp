@@ -2,7 +2,10 @@
 // all four parameters, step and push 200 queued commands, which the queue's
 // walk then sends to the engine's ring, all through calls by vram. The
 // reference is a host loop that reads and writes the same guest fields (each
-// ramp's step and the ring's slots) without the calls. Goal: within 8x.
+// ramp's step, the queue entries and the ring's slots) without the calls and
+// without the game's searches: an allocation scans the pool from its first
+// entry and the walk asks each command's handle whether it sounds. Goal:
+// within 8x.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -82,31 +85,52 @@ struct GuestWorld {
     }
 };
 
-// The same fields, read and written by a host loop.
+// The same fields, read and written by a host loop: each ramp's step goes
+// into the next queue entry, linked at the tail, and the walk sends every
+// entry of a sounding handle to its voice and frees it.
 struct HostWorld {
     GuestWorld& w;
     bool up = false;
     void frame() {
         const Guest& g = w.g;
         retarget(g, up = !up);
-        u8 slot = g.get(audio::var::ring_write_index);
+        u32 n = 0;
+        GuestAddr tail = 0;
         for (u32 i = 0; i < kHandles; ++i) {
             const SoundHandle h = g.view<SoundHandle>(kSoundHandlePool, i);
             if (h.state() != kHandleSounding) continue;
-            const u32 voice = static_cast<u32>(h.voice());
-            u32 op = 1;
+            s32 type = kCmdPitch;
             for (const SoundRamp r : {h.pitch(), h.volume(), h.pan(), h.effect()}) {
-                f32 value = r.target();
-                if (r.frames() != 0) {
-                    value = r.sent() + (r.target() - r.sent()) / static_cast<f32>(r.frames());
-                    r.set_frames(static_cast<s16>(r.frames() - 1));
-                }
-                r.set_sent(value);
-                const audio::AudioCommand c = g.view<audio::AudioCommand>(audio::ring_slot(slot++));
-                g.write_u32(c.addr(), op++ << 24 | 2u << 16 | voice << 8);
-                c.set_value(std::bit_cast<u32>(value));
+                if (r.target() == r.sent()) continue;
+                const SoundCmd c = g.view<SoundCmd>(kSoundCmdPool, n++);
+                c.set_in_use(1);
+                c.set_key_kind(kKeyHandle);
+                c.set_handle(h.addr());
+                c.set_player(kEffectsPlayer);
+                c.set_channel(h.voice());
+                c.set_type(type++);
+                c.set_step_source(r.addr());
+                c.set_value(step_sound_ramp(r));
+                c.set_prev(tail);
+                c.set_next(0);
+                if (tail != 0) g.view<SoundCmd>(tail).set_next(c.addr());
+                else g.set(var::sound_cmd_head, c.addr());
+                tail = c.addr();
             }
         }
+        u8 slot = g.get(audio::var::ring_write_index);
+        for (GuestAddr e = g.get(var::sound_cmd_head); e != 0;) {
+            const SoundCmd c = g.view<SoundCmd>(e);
+            const SoundHandle h = g.view<SoundHandle>(c.handle());
+            if (h.state() == kHandleSounding) {
+                const audio::AudioCommand out = g.view<audio::AudioCommand>(audio::ring_slot(slot++));
+                g.write_u32(out.addr(), static_cast<u32>(c.type()) << 24 | 2u << 16 | static_cast<u32>(h.voice()) << 8);
+                out.set_value(std::bit_cast<u32>(c.value()));
+                c.set_in_use(0);
+            }
+            e = c.next();
+        }
+        g.set(var::sound_cmd_head, 0);
         g.set(audio::var::ring_write_index, slot);
         benchmark::ClobberMemory();
     }

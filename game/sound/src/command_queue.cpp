@@ -57,8 +57,13 @@ bool is_pool_entry(GuestAddr e) {
            (e - kSoundCmdPool) % SoundCmd::kSize == 0;
 }
 
-// A channel-port write may go out once its player and channel are enabled.
+// A channel-port write may go out once its player and channel are enabled. A
+// player or channel the engine does not have never is: reading its record
+// would read past the players' records.
 bool channel_enabled(const Guest& g, s16 player, s16 channel) {
+    if (player < 0 || player >= audio::kMaxSequencePlayers || channel < 0 ||
+        channel >= static_cast<s16>(audio::kChannelsPerPlayer))
+        return false;
     const audio::SequencePlayer p = g.view<audio::SequencePlayer>(audio::sequence_player(static_cast<u32>(player)));
     if ((p.flags() & audio::kPlayerEnabled) == 0) return false;
     return (g.view<audio::SequenceChannel>(p.channel(static_cast<u32>(channel))).flags() & audio::kChannelEnabled) != 0;

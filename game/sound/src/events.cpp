@@ -12,18 +12,17 @@
 #include "game/sound/music_slots.h"
 #include "game/sound/requests.h"
 #include "game/sound/tracked.h"
+#include "play_rules.h"
 
 namespace game::sound {
 
+// Chained events call the dispatcher itself, as the game's branch to its own
+// start does.
+static void sound_event_dispatch(Guest& g, s32 id, GuestAddr params);
+
 namespace {
 
-// How an event plays: positioned (pan and attenuation from the record, and the
-// raised effect level) unless fixed; jitter adds -0.07..+0.08 to the pitch;
-// shift and class let the pitch shift and the record's pitch class apply.
-constexpr u8 kPositioned = 0;
-constexpr u8 kFixed = 1;
-constexpr u8 kJitter = 2;
-constexpr u8 kShiftClass = 4;
+using namespace rules;
 
 // A run of events that play consecutive sounds the same way.
 struct EventRow {
@@ -314,23 +313,6 @@ constexpr std::array<s16, kEventCount> regular_rows_by_event() {
 }
 constexpr std::array<s16, kEventCount> kRegularRowOf = regular_rows_by_event();
 
-// What the event's row decided.
-struct Play {
-    s16 sound = -1;
-    s16 group = -1;
-    s16 priority = 0;
-    u8 flags = kPositioned;
-    f32 volume = 1.0f;
-    f32 pitch = 1.0f;
-
-    void set(s32 s, s16 g, s16 p, u8 f) {
-        sound = static_cast<s16>(s);
-        group = g;
-        priority = p;
-        flags = f;
-    }
-};
-
 constexpr s16 kCentrePan = 63;
 // The dispatcher's frame and the locals whose addresses the pan conversion gets.
 constexpr u32 kDispatchFrame = 0x40;
@@ -339,8 +321,6 @@ constexpr u32 kVolumeLocal = 0x2C;
 
 // Tracked kind 29, slot 0 changes several events while it plays.
 constexpr s32 kChangingKind = 29;
-
-f32 single(f64 v) { return static_cast<f32>(v); }
 
 bool kind29_busy(const Guest& g) { return g.call(fn::tracked_sound_state_impl, kChangingKind, s16{0}) == 1; }
 
@@ -375,7 +355,7 @@ void play_variant(const Guest& g, const SoundParams r, Play& p, bool others_play
 }
 
 // The special events; false for a regular one.
-bool special_event(const Guest& g, s32 id, GuestAddr params, Play& p) {
+bool special_event(Guest& g, s32 id, GuestAddr params, Play& p) {
     const SoundParams r = g.view<SoundParams>(params);
     const bool has = params != 0;
     const bool locked = g.get(var::music_lock_flag) != 0;
@@ -438,7 +418,7 @@ bool special_event(const Guest& g, s32 id, GuestAddr params, Play& p) {
     }
     case 28:
         if (kind29_busy(g)) p.set(49, -1, 6, kPositioned | kJitter);
-        else g.call(fn::sound_event_dispatch, 208, params);
+        else sound_event_dispatch(g, 208, params);
         return true;
     case 29:
         if (!has) return true;
@@ -488,7 +468,7 @@ bool special_event(const Guest& g, s32 id, GuestAddr params, Play& p) {
         else p.set(id == 176 ? 507 : id == 183 ? 510 : 523, -1, 4, kPositioned | kJitter);
         return true;
     case 86:
-        g.call(fn::sound_event_dispatch, 213, params);
+        sound_event_dispatch(g, 213, params);
         if (has) play_variant(g, r, p, true);
         return true;
     case 212:
@@ -542,7 +522,7 @@ bool special_event(const Guest& g, s32 id, GuestAddr params, Play& p) {
         return true;
     case 151: case 152: case 153: case 154: case 155: case 156: {
         static constexpr s16 kSounds[] = {647, 646, 644, 648, 645, 649};
-        g.call(fn::sound_event_dispatch, 214, params);
+        sound_event_dispatch(g, 214, params);
         p.set(kSounds[id - 151], -1, 4, kPositioned);
         return true;
     }
@@ -598,7 +578,7 @@ bool special_event(const Guest& g, s32 id, GuestAddr params, Play& p) {
         if (has) p.pitch = single(1.0 + static_cast<f64>(r.select_d()) / 12.0);
         return true;
     case 525:
-        g.call(fn::sound_event_dispatch, 172, params);
+        sound_event_dispatch(g, 172, params);
         p.set(613, -1, 2, kFixed);
         return true;
     case 529: {
@@ -655,16 +635,8 @@ bool special_event(const Guest& g, s32 id, GuestAddr params, Play& p) {
     }
 }
 
-// The record's pitch class picks a game-data factor; other classes none.
-const Global<f64>* class_factor(s32 pitch_class) {
-    switch (pitch_class) {
-    case 2: case 128: return &kEventClassFactor2And128;
-    case 4: case 16: return &kEventClassFactor4And16;
-    case 32: return &kEventClassFactor32;
-    case 64: return &kEventClassFactor64;
-    default: return nullptr;
-    }
-}
+constexpr PitchFactors kEventPitchFactors{kEventPitchShiftFactor, kEventClassFactor2And128,
+                                          kEventClassFactor4And16, kEventClassFactor32, kEventClassFactor64};
 
 }  // namespace
 
@@ -681,12 +653,11 @@ static void sound_event_dispatch(Guest& g, s32 id, GuestAddr params) {
     }
     if (p.sound == -1) return;
 
-    const bool positioned = (p.flags & kFixed) == 0;
     GuestFrame frame(g, kDispatchFrame);
     const GuestAddr pan = frame.at(kPanLocal), volume = frame.at(kVolumeLocal);
     g.write_u16(pan, static_cast<u16>(kCentrePan));
     g.write_f32(volume, p.volume);
-    if (positioned) g.call(fn::sound_position_to_pan, params, pan, volume);
+    if (p.positioned()) g.call(fn::sound_position_to_pan, params, pan, volume);
     g.call(fn::sound_handle_play, p.sound, p.group, p.priority, g.read_s16(pan), g.read_f32(volume));
     // Nothing started while the engine's reset waits for its answer.
     if (g.get(var::sound_reset_pending) != 0) return;
@@ -696,19 +667,10 @@ static void sound_event_dispatch(Guest& g, s32 id, GuestAddr params) {
         const s32 r = static_cast<s32>(g.get(audio::var::random_value) & 15);
         pitch = single(static_cast<f64>(pitch) + static_cast<f64>(8 - r) / 100.0);
     }
-    if ((p.flags & kShiftClass) != 0) {
-        if (g.get(var::sound_pitch_shift_flag) != 0) pitch = single(static_cast<f64>(pitch) * g.get(kEventPitchShiftFactor));
-        if (params != 0) {
-            const Global<f64>* factor = class_factor(g.view<SoundParams>(params).pitch_class());
-            if (factor != nullptr) pitch = single(static_cast<f64>(pitch) * g.get(*factor));
-        }
-    }
+    if ((p.flags & kShiftClass) != 0) pitch = shifted_and_classed(g, pitch, params, kEventPitchFactors);
     const GuestAddr handle = g.get(var::sound_last_handle);
     g.call(fn::sound_handle_set_pitch, handle, pitch, s16{0});
-    if (positioned && g.get(var::sound_effect_level_flag) != 0) {
-        if (g.get(var::sound_scene) == kSceneWithoutEffectLevel) g.set(var::sound_effect_level_flag, 0);
-        else g.call(fn::sound_handle_set_effect, handle, kRaisedEffectLevel, s16{0});
-    }
+    raise_effect_level(g, p, handle);
 }
 GAME_ENTRY(80011D1C, sound_event_dispatch)
 

@@ -10,18 +10,13 @@
 #include "game/sound/music_commands.h"
 #include "game/sound/music_slots.h"
 #include "game/sound/requests.h"
+#include "play_rules.h"
 
 namespace game::sound {
 
 namespace {
 
-// How a kind plays: positioned (pan and attenuation from the record, and the
-// raised effect level) unless fixed; height pitch raises sounds high on the
-// screen; shift and class let the pitch shift and the record's class apply.
-constexpr u8 kPositioned = 0;
-constexpr u8 kFixed = 1;
-constexpr u8 kHeightPitch = 2;
-constexpr u8 kShiftClass = 4;
+using namespace rules;
 
 // A run of kinds that play consecutive sounds the same way.
 struct KindRow {
@@ -107,40 +102,38 @@ constexpr KindRow kRegularKinds[] = {
 
 // What the start or the update reads of the game data: each has its own copies.
 struct Copies {
-    Global<f64> shift, class2, class4, class32, class64;
+    PitchFactors pitch;
     Global<f64> kind43, kind57, kind64, kind70, kind75, kind84, kind86_pitch, kind86_volume, kind93, kind106;
     Global<s16> level50, level55;
 };
-constexpr Copies kStart{kTrackedStartShiftFactor,  kTrackedStartClass2And128,  kTrackedStartClass4And16,
-                        kTrackedStartClass32,      kTrackedStartClass64,       kTrackedStartKind43Volume,
-                        kTrackedStartKind57Volume, kTrackedStartKind64Level,   kTrackedStartKind70Volume,
-                        kTrackedStartKind75Volume, kTrackedStartKind84Volume,  kTrackedStartKind86Pitch,
-                        kTrackedStartKind86Volume, kTrackedStartKind93Volume,  kTrackedStartKind106Volume,
-                        var::tracked_start_level_50, var::tracked_start_level_55};
-constexpr Copies kUpdate{kTrackedUpdateShiftFactor,  kTrackedUpdateClass2And128, kTrackedUpdateClass4And16,
-                         kTrackedUpdateClass32,      kTrackedUpdateClass64,      kTrackedUpdateKind43Volume,
-                         kTrackedUpdateKind57Volume, kTrackedUpdateKind64Level,  kTrackedUpdateKind70Volume,
-                         kTrackedUpdateKind75Volume, kTrackedUpdateKind84Volume, kTrackedUpdateKind86Pitch,
-                         kTrackedUpdateKind86Volume, kTrackedUpdateKind93Volume, kTrackedUpdateKind106Volume,
-                         var::tracked_update_level_50, var::tracked_update_level_55};
-
-// What the kind's row decided.
-struct Play {
-    s16 sound = -1;
-    s16 group = -1;
-    s16 priority = 0;
-    u8 flags = kPositioned;
-    f32 volume = 1.0f;
-    f32 pitch = 1.0f;
-    s16 pan = 63;
-
-    void set(s32 s, s16 g, s16 p, u8 f) {
-        sound = static_cast<s16>(s);
-        group = g;
-        priority = p;
-        flags = f;
-    }
-};
+constexpr Copies kStart{{kTrackedStartShiftFactor, kTrackedStartClass2And128, kTrackedStartClass4And16, kTrackedStartClass32,
+                         kTrackedStartClass64},
+                        kTrackedStartKind43Volume,
+                        kTrackedStartKind57Volume,
+                        kTrackedStartKind64Level,
+                        kTrackedStartKind70Volume,
+                        kTrackedStartKind75Volume,
+                        kTrackedStartKind84Volume,
+                        kTrackedStartKind86Pitch,
+                        kTrackedStartKind86Volume,
+                        kTrackedStartKind93Volume,
+                        kTrackedStartKind106Volume,
+                        var::tracked_start_level_50,
+                        var::tracked_start_level_55};
+constexpr Copies kUpdate{{kTrackedUpdateShiftFactor, kTrackedUpdateClass2And128, kTrackedUpdateClass4And16,
+                          kTrackedUpdateClass32, kTrackedUpdateClass64},
+                         kTrackedUpdateKind43Volume,
+                         kTrackedUpdateKind57Volume,
+                         kTrackedUpdateKind64Level,
+                         kTrackedUpdateKind70Volume,
+                         kTrackedUpdateKind75Volume,
+                         kTrackedUpdateKind84Volume,
+                         kTrackedUpdateKind86Pitch,
+                         kTrackedUpdateKind86Volume,
+                         kTrackedUpdateKind93Volume,
+                         kTrackedUpdateKind106Volume,
+                         var::tracked_update_level_50,
+                         var::tracked_update_level_55};
 
 // Kinds with rules of their own.
 constexpr s32 kKindLevelLoud = 28;    // started and stopped by kind 50's level
@@ -160,7 +153,6 @@ constexpr u32 kEventRecordLocal = 0x30;
 // The centre of the screen in sound positions: kind 117 keeps the nearest request.
 constexpr s32 kScreenCentre = 64;
 
-f32 single(f64 v) { return static_cast<f32>(v); }
 f64 dbl(s32 v) { return static_cast<f64>(v); }
 
 bool in_range(s32 kind, s16 slot) { return kind >= 0 && kind < kTrackedKindCount && slot >= 0 && slot < kTrackedSlots; }
@@ -340,34 +332,15 @@ void run_row(Guest& g, s32 kind, GuestAddr params, const Copies& c, Play& p) {
     }
 }
 
-const Global<f64>* class_factor(const Copies& c, s32 pitch_class) {
-    switch (pitch_class) {
-    case 2: case 128: return &c.class2;
-    case 4: case 16: return &c.class4;
-    case 32: return &c.class32;
-    case 64: return &c.class64;
-    default: return nullptr;
-    }
-}
-
 // Height pitch, pitch shift and class, then the pitch and the effect level
 // go to the handle.
 void apply_pitch_and_effect(const Guest& g, const Play& p, GuestAddr params, const Copies& c, GuestAddr handle) {
     f32 pitch = p.pitch;
     if ((p.flags & kHeightPitch) != 0 && params != 0)
         pitch = single(static_cast<f64>(pitch) - dbl(g.view<SoundParams>(params).y() - 64) / 800.0);
-    if ((p.flags & kShiftClass) != 0) {
-        if (g.get(var::sound_pitch_shift_flag) != 0) pitch = single(static_cast<f64>(pitch) * g.get(c.shift));
-        if (params != 0) {
-            const Global<f64>* factor = class_factor(c, g.view<SoundParams>(params).pitch_class());
-            if (factor != nullptr) pitch = single(static_cast<f64>(pitch) * g.get(*factor));
-        }
-    }
+    if ((p.flags & kShiftClass) != 0) pitch = shifted_and_classed(g, pitch, params, c.pitch);
     g.call(fn::sound_handle_set_pitch, handle, pitch, s16{0});
-    if ((p.flags & kFixed) == 0 && g.get(var::sound_effect_level_flag) != 0) {
-        if (g.get(var::sound_scene) == kSceneWithoutEffectLevel) g.set(var::sound_effect_level_flag, 0);
-        else g.call(fn::sound_handle_set_effect, handle, kRaisedEffectLevel, s16{0});
-    }
+    raise_effect_level(g, p, handle);
 }
 
 void stop_kind(const Guest& g, s32 kind) { g.call(fn::tracked_sound_stop_impl, kind, s16{0}); }
@@ -433,7 +406,7 @@ static void tracked_sound_start_impl(Guest& g, s32 kind, s16 slot, GuestAddr par
         const GuestAddr pan = frame.at(kPanLocal), volume = frame.at(kVolumeLocal);
         g.write_u16(pan, static_cast<u16>(p.pan));
         g.write_f32(volume, p.volume);
-        if ((p.flags & kFixed) == 0) g.call(fn::sound_position_to_pan, params, pan, volume);
+        if (p.positioned()) g.call(fn::sound_position_to_pan, params, pan, volume);
         handle = g.call(fn::sound_handle_play_tracked, p.sound, p.group, p.priority, g.read_s16(pan),
                         g.read_f32(volume));
     }
@@ -454,7 +427,7 @@ static void tracked_sound_update_impl(Guest& g, s32 kind, s16 slot, GuestAddr pa
         const GuestAddr pan = frame.at(kPanLocal), volume = frame.at(kVolumeLocal);
         g.write_u16(pan, static_cast<u16>(p.pan));
         g.write_f32(volume, p.volume);
-        if ((p.flags & kFixed) == 0) g.call(fn::sound_position_to_pan, params, pan, volume);
+        if (p.positioned()) g.call(fn::sound_position_to_pan, params, pan, volume);
         g.call(fn::sound_handle_set_pan, handle, static_cast<u8>(g.read_s16(pan)), s16{0});
         g.call(fn::sound_handle_set_volume, handle, g.read_f32(volume), s16{0});
     }

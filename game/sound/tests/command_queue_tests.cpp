@@ -262,6 +262,17 @@ TEST_F(QueueTest, TheResetEntryWaitsForTheAnswerAsType18) {
     EXPECT_TRUE(w.take_ring().empty());
 }
 
+TEST_F(QueueTest, APortWriteForAChannelTheEngineDoesNotHaveIsNeverSent) {
+    fx.call(fn::sound_cmd_queue_channel_port, s16{0}, s16{16}, s16{0}, s16{1});
+    fx.call(fn::sound_cmd_queue_channel_port, s16{3}, s16{0}, s16{0}, s16{1});
+    fx.call(fn::sound_cmd_queue_channel_port, s16{-1}, s16{-1}, s16{0}, s16{1});
+    for (int f = 0; f < 2; ++f) fx.call(fn::sound_cmd_process);
+    EXPECT_TRUE(w.take_ring().empty());
+    EXPECT_EQ(w.queued(), 3u);
+    fx.call(fn::sound_cmd_queue_clear);
+    EXPECT_EQ(w.queued(), 0u);
+}
+
 // --- the pool --------------------------------------------------------------
 
 TEST_F(QueueTest, A257thCommandIsLostAndTheWalkEmptiesTheFullPool) {
