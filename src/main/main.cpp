@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio_output.h"
+#include "cheats.h"
 #include "command_line.h"
 #include "crash_handler.h"
 #include "game/native_hooks.h"
@@ -199,6 +200,7 @@ int main(int argc, char** argv) {
     game::NativeHooks hooks;
     hooks.remember_rdram_base = &velmoran::remember_rdram_base;
     hooks.run_ui_callbacks = &kestroui::run_queued_callbacks;
+    hooks.apply_cheats = &velmoran::apply_cheat_codes;
     hooks.hook_double_to_u64 = &velmoran::hook_double_to_u64;
     hooks.hook_zero_16_bytes = &velmoran::hook_zero_16_bytes;
     hooks.pak_access_stub_a = &velmoran::pak_access_stub_a;
