@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio_output.h"
+#include "cheats.h"
 #include "command_line.h"
 #include "crash_handler.h"
 #include "game/native_hooks.h"
@@ -49,6 +50,7 @@
 #include "rom_archives.h"
 #include "runtime_callbacks.h"
 #include "shell_ui.h"
+#include "widescreen.h"
 
 namespace {
 
@@ -215,6 +217,9 @@ int main(int argc, char** argv) {
     game::NativeHooks hooks;
     hooks.remember_rdram_base = &velmoran::remember_rdram_base;
     hooks.run_ui_callbacks = &kestroui::run_queued_callbacks;
+    hooks.apply_cheats = &velmoran::apply_cheat_codes;
+    hooks.widescreen_pull_x_onscreen = &velmoran::widescreen_pull_x_onscreen_hook;
+    hooks.widescreen_adjust_object_viewport = &velmoran::widescreen_adjust_object_viewport;
     hooks.hook_double_to_u64 = &velmoran::hook_double_to_u64;
     hooks.hook_zero_16_bytes = &velmoran::hook_zero_16_bytes;
     hooks.pak_access_stub_a = &velmoran::pak_access_stub_a;

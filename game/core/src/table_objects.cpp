@@ -34,7 +34,7 @@ constexpr s32 kProbeBelow = 0, kProbeLeft = 2, kProbeRight = 3;
 constexpr u32 kVelocityY = 1;
 
 objects::GameObject object_at(const Guest& g, GuestAddr object) { return g.view<objects::GameObject>(object); }
-u16 type_of(const Guest& g, GuestAddr object) { return g.read_u16(object + objects::GameObject::id_offset); }
+u16 type_of(const Guest& g, GuestAddr object) { return objects::id_type(object_at(g, object).id()); }
 engine::CollisionRecord collision_record(const Guest& g, GuestAddr object) {
     return g.view<engine::CollisionRecord>(g.view<engine::CollisionBody>(object_at(g, object).body()).record());
 }
@@ -74,7 +74,7 @@ void set_state(Guest& g, const TableSet& t, GuestAddr object, u32 kind, u32 stat
     o.set_state_index(static_cast<u8>(state));
     o.set_status(static_cast<u8>(kind));
     o.set_update(g.read_u32(t.handlers + 4 * (t.states * kind + state)));
-    g.write_u32(object + kMotionIndexOffset, index);
+    o.motion().set_index(index);
     g.call(objects::fn::object_set_motion_params, object, g.read_u32(t.motions + 4 * state) + kMotionRecordSize * index);
     g.call(objects::fn::motion_clear_untargeted_axes, o.motion().vel_addr(0));
     const GuestAddr entry = g.read_u32(t.entries + 4 * state) + StateEntry::kSize * o.motion_word();
@@ -86,7 +86,7 @@ void set_state(Guest& g, const TableSet& t, GuestAddr object, u32 kind, u32 stat
 // What every one of these types starts with.
 void init_common(Guest& g, GuestAddr object) {
     g.write_u32(object_at(g, object).render(), kTabSpriteData);
-    g.write_u32(object + kTabWordOffset, 0);
+    object_at(g, object).set_type_word(0);
 }
 
 }  // namespace
@@ -370,8 +370,9 @@ GAME_ENTRY(8006F34C, tabobj_update_frames)
 
 // Registers its tile in the map, frame after frame until that succeeds.
 static void tabobj_update_406f(Guest& g, GuestAddr object) {
-    if (g.read_u32(object + kTabWordOffset) == 0) {
-        g.write_u32(object + kTabWordOffset, g.call(engine::fn::tilemap_stamp_object_marker, 0u, object));
+    const objects::GameObject o = object_at(g, object);
+    if (o.type_word() == 0) {
+        o.set_type_word(g.call(engine::fn::tilemap_stamp_object_marker, 0u, object));
     } else {
         g.call(fn::tabobj_set_state_b, object, 1u, 1u, 0u);
     }

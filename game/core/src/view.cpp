@@ -54,7 +54,7 @@ void push_picture_plane(Guest& g, GuestAddr m) {
 // The finished matrix and its normalisation into the current frame descriptor.
 void publish_matrix(Guest& g, GuestAddr m, GuestAddr norm) {
     const auto desc = g.view<gfx::FrameDesc>(g.get(gfx::var::frame_desc));
-    for (u32 i = 0; i < gfx::FrameDesc::projection_count; ++i) desc.set_projection(i, g.read_u32(m + 4 * i));
+    guest_copy_ascending(g.rdram, desc.projection_addr(0), m, gfx::GuestFixedMatrix::kSize);
     desc.set_perspective_norm(g.read_u16(norm));
 }
 

@@ -127,7 +127,7 @@ struct StatesTest : PadTest {
         m.set_channels(4);
     }
     void read(u16 buttons, s8 x, s8 y, u8 error, u32 port = 0) {
-        const RawPad raw = m.raw(port);
+        const os::ContPad raw = m.raw(port);
         raw.set_buttons(buttons);
         raw.set_stick_x(x);
         raw.set_stick_y(y);

@@ -7,6 +7,7 @@
 #include "engine_fixture.h"
 #include "game/core/tilemaps.h"
 #include "game/engine/collision_bodies.h"
+#include "game/engine/map_records.h"
 #include "game/engine/tile_access.h"
 #include "game/objects/manager.h"
 #include "game/objects/object.h"
@@ -45,7 +46,7 @@ struct TerrainFixture : EngineFixture {
         map_object().set_magic(objects::kObjectMagic);
         map_object().set_status(1);
         map_object().set_render(kMapRender);
-        g.write_u32(kMapRender + core::kSpriteMapInstanceOffset, kTilemap);
+        g.view<engine::MapRecord>(kMapRender).set_map_data(kTilemap);
         g.view<core::TilemapInstance>(kTilemap).set_layer(kLayer);
         g.view<core::TilemapLayer>(kLayer).set_strip(kCells);
         list_active(map_object(), 1);

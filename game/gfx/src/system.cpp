@@ -50,7 +50,7 @@ static s32 controller_init_detect(Guest& g, GuestAddr queue, GuestAddr pattern, 
     g.call(os::fn::cont_get_query, statuses);
     g.write_u8(pattern, 0);
     for (u32 channel = 0; channel < 4; ++channel) {
-        const ContStatus s = g.view<ContStatus>(statuses, channel);
+        const os::ContStatus s = g.view<os::ContStatus>(statuses, channel);
         if (s.error() == 0 && s.type() == kStandardController)
             g.write_u8(pattern, static_cast<u8>(g.read_u8(pattern) | (1u << channel)));
     }

@@ -93,8 +93,8 @@ TEST_F(SystemTest, ControllersLeftUndetectedAreFoundByQuery) {
         const u16 types[] = {0x0005, 0x0005, 0x0005, 0x0000};
         const u8 errors[] = {0, 4, 0, 8};
         for (u32 i = 0; i < 4; ++i) {
-            g.view<ContStatus>(statuses, i).set_type(types[i]);
-            g.view<ContStatus>(statuses, i).set_error(errors[i]);
+            g.view<os::ContStatus>(statuses, i).set_type(types[i]);
+            g.view<os::ContStatus>(statuses, i).set_error(errors[i]);
         }
     });
     g.write_u8(kPattern, 0x42);

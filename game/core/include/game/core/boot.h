@@ -61,8 +61,8 @@ inline constexpr s32 kEventStackWarning = 256;
 inline constexpr GuestAddr kEventStackName = 0x800B0DF4u;
 inline constexpr s32 kEventManagerPriority = 24;
 
-// The two one-slot queues of the boot; the first is event 5's until the serial
-// interface takes the event over.
+// The two one-slot queues of the boot; the second (B) receives event 5, the
+// serial interface's, until the serial module takes the event over.
 inline constexpr GuestAddr kBootQueueA = 0x801004C8u;
 inline constexpr GuestAddr kBootQueueAMessages = 0x801004E0u;
 inline constexpr GuestAddr kBootQueueB = 0x801004B0u;

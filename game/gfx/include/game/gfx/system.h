@@ -25,12 +25,6 @@ inline constexpr Global<GuestAddr> stack_list_tail{0x800AA3A4u};
 }  // namespace var
 inline constexpr s32 kStackNotChecked = -1;
 
-// The status of one controller channel, as the controller bridges write it.
-#define GAME_GFX_CONT_STATUS_FIELDS(FIELD, ARRAY) \
-    FIELD(type, u16, 0x0)                         \
-    FIELD(accessory, u8, 0x2)                     \
-    FIELD(error, u8, 0x3)
-KESTRO_RECORD(ContStatus, 4, GAME_GFX_CONT_STATUS_FIELDS);
 inline constexpr u16 kStandardController = 0x0005;
 
 namespace var {
