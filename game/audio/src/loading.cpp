@@ -4,6 +4,7 @@
 // (the fonts and data of a sequence, starting a sequence on a player, the
 // samples of an instrument).
 #include "game/audio/loading.h"
+#include "game/audio/sequence_tick.h"
 
 #include "game/audio/caches.h"
 #include "game/audio/driver.h"

@@ -2,6 +2,7 @@
 // tick's reverbs and voices are written as commands, followed by the
 // interleave and save of the tick's samples.
 #include "game/audio/synthesis.h"
+#include "game/audio/sequence_tick.h"
 
 #include <cstdio>
 #include <vector>

@@ -13,6 +13,7 @@
 #include "audio_world.h"
 #include "font_builder.h"
 #include "game/audio/async_loads.h"
+#include "game/audio/sequence_tick.h"
 #include "game/audio/caches.h"
 #include "game/audio/driver.h"
 #include "game/audio/fonts.h"

@@ -4,6 +4,7 @@
 
 #include "audio_world.h"
 #include "game/audio/async_loads.h"
+#include "game/audio/sequence_tick.h"
 #include "game/audio/commands.h"
 #include "game/audio/loading.h"
 #include "game/audio/players.h"

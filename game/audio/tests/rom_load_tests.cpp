@@ -9,6 +9,7 @@
 
 #include "audio_world.h"
 #include "game/audio/caches.h"
+#include "game/audio/sequence_tick.h"
 #include "game/audio/driver.h"
 #include "game/audio/fonts.h"
 #include "game/audio/loading.h"

@@ -8,6 +8,7 @@
 
 #include "audio_world.h"
 #include "game/audio/notes.h"
+#include "game/audio/sequence_tick.h"
 #include "game/audio/players.h"
 
 namespace {

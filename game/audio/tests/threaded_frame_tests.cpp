@@ -15,6 +15,7 @@
 #include "audio_output.h"
 #include "audio_world.h"
 #include "game/audio/async_loads.h"
+#include "game/audio/sequence_tick.h"
 #include "game/audio/command_ring.h"
 #include "game/audio/driver.h"
 #include "game/audio/frame.h"
