@@ -4,7 +4,6 @@
 // (the fonts and data of a sequence, starting a sequence on a player, the
 // samples of an instrument).
 #include "game/audio/loading.h"
-#include "game/audio/sequence_tick.h"
 
 #include "game/audio/caches.h"
 #include "game/audio/driver.h"
@@ -14,6 +13,7 @@
 #include "game/audio/reverb.h"
 #include "game/audio/sample_cache.h"
 #include "game/audio/sample_dma.h"
+#include "game/audio/sequence_tick.h"
 #include "game/audio/tables.h"
 #include "game/os_bridges.h"
 

@@ -2,7 +2,6 @@
 // tick's reverbs and voices are written as commands, followed by the
 // interleave and save of the tick's samples.
 #include "game/audio/synthesis.h"
-#include "game/audio/sequence_tick.h"
 
 #include <cstdio>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "game/audio/notes.h"
 #include "game/audio/players.h"
 #include "game/audio/reverb.h"
+#include "game/audio/sequence_tick.h"
 #include "game/audio/writers.h"
 
 namespace game::audio {

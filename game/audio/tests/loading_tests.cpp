@@ -8,7 +8,6 @@
 
 #include "audio_world.h"
 #include "game/audio/caches.h"
-#include "game/audio/sequence_tick.h"
 #include "game/audio/driver.h"
 #include "game/audio/fonts.h"
 #include "game/audio/instruments.h"
@@ -17,6 +16,7 @@
 #include "game/audio/players.h"
 #include "game/audio/sample_cache.h"
 #include "game/audio/sample_dma.h"
+#include "game/audio/sequence_tick.h"
 #include "game/os_bridges.h"
 
 namespace {

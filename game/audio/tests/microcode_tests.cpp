@@ -4,11 +4,11 @@
 
 #include "audio_world.h"
 #include "game/audio/async_loads.h"
-#include "game/audio/sequence_tick.h"
 #include "game/audio/commands.h"
 #include "game/audio/loading.h"
 #include "game/audio/players.h"
 #include "game/audio/sample_dma.h"
+#include "game/audio/sequence_tick.h"
 #include "game/os_bridges.h"
 #include "rsp/testing/audio_task.h"
 
