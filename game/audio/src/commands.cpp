@@ -4,10 +4,10 @@
 
 #include <bit>
 
+#include "game/audio/async_loads.h"
 #include "game/audio/command_ring.h"
 #include "game/audio/driver.h"
 #include "game/audio/loading.h"
-#include "game/audio/async_loads.h"
 #include "game/audio/notes.h"
 #include "game/audio/players.h"
 #include "game/audio/reset.h"

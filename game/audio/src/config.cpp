@@ -8,15 +8,15 @@
 #include "game/audio/caches.h"
 #include "game/audio/driver.h"
 #include "game/audio/envelope.h"
-#include "game/audio/loading.h"
 #include "game/audio/fonts.h"
-#include "game/audio/slow_loads.h"
+#include "game/audio/loading.h"
 #include "game/audio/notes.h"
 #include "game/audio/players.h"
 #include "game/audio/pools.h"
 #include "game/audio/reverb.h"
 #include "game/audio/sample_cache.h"
 #include "game/audio/sample_dma.h"
+#include "game/audio/slow_loads.h"
 #include "game/os_bridges.h"
 
 namespace game::audio {

@@ -3,10 +3,10 @@
 #include "game/audio/frame.h"
 
 #include "game/arith.h"
+#include "game/audio/async_loads.h"
 #include "game/audio/commands.h"
 #include "game/audio/driver.h"
 #include "game/audio/loading.h"
-#include "game/audio/async_loads.h"
 #include "game/audio/reset.h"
 #include "game/audio/sample_dma.h"
 #include "game/audio/synthesis.h"

@@ -13,6 +13,7 @@
 #include "game/audio/reverb.h"
 #include "game/audio/sample_cache.h"
 #include "game/audio/sample_dma.h"
+#include "game/audio/sequence_tick.h"
 #include "game/audio/tables.h"
 #include "game/os_bridges.h"
 

@@ -11,6 +11,7 @@
 #include "game/audio/notes.h"
 #include "game/audio/players.h"
 #include "game/audio/reverb.h"
+#include "game/audio/sequence_tick.h"
 #include "game/audio/writers.h"
 
 namespace game::audio {

@@ -19,7 +19,7 @@ using namespace game;
 using namespace game::audio;
 namespace fn = game::audio::fn;  // the engine's callees, not the OS routines of game::fn
 using game::audio::testing::AudioWorld;
-using game::audio::testing::FontSpec;
+using game::audio::testing::FontPlan;
 using game::audio::testing::Preset;
 using game::audio::testing::TestDevice;
 
@@ -123,10 +123,10 @@ TEST_F(AsyncTest, WithEverySlotBusyALoadAllocatesNothingAndAnswersZero) {
 }
 
 TEST_F(AsyncTest, AFontCompletedAsynchronouslyLoadsItsBanksThenPreloadsItsMarkedSamples) {
-    FontSpec spec;
-    spec.samples = {{0, true, 0x40, 0x100}};
-    spec.instruments = {{}};
-    const auto font = game::audio::testing::build_font(spec);
+    FontPlan plan;
+    plan.samples = {{0, true, 0x40, 0x100}};
+    plan.instruments = {{}};
+    const auto font = game::audio::testing::build_font(plan);
     dev.place(kDeviceBase + 0x2000, font.bytes);
     entry(kFontTable, 4, 0x2000, static_cast<u32>(font.bytes.size()), kMediumCartridge, kPolicyPersistent);
     entry(kSampleBankTable, 6, 0x8000, 0x400, kMediumCartridge, kPolicyStaysOnMedium);
@@ -243,11 +243,11 @@ TEST_F(AsyncTest, ATakesTheSlotsInTurnSoTheThirdRequestOverwritesTheFirst) {
 }
 
 TEST_F(AsyncTest, ASlowSampleLoadAnswersForSamplesItNeedNotOrCannotLoad) {
-    FontSpec spec;
-    spec.samples = {
+    FontPlan plan;
+    plan.samples = {
         {0, false, 0x40, 0x100}, {0, false, 0x40, 0x200}, {0, false, 0x2000, 0x300}, {0, false, 0x2000, 0x400, 2}};
-    spec.instruments = {{0, 127, -1, 0, -1}, {0, 127, -1, 1, -1}, {0, 127, -1, 2, -1}, {0, 127, -1, 3, -1}};
-    const auto font = game::audio::testing::build_font(spec);
+    plan.instruments = {{0, 127, -1, 0, -1}, {0, 127, -1, 1, -1}, {0, 127, -1, 2, -1}, {0, 127, -1, 3, -1}};
+    const auto font = game::audio::testing::build_font(plan);
     constexpr GuestAddr kFont = 0x80310000u;
     w.fx.plant_bytes(kFont, font.bytes);
     g.view<FontInfo>(kFontInfo, 2).set_instruments(4);

@@ -5,11 +5,13 @@
 #include "game/audio/envelope.h"
 #include "game/audio/fonts.h"
 #include "game/audio/instruments.h"
+#include "game/audio/layers.h"
 #include "game/audio/loading.h"
 #include "game/audio/notes.h"
 #include "game/audio/players.h"
 #include "game/audio/sample_cache.h"
 #include "game/audio/sample_dma.h"
+#include "game/audio/sequence_tick.h"
 #include "game/audio/slow_loads.h"
 #include "game/gfx/system.h"
 #include "game/os_bridges.h"
@@ -122,6 +124,12 @@ void AudioWorld::enter_engine() {
     stand_in(fn::audio_notes_init.vram, "notes_init");
     stand_in(fn::seq_player_reset.vram, "player_reset");
     stand_in(fn::seq_players_init.vram, "players_init");
+    // The note pools, the note processing and the layer stages are not written yet.
+    stand_in(fn::audio_note_pool_clear.vram, "note_pool_clear");
+    stand_in(fn::audio_note_pool_release.vram, "note_pool_release");
+    stand_in(fn::audio_note_release.vram, "note_release");
+    stand_in(fn::audio_notes_process.vram, "notes_process");
+    stand_in(fn::seq_layer_step_begin.vram, "layer_step_begin");
 }
 
 void AudioWorld::stand_in(u32 vram, const char* name) {

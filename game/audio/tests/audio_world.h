@@ -122,8 +122,9 @@ public:
     void plant_startup_data(const Preset& preset0 = Preset{});
     // Runs the engine's start-up.
     void start();
-    // Puts the engine's own sample caches, font preloads and slow loads in
-    // place of the start-up's stand-ins.
+    // Puts the engine's own functions (sample caches, font preloads, slow
+    // loads, players) in place of the start-up's stand-ins; disabling a player
+    // and allocating its channels stay recorded stand-ins.
     void enter_loads();
     // Tables of `count` entries each and font summaries of its own at
     // `font_info` (without sample banks), for tests that plant their entries.

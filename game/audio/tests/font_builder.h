@@ -7,7 +7,7 @@
 
 namespace game::audio::testing {
 
-struct FontSpec {
+struct FontPlan {
     struct Sample {
         u32 medium = 0;  // as stored: 0 bank 1, 1 bank 2, else a medium code kept as it is
         bool preload = false;
@@ -38,6 +38,6 @@ struct BuiltFont {
     u32 slot_count = 0;  // instrument slots in the list
 };
 
-BuiltFont build_font(const FontSpec& spec);
+BuiltFont build_font(const FontPlan& plan);
 
 }  // namespace game::audio::testing

@@ -18,7 +18,7 @@ using namespace game::audio;
 namespace fn = game::audio::fn;  // the engine's callees, not the OS routines of game::fn
 using game::audio::testing::AudioWorld;
 using game::audio::testing::BuiltFont;
-using game::audio::testing::FontSpec;
+using game::audio::testing::FontPlan;
 using game::audio::testing::TestDevice;
 
 constexpr u32 kBankBase = 0x00200000u;  // bank 1 starts here on the device, bank 2 at + 0x4000
@@ -46,12 +46,12 @@ struct FontTest : ::testing::Test {
         r.set_medium(1, kMediumCartridge);
     }
 
-    BuiltFont plant(u32 font, const FontSpec& spec, GuestAddr at = kFont) {
-        BuiltFont built = game::audio::testing::build_font(spec);
+    BuiltFont plant(u32 font, const FontPlan& plan, GuestAddr at = kFont) {
+        BuiltFont built = game::audio::testing::build_font(plan);
         w.fx.plant_bytes(at, built.bytes);
         const FontInfo info = g.view<FontInfo>(kFontInfo, font);
         info.set_instruments(static_cast<u8>(built.slot_count));
-        info.set_drums(static_cast<u8>(spec.drums.size()));
+        info.set_drums(static_cast<u8>(plan.drums.size()));
         return built;
     }
     SampleHeader sample(const BuiltFont& f, u32 i, GuestAddr at = kFont) {
@@ -70,12 +70,12 @@ struct FontTest : ::testing::Test {
 };
 
 TEST_F(FontTest, RelocationTurnsOffsetsIntoAddressesAndTiesSamplesToTheirBanks) {
-    FontSpec spec;
-    spec.samples = {{0, false, 0x40, 0x100}, {1, false, 0x20, 0x200}, {2, false, 0x30, 0x00345670}, {3, false, 0x10, 0x88}};
-    spec.instruments = {{10, 90, 0, 1, 2}, {0, 127, 3, 1, 2}};
-    spec.drums = {3};
-    spec.empty_slots = {};
-    const BuiltFont f = plant(2, spec);
+    FontPlan plan;
+    plan.samples = {{0, false, 0x40, 0x100}, {1, false, 0x20, 0x200}, {2, false, 0x30, 0x00345670}, {3, false, 0x10, 0x88}};
+    plan.instruments = {{10, 90, 0, 1, 2}, {0, 127, 3, 1, 2}};
+    plan.drums = {3};
+    plan.empty_slots = {};
+    const BuiltFont f = plant(2, plan);
     w.fx.call(fn::audio_font_relocate, 2u, kFont, kReloc);
 
     const FontInfo info = g.view<FontInfo>(kFontInfo, 2);
@@ -107,11 +107,11 @@ TEST_F(FontTest, RelocationTurnsOffsetsIntoAddressesAndTiesSamplesToTheirBanks) 
 }
 
 TEST_F(FontTest, AFontOf200InstrumentsRelocatesItsFirst127Slots) {
-    FontSpec spec;
-    spec.samples = {{}};
-    spec.instruments = {{}};
-    spec.repeated_slots = 199;
-    const BuiltFont f = plant(1, spec);
+    FontPlan plan;
+    plan.samples = {{}};
+    plan.instruments = {{}};
+    plan.repeated_slots = 199;
+    const BuiltFont f = plant(1, plan);
     ASSERT_EQ(g.view<FontInfo>(kFontInfo, 1).instruments(), 200);
     w.fx.call(fn::audio_font_relocate, 1u, kFont, kReloc);
     for (u32 k = 0; k < 200; ++k)
@@ -119,14 +119,14 @@ TEST_F(FontTest, AFontOf200InstrumentsRelocatesItsFirst127Slots) {
 }
 
 TEST_F(FontTest, ASampleSharedWithARelocatedFontIsRelocatedAndListedOnce) {
-    FontSpec spec;
-    spec.samples = {{0, true, 0x40, 0x100}};
-    spec.instruments = {{}};
-    const BuiltFont f = plant(1, spec);
+    FontPlan plan;
+    plan.samples = {{0, true, 0x40, 0x100}};
+    plan.instruments = {{}};
+    const BuiltFont f = plant(1, plan);
     relocate_and_preload(1, kPreloadAsync);
     ASSERT_EQ(g.get(var::preload_stack_top), 1u);
     // A second font whose instrument names the first font's sample.
-    const BuiltFont f2 = plant(2, spec, kFont2);
+    const BuiltFont f2 = plant(2, plan, kFont2);
     g.write_u32(kFont2 + f2.instrument_offsets[0] + 0x10, kFont + f.sample_offsets[0] - kFont2);
     relocate_and_preload(2, kPreloadAsync, kFont2);
     EXPECT_EQ(sample(f, 0).address(), kBankBase + 0x100) << "the bank's base is not added again";
@@ -134,10 +134,10 @@ TEST_F(FontTest, ASampleSharedWithARelocatedFontIsRelocatedAndListedOnce) {
 }
 
 TEST_F(FontTest, AFontThatMarksNoSampleLeavesThePreloadsAlone) {
-    FontSpec spec;
-    spec.samples = {{0, false, 0x40, 0x100}, {1, false, 0x40, 0x100}};
-    spec.instruments = {{0, 127, -1, 0, -1}, {0, 127, -1, 1, -1}};
-    plant(1, spec);
+    FontPlan plan;
+    plan.samples = {{0, false, 0x40, 0x100}, {1, false, 0x40, 0x100}};
+    plan.instruments = {{0, 127, -1, 0, -1}, {0, 127, -1, 1, -1}};
+    plant(1, plan);
     relocate_and_preload(1, kPreloadAsync);
     EXPECT_EQ(g.get(var::preload_stack_top), 0u);
     EXPECT_EQ(slots_in_use(), 0u);
@@ -145,10 +145,10 @@ TEST_F(FontTest, AFontThatMarksNoSampleLeavesThePreloadsAlone) {
 }
 
 TEST_F(FontTest, SynchronousPreloadingLeavesTheMarkedSamplesInRam) {
-    FontSpec spec;
-    spec.samples = {{0, true, 0x40, 0x100}, {1, true, 0x30, 0x200}, {0, false, 0x20, 0x300}};
-    spec.instruments = {{10, 127, 2, 0, -1}, {0, 127, -1, 1, -1}};
-    const BuiltFont f = plant(1, spec);
+    FontPlan plan;
+    plan.samples = {{0, true, 0x40, 0x100}, {1, true, 0x30, 0x200}, {0, false, 0x20, 0x300}};
+    plan.instruments = {{10, 127, 2, 0, -1}, {0, 127, -1, 1, -1}};
+    const BuiltFont f = plant(1, plan);
     g.view<BankReloc>(kReloc).set_medium(1, kMediumRegion);  // bank 2 in the second region
     relocate_and_preload(1, kPreloadNow);
     const SampleCache cache = g.get(kPersistentSampleCache);
@@ -168,10 +168,10 @@ TEST_F(FontTest, SynchronousPreloadingLeavesTheMarkedSamplesInRam) {
 }
 
 TEST_F(FontTest, AsynchronousPreloadsSwitchTheSamplesToRamOneByOne) {
-    FontSpec spec;
-    spec.samples = {{0, true, 0x40, 0x100}, {0, true, 0x30, 0x200}};
-    spec.instruments = {{0, 127, -1, 0, -1}, {0, 127, -1, 1, -1}};
-    const BuiltFont f = plant(1, spec);
+    FontPlan plan;
+    plan.samples = {{0, true, 0x40, 0x100}, {0, true, 0x30, 0x200}};
+    plan.instruments = {{0, 127, -1, 0, -1}, {0, 127, -1, 1, -1}};
+    const BuiltFont f = plant(1, plan);
     relocate_and_preload(1, kPreloadAsync);
     ASSERT_EQ(g.get(var::preload_stack_top), 2u);
     EXPECT_EQ(slots_in_use(), 1u) << "the newest request starts";
@@ -193,13 +193,13 @@ TEST_F(FontTest, AsynchronousPreloadsSwitchTheSamplesToRamOneByOne) {
 }
 
 TEST_F(FontTest, WhileAPreloadRunsANewFontsRequestsAreOnlyPushed) {
-    FontSpec spec;
-    spec.samples = {{0, true, 0x40, 0x100}};
-    spec.instruments = {{}};
-    plant(1, spec);
+    FontPlan plan;
+    plan.samples = {{0, true, 0x40, 0x100}};
+    plan.instruments = {{}};
+    plant(1, plan);
     relocate_and_preload(1, kPreloadAsync);
     ASSERT_EQ(slots_in_use(), 1u);
-    const BuiltFont f2 = plant(2, spec, kFont2);
+    const BuiltFont f2 = plant(2, plan, kFont2);
     relocate_and_preload(2, kPreloadAsync, kFont2);
     EXPECT_EQ(g.get(var::preload_stack_top), 2u);
     EXPECT_EQ(slots_in_use(), 1u);
@@ -208,10 +208,10 @@ TEST_F(FontTest, WhileAPreloadRunsANewFontsRequestsAreOnlyPushed) {
 }
 
 TEST_F(FontTest, APreloadWhoseSampleChangedMeanwhileIsDroppedAndAResetEmptiesTheStack) {
-    FontSpec spec;
-    spec.samples = {{0, true, 0x40, 0x100}, {0, true, 0x40, 0x200}};
-    spec.instruments = {{0, 127, -1, 0, -1}, {0, 127, -1, 1, -1}};
-    const BuiltFont f = plant(1, spec);
+    FontPlan plan;
+    plan.samples = {{0, true, 0x40, 0x100}, {0, true, 0x40, 0x200}};
+    plan.instruments = {{0, 127, -1, 0, -1}, {0, 127, -1, 1, -1}};
+    const BuiltFont f = plant(1, plan);
     relocate_and_preload(1, kPreloadAsync);
     sample(f, 1).set_address(kBankBase + 0x600);  // redirected by another load
     for (int n = 0; n < 16 && g.get(var::preload_stack_top) != 0; ++n) frame();
@@ -219,7 +219,7 @@ TEST_F(FontTest, APreloadWhoseSampleChangedMeanwhileIsDroppedAndAResetEmptiesThe
     EXPECT_EQ(sample_medium(sample(f, 1).word()), u32{kMediumCartridge});
     EXPECT_EQ(sample_medium(sample(f, 0).word()), 0u);
 
-    const BuiltFont f2 = plant(2, spec, kFont2);
+    const BuiltFont f2 = plant(2, plan, kFont2);
     relocate_and_preload(2, kPreloadAsync, kFont2);
     ASSERT_EQ(g.get(var::preload_stack_top), 2u);
     frame(1);
@@ -229,14 +229,14 @@ TEST_F(FontTest, APreloadWhoseSampleChangedMeanwhileIsDroppedAndAResetEmptiesThe
 }
 
 TEST_F(FontTest, TheUsedSampleListStopsAt128) {
-    FontSpec spec;
+    FontPlan plan;
     // 120 instruments and 10 drums, each with a marked sample of its own.
     for (u32 i = 0; i < 130; ++i) {
-        spec.samples.push_back({0, true, 0x10, 0x10 * i});
-        if (i < 120) spec.instruments.push_back({0, 127, -1, static_cast<int>(i), -1});
-        else spec.drums.push_back(static_cast<int>(i));
+        plan.samples.push_back({0, true, 0x10, 0x10 * i});
+        if (i < 120) plan.instruments.push_back({0, 127, -1, static_cast<int>(i), -1});
+        else plan.drums.push_back(static_cast<int>(i));
     }
-    plant(1, spec);
+    plant(1, plan);
     const std::vector<u8> after = w.fx.bytes(kPreloadStack, 64);
     w.fx.call(fn::audio_font_relocate, 1u, kFont, kReloc);
     EXPECT_EQ(g.get(var::used_sample_count), 128u);
@@ -244,10 +244,10 @@ TEST_F(FontTest, TheUsedSampleListStopsAt128) {
 }
 
 TEST_F(FontTest, PermanentFontsPreloadTheirMarkedSamplesAtOnce) {
-    FontSpec spec;
-    spec.samples = {{0, true, 0x40, 0x100}};
-    spec.instruments = {{}};
-    const BuiltFont f = plant(3, spec);
+    FontPlan plan;
+    plan.samples = {{0, true, 0x40, 0x100}};
+    plan.instruments = {{}};
+    const BuiltFont f = plant(3, plan);
     g.view<FontInfo>(kFontInfo, 3).set_bank1(4);
     table_entry(g, kFontTable, 3).set_size(0x100);
     table_entry(g, kSampleBankTable, 4).set_size(0x1000);
@@ -261,11 +261,11 @@ TEST_F(FontTest, PermanentFontsPreloadTheirMarkedSamplesAtOnce) {
 }
 
 TEST_F(FontTest, TheDistinctSamplesOfAFontCountEachAddressOnce) {
-    FontSpec spec;
-    spec.samples = {{0, false, 0x40, 0x100}, {0, false, 0x40, 0x100}, {0, false, 0x40, 0x200}};
-    spec.instruments = {{10, 90, 0, 1, 2}};
-    spec.drums = {2};
-    plant(1, spec);
+    FontPlan plan;
+    plan.samples = {{0, false, 0x40, 0x100}, {0, false, 0x40, 0x100}, {0, false, 0x40, 0x200}};
+    plan.instruments = {{10, 90, 0, 1, 2}};
+    plan.drums = {2};
+    plant(1, plan);
     w.fx.call(fn::audio_font_relocate, 1u, kFont, kReloc);
     constexpr GuestAddr kList = 0x80350000u;
     EXPECT_EQ(w.fx.call(fn::audio_font_samples_distinct, 1u, kList), 2u);
@@ -287,10 +287,10 @@ struct SampleCacheTest : FontTest {
     }
     // A loaded font of banks 4 and 5 whose one sample uses the copy at `ram`.
     SampleHeader font_using(u32 font, GuestAddr ram, GuestAddr at) {
-        FontSpec spec;
-        spec.samples = {{0, false, 0x40, 0x100}};
-        spec.instruments = {{}};
-        const BuiltFont f = plant(font, spec, at);
+        FontPlan plan;
+        plan.samples = {{0, false, 0x40, 0x100}};
+        plan.instruments = {{}};
+        const BuiltFont f = plant(font, plan, at);
         g.view<FontInfo>(kFontInfo, font).set_bank1(4);
         g.view<FontInfo>(kFontInfo, font).set_bank2(5);
         w.fx.call(fn::audio_font_relocate, font, at, kReloc);

@@ -21,6 +21,7 @@
 #include "game/audio/reset.h"
 #include "game/audio/sample_cache.h"
 #include "game/audio/sample_dma.h"
+#include "game/audio/sequence_tick.h"
 #include "game/audio/slow_loads.h"
 #include "game/os_bridges.h"
 #include "game/testing/threaded_fixture.h"
@@ -34,7 +35,7 @@ using namespace game::audio;
 namespace fn = game::audio::fn;  // the engine's callees, not the OS routines of game::fn
 using game::audio::testing::AudioWorld;
 using game::audio::testing::BuiltFont;
-using game::audio::testing::FontSpec;
+using game::audio::testing::FontPlan;
 using game::testing::ThreadedFixture;
 using Bytes = std::vector<u8>;
 
@@ -52,10 +53,10 @@ struct LoadFramesTest : ::testing::Test {
     LoadFramesTest() {
         std::mt19937 rng(11);
         for (u8& b : rom) b = static_cast<u8>(rng());
-        FontSpec spec;
-        spec.samples = {{0, true, 0x100, kSampleOffset}};
-        spec.instruments = {{}};
-        font = game::audio::testing::build_font(spec);
+        FontPlan plan;
+        plan.samples = {{0, true, 0x100, kSampleOffset}};
+        plan.instruments = {{}};
+        font = game::audio::testing::build_font(plan);
         std::copy(font.bytes.begin(), font.bytes.end(), rom.begin() + kFontRomBase + kFontOffset);
         kestro::set_rom_image(Bytes(rom));
 

@@ -16,6 +16,7 @@
 #include "game/audio/players.h"
 #include "game/audio/sample_cache.h"
 #include "game/audio/sample_dma.h"
+#include "game/audio/sequence_tick.h"
 #include "game/os_bridges.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "game/audio/loading.h"
 #include "game/audio/players.h"
 #include "game/audio/sample_dma.h"
+#include "game/audio/sequence_tick.h"
 #include "game/os_bridges.h"
 #include "rsp/testing/audio_task.h"
 

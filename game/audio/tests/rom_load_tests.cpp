@@ -13,6 +13,7 @@
 #include "game/audio/fonts.h"
 #include "game/audio/loading.h"
 #include "game/audio/players.h"
+#include "game/audio/sequence_tick.h"
 #include "game/os_bridges.h"
 #include "game/testing/threaded_fixture.h"
 #include "kestro/pi_dma.h"

@@ -9,6 +9,7 @@
 #include "audio_world.h"
 #include "game/audio/notes.h"
 #include "game/audio/players.h"
+#include "game/audio/sequence_tick.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "game/audio/players.h"
 #include "game/audio/reset.h"
 #include "game/audio/sample_dma.h"
+#include "game/audio/sequence_tick.h"
 #include "game/core/audio_manager.h"
 #include "game/core/events.h"
 #include "game/core/functions.h"

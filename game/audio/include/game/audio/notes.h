@@ -43,7 +43,15 @@ inline constexpr u8 kEnvelopeStateMask = 0x0F;
 inline constexpr u8 kEnvelopeRelease = 0x10;
 
 GAME_CALLEE(8000B2D4, audio_note_disable, void(GuestAddr))
+// The note processing of one update.
+GAME_CALLEE(8000B338, audio_notes_process, void())
+// A layer's note goes to its decay phase (a0 = layer).
+GAME_CALLEE(8000BBF4, audio_note_release, void(GuestAddr))
+// Sets a note pool's four lists up empty (a0 = pool).
+GAME_CALLEE(8000BDA0, audio_note_pool_clear, void(GuestAddr))
 GAME_CALLEE(8000BDF0, audio_note_pool_init, void())
+// Gives a pool's notes back to the global pool (a0 = pool); they keep sounding.
+GAME_CALLEE(8000BE94, audio_note_pool_release, void(GuestAddr))
 // Takes a list item out of its list (an item in no list stays as it is).
 GAME_CALLEE(8000C170, audio_list_remove, void(GuestAddr))
 GAME_CALLEE(8000C7E0, audio_notes_init, void())
