@@ -20,6 +20,7 @@ namespace game::objects {
     ARRAY(move_add, f32, 0x48, 3)                               \
     FIELD(ground_angle, f32, 0x5C)                              \
     FIELD(direction_bits, u32, 0x64)                            \
+    FIELD(facing, u32, 0x68) /* bit 0 flips when it turns */    \
     FIELD(move, GuestAddr, 0x6C)
 KESTRO_RECORD(MotionBlock, 112, GAME_OBJECTS_MOTION_BLOCK_FIELDS);
 

@@ -33,6 +33,9 @@ GAME_CALLEE(80067B1C, sound_start_audio_thread, void())
 // Fills the shared sound parameter record from a screen position (a0 = x,
 // a1 = y) and answers its address.
 GAME_CALLEE(80067BBC, sound_params_at_screen_pos, GuestAddr(s32, s32))
+// Plays sound event a0 (ids outside the event tables play nothing) with the
+// parameter record a1 (or 0).
+GAME_CALLEE(80011D1C, sound_event_dispatch, void(u32, GuestAddr))
 // The same for a screen x at a fixed height.
 GAME_CALLEE(80067E78, sound_params_at_x, GuestAddr(s32))
 
