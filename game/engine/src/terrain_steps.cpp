@@ -8,6 +8,7 @@
 
 #include "game/core/angles.h"
 #include "game/core/main_loop.h"
+#include "game/engine/hook_record.h"
 #include "game/engine/probe_contacts.h"
 #include "game/engine/tile_access.h"
 #include "game/engine/tile_dispatch.h"
@@ -95,7 +96,7 @@ GuestAddr kind_slot4_record(Guest& g) {
 void hook_splash(Guest& g, const GameObject& o) {
     const GuestAddr hooks = g.get(objects::kHookRecord);
     if (hooks == 0) return;
-    const GuestAddr block = g.read_u32(hooks);
+    const GuestAddr block = g.view<HookRecord>(hooks).hook_block();
     if (block == 0) return;
     const GuestAddr owner = g.read_u32(block);
     if (owner == 0) return;
