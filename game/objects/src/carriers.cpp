@@ -2,6 +2,8 @@
 // landing handlers that look for objects landing on a carrier and the keep
 // handlers that let go of riders that left it, and the loading of the
 // carrier box and handlers into the collision record.
+#include <cmath>
+
 #include "game/core/angles.h"
 #include "game/core/memory.h"
 #include "game/engine/collision_bodies.h"
@@ -35,6 +37,11 @@ inline constexpr u32 kListScanLimit = 150;
 // Parent links followed to a carrier's topmost ancestor at most (a cycle ends there).
 inline constexpr u32 kAncestorLimit = 150;
 
+// The carrier placements' frame: the carrier's and a rider's world positions.
+inline constexpr u32 kCarryFrameSize = 0x58;
+inline constexpr u32 kCarryCarrierAt = 0x40;
+inline constexpr u32 kCarryRiderAt = 0x34;
+
 bool takes_part_while_paused(Guest& g, const GameObject& o) { return g.get(kPauseLevel) == 0 || o.update_level() != 0; }
 bool may_ride(Guest& g, GuestAddr body) { return (body_view(g, body).contact_flags() & kRideBlockingContacts) == 0; }
 
@@ -50,6 +57,29 @@ void for_each_child(Guest& g, GuestAddr carrier, F f) {
         --remaining;
         f(child);
     }
+}
+
+// Calls f(rider, its record) for the children that ride on the carrier.
+template <class F>
+void for_each_rider(Guest& g, GuestAddr carrier, F f) {
+    for_each_child(g, carrier, [&](GuestAddr child) {
+        const GuestAddr body = g.view<GameObject>(child).body();
+        if (body != 0 && body_view(g, body).carrier() == carrier) f(g.view<GameObject>(child), record_of(g, body));
+    });
+}
+
+// A record's box half size or offset on an axis, times its scale.
+f32 scaled_half(Guest& g, const CollisionRecord& r, u32 axis) {
+    return static_cast<f32>(r.box_half(axis)) * scale_of(g, r, axis);
+}
+f32 scaled_offset(Guest& g, const CollisionRecord& r, u32 axis) {
+    return static_cast<f32>(r.box_offset(axis)) * scale_of(g, r, axis);
+}
+// The height that puts a rider's box bottom on the carrier box's top, less `lift`.
+f32 carrier_top(Guest& g, GuestAddr carrier, f32 lift) {
+    const CollisionRecord r = record_of(g, g.view<GameObject>(carrier).body());
+    const f32 sy = scale_of(g, r, 1);
+    return ((static_cast<f32>(r.carry_half(1)) * sy) - lift) - (sy * static_cast<f32>(r.carry_offset(1)));
 }
 
 // Detaches every child that rides on the carrier through `detach`.
@@ -493,5 +523,68 @@ static void collision_record_load_carrier_box(Guest& g, GuestAddr obj, GuestAddr
     r.set_carry_keep(g.read_u32(kKeepHandlersByGroup + 4 * group));
 }
 GAME_ENTRY(80062564, collision_record_load_carrier_box)
+
+// Stands every rider on the carrier box's top, moved up by `lift`.
+static void platform_place_riders(Guest& g, GuestAddr carrier, f32 lift) {
+    const f32 base = carrier_top(g, carrier, lift);
+    for_each_rider(g, carrier, [&](const GameObject& b, const CollisionRecord& r) {
+        b.set_pos(1, -((scaled_half(g, r, 1) + base) + scaled_offset(g, r, 1)));
+    });
+}
+GAME_ENTRY(80062684, platform_place_riders)
+
+// The same, summing the rider's terms first; the carrier's angle is taken
+// over even without riders.
+static void platform_place_riders_and_angle(Guest& g, GuestAddr carrier, f32 lift) {
+    const f32 base = carrier_top(g, carrier, lift);
+    for_each_rider(g, carrier, [&](const GameObject& b, const CollisionRecord& r) {
+        b.set_pos(1, -((scaled_half(g, r, 1) + scaled_offset(g, r, 1)) + base));
+    });
+    const GameObject a = g.view<GameObject>(carrier);
+    record_of(g, a.body()).set_carry_angle(a.world_rot(2));
+}
+GAME_ENTRY(80062748, platform_place_riders_and_angle)
+
+static void platform_place_riders_at_side(Guest& g, GuestAddr carrier) {
+    for_each_rider(g, carrier, [&](const GameObject& b, const CollisionRecord& r) {
+        const u32 side = g.call(fn::object_frame_is_mirrored, b.addr()) != 0 ? 1 : 0;
+        b.set_pos(0, g.read_f32(kSnapSideX + 4 * side) * (scale_of(g, r, 0) * static_cast<f32>(r.box_half(0))));
+    });
+}
+GAME_ENTRY(80062818, platform_place_riders_at_side)
+
+// Player riders on a round top: within the radius they stand on the circle
+// and stop falling; the callback (when given) places the rider's world
+// position P, whose guest address it gets.
+static void platform_carry_player(Guest& g, GuestAddr carrier, GuestAddr callback) {
+    const GameObject a = g.view<GameObject>(carrier);
+    const CollisionRecord ra = record_of(g, a.body());
+    const f32 radius = static_cast<f32>(ra.carry_half(0)) * scale_of(g, ra, 0);
+    GuestFrame frame(g, kCarryFrameSize);
+    const GuestAddr w = frame.at(kCarryCarrierAt), p = frame.at(kCarryRiderAt);
+    g.call(fn::object_get_world_position, w, carrier);
+    for_each_rider(g, carrier, [&](const GameObject& b, const CollisionRecord& r) {
+        if (id_type(b.id()) != kPlayerType) return;
+        const MotionBlock m = b.motion();
+        const f32 vx = m.vel(0), vy = m.vel(1);
+        b.set_pos(0, b.pos(0) - vx);
+        b.set_pos(1, b.pos(1) - vy);
+        g.call(fn::object_get_world_position, p, b.addr());
+        if (callback != 0) g.call_address<void(GuestAddr, GuestAddr, GuestAddr)>(callback, carrier, b.addr(), p);
+        else g.write_f32(p, (vx + g.read_f32(p)) - g.read_f32(w));
+        const f32 px = g.read_f32(p);
+        if (px * px <= radius * radius) {
+            const f32 sy = scale_of(g, r, 1);
+            g.write_f32(p + 4, ((-sy * static_cast<f32>(r.box_half(1))) - std::sqrt(radius * radius - px * px)) -
+                                   sy * static_cast<f32>(r.box_offset(1)));
+            m.set_vel(1, 0.0f);
+        } else {
+            g.write_f32(p + 4, (g.read_f32(p + 4) + vy) - g.read_f32(w + 4));
+        }
+        b.set_pos(0, g.read_f32(p));
+        b.set_pos(1, g.read_f32(p + 4));
+    });
+}
+GAME_ENTRY(800628E4, platform_carry_player)
 
 }  // namespace game::objects

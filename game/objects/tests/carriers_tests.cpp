@@ -422,12 +422,104 @@ TEST_F(CarrierTest, TheGroupsNotifyHandlerGetsARecordNamingTheRider) {
     EXPECT_EQ(named, (std::vector<std::pair<GuestAddr, GuestAddr>>{{r.addr(), r.body()}}));
 }
 
+// --- rider placement ---------------------------------------------------------------------
+
+struct PlacementTest : CarrierTest {
+    // Two riders of the carrier (box offset y 2, half y 4, scale y 0.5 and 1)
+    // and a child riding something else.
+    GameObject a = collider(1, 0.0f, 0.0f), b = collider(2, 0.0f, 0.0f, 0x4001), other = collider(3, 0.0f, 0.0f);
+    PlacementTest() {
+        for (const GameObject& o : {a, b, other}) {
+            fx.call(fn::object_move_to_parent, carrier.addr(), o.addr());
+            body(o).set_carrier(carrier.addr());
+            record(o).set_box_offset(1, 2);
+        }
+        body(other).set_carrier(0x80399999);
+        other.set_pos(1, 77.0f);
+        a.set_scale(1, 0.5f);
+        carrier.set_scale(1, 2.0f);
+    }
+};
+
+TEST_F(PlacementTest, RidersStandOnTheCarriersTop) {
+    // base = ((4 x 2) - 1.5) - (2 x -4) = 14.5
+    fx.call(fn::platform_place_riders, carrier.addr(), 1.5f);
+    EXPECT_EQ(a.pos(1), -(((4.0f * 0.5f) + 14.5f) + (2.0f * 0.5f)));
+    EXPECT_EQ(b.pos(1), -(((4.0f * 1.0f) + 14.5f) + (2.0f * 1.0f)));
+    EXPECT_EQ(other.pos(1), 77.0f);
+    fx.call(fn::platform_place_riders_and_angle, carrier.addr(), 1.5f);
+    EXPECT_EQ(a.pos(1), -(((4.0f * 0.5f) + (2.0f * 0.5f)) + 14.5f));
+    // Without riders the angle is still taken over.
+    const GameObject lone = collider(9, 0.0f, 0.0f);
+    lone.set_world_rot(2, 12.0f);
+    fx.call(fn::platform_place_riders_and_angle, lone.addr(), 0.0f);
+    EXPECT_EQ(record(lone).carry_angle(), 12.0f);
+}
+
+TEST_F(PlacementTest, SideRidersTakeTheirXFromTheTableByMirroring) {
+    g.write_f32(kSnapSideX, -1.5f);
+    g.write_f32(kSnapSideX + 4, 1.5f);
+    mirror(b, true);
+    fx.call(fn::platform_place_riders_at_side, carrier.addr());
+    EXPECT_EQ(a.pos(0), -1.5f * (1.0f * 2.0f));
+    EXPECT_EQ(b.pos(0), 1.5f * (1.0f * 2.0f));
+}
+
+// A round top of radius 10 under the player rider b (the other rider is of another type).
+TEST_F(PlacementTest, ThePlayerRidesTheRoundTopWithinItsRadius) {
+    record(carrier).set_carry_half(0, 5);
+    carrier.set_scale(0, 2.0f);
+    struct Case {
+        f32 x;  // the player's local x after its velocity is added back
+        f32 vy;
+        f32 y;
+        f32 vy_after;
+    };
+    const f32 top = -1.0f * 4.0f;  // -(scale y x half y)
+    const Case cases[] = {
+        {10.0f, 3.0f, (top - 0.0f) - 1.0f * 2.0f, 0.0f},  // the rim
+        {6.0f, 3.0f, (top - std::sqrt(100.0f - 36.0f)) - 2.0f, 0.0f},
+        {10.5f, 3.0f, ((100.0f + (0.0f - 3.0f)) + 3.0f) - 100.0f, 3.0f},  // beyond: where it was
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        b.set_pos(0, c.x);  // vx 1 is taken off and added back
+        b.set_pos(1, 0.0f);
+        b.motion().set_vel(0, 1.0f);
+        b.motion().set_vel(1, c.vy);
+        a.set_pos(0, 50.0f);
+        fx.call(fn::platform_carry_player, carrier.addr(), GuestAddr{0});
+        EXPECT_EQ(b.pos(0), (1.0f + ((c.x - 1.0f) + 100.0f)) - 100.0f);
+        EXPECT_EQ(b.pos(1), c.y);
+        EXPECT_EQ(b.motion().vel(1), c.vy_after);
+        EXPECT_EQ(a.pos(0), 50.0f);
+    }
+}
+
+TEST_F(PlacementTest, APositionCallbackGetsTheAddressOfTheRidersWorldPosition) {
+    constinit static game::Callee<0x80410030u, void(GuestAddr, GuestAddr, GuestAddr)> place{};
+    auto& placed = fx.fake(place);
+    placed.will([&](Guest& guest, GuestAddr, GuestAddr, GuestAddr p) {
+        EXPECT_LT(p, game::testing::GuestFixture::kStackPointer);
+        EXPECT_EQ(guest.read_f32(p), 100.0f + 3.0f - 1.0f);  // the world position after the vx is taken off
+        guest.write_f32(p, 40.0f);
+    });
+    record(carrier).set_carry_half(0, 5);
+    b.set_pos(0, 3.0f);
+    b.motion().set_vel(0, 1.0f);
+    fx.call(fn::platform_carry_player, carrier.addr(), place.vram);
+    EXPECT_EQ(placed.calls(), (std::vector<std::tuple<GuestAddr, GuestAddr, GuestAddr>>{
+                                  {carrier.addr(), b.addr(), std::get<2>(placed.calls().at(0))}}));
+    EXPECT_EQ(b.pos(0), 40.0f);
+}
+
 TEST(CarrierRows, EveryVramIsRegistered) {
     EXPECT_EQ(
-        game::testing::unregistered(objects::section0_functions(),
-                                    {0x80060ED0, 0x80060F6C, 0x80060FE0, 0x8006106C, 0x800610A0, 0x8006112C, 0x80061170,
-                                     0x800611C0, 0x800612B4, 0x800613B4, 0x800614CC, 0x800615D0, 0x800617DC, 0x800619BC,
-                                     0x80061C78, 0x80061EFC, 0x800621A8, 0x8006237C, 0x800623C8, 0x80062518, 0x80062564}),
+        game::testing::unregistered(
+            objects::section0_functions(),
+            {0x80060ED0, 0x80060F6C, 0x80060FE0, 0x8006106C, 0x800610A0, 0x8006112C, 0x80061170, 0x800611C0, 0x800612B4,
+             0x800613B4, 0x800614CC, 0x800615D0, 0x800617DC, 0x800619BC, 0x80061C78, 0x80061EFC, 0x800621A8, 0x8006237C,
+             0x800623C8, 0x80062518, 0x80062564, 0x80062684, 0x80062748, 0x80062818, 0x800628E4}),
         std::vector<u32>{});
 }
 

@@ -127,28 +127,32 @@ inline constexpr u32 kPlayerWorkMarks = 0x34;  // word: 0x700 marks a landing re
 inline constexpr u32 kPlayerMarkRefusedLanding = 0x700;
 
 // Contact-record routines: a0 = contact record; landing handlers: a1 = the rider list.
-#define GAME_OBJECTS_CARRIERS_FUNCTIONS(X)                                      \
-    X(80060ED0, 0x9C, rider_attach, void(GuestAddr))                            \
-    X(80060F6C, 0x74, rider_detach, void(GuestAddr))                            \
-    X(80060FE0, 0x8C, platform_release_riders, void(GuestAddr))                 \
-    X(8006106C, 0x34, rider_detach_keep_angle, void(GuestAddr))                 \
-    X(800610A0, 0x8C, platform_release_riders_keep_angle, void(GuestAddr))      \
-    X(8006112C, 0x44, rider_detach_with_cooldown, void(GuestAddr))              \
-    X(80061170, 0x50, rider_notify_carrier_group, void(GuestAddr))              \
-    X(800611C0, 0xF4, carrier_keep_box, void(GuestAddr))                        \
-    X(800612B4, 0x100, carrier_keep_rotated, void(GuestAddr))                   \
-    X(800613B4, 0x118, carrier_keep_velocity_window, void(GuestAddr))           \
-    X(800614CC, 0x104, carrier_keep_circular, void(GuestAddr))                  \
-    X(800615D0, 0x20C, carrier_land_box, void(GuestAddr, GuestAddr))            \
-    X(800617DC, 0x1E0, carrier_land_player_box, void(GuestAddr, GuestAddr))     \
-    X(800619BC, 0x2BC, carrier_land_rotated, void(GuestAddr, GuestAddr))        \
-    X(80061C78, 0x284, carrier_land_player_rotated, void(GuestAddr, GuestAddr)) \
-    X(80061EFC, 0x2AC, carrier_land_snap, void(GuestAddr, GuestAddr))           \
-    X(800621A8, 0x1D4, carrier_land_circular, void(GuestAddr, GuestAddr))       \
-    X(8006237C, 0x4C, rider_cooldowns_tick, void(GuestAddr))                    \
-    X(800623C8, 0x150, carrier_pass, void(GuestAddr, s16))                      \
-    X(80062518, 0x4C, collision_record_load_box, void(GuestAddr, GuestAddr))    \
-    X(80062564, 0x120, collision_record_load_carrier_box, void(GuestAddr, GuestAddr))
+#define GAME_OBJECTS_CARRIERS_FUNCTIONS(X)                                            \
+    X(80060ED0, 0x9C, rider_attach, void(GuestAddr))                                  \
+    X(80060F6C, 0x74, rider_detach, void(GuestAddr))                                  \
+    X(80060FE0, 0x8C, platform_release_riders, void(GuestAddr))                       \
+    X(8006106C, 0x34, rider_detach_keep_angle, void(GuestAddr))                       \
+    X(800610A0, 0x8C, platform_release_riders_keep_angle, void(GuestAddr))            \
+    X(8006112C, 0x44, rider_detach_with_cooldown, void(GuestAddr))                    \
+    X(80061170, 0x50, rider_notify_carrier_group, void(GuestAddr))                    \
+    X(800611C0, 0xF4, carrier_keep_box, void(GuestAddr))                              \
+    X(800612B4, 0x100, carrier_keep_rotated, void(GuestAddr))                         \
+    X(800613B4, 0x118, carrier_keep_velocity_window, void(GuestAddr))                 \
+    X(800614CC, 0x104, carrier_keep_circular, void(GuestAddr))                        \
+    X(800615D0, 0x20C, carrier_land_box, void(GuestAddr, GuestAddr))                  \
+    X(800617DC, 0x1E0, carrier_land_player_box, void(GuestAddr, GuestAddr))           \
+    X(800619BC, 0x2BC, carrier_land_rotated, void(GuestAddr, GuestAddr))              \
+    X(80061C78, 0x284, carrier_land_player_rotated, void(GuestAddr, GuestAddr))       \
+    X(80061EFC, 0x2AC, carrier_land_snap, void(GuestAddr, GuestAddr))                 \
+    X(800621A8, 0x1D4, carrier_land_circular, void(GuestAddr, GuestAddr))             \
+    X(8006237C, 0x4C, rider_cooldowns_tick, void(GuestAddr))                          \
+    X(800623C8, 0x150, carrier_pass, void(GuestAddr, s16))                            \
+    X(80062518, 0x4C, collision_record_load_box, void(GuestAddr, GuestAddr))          \
+    X(80062564, 0x120, collision_record_load_carrier_box, void(GuestAddr, GuestAddr)) \
+    X(80062684, 0xC4, platform_place_riders, void(GuestAddr, f32))                    \
+    X(80062748, 0xD0, platform_place_riders_and_angle, void(GuestAddr, f32))          \
+    X(80062818, 0xCC, platform_place_riders_at_side, void(GuestAddr))                 \
+    X(800628E4, 0x208, platform_carry_player, void(GuestAddr, GuestAddr))
 GAME_OBJECTS_CARRIERS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
 }  // namespace game::objects
