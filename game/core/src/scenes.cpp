@@ -19,6 +19,7 @@
 #include "game/core/stages.h"
 #include "game/core/view.h"
 #include "game/engine/engine_block.h"
+#include "game/engine/hook_record.h"
 #include "game/engine/object_kinds.h"
 #include "game/engine/object_types.h"
 #include "game/engine/view.h"
@@ -402,7 +403,7 @@ static void mode_scene_prepare(Guest& g, GuestAddr state_addr) {
     g.call(fn::stage_resolve_entry_types, var::stage_block.addr);
     g.call(fn::pview_apply_stage_header, state.pview_addr());
     g.call(engine::fn::view_configure, engine::var::view_record.addr, g.get(engine::var::stage_record));
-    g.call(engine::fn::sub_80058C7C);
+    g.call(engine::fn::hook_record_init);
     g.call(objects::fn::manager_reset_free_objects, objects::var::object_manager.addr);
 }
 GAME_ENTRY(800687B8, mode_scene_prepare)

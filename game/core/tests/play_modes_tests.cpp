@@ -14,6 +14,7 @@
 #include "game/core/scenes.h"
 #include "game/core/stages.h"
 #include "game/engine/engine_block.h"
+#include "game/engine/hook_record.h"
 #include "game/engine/object_kinds.h"
 #include "game/engine/object_types.h"
 #include "game/engine/view.h"
@@ -324,7 +325,7 @@ struct PlayModeChangeTest : PlayModesTest {
         fx.fake(engine::fn::object_type_get_descriptor).returns(0x80350000u);
         fx.fake(engine::fn::view_configure);
         fx.fake(engine::fn::objects_offscreen_pass);
-        fx.fake(engine::fn::sub_80058C7C);
+        fx.fake(engine::fn::hook_record_init);
         fx.fake_raw(0x80380000u, [](Guest&) {});  // the pads' poll
         state.set_poll_function(0x80380000u);
         g.write_u32(kSwitchSteps, fn::switch_wait_objects.vram);

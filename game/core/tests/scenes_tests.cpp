@@ -23,6 +23,7 @@
 #include "game/core/stages.h"
 #include "game/core/view.h"
 #include "game/engine/engine_block.h"
+#include "game/engine/hook_record.h"
 #include "game/engine/object_kinds.h"
 #include "game/engine/object_types.h"
 #include "game/engine/view.h"
@@ -549,7 +550,7 @@ TEST_F(ScenesTest, TheModePreparationMakesTheRequestedModeCurrentAndEntersItsSta
     logs(fn::stage_resolve_entry_types, "resolve_types");
     logs(fn::pview_apply_stage_header, "pview_apply");
     logs(engine::fn::view_configure, "view_configure");
-    logs(engine::fn::sub_80058C7C, "engine_step");
+    logs(engine::fn::hook_record_init, "engine_step");
     logs(objects::fn::manager_reset_free_objects, "reset_free");
     g.set(engine::var::view_record, 0x800F831Cu);
     g.set(engine::var::stage_record, kStage);

@@ -9,6 +9,7 @@
 #include "game/core/memory.h"
 #include "game/core/tilemaps.h"
 #include "game/engine/collision_bodies.h"
+#include "game/engine/terrain_steps.h"
 #include "game/engine/tile_access.h"
 #include "game/objects/frame_queries.h"
 #include "game/objects/manager.h"

@@ -3,7 +3,6 @@
 // applying a stored push, and the cancel and drop functions.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <bit>
 #include <tuple>
 #include <vector>
@@ -244,18 +243,15 @@ TEST_F(ProbeCallTest, TheToHandlersWriteTheEntryTheyAreGivenThroughTheCaller) {
 // Every function of the tile dispatch, scans, push-outs, handlers and calls
 // is in the engine's table (the sizes are checked against the next function).
 TEST(ProbeSectionRows, EveryVramIsRegistered) {
-    const u32 vrams[] = {0x8004A924, 0x8004A930, 0x8004A940, 0x8004A950, 0x8004A960, 0x8004A97C, 0x8004A9C4, 0x8004AD9C,
-                         0x8004AF8C, 0x8004B154, 0x8004B3F8, 0x8004B79C, 0x8004BA14, 0x8004BBD4, 0x8004BDA4, 0x8004BF6C,
-                         0x8004C13C, 0x8004C318, 0x8004C4D0, 0x8004C67C, 0x8004C834, 0x8004C9F4, 0x8004CC28, 0x8004CE68,
-                         0x8004CEC4, 0x8004CEF8, 0x8004CF54, 0x8004CF88, 0x8004CFE4, 0x8004D038, 0x8004D06C, 0x8004D0C8,
-                         0x8004D11C, 0x8004D150, 0x8004D1F0, 0x8004D23C, 0x8004D2DC, 0x8004D328, 0x8004D3C4, 0x8004D414,
-                         0x8004D470, 0x8004D4C0, 0x8004D51C, 0x8004D56C, 0x8004D5C8, 0x8004D618, 0x8004D698};
-    const auto rows = engine::section0_functions();
-    for (const u32 vram : vrams)
-        EXPECT_TRUE(
-            std::any_of(rows.begin(), rows.end(),
-                        [&](const kestro::SectionFunc& r) { return kMainSegmentVram + r.offset == vram && r.size != 0; }))
-            << std::hex << vram;
+    EXPECT_EQ(game::testing::unregistered(
+                  engine::section0_functions(),
+                  {0x8004A924, 0x8004A930, 0x8004A940, 0x8004A950, 0x8004A960, 0x8004A97C, 0x8004A9C4, 0x8004AD9C,
+                   0x8004AF8C, 0x8004B154, 0x8004B3F8, 0x8004B79C, 0x8004BA14, 0x8004BBD4, 0x8004BDA4, 0x8004BF6C,
+                   0x8004C13C, 0x8004C318, 0x8004C4D0, 0x8004C67C, 0x8004C834, 0x8004C9F4, 0x8004CC28, 0x8004CE68,
+                   0x8004CEC4, 0x8004CEF8, 0x8004CF54, 0x8004CF88, 0x8004CFE4, 0x8004D038, 0x8004D06C, 0x8004D0C8,
+                   0x8004D11C, 0x8004D150, 0x8004D1F0, 0x8004D23C, 0x8004D2DC, 0x8004D328, 0x8004D3C4, 0x8004D414,
+                   0x8004D470, 0x8004D4C0, 0x8004D51C, 0x8004D56C, 0x8004D5C8, 0x8004D618, 0x8004D698}),
+              std::vector<u32>{});
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 namespace engine_test {
 
-inline constexpr GuestAddr kShapes = 0x80350000;  // 256 shapes of 16 rows
+inline constexpr GuestAddr kShapes = 0x80350000;  // 128 shapes of 16 rows
 inline constexpr GuestAddr kBody = 0x80360000;
 inline constexpr GuestAddr kRecord = 0x80360100;
 inline constexpr GuestAddr kProbeX = 0x80360200;
@@ -47,7 +47,8 @@ struct ProbeFixture : TerrainFixture {
     GameObject obj = object(0, 0x40100000u);
 
     ProbeFixture() {
-        for (u32 n = 0; n < 256; ++n) g.write_u32(engine::kTileShapeTable + 4 * n, kShapes + 32 * n);
+        // The table's first 128 words; the angle table follows them in the ROM.
+        for (u32 n = 0; n < 128; ++n) g.write_u32(engine::kTileShapeTable + 4 * n, kShapes + 32 * n);
         fx.fake(core::fn::sin_deg).will([](Guest&, f32 a) { return host_sin(a); });
         fx.fake(core::fn::cos_deg).will([](Guest&, f32 a) { return host_cos(a); });
         obj.set_body(kBody);

@@ -290,6 +290,7 @@ TEST_F(ScanTest, ScansAgreeWithAHostScanOfThePixelMap) {
             const s32 px = static_cast<s32>(any(rng) % static_cast<u32>(16 * m.w));
             const s32 py = static_cast<s32>(any(rng) % static_cast<u32>(16 * m.h));
             const u16 k = reduced(m.cell(px >> 4, py >> 4));
+            if (k == 0xFFFF) continue;  // probes without a tile are never scanned
             for (const Dir d : dirs) {
                 if (vertical(d) != tall) continue;
                 SCOPED_TRACE(::testing::Message()

@@ -491,4 +491,12 @@ TEST_F(CollisionPassTest, ContactsAgreeWithAHostAllPairsBoxTest) {
     }
 }
 
+TEST(CollisionPassRows, EveryVramIsRegistered) {
+    EXPECT_EQ(
+        game::testing::unregistered(objects::section0_functions(),
+                                    {0x8005FEBC, 0x8005FF38, 0x8005FFB4, 0x80060030, 0x8006009C, 0x80060274, 0x800603E8,
+                                     0x80060624, 0x80060798, 0x800608D4, 0x80060960, 0x80060A90, 0x80060CF0}),
+        std::vector<u32>{});
+}
+
 }  // namespace

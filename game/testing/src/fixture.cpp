@@ -77,6 +77,16 @@ std::string hex(u32 value) {
     return text;
 }
 
+std::vector<u32> unregistered(std::span<const kestro::SectionFunc> rows, std::initializer_list<u32> vrams) {
+    std::vector<u32> missing;
+    for (const u32 vram : vrams) {
+        bool found = false;
+        for (const kestro::SectionFunc& r : rows) found = found || (kMainSegmentVram + r.offset == vram && r.size != 0);
+        if (!found) missing.push_back(vram);
+    }
+    return missing;
+}
+
 GuestFixture::GuestFixture() : rdram_(kestro::reserve_guest_memory()), guest_(rdram_, &ctx_) {
     kestro::init_context(ctx_);
     kestro::set_reg_u32(ctx_, kestro::kSp, kStackPointer);

@@ -50,6 +50,7 @@ KESTRO_RECORD(StageCell, 8, GAME_CORE_STAGE_CELL_FIELDS);
     FIELD(cells, GuestAddr, 0x060) /* in the ROM, the cell table; here, cell_table's address */ \
     FIELD(sound_scene, u32, 0x104)                                                              \
     FIELD(ambient_sound, u32, 0x108)  /* tracked sound kind, 0 = none */                        \
+    FIELD(light_flags, u32, 0x10C)    /* bit 29 the light effect, bits 28..27 its level */      \
     FIELD(offscreen_pass, u32, 0x110) /* the objects' off-screen pass this stage runs */        \
     FIELD(stage_number, s16, 0x114)                                                             \
     FIELD(music, u32, 0x118) /* music command, 0 = none */                                      \

@@ -27,31 +27,37 @@ KESTRO_RECORD(CollisionBody, 32, GAME_ENGINE_COLLISION_BODY_FIELDS);
 
 // The collision record: the box, the list requests, the contact handlers and
 // the terrain probes. Box values are s16, multiplied by the scale before use.
-#define GAME_ENGINE_COLLISION_RECORD_FIELDS(FIELD, ARRAY)             \
-    FIELD(contact_count, s32, 0x00)                                   \
-    ARRAY(box_offset, s16, 0x04, 3)                                   \
-    ARRAY(box_half, s16, 0x0A, 3)                                     \
-    FIELD(list0_request, s16, 0x10)                                   \
-    FIELD(list1_request, s16, 0x12)                                   \
-    FIELD(list3_request, s16, 0x14)                                   \
-    FIELD(box_flags, u16, 0x16)                                       \
-    FIELD(setup_flags, u16, 0x1C)                                     \
-    FIELD(box_source, GuestAddr, 0x20) /* the type's first element */ \
-    FIELD(contact_handler, GuestAddr, 0x24)                           \
-    FIELD(touched_handler, GuestAddr, 0x28)                           \
-    FIELD(probe_count, s32, 0x2C)                                     \
-    FIELD(probe_x, GuestAddr, 0x30)                                   \
-    FIELD(probe_y, GuestAddr, 0x34)                                   \
-    FIELD(probe_z, GuestAddr, 0x38)                                   \
-    FIELD(probe_model, GuestAddr, 0x3C)                               \
-    FIELD(probes, GuestAddr, 0x40)                                    \
-    FIELD(terrain_step, GuestAddr, 0x44)                              \
-    FIELD(terrain_step_alt, GuestAddr, 0x48)                          \
-    FIELD(terrain_mode, u16, 0x4C)                                    \
-    ARRAY(carry_offset, s16, 0x50, 3) /* the carrier box's centre */  \
-    FIELD(scale, GuestAddr, 0x70)                                     \
-    FIELD(box_active, u8, 0x74)                                       \
-    FIELD(is_carrier, u8, 0x75)                                       \
+#define GAME_ENGINE_COLLISION_RECORD_FIELDS(FIELD, ARRAY)              \
+    FIELD(contact_count, s32, 0x00)                                    \
+    ARRAY(box_offset, s16, 0x04, 3)                                    \
+    ARRAY(box_half, s16, 0x0A, 3)                                      \
+    FIELD(list0_request, s16, 0x10)                                    \
+    FIELD(list1_request, s16, 0x12)                                    \
+    FIELD(list3_request, s16, 0x14)                                    \
+    FIELD(box_flags, u16, 0x16)                                        \
+    FIELD(setup_flags, u16, 0x1C)                                      \
+    FIELD(box_source, GuestAddr, 0x20) /* the type's first element */  \
+    FIELD(contact_handler, GuestAddr, 0x24)                            \
+    FIELD(touched_handler, GuestAddr, 0x28)                            \
+    FIELD(probe_count, s32, 0x2C)                                      \
+    FIELD(probe_x, GuestAddr, 0x30)                                    \
+    FIELD(probe_y, GuestAddr, 0x34)                                    \
+    FIELD(probe_z, GuestAddr, 0x38)                                    \
+    FIELD(probe_model, GuestAddr, 0x3C)                                \
+    FIELD(probes, GuestAddr, 0x40)                                     \
+    FIELD(terrain_step, GuestAddr, 0x44)                               \
+    FIELD(terrain_step_alt, GuestAddr, 0x48)                           \
+    FIELD(terrain_mode, u16, 0x4C)                                     \
+    ARRAY(carry_offset, s16, 0x50, 3) /* the carrier box's centre */   \
+    ARRAY(carry_half, s16, 0x56, 3)                                    \
+    FIELD(carry_flags, u16, 0x5C)                                      \
+    FIELD(carry_data, GuestAddr, 0x60) /* the type's second element */ \
+    FIELD(carry_land, GuestAddr, 0x64) /* landing handler */           \
+    FIELD(carry_keep, GuestAddr, 0x68) /* keep handler */              \
+    FIELD(carry_angle, f32, 0x6C)                                      \
+    FIELD(scale, GuestAddr, 0x70)                                      \
+    FIELD(box_active, u8, 0x74)                                        \
+    FIELD(is_carrier, u8, 0x75)                                        \
     ARRAY(in_list, u8, 0x76, 4) /* one per collision list */
 KESTRO_RECORD(CollisionRecord, 124, GAME_ENGINE_COLLISION_RECORD_FIELDS);
 

@@ -6,7 +6,5 @@ namespace game::engine {
 
 // Initialises the kind list of the block at a0 and points it at the current slot's list.
 GAME_CALLEE(80058160, object_kind_table_init, void(GuestAddr))
-// A step of the preparation of a new scene.
-GAME_CALLEE(80058C7C, sub_80058C7C, void())
 
 }  // namespace game::engine

@@ -45,9 +45,4 @@ inline constexpr u32 kProbeModelElementSize = 6;
     X(8004A780, 0x1A4, collision_probes_setup, u32(GuestAddr, GuestAddr, s32))
 GAME_ENGINE_TERRAIN_PROBES_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-// The terrain steps the probe steps hand over to (a0 = object).
-GAME_CALLEE(8004E5C8, terrain_step_floor_probe0, void(GuestAddr))
-GAME_CALLEE(8004E8DC, terrain_step_with_responses, void(GuestAddr))
-GAME_CALLEE(8004EC10, terrain_step_with_reflection, void(GuestAddr))
-
 }  // namespace game::engine

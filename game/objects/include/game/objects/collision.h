@@ -90,11 +90,69 @@ inline constexpr u16 kBoxFlagTouched = 0x8000;
     X(80060CF0, 0x1E0, object_collision_pass, void(GuestAddr, s16))
 GAME_OBJECTS_COLLISION_PASS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
-// Carries the riders of the carriers in collision list 2 (a0 = entries, a1 = count).
-GAME_CALLEE(800623C8, carrier_pass, void(GuestAddr, s16))
-// Copy the type's collision box and carrier box into the collision record
-// (a0 = object, a1 = address of the word holding the record).
-GAME_CALLEE(80062518, collision_record_load_box, void(GuestAddr, GuestAddr))
-GAME_CALLEE(80062564, collision_record_load_carrier_box, void(GuestAddr, GuestAddr))
+// Riders and carriers: a carrier (collision list 2) attaches the objects of
+// the rider list (collision list 3) that land on it as its children and
+// detaches those that leave. Handlers are named by vram in the collision
+// record; the tables below give them by the carrier's group (ROM data).
+inline constexpr GuestAddr kRiderNotifyByGroup = 0x800A64D0u;
+inline constexpr GuestAddr kLandHandlersByGroup = 0x800A6508u;
+inline constexpr GuestAddr kKeepHandlersByGroup = 0x800A6538u;
+// The snap landing's rider x, by the rider's mirroring bit (ROM data, two floats).
+inline constexpr GuestAddr kSnapSideX = 0x800A6500u;
+// The velocity window of carrier_keep_velocity_window and the circular top's
+// speed factor (ROM data).
+inline constexpr Global<f32> kKeepWindowLow{0x800B0D60u};
+inline constexpr Global<f32> kKeepWindowHigh{0x800B0D64u};
+inline constexpr Global<f32> kCircularSpeedFactor{0x800B0D68u};
+// Object id halfword +0x0E: the carrier's group and its handler flag.
+inline constexpr u32 kCarrierGroupShift = 10;
+inline constexpr u32 kCarrierGroupMask = 0xF;
+inline constexpr u32 kCarrierHandlerFlag = 0x4000;
+inline constexpr u32 kCarrierFlaggedGroups = 10;  // groups above keep their landing handler
+inline constexpr s32 kChildSlots = 20;
+inline constexpr s32 kRideCooldownFrames = 20;
+// Bits of contact_flags that keep an object from riding (a floor contact).
+inline constexpr u32 kRideBlockingContacts = 0x0F00;
+// The keep tests accept a little more than the landing tests.
+inline constexpr f32 kKeepWidening = 4.0f;
+inline constexpr f32 kKeepWideningCircular = 16.0f;
+// The carrier pass keeps its contact record at this offset of its frame.
+inline constexpr u32 kCarrierPassRecordAt = 0x50;
+// Work-area fields of the player the carrier code reads and writes.
+inline constexpr u32 kPlayerWorkRiding = 0xDC;   // byte: rides a flagged rotated carrier
+inline constexpr u32 kPlayerWorkCanSnap = 0xF4;  // byte: non-zero lets it snap on
+inline constexpr u32 kPlayerWorkAction = 0x30;   // byte: 15 keeps it from snapping
+inline constexpr u8 kPlayerActionNoSnap = 15;
+inline constexpr u32 kPlayerWorkMarks = 0x34;  // word: 0x700 marks a landing refused
+inline constexpr u32 kPlayerMarkRefusedLanding = 0x700;
+
+// Contact-record routines: a0 = contact record; landing handlers: a1 = the rider list.
+#define GAME_OBJECTS_CARRIERS_FUNCTIONS(X)                                            \
+    X(80060ED0, 0x9C, rider_attach, void(GuestAddr))                                  \
+    X(80060F6C, 0x74, rider_detach, void(GuestAddr))                                  \
+    X(80060FE0, 0x8C, platform_release_riders, void(GuestAddr))                       \
+    X(8006106C, 0x34, rider_detach_keep_angle, void(GuestAddr))                       \
+    X(800610A0, 0x8C, platform_release_riders_keep_angle, void(GuestAddr))            \
+    X(8006112C, 0x44, rider_detach_with_cooldown, void(GuestAddr))                    \
+    X(80061170, 0x50, rider_notify_carrier_group, void(GuestAddr))                    \
+    X(800611C0, 0xF4, carrier_keep_box, void(GuestAddr))                              \
+    X(800612B4, 0x100, carrier_keep_rotated, void(GuestAddr))                         \
+    X(800613B4, 0x118, carrier_keep_velocity_window, void(GuestAddr))                 \
+    X(800614CC, 0x104, carrier_keep_circular, void(GuestAddr))                        \
+    X(800615D0, 0x20C, carrier_land_box, void(GuestAddr, GuestAddr))                  \
+    X(800617DC, 0x1E0, carrier_land_player_box, void(GuestAddr, GuestAddr))           \
+    X(800619BC, 0x2BC, carrier_land_rotated, void(GuestAddr, GuestAddr))              \
+    X(80061C78, 0x284, carrier_land_player_rotated, void(GuestAddr, GuestAddr))       \
+    X(80061EFC, 0x2AC, carrier_land_snap, void(GuestAddr, GuestAddr))                 \
+    X(800621A8, 0x1D4, carrier_land_circular, void(GuestAddr, GuestAddr))             \
+    X(8006237C, 0x4C, rider_cooldowns_tick, void(GuestAddr))                          \
+    X(800623C8, 0x150, carrier_pass, void(GuestAddr, s16))                            \
+    X(80062518, 0x4C, collision_record_load_box, void(GuestAddr, GuestAddr))          \
+    X(80062564, 0x120, collision_record_load_carrier_box, void(GuestAddr, GuestAddr)) \
+    X(80062684, 0xC4, platform_place_riders, void(GuestAddr, f32))                    \
+    X(80062748, 0xD0, platform_place_riders_and_angle, void(GuestAddr, f32))          \
+    X(80062818, 0xCC, platform_place_riders_at_side, void(GuestAddr))                 \
+    X(800628E4, 0x208, platform_carry_player, void(GuestAddr, GuestAddr))
+GAME_OBJECTS_CARRIERS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
 }  // namespace game::objects

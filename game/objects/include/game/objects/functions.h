@@ -23,6 +23,7 @@
 #include "game/objects/transforms.h"
 #include "game/objects/type_data.h"
 #include "game/objects/update.h"
+#include "game/objects/view_placement.h"
 #include "game/objects/walks.h"
 #include "game/objects/work_areas.h"
 #include "kestro/sections.h"
@@ -30,6 +31,7 @@
 #define GAME_OBJECTS_FUNCTIONS(X)            \
     GAME_OBJECTS_COLLISION_FUNCTIONS(X)      \
     GAME_OBJECTS_COLLISION_PASS_FUNCTIONS(X) \
+    GAME_OBJECTS_CARRIERS_FUNCTIONS(X)       \
     GAME_OBJECTS_CREATION_FUNCTIONS(X)       \
     GAME_OBJECTS_DRAW_LIST_FUNCTIONS(X)      \
     GAME_OBJECTS_DRAW_ORDER_FUNCTIONS(X)     \
@@ -49,6 +51,7 @@
     GAME_OBJECTS_TRANSFORMS_FUNCTIONS(X)     \
     GAME_OBJECTS_TYPE_DATA_FUNCTIONS(X)      \
     GAME_OBJECTS_UPDATE_FUNCTIONS(X)         \
+    GAME_OBJECTS_VIEW_PLACEMENT_FUNCTIONS(X) \
     GAME_OBJECTS_WALKS_FUNCTIONS(X)          \
     GAME_OBJECTS_WORK_AREAS_FUNCTIONS(X)
 

@@ -52,6 +52,9 @@ void PrintTo(const AssertCall& call, std::ostream* os);
 // A guest word in upper-case hex without a prefix ("800F7EA0"), for the logs
 // that tests compare.
 std::string hex(u32 value);
+// The vrams of `vrams` that have no row of a non-zero size in the section-0
+// rows (empty when every function is registered).
+std::vector<u32> unregistered(std::span<const kestro::SectionFunc> rows, std::initializer_list<u32> vrams);
 
 class FakeBase {
 public:
