@@ -19,6 +19,7 @@
 #include "draw_call.h"
 #include "multisampling.h"
 #include "raster_ubershader.h"
+#include "spirv_specializer.h"
 #include "vorne/render_interface.h"
 
 namespace Vexa {
@@ -32,12 +33,6 @@ public:
 
     // Drawn with in place of the ubershader's once it exists.
     std::unique_ptr<vorne::RenderPipeline> pipeline;
-};
-
-// A parsed SPIR-V module that specialised shaders are made from.
-class SpirvSpecializer {
-public:
-    virtual ~SpirvSpecializer() = default;
 };
 
 // The HLSL compiler of specialised shaders on D3D12. No compiler runs for
