@@ -15,7 +15,6 @@ namespace {
 constexpr uint32_t kRemoved = 0xFFFFFFFF;
 namespace Op = SpirvOp;
 
-
 using Value = SpirvSpecializationState::Value;
 constexpr Value kUnknown = {0, 0};
 constexpr Value kNotConstant = {2, 0};

@@ -36,14 +36,40 @@ const std::array<uint8_t, 65536>& resultKinds() {
     return *kinds;
 }
 
-
 bool isSupported(uint32_t opcode) {
     const auto within = [opcode](uint32_t first, uint32_t last) { return opcode >= first && opcode <= last; };
     switch (opcode) {
-    case 1: case 3: case 5: case 6: case 10: case 11: case 12: case 14: case 15: case 16: case 17:
-    case 32: case 33: case 41: case 42: case 43: case 44: case 46: case 50: case 59: case 61: case 62:
-    case 65: case 71: case 72: case 103: case 106: case 124: case 154: case 155: case 400:
-        return true;
+    case 1:
+    case 3:
+    case 5:
+    case 6:
+    case 10:
+    case 11:
+    case 12:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 32:
+    case 33:
+    case 41:
+    case 42:
+    case 43:
+    case 44:
+    case 46:
+    case 50:
+    case 59:
+    case 61:
+    case 62:
+    case 65:
+    case 71:
+    case 72:
+    case 103:
+    case 106:
+    case 124:
+    case 154:
+    case 155:
+    case 400: return true;
     default:
         return within(19, 30) || within(54, 57) || within(79, 84) || within(86, 100) || within(109, 112) ||
                within(126, 152) || within(164, 191) || within(194, 205) || within(207, 209) || within(245, 255);
@@ -75,21 +101,63 @@ SpirvOperandLayout spirvOperandLayout(uint32_t opcode) {
     switch (opcode) {
     case 12: return {3, end, 1, 1, false};  // OpExtInst: the instruction number
     case 15: return {2, end, 1, 1, true};   // OpEntryPoint: the name
-    case 16: case 71: case 72: case 250: case 251: case 254: return {1, 1};
-    case 23: case 25: case 27: case 29: return {2, 1};
+    case 16:
+    case 71:
+    case 72:
+    case 250:
+    case 251:
+    case 254: return {1, 1};
+    case 23:
+    case 25:
+    case 27:
+    case 29: return {2, 1};
     case 28: return {2, 2};
-    case 30: case 33: return {2, end};
-    case 32: case 61: case 81: case 83: case 84: case 100: case 106: case 124: case 126: case 127: case 154: case 155:
-    case 168: case 200: case 204: case 205: case 400:
-        return {3, 1};
-    case 44: case 57: case 65: case 80: return {3, end};
-    case 54: case 59: return {4, 1};
+    case 30:
+    case 33: return {2, end};
+    case 32:
+    case 61:
+    case 81:
+    case 83:
+    case 84:
+    case 100:
+    case 106:
+    case 124:
+    case 126:
+    case 127:
+    case 154:
+    case 155:
+    case 168:
+    case 200:
+    case 204:
+    case 205:
+    case 400: return {3, 1};
+    case 44:
+    case 57:
+    case 65:
+    case 80: return {3, end};
+    case 54:
+    case 59: return {4, 1};
     case 62: return {1, 2};
-    case 79: case 82: case 86: case 103: return {3, 2};
-    case 87: case 88: case 91: case 92: case 95: case 98: return {3, end, 1, 2, false};
-    case 89: case 90: case 93: case 94: case 96: case 97: return {3, end, 1, 3, false};
+    case 79:
+    case 82:
+    case 86:
+    case 103: return {3, 2};
+    case 87:
+    case 88:
+    case 91:
+    case 92:
+    case 95:
+    case 98: return {3, end, 1, 2, false};
+    case 89:
+    case 90:
+    case 93:
+    case 94:
+    case 96:
+    case 97: return {3, end, 1, 3, false};
     case 99: return {1, end, 1, 3, false};
-    case 169: case 202: case 203: return {3, 3};
+    case 169:
+    case 202:
+    case 203: return {3, 3};
     case 201: return {3, 4};
     case 245: return {3, end, 2};
     default:
@@ -112,11 +180,13 @@ void SpirvSpecializer::clear() {
     phiList.clear();
     edges.clear();
     switchConstant = kSpirvNone;
+    loaded = false;
 }
 
 bool SpirvSpecializer::load(const uint32_t* data, size_t byteCount) {
     clear();
-    return parseWords(data, byteCount) && buildGraph() && sortInstructions();
+    loaded = parseWords(data, byteCount) && buildGraph() && sortInstructions();
+    return loaded;
 }
 
 bool SpirvSpecializer::parseWords(const uint32_t* data, size_t byteCount) {

@@ -134,10 +134,16 @@ void forEachSpirvBranchTarget(const uint32_t* words, uint32_t start, Visit&& vis
         if (word < count) visit(start + word);
     };
     switch (words[start] & 0xFFFF) {
-    case SpirvOp::LoopMerge: at(1); at(2); break;
+    case SpirvOp::LoopMerge:
+        at(1);
+        at(2);
+        break;
     case SpirvOp::SelectionMerge:
     case SpirvOp::Branch: at(1); break;
-    case SpirvOp::BranchConditional: at(2); at(3); break;
+    case SpirvOp::BranchConditional:
+        at(2);
+        at(3);
+        break;
     case SpirvOp::Switch:  // the default, then every case
         for (uint32_t word = 2; word < count; word += 2) at(word);
         break;
@@ -184,6 +190,8 @@ public:
     std::vector<uint32_t> phiList;
     std::vector<Edge> edges;
     uint32_t switchConstant = kSpirvNone;
+    // The last load succeeded: the object may be specialised.
+    bool loaded = false;
 
 private:
     void clear();

@@ -57,7 +57,8 @@ std::string selection(const std::string& condition) {
     return kHeader + R"(
        %main = OpFunction %void None %fn
       %entry = OpLabel
-)" + condition + R"(
+)" + condition +
+           R"(
                OpSelectionMerge %merge None
                OpBranchConditional %cond %then %else
        %then = OpLabel
@@ -117,9 +118,8 @@ protected:
         std::vector<uint32_t> output;
         EXPECT_TRUE(specializeSpirv(specializer, constants.data(), uint32_t(constants.size()), output, true));
         std::string messages;
-        tools_.SetMessageConsumer([&](spv_message_level_t, const char*, const spv_position_t&, const char* message) {
-            messages += message;
-        });
+        tools_.SetMessageConsumer(
+            [&](spv_message_level_t, const char*, const spv_position_t&, const char* message) { messages += message; });
         EXPECT_TRUE(tools_.Validate(output)) << messages;
         return output;
     }
