@@ -17,7 +17,7 @@ PACKAGES=(
   libimgui-dev
   # Vulkan (software rendering on lavapipe) and shader tools
   libvulkan-dev libvulkan-volk-dev vulkan-validationlayers mesa-vulkan-drivers vulkan-tools
-  glslang-tools spirv-tools
+  glslang-tools spirv-tools spirv-headers
   # headless windows, archive fixtures and ROM byte-order fixtures (objcopy) for tests
   xvfb xauth zip p7zip-full zstd binutils
   # a MIPS cross compiler: checks of the game's calling convention against

@@ -62,8 +62,8 @@ bool spansHorizontally(const FixedRect& rect, const FixedRect& scissor) {
 std::array<float, 4> compressedBox(const FixedRect& rect, const float scale[2], float hs, float extensionWeight,
                                    uint32_t nativeWidth, int32_t leftOrigin, int32_t rightOrigin, float misalignment) {
     const auto edge = [&](int32_t pixels, int32_t origin) {
-        const float off = origin <= kLastOrigin ? originColumn(origin, nativeWidth, extensionWeight)
-                                                : float(nativeWidth) * 0.5f;
+        const float off =
+            origin <= kLastOrigin ? originColumn(origin, nativeWidth, extensionWeight) : float(nativeWidth) * 0.5f;
         float x = std::round(((float(pixels) - off) * hs + off) * scale[0]);
         if (origin <= kLastOrigin) x = snapToNativePixel(x, scale[1]) - misalignment;
         return x;
@@ -220,8 +220,8 @@ uint32_t FramebufferRenderer::prepareFramebufferPair(const FramebufferPairInputs
             if (prepared >= inputs.drawLimit) break;
             prepared++;
             const auto instructionIndex = uint32_t(instructions.size());
-            renderIndices.push_back({call.callIndex, call.rspIndexStart, call.firstTextureTile, call.textureTileCount,
-                                     call.highlightColor});
+            renderIndices.push_back(
+                {call.callIndex, call.rspIndexStart, call.firstTextureTile, call.textureTileCount, call.highlightColor});
             DrawInstruction& instruction = instructions.emplace_back();
             list.push_back(instructionIndex);
             const uint32_t modeL = call.shaderDescription.otherModeL;
@@ -303,15 +303,14 @@ uint32_t FramebufferRenderer::prepareFramebufferPair(const FramebufferPairInputs
                 instruction.kind = DrawInstructionKind::Rectangle;
                 instruction.first = call.rasterIndexStart;
                 const bool compressed =
-                    call.rectAlignMode == 2 ||
-                    (call.rectAlignMode != 1 && !samplesTileCopy(*workload, call) &&
-                     !(spansHorizontally(call.rect, pair.scissor) && call.rectLeftOrigin == kNoOrigin &&
-                       call.rectRightOrigin == kNoOrigin));
+                    call.rectAlignMode == 2 || (call.rectAlignMode != 1 && !samplesTileCopy(*workload, call) &&
+                                                !(spansHorizontally(call.rect, pair.scissor) &&
+                                                  call.rectLeftOrigin == kNoOrigin && call.rectRightOrigin == kNoOrigin));
                 scissorScale = compressed ? 1.0f / e : 1.0f;
                 scissorMisalignment = compressed ? misalignment : 0;
-                const std::array<float, 4> r = compressedBox(
-                    call.rect, scale, scissorScale, ew, inputs.nativeWidth, call.rectLeftOrigin, call.rectRightOrigin,
-                    compressed ? inputs.horizontalMisalignment : 0.0f);
+                const std::array<float, 4> r =
+                    compressedBox(call.rect, scale, scissorScale, ew, inputs.nativeWidth, call.rectLeftOrigin,
+                                  call.rectRightOrigin, compressed ? inputs.horizontalMisalignment : 0.0f);
                 const float cx = (r[0] + r[2]) / 2.0f;
                 const float cy = (r[1] + r[3]) / 2.0f;
                 instruction.screenScale[0] = (r[2] - r[0]) / W;

@@ -204,7 +204,8 @@ protected:
             const uint32_t physical = address & 0x7FFFFFFF;
             for (uint32_t row = physical; row < physical + rows * kRowBytes && row + kRowBytes <= kMemory;
                  row += kRowBytes) {
-                for (uint32_t offset = 0; offset < kRowBytes; offset += 2) testing::writeHalf(expected, row + offset, kFillPixel);
+                for (uint32_t offset = 0; offset < kRowBytes; offset += 2)
+                    testing::writeHalf(expected, row + offset, kFillPixel);
             }
         }
         return expected;

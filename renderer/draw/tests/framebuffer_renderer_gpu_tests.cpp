@@ -262,7 +262,8 @@ TEST_F(FramebufferRendererGpuTest, APreparedPairPlacesItsDrawsForAWideOutput) {
     // The RSP projection: a green quad over the whole picture, under a
     // viewport centred on the screen (origin 512).
     d.viewProjTransforms.push_back(Float4x4::identity());
-    d.viewports.push_back({{kNativeWidth / 2.0f, kNativeHeight / 2.0f, 0.5f}, {kNativeWidth / 2.0f, kNativeHeight / 2.0f, 0.5f}});
+    d.viewports.push_back(
+        {{kNativeWidth / 2.0f, kNativeHeight / 2.0f, 0.5f}, {kNativeWidth / 2.0f, kNativeHeight / 2.0f, 0.5f}});
     d.clipRatios.push_back({1, 1, -1, -1});
     d.viewportOrigins.push_back(512);
     const float corners[6][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, 1}, {1, -1}, {-1, -1}};
@@ -341,10 +342,14 @@ TEST_F(FramebufferRendererGpuTest, APreparedPairPlacesItsDrawsForAWideOutput) {
         const char* what;
     };
     const Probe probes[] = {
-        {4, 27, kBlue, "left of the compressed picture"},  {12, 27, kGreen, "the picture's left side"},
-        {52, 27, kGreen, "the picture's right side"},      {60, 27, kBlue, "right of the compressed picture"},
-        {2, 9, kRed, "the rectangle at the left edge"},    {10, 9, kRed, "the rectangle, three quarters as wide"},
-        {14, 9, kGreen, "past the rectangle"},             {60, 9, kBlue, "right of the picture"},
+        {4, 27, kBlue, "left of the compressed picture"},
+        {12, 27, kGreen, "the picture's left side"},
+        {52, 27, kGreen, "the picture's right side"},
+        {60, 27, kBlue, "right of the compressed picture"},
+        {2, 9, kRed, "the rectangle at the left edge"},
+        {10, 9, kRed, "the rectangle, three quarters as wide"},
+        {14, 9, kGreen, "past the rectangle"},
+        {60, 9, kBlue, "right of the picture"},
         {4, 20, kBlue, "below the rectangle"},
     };
     for (const Probe& p : probes) EXPECT_EQ(at(p.x, p.y), p.color) << p.what << " at " << p.x << ", " << p.y;

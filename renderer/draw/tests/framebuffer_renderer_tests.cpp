@@ -456,8 +456,7 @@ TEST(ConvertRect, CompressesAroundEachEdgesOriginAndSnapsToNativePixels) {
         {"scale 0", pixels(9, 8, 163, 100), {0.0f, 0.0f}, 1.0f, 1.0f, 0, 0, 0, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(convertRect(c.rect, c.scale, c.hs, c.weight, c.misalignment, c.left, c.right, 320), c.expected)
-            << c.name;
+        EXPECT_EQ(convertRect(c.rect, c.scale, c.hs, c.weight, c.misalignment, c.left, c.right, 320), c.expected) << c.name;
     }
 }
 
@@ -582,8 +581,7 @@ TEST_F(PairPreparationTest, OnlyAPairCoveringThePictureIsWidenedToTheOutputsAspe
     };
     // e = (16/9) / (4/3) = 4/3: compressed by 3/4 around the centre, column
     // 160, to [46.75, 70.75) and twice that on the target.
-    const Case cases[] = {{"320 x 240", pixels(0, 0, 320, 240), 93, 142},
-                          {"64 x 64", pixels(0, 0, 64, 64), 2 * 9, 2 * 41}};
+    const Case cases[] = {{"320 x 240", pixels(0, 0, 320, 240), 93, 142}, {"64 x 64", pixels(0, 0, 64, 64), 2 * 9, 2 * 41}};
     for (const Case& c : cases) {
         pair().scissor = c.scissor;
         pair().projections.clear();

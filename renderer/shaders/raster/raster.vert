@@ -18,7 +18,7 @@ layout(location = 1) out vec2 outTexcoord;
 layout(location = 2) flat out uint outRenderIndex;
 
 void main() {
-    const RenderParams params = dynamicRenderParams.params[instanceRenderIndices.indices[rasterParams.renderIndex].instanceIndex];
+    const RenderParams params = drawRenderParams(rasterParams.renderIndex);
     vec2 xy = inPosition.xy;
     if ((params.flags & kFlagRectangle) == 0u) {
         xy = vec2(xy.x / framebufferParams.resolution.x * 2.0 - 1.0, 1.0 - xy.y / framebufferParams.resolution.y * 2.0);

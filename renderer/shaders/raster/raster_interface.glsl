@@ -99,3 +99,28 @@ layout(set = 3, binding = 2) uniform texture2DMS gBackgroundDepth;
 layout(set = 3, binding = 1) uniform texture2D gBackgroundColor;
 layout(set = 3, binding = 2) uniform texture2D gBackgroundDepth;
 #endif
+
+// The draw's render parameters: read per draw by the ubershader; compiled in
+// by the specialised programs as specialisation constants 0 to 4, which are
+// only copied into the record (never computed with), so that every branch on
+// the record folds once they are known.
+#ifdef SPECIALIZED
+layout(constant_id = 0) const uint kOtherModeL = 0u;
+layout(constant_id = 1) const uint kOtherModeH = 0u;
+layout(constant_id = 2) const uint kCombineL = 0u;
+layout(constant_id = 3) const uint kCombineH = 0u;
+layout(constant_id = 4) const uint kRenderFlags = 0u;
+RenderParams drawRenderParams(uint renderIndex) {
+    RenderParams rp;
+    rp.ccL = kCombineL;
+    rp.ccH = kCombineH;
+    rp.omL = kOtherModeL;
+    rp.omH = kOtherModeH;
+    rp.flags = kRenderFlags;
+    return rp;
+}
+#else
+RenderParams drawRenderParams(uint renderIndex) {
+    return dynamicRenderParams.params[instanceRenderIndices.indices[renderIndex].instanceIndex];
+}
+#endif
