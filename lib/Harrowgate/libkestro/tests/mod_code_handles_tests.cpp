@@ -203,6 +203,36 @@ TEST(ModCodeHandleTest, NativeLibrariesServeTheirExportsToImporters) {
     }
 }
 
+// A library without one of the mod's functions serves nothing: its
+// variables are neither looked up nor written.
+TEST(ModCodeHandleTest, ALibraryLackingAFunctionIsNotWiredUp) {
+    const std::filesystem::path library = kLibs / "missing_function" / "tools.offline.so";
+    // Held open here, so its variables can be read after the handle let go.
+    mods::NativeLibrary held(library);
+    ASSERT_NE(held.module, nullptr);
+    OneMod m(kLibs / "missing_function" / "tools.offline.nkm", thirteen_functions());
+    std::string detail;
+    EXPECT_EQ(m.create(detail, 9), CodeModLoadError::OfflineLibraryLoadFailed);
+    EXPECT_EQ(detail, library.string());
+    EXPECT_EQ(*static_cast<std::uint32_t*>(held.find("base_event_index")), 0u);
+    EXPECT_EQ(*static_cast<void**>(held.find("get_function")), nullptr);
+}
+
+TEST(ModCodeHandleTest, ANativeLibrarysDependencyComesFromItsOwnFolder) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    OneMod m(kLibs / "origin" / "plain.nkm", hand_mod({{harness::nop}}), {{"native_c", {"tool_c"}}});
+    std::string detail;
+    const CodeModLoadError result = m.create(detail);
+    std::filesystem::current_path(before);
+    ASSERT_EQ(result, CodeModLoadError::Good) << detail;
+    mods::GenericFunction f;
+    ASSERT_TRUE(m.mod().find_export("tool_c", f));
+    GuestCpuContext c = fresh();
+    std::get<TranslatedFunc*>(f)(reserve_guest_memory(), &c);
+    EXPECT_EQ(c.r[2], 77u);
+}
+
 TEST(ModCodeHandleTest, EventsCountFromTheModsBaseEventIndex) {
     OneMod m(kLibs / "full" / "events.nkm", hand_mod({{harness::nop}}));
     m.mod().event_indices = {{"first", 0}, {"second", 1}, {"third", 2}};
