@@ -18,6 +18,7 @@
 #include "kestro/mod_code_handles.h"
 #include "kestro/mod_exports.h"
 #include "kestro/mod_handle.h"
+#include "kestro/sections.h"
 #include "kestroui/config/config.h"
 #include "mips_fixtures/fixtures.h"
 
@@ -273,6 +274,27 @@ TEST(ModCodeHandleTest, AReplacementOfAHookedFunctionRunsItsHookSlots) {
     EXPECT_EQ(detail, "");
 }
 
+TEST(ModCodeHandleTest, ACallOfAGameFunctionTheRuntimeLacksIsReported) {
+    static SectionFunc functions[] = {{[](std::uint8_t*, GuestCpuContext*) {}, 0x20, 8}};
+    static SectionInfo sections[] = {{0x1000, 0x80100000u, 0x10000, functions, 1, nullptr, 0, 0}};
+    register_overlay_sections({sections, 1, 1}, {nullptr, 0});
+    init_overlays();
+    auto symbols = hand_mod({{harness::jal(0x80100040u), harness::nop}});
+    N64Kestro::SymbolReloc r;
+    r.address = harness::kHandBase;
+    r.type = 4;
+    r.target_section = 0;
+    r.target_offset = 0x40;
+    r.reference_symbol = true;
+    symbols.sections[0].relocs.push_back(r);
+    OneMod m(kLibs / "full" / "calls_game.nkm", symbols);
+    std::string detail;
+    ASSERT_EQ(m.create(detail), CodeModLoadError::Good);
+    EXPECT_EQ(m.mod().code_handle->populate_reference_symbols(*m.mod().translator_context, detail),
+              CodeModLoadError::ReferenceSymbolMissing);
+    EXPECT_EQ(detail, "section: 0 func offset: 0x40");
+}
+
 TEST(ModCodeHandleTest, ApiVersionsOtherThanOneAreRefused) {
     std::string detail = "untouched";
     EXPECT_EQ(mods::check_api_version(1, detail), CodeModLoadError::Good);
@@ -291,6 +313,12 @@ TEST(ModCodeHandleTest, ALiveModOfTheKernelsGivesTheHostsResults) {
     ASSERT_EQ(mods::parse_mod_symbols(fixture.symbols, fixture.binary, fixture.game_sections, symbols),
               mods::ModSymbolsResult::SymbolsParsed);
     symbols.rom = fixture.binary;
+    // The game section the kernels call into (ROM 0x1000 at 0x80100000), its
+    // function at offset 0x20 doubling a0.
+    static SectionFunc game_functions[] = {{[](std::uint8_t*, GuestCpuContext* c) { c->r[2] = c->r[4] * 2; }, 0x20, 8}};
+    static SectionInfo game_sections[] = {{0x1000, 0x80100000u, 0x10000, game_functions, 1, nullptr, 0, 0}};
+    register_overlay_sections({game_sections, 1, 1}, {nullptr, 0});
+    init_overlays();
     OneMod m(kLibs / "full" / "kernels.nkm", symbols);
     // The loader's part: the sections at their link addresses.
     std::uint8_t* rdram = reserve_guest_memory();
@@ -343,6 +371,11 @@ TEST(ModCodeHandleTest, ALiveModOfTheKernelsGivesTheHostsResults) {
     m.mod().code_handle->set_imported_function(0, trampoline.entry);
     EXPECT_EQ(run("k_use_import", {20, 22}), static_cast<std::int32_t>(20 + 22 + 1000 * m.index + 1));
     N64Kestro::executable_code_release(trampoline);
+
+    // Its calls of the game's function, pointed at the runtime's.
+    ASSERT_EQ(m.mod().code_handle->populate_reference_symbols(*m.mod().translator_context, detail), CodeModLoadError::Good)
+        << detail;
+    EXPECT_EQ(run("k_call_game", {5}), 22);
 }
 
 }  // namespace
