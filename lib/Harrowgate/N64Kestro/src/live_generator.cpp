@@ -2289,13 +2289,17 @@ LiveGeneratorOutput LiveGenerator::finish() {
     };
     std::vector<FrameRange> ranges;
     for (const auto& f : s.frames) {
+        // push rbp; mov rbp, rsp: from then on the frame is found from rbp.
+        const auto frame_pointer = [&](FrameProgram& p, const Label& after_push, const Label& after_mov) {
+            p.advance_to(address(after_push));
+            p.cfa_offset(16);
+            p.saved(kDwarfRbp, 2);
+            p.advance_to(address(after_mov));
+            p.cfa_register(kDwarfRbp);
+        };
         FrameRange entry{address(f.start), address(f.split ? f.body : f.end), {}};
         FrameProgram p(entry.begin);
-        p.advance_to(address(f.after_push));
-        p.cfa_offset(16);
-        p.saved(kDwarfRbp, 2);
-        p.advance_to(address(f.after_mov));
-        p.cfa_register(kDwarfRbp);
+        frame_pointer(p, f.after_push, f.after_mov);
         for (std::size_t k = 0; k < f.saved.size(); k++) p.saved(f.saved[k], 3 + k);
         entry.program = std::move(p.bytes);
         ranges.push_back(std::move(entry));
@@ -2303,11 +2307,7 @@ LiveGeneratorOutput LiveGenerator::finish() {
         FrameRange body{address(f.body), address(f.end), {}};
         if (!f.frameless) {
             FrameProgram b(body.begin);
-            b.advance_to(address(f.body_after_push));
-            b.cfa_offset(16);
-            b.saved(kDwarfRbp, 2);
-            b.advance_to(address(f.body_after_mov));
-            b.cfa_register(kDwarfRbp);
+            frame_pointer(b, f.body_after_push, f.body_after_mov);
             body.program = std::move(b.bytes);
         }
         ranges.push_back(std::move(body));
