@@ -21,6 +21,8 @@
 #include "kestro/sections.h"
 #include "kestroui/config/config.h"
 #include "mips_fixtures/fixtures.h"
+#include "tidewright/testing/test_game.h"
+#include "tidewright/threads.h"
 
 using namespace kestro;
 using mods::CodeModLoadError;
@@ -376,6 +378,40 @@ TEST(ModCodeHandleTest, ALiveModOfTheKernelsGivesTheHostsResults) {
     ASSERT_EQ(m.mod().code_handle->populate_reference_symbols(*m.mod().translator_context, detail), CodeModLoadError::Good)
         << detail;
     EXPECT_EQ(run("k_call_game", {5}), 22);
+}
+
+// A console thread that the runtime ends from inside a native function that
+// mod code called: the runtime's exception passes the translated frames to
+// the thread's entry, and the rest of the mod code never runs.
+TEST(ModCodeHandleTest, AConsoleThreadEndedInsideModCodeUnwindsThroughIt) {
+    testgame::TestGame game;
+    auto symbols = hand_mod({{harness::jal(0x8F000000u), harness::nop, harness::addiu(harness::v0, harness::zero, 5)}});
+    N64Kestro::SymbolReloc r;
+    r.address = harness::kHandBase;
+    r.type = 4;
+    r.target_section = N64Kestro::ImportSectionIndex;
+    r.reference_symbol = true;
+    symbols.sections[0].relocs.push_back(r);
+    OneMod m(kLibs / "full" / "ends_thread.nkm", symbols);
+    std::string detail;
+    ASSERT_EQ(m.create(detail), CodeModLoadError::Good);
+    m.mod().code_handle->set_imported_function(
+        0, [](std::uint8_t* rdram, GuestCpuContext*) { tidewright::destroy_thread(rdram, 0); });
+    const std::uint32_t mod_function = harness::kHandBase + 0x00200000u;
+    const int ends = game.body([&](testgame::Guest& t) {
+        t.log("mod code called");
+        t.call(mod_function);
+        t.log("mod code returned");
+    });
+    game.boot(0, 1, 10, game.body([&](testgame::Guest& t) {
+        t.create(1, 2, 20, ends);
+        t.start(1);
+        t.log("back");
+        t.park();
+    }));
+    ASSERT_TRUE(game.wait_parked());
+    EXPECT_EQ(game.log, (std::vector<std::string>{"mod code called", "back"}));
+    EXPECT_TRUE(game.end());
 }
 
 }  // namespace
