@@ -79,6 +79,9 @@ struct PinPlan {
     std::int32_t pushes() const { return 2 + std::popcount(saved); }
 };
 
+// DWARF numbers of the registers the unwind records name.
+constexpr std::uint8_t kDwarfRbx = 3, kDwarfRbp = 6, kDwarfRsp = 7, kDwarfR12 = 12, kDwarfRip = 16;
+
 constexpr std::int32_t kFprBase = 256;
 constexpr std::int32_t kOddFprPointer = 528;
 
@@ -132,6 +135,107 @@ void fpu_mode_write(std::uint64_t value) {
 [[noreturn]] void stack_outside_memory(std::uint32_t sp) {
     std::fprintf(stderr, "Stack pointer 0x%08X is outside guest memory\n", sp);
     std::exit(1);
+}
+
+// ---- unwind records -------------------------------------------------------------
+
+}  // namespace
+}  // namespace N64Kestro
+
+// The unwinder's registry of frame records made at run time (libgcc).
+extern "C" void __register_frame(void* begin);
+extern "C" void __deregister_frame(void* begin);
+
+namespace N64Kestro {
+namespace {
+
+void put_uleb(std::vector<std::uint8_t>& out, std::uint64_t v) {
+    do {
+        std::uint8_t byte = v & 0x7F;
+        v >>= 7;
+        if (v) byte |= 0x80;
+        out.push_back(byte);
+    } while (v);
+}
+void put_bytes(std::vector<std::uint8_t>& out, std::uint64_t v, unsigned n) {
+    for (unsigned i = 0; i < n; i++) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// The call-frame program of one code range, in the DWARF rules.
+class FrameProgram {
+public:
+    explicit FrameProgram(std::uint64_t begin) : at_(begin) {}
+    void advance_to(std::uint64_t address) {
+        const std::uint64_t delta = address - at_;
+        at_ = address;
+        if (delta == 0) return;
+        if (delta < 0x40) {
+            bytes.push_back(static_cast<std::uint8_t>(0x40 | delta));  // DW_CFA_advance_loc
+        } else {
+            bytes.push_back(0x04);  // DW_CFA_advance_loc4
+            put_bytes(bytes, delta, 4);
+        }
+    }
+    void cfa_offset(std::uint64_t offset) {
+        bytes.push_back(0x0E);  // DW_CFA_def_cfa_offset
+        put_uleb(bytes, offset);
+    }
+    void cfa_register(std::uint8_t reg) {
+        bytes.push_back(0x0D);  // DW_CFA_def_cfa_register
+        put_uleb(bytes, reg);
+    }
+    // The register is saved at CFA - 8 * slot.
+    void saved(std::uint8_t reg, std::uint64_t slot) {
+        bytes.push_back(static_cast<std::uint8_t>(0x80 | reg));  // DW_CFA_offset
+        put_uleb(bytes, slot);
+    }
+    std::vector<std::uint8_t> bytes;
+
+private:
+    std::uint64_t at_;
+};
+
+struct FrameRange {
+    std::uint64_t begin = 0, end = 0;
+    std::vector<std::uint8_t> program;
+};
+
+void pad_to_8(std::vector<std::uint8_t>& out, std::size_t record_start) {
+    while ((out.size() - record_start) % 8 != 0) out.push_back(0);  // DW_CFA_nop
+}
+
+// An .eh_frame section: one CIE (the state at a call's target: CFA = rsp + 8,
+// the return address at CFA - 8), an FDE per range and the zero terminator.
+std::vector<std::uint8_t> eh_frame(const std::vector<FrameRange>& ranges) {
+    std::vector<std::uint8_t> out;
+    put_bytes(out, 0, 4);  // length, below
+    put_bytes(out, 0, 4);  // CIE id
+    out.push_back(1);      // version
+    out.insert(out.end(), {'z', 'R', 0});
+    put_uleb(out, 1);     // code alignment
+    out.push_back(0x78);  // data alignment -8
+    put_uleb(out, kDwarfRip);
+    put_uleb(out, 1);                             // augmentation data: the FDE pointers' encoding
+    out.push_back(0);                             // absolute
+    out.insert(out.end(), {0x0C, kDwarfRsp, 8});  // DW_CFA_def_cfa rsp 8
+    out.insert(out.end(), {static_cast<std::uint8_t>(0x80 | kDwarfRip), 1});  // rip at CFA - 8
+    pad_to_8(out, 4);
+    const std::uint32_t cie_length = static_cast<std::uint32_t>(out.size() - 4);
+    std::memcpy(out.data(), &cie_length, 4);
+    for (const FrameRange& r : ranges) {
+        const std::size_t start = out.size();
+        put_bytes(out, 0, 4);          // length
+        put_bytes(out, start + 4, 4);  // back to the CIE at 0
+        put_bytes(out, r.begin, 8);
+        put_bytes(out, r.end - r.begin, 8);
+        put_uleb(out, 0);  // no augmentation data
+        out.insert(out.end(), r.program.begin(), r.program.end());
+        pad_to_8(out, start + 4);
+        const std::uint32_t length = static_cast<std::uint32_t>(out.size() - start - 4);
+        std::memcpy(out.data() + start, &length, 4);
+    }
+    put_bytes(out, 0, 4);
+    return out;
 }
 
 // A runtime for one code block whose pages are never writable where they
@@ -325,6 +429,16 @@ struct LiveGeneratorState {
     };
     std::vector<Site> sites;
     std::vector<std::unique_ptr<const void*>> call_slots;
+    // Where each function's frame is set up, for the unwind records.
+    struct FrameRecord {
+        Label start, after_push, after_mov;  // the entry's prologue
+        std::vector<std::uint8_t> saved;     // registers pushed after rbp (DWARF numbers), in order
+        bool split = false, frameless = false;
+        Label body, body_after_push, body_after_mov;  // the inner body's prologue, when split
+        Label end;
+    };
+    FrameRecord frame;
+    std::vector<FrameRecord> frames;
     std::set<std::size_t> called;
 
     // A function's operations are gathered first and generated at its end,
@@ -858,12 +972,23 @@ void LiveGenerator::emit_function_begin(const std::string& name, std::size_t ind
     a.bind(s.function_starts[index]);
     s.function_started[index] = true;
     // A frame-pointer prologue: rbp, then the saved registers.
+    s.frame = {};
+    s.frame.start = s.function_starts[index];
+    s.frame.after_push = a.newLabel();
+    s.frame.after_mov = a.newLabel();
+    s.frame.end = a.newLabel();
     a.push(x86::rbp);
+    a.bind(s.frame.after_push);
     a.mov(x86::rbp, x86::rsp);
+    a.bind(s.frame.after_mov);
     a.push(x86::rbx);
     a.push(x86::r12);
+    s.frame.saved = {kDwarfRbx, kDwarfR12};
     for (unsigned i = 0; i < kCalleeSavedPins; i++) {
-        if (s.pins.saved >> i & 1u) a.push(kPinHosts[i]);
+        if (s.pins.saved >> i & 1u) {
+            a.push(kPinHosts[i]);
+            s.frame.saved.push_back(static_cast<std::uint8_t>(kPinHosts[i].id()));  // r13 .. r15 keep their numbers
+        }
     }
     a.sub(x86::rsp, kFrameSize - 8 * s.pins.pushes());
     if (s.pins.stack_base) s.pins.stack_fault = a.newLabel();
@@ -887,9 +1012,16 @@ void LiveGenerator::emit_function_begin(const std::string& name, std::size_t ind
     a.align(asmjit::AlignMode::kCode, 16);
     a.bind(s.body);
     s.frameless = !s.outside_calls && !s.uses_slots;
+    s.frame.split = true;
+    s.frame.body = s.body;
+    s.frame.frameless = s.frameless;
     if (s.frameless) return;
+    s.frame.body_after_push = a.newLabel();
+    s.frame.body_after_mov = a.newLabel();
     a.push(x86::rbp);
+    a.bind(s.frame.body_after_push);
     a.mov(x86::rbp, x86::rsp);
+    a.bind(s.frame.body_after_mov);
     a.sub(x86::rsp, kBodyFrame);
 }
 
@@ -959,6 +1091,8 @@ void LiveGenerator::emit_function_end() {
         a.and_(x86::rsp, imm(-16));  // a frameless body's stack need not be aligned; this call never returns
         Emit{a, inputs_, s.pins}.raw_call(reinterpret_cast<const void*>(&stack_outside_memory));
     }
+    a.bind(s.frame.end);
+    s.frames.push_back(std::move(s.frame));
     s.labels.clear();
     s.pending.clear();
     s.switches.clear();
@@ -2148,6 +2282,45 @@ LiveGeneratorOutput LiveGenerator::finish() {
         else out.reference_sites.push_back({site.key, address});
     }
     out.call_slots = std::move(s.call_slots);
+    // Unwind records: the entry of every function, and the inner body of a
+    // function that calls itself.
+    const auto address = [&](const Label& l) {
+        return reinterpret_cast<std::uint64_t>(base + s.code.labelOffsetFromBase(l));
+    };
+    std::vector<FrameRange> ranges;
+    for (const auto& f : s.frames) {
+        // push rbp; mov rbp, rsp: from then on the frame is found from rbp.
+        const auto frame_pointer = [&](FrameProgram& p, const Label& after_push, const Label& after_mov) {
+            p.advance_to(address(after_push));
+            p.cfa_offset(16);
+            p.saved(kDwarfRbp, 2);
+            p.advance_to(address(after_mov));
+            p.cfa_register(kDwarfRbp);
+        };
+        FrameRange entry{address(f.start), address(f.split ? f.body : f.end), {}};
+        FrameProgram p(entry.begin);
+        frame_pointer(p, f.after_push, f.after_mov);
+        for (std::size_t k = 0; k < f.saved.size(); k++) p.saved(f.saved[k], 3 + k);
+        entry.program = std::move(p.bytes);
+        ranges.push_back(std::move(entry));
+        if (!f.split) continue;
+        FrameRange body{address(f.body), address(f.end), {}};
+        if (!f.frameless) {
+            FrameProgram b(body.begin);
+            frame_pointer(b, f.body_after_push, f.body_after_mov);
+            body.program = std::move(b.bytes);
+        }
+        ranges.push_back(std::move(body));
+    }
+    if (!ranges.empty()) {
+        auto* frames = new std::vector<std::uint8_t>(eh_frame(ranges));
+        __register_frame(frames->data());
+        out.unwind_owner = std::shared_ptr<void>(frames, [](void* p) {
+            auto* bytes = static_cast<std::vector<std::uint8_t>*>(p);
+            __deregister_frame(bytes->data());
+            delete bytes;
+        });
+    }
     out.strings = std::move(s.strings);
     out.jump_tables = std::move(s.jump_tables);
     out.executable_offset = 0;

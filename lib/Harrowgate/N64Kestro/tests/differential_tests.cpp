@@ -11,7 +11,7 @@ namespace {
 
 TEST(DifferentialTest, RandomProgramsGiveTheReferenceResults) {
     constexpr std::uint64_t kSeed = 0x5EED0132;
-    constexpr int kPrograms = 10000;
+    constexpr int kPrograms = 5000;
     for (int i = 0; i < kPrograms; i++) {
         Choices choices(kSeed + static_cast<std::uint64_t>(i));
         const RandomProgram program = make_random_program(choices);

@@ -2,6 +2,7 @@
 // hand-assembled functions, and the C kernels translated from real compiler
 // output giving what the same C computes on the host.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cfenv>
 #include <cmath>
@@ -1700,6 +1701,113 @@ TEST(LiveGeneratorTest, AnExportTrampolineHandsOnItsConstant) {
     executable_code_release(code);
     EXPECT_EQ(code.entry, nullptr);
     EXPECT_EQ(code.block, nullptr);
+}
+
+}  // namespace
+
+// The unwinder's lookup of a code address's frame record (libgcc).
+extern "C" const void* _Unwind_Find_FDE(const void* pc, void* bases);
+
+namespace {
+
+struct ThreadEnds {};
+void throws_thread_end(std::uint8_t*, GuestCpuContext*) { throw ThreadEnds{}; }
+
+// A console thread ends by an exception thrown from the runtime, through
+// whatever translated frames are on its stack: a recursive function (entry
+// and inner body) calling a function of the block calling an import that
+// throws. Once the block is released no record of it remains.
+TEST(LiveGeneratorTest, AnExceptionFromANativeCallPassesTranslatedFrames) {
+    HandMod mod;
+    // 0: a0 == 0 ? call 1 : recurse with a0 - 1.   1: calls the import.
+    mod.add_function({addiu(sp, sp, -16), sw(ra, 12, sp), bne(a0, zero, 5), addiu(a0, a0, -1), jal(kHandBase + 52), nop,
+                      b(3), nop, jal(kHandBase), nop, mem_op(35, ra, 12, sp), jr(ra), addiu(sp, sp, 16)});
+    mod.add_function(
+        {addiu(sp, sp, -16), sw(ra, 12, sp), jal(0x8F000000u), nop, mem_op(35, ra, 12, sp), jr(ra), addiu(sp, sp, 16)});
+    mod.add_reloc(call_reloc(kHandBase + 52 + 8, ImportSectionIndex, 0, 0));
+    ASSERT_EQ(mod.ctx.functions[1].vram, kHandBase + 52);
+    Loaded l;
+    l.ctx = mod.ctx;
+    load(l, mod.ctx.rom);
+    live_output_set_import(l.out, 0, throws_thread_end);
+    for (const std::uint64_t depth : {0u, 3u}) {
+        SCOPED_TRACE(depth);
+        bool caught = false;
+        try {
+            GuestCpuContext c = fresh_context();
+            c.r[a0] = depth;
+            call(l, 0, c);
+        } catch (const ThreadEnds&) {
+            caught = true;
+        }
+        EXPECT_TRUE(caught);
+    }
+    const void* code = reinterpret_cast<const void*>(l.out.functions[1]);
+    void* bases[3];
+    EXPECT_NE(_Unwind_Find_FDE(static_cast<const std::uint8_t*>(code) + 8, bases), nullptr);
+    l.out = {};
+    EXPECT_EQ(_Unwind_Find_FDE(static_cast<const std::uint8_t*>(code) + 8, bases), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The generator driven directly, as the front end would.
+TEST(LiveGeneratorTest, ABlockWithoutCallsHasOneAddressPerFunction) {
+    SymbolContext ctx;
+    LiveGeneratorInputs in;
+    LiveGenerator gen(3, in);
+    for (std::size_t i = 0; i < 3; i++) {
+        gen.gen_function_begin("f" + std::to_string(i), i);
+        gen.gen_return(ctx, i);
+        gen.gen_function_end();
+    }
+    LiveGeneratorOutput out = gen.finish();
+    ASSERT_TRUE(out.good);
+    EXPECT_NE(out.code, nullptr);
+    ASSERT_EQ(out.functions.size(), 3u);
+    EXPECT_NE(out.functions[0], out.functions[1]);
+    EXPECT_NE(out.functions[1], out.functions[2]);
+    EXPECT_NE(out.functions[2], nullptr);
+}
+
+TEST(LiveGeneratorTest, ACallOfAFunctionNeverBegunFailsTheOutput) {
+    SymbolContext ctx;
+    LiveGeneratorInputs in;
+    LiveGenerator gen(2, in);
+    gen.gen_function_begin("f0", 0);
+    gen.gen_call_function(ctx, 1);
+    gen.gen_return(ctx, 0);
+    gen.gen_function_end();
+    const LiveGeneratorOutput out = gen.finish();
+    EXPECT_FALSE(out.good);
+    EXPECT_EQ(out.code, nullptr);
+}
+
+// A switch of the first of two functions names that function when its index
+// is out of range.
+TEST(LiveGeneratorDeathTest, AnOutOfRangeSwitchNamesTheFunctionThatHoldsIt) {
+    HandMod mod;
+    mod.add_function({lui(v0, 0x8100), sll(t0, a0, 2), addu(v0, v0, t0), mem_op(35, v0, 0x100, v0), jr(v0), nop,
+                      addiu(v0, zero, 10), jr(ra), nop, addiu(v0, zero, 11), jr(ra), nop});
+    mod.add_function({jr(ra), nop});
+    mod.put_word(0x100, kHandBase + 0x18);
+    mod.put_word(0x104, kHandBase + 0x24);
+    mod.put_word(0x108, 0);
+    Loaded l;
+    l.ctx = mod.ctx;
+    load(l, mod.ctx.rom);
+    EXPECT_EXIT(
+        {
+            // The report goes to standard output; the death test reads the error stream.
+            dup2(2, 1);
+            GuestCpuContext c = fresh_context();
+            c.r[a0] = 2;
+            call(l, 0, c);
+        },
+        ::testing::ExitedWithCode(1),
+        "^Switch-case out of bounds in mod_func_0 at 0x81000010 for jump table at 0x81000100\n$");
 }
 
 }  // namespace

@@ -18,8 +18,11 @@
 #include "kestro/mod_code_handles.h"
 #include "kestro/mod_exports.h"
 #include "kestro/mod_handle.h"
+#include "kestro/sections.h"
 #include "kestroui/config/config.h"
 #include "mips_fixtures/fixtures.h"
+#include "tidewright/testing/test_game.h"
+#include "tidewright/threads.h"
 
 using namespace kestro;
 using mods::CodeModLoadError;
@@ -203,6 +206,36 @@ TEST(ModCodeHandleTest, NativeLibrariesServeTheirExportsToImporters) {
     }
 }
 
+// A library without one of the mod's functions serves nothing: its
+// variables are neither looked up nor written.
+TEST(ModCodeHandleTest, ALibraryLackingAFunctionIsNotWiredUp) {
+    const std::filesystem::path library = kLibs / "missing_function" / "tools.offline.so";
+    // Held open here, so its variables can be read after the handle let go.
+    mods::NativeLibrary held(library);
+    ASSERT_NE(held.module, nullptr);
+    OneMod m(kLibs / "missing_function" / "tools.offline.nkm", thirteen_functions());
+    std::string detail;
+    EXPECT_EQ(m.create(detail, 9), CodeModLoadError::OfflineLibraryLoadFailed);
+    EXPECT_EQ(detail, library.string());
+    EXPECT_EQ(*static_cast<std::uint32_t*>(held.find("base_event_index")), 0u);
+    EXPECT_EQ(*static_cast<void**>(held.find("get_function")), nullptr);
+}
+
+TEST(ModCodeHandleTest, ANativeLibrarysDependencyComesFromItsOwnFolder) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    OneMod m(kLibs / "origin" / "plain.nkm", hand_mod({{harness::nop}}), {{"native_c", {"tool_c"}}});
+    std::string detail;
+    const CodeModLoadError result = m.create(detail);
+    std::filesystem::current_path(before);
+    ASSERT_EQ(result, CodeModLoadError::Good) << detail;
+    mods::GenericFunction f;
+    ASSERT_TRUE(m.mod().find_export("tool_c", f));
+    GuestCpuContext c = fresh();
+    std::get<TranslatedFunc*>(f)(reserve_guest_memory(), &c);
+    EXPECT_EQ(c.r[2], 77u);
+}
+
 TEST(ModCodeHandleTest, EventsCountFromTheModsBaseEventIndex) {
     OneMod m(kLibs / "full" / "events.nkm", hand_mod({{harness::nop}}));
     m.mod().event_indices = {{"first", 0}, {"second", 1}, {"third", 2}};
@@ -243,6 +276,27 @@ TEST(ModCodeHandleTest, AReplacementOfAHookedFunctionRunsItsHookSlots) {
     EXPECT_EQ(detail, "");
 }
 
+TEST(ModCodeHandleTest, ACallOfAGameFunctionTheRuntimeLacksIsReported) {
+    static SectionFunc functions[] = {{[](std::uint8_t*, GuestCpuContext*) {}, 0x20, 8}};
+    static SectionInfo sections[] = {{0x1000, 0x80100000u, 0x10000, functions, 1, nullptr, 0, 0}};
+    register_overlay_sections({sections, 1, 1}, {nullptr, 0});
+    init_overlays();
+    auto symbols = hand_mod({{harness::jal(0x80100040u), harness::nop}});
+    N64Kestro::SymbolReloc r;
+    r.address = harness::kHandBase;
+    r.type = 4;
+    r.target_section = 0;
+    r.target_offset = 0x40;
+    r.reference_symbol = true;
+    symbols.sections[0].relocs.push_back(r);
+    OneMod m(kLibs / "full" / "calls_game.nkm", symbols);
+    std::string detail;
+    ASSERT_EQ(m.create(detail), CodeModLoadError::Good);
+    EXPECT_EQ(m.mod().code_handle->populate_reference_symbols(*m.mod().translator_context, detail),
+              CodeModLoadError::ReferenceSymbolMissing);
+    EXPECT_EQ(detail, "section: 0 func offset: 0x40");
+}
+
 TEST(ModCodeHandleTest, ApiVersionsOtherThanOneAreRefused) {
     std::string detail = "untouched";
     EXPECT_EQ(mods::check_api_version(1, detail), CodeModLoadError::Good);
@@ -261,6 +315,12 @@ TEST(ModCodeHandleTest, ALiveModOfTheKernelsGivesTheHostsResults) {
     ASSERT_EQ(mods::parse_mod_symbols(fixture.symbols, fixture.binary, fixture.game_sections, symbols),
               mods::ModSymbolsResult::SymbolsParsed);
     symbols.rom = fixture.binary;
+    // The game section the kernels call into (ROM 0x1000 at 0x80100000), its
+    // function at offset 0x20 doubling a0.
+    static SectionFunc game_functions[] = {{[](std::uint8_t*, GuestCpuContext* c) { c->r[2] = c->r[4] * 2; }, 0x20, 8}};
+    static SectionInfo game_sections[] = {{0x1000, 0x80100000u, 0x10000, game_functions, 1, nullptr, 0, 0}};
+    register_overlay_sections({game_sections, 1, 1}, {nullptr, 0});
+    init_overlays();
     OneMod m(kLibs / "full" / "kernels.nkm", symbols);
     // The loader's part: the sections at their link addresses.
     std::uint8_t* rdram = reserve_guest_memory();
@@ -313,6 +373,45 @@ TEST(ModCodeHandleTest, ALiveModOfTheKernelsGivesTheHostsResults) {
     m.mod().code_handle->set_imported_function(0, trampoline.entry);
     EXPECT_EQ(run("k_use_import", {20, 22}), static_cast<std::int32_t>(20 + 22 + 1000 * m.index + 1));
     N64Kestro::executable_code_release(trampoline);
+
+    // Its calls of the game's function, pointed at the runtime's.
+    ASSERT_EQ(m.mod().code_handle->populate_reference_symbols(*m.mod().translator_context, detail), CodeModLoadError::Good)
+        << detail;
+    EXPECT_EQ(run("k_call_game", {5}), 22);
+}
+
+// A console thread that the runtime ends from inside a native function that
+// mod code called: the runtime's exception passes the translated frames to
+// the thread's entry, and the rest of the mod code never runs.
+TEST(ModCodeHandleTest, AConsoleThreadEndedInsideModCodeUnwindsThroughIt) {
+    testgame::TestGame game;
+    auto symbols = hand_mod({{harness::jal(0x8F000000u), harness::nop, harness::addiu(harness::v0, harness::zero, 5)}});
+    N64Kestro::SymbolReloc r;
+    r.address = harness::kHandBase;
+    r.type = 4;
+    r.target_section = N64Kestro::ImportSectionIndex;
+    r.reference_symbol = true;
+    symbols.sections[0].relocs.push_back(r);
+    OneMod m(kLibs / "full" / "ends_thread.nkm", symbols);
+    std::string detail;
+    ASSERT_EQ(m.create(detail), CodeModLoadError::Good);
+    m.mod().code_handle->set_imported_function(
+        0, [](std::uint8_t* rdram, GuestCpuContext*) { tidewright::destroy_thread(rdram, 0); });
+    const std::uint32_t mod_function = harness::kHandBase + 0x00200000u;
+    const int ends = game.body([&](testgame::Guest& t) {
+        t.log("mod code called");
+        t.call(mod_function);
+        t.log("mod code returned");
+    });
+    game.boot(0, 1, 10, game.body([&](testgame::Guest& t) {
+        t.create(1, 2, 20, ends);
+        t.start(1);
+        t.log("back");
+        t.park();
+    }));
+    ASSERT_TRUE(game.wait_parked());
+    EXPECT_EQ(game.log, (std::vector<std::string>{"mod code called", "back"}));
+    EXPECT_TRUE(game.end());
 }
 
 }  // namespace

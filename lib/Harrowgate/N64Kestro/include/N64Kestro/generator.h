@@ -113,6 +113,9 @@ struct LiveGeneratorOutput {
     std::uint64_t executable_offset = 0;
     // Frees the code block; the rest goes with the record.
     std::shared_ptr<void> code_owner;
+    // The unwind records of the block's functions, registered with the
+    // unwinder so that exceptions pass translated frames; removed first.
+    std::shared_ptr<void> unwind_owner;
 };
 
 // The reference call sites: how many, the key of one, and pointing one at

@@ -279,6 +279,7 @@ TEST(ModSymbolsTest, AGoodFileFillsEveryList) {
     const auto& s0 = out.sections[0];
     EXPECT_EQ(s0.name, "mod_section_0");
     EXPECT_EQ(out.sections[1].name, "mod_section_1");
+    EXPECT_EQ(out.section_functions, (std::vector<std::vector<std::size_t>>{{0, 1}, {2}}));
     EXPECT_EQ(s0.vram, 0x81000000u);
     EXPECT_EQ(s0.size, 0x20u);
     EXPECT_EQ(s0.bss_size, 0x10u);

@@ -10,6 +10,10 @@ typedef struct {
 
 EXPORT int32_t kestro_api_version = 1;
 
+#ifdef NATIVE_DECLARE_HELPER
+int tool_helper_value(void);
+#endif
+
 #define TOOL(name, value)                                        \
     EXPORT void name(uint8_t* rdram, Context* ctx) {             \
         (void)rdram;                                             \

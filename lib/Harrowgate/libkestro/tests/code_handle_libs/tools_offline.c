@@ -54,4 +54,6 @@ PLAIN(8)
 PLAIN(9)
 PLAIN(10)
 PLAIN(11)
+#ifndef TOOLS_NO_FUNC_12
 PLAIN(12)
+#endif
