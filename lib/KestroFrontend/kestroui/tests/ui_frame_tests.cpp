@@ -5,6 +5,9 @@
 #include "kestroui/ui/elements/text_input.h"
 #include "kestroui/ui/elements/toggle.h"
 #include "ui_frame_support.h"
+#include "uicore/element_form_control_input.h"
+
+#include <cstring>
 
 namespace {
 
@@ -467,6 +470,36 @@ TEST_F(UiInputModeTest, AcceptKeysAndTheControllersAcceptPressTheFocusedWidget) 
         frame_at(t += 16);
         EXPECT_EQ(focused(buttons_.context), field);
     }
+}
+
+// Ctrl+A selects the whole text of a focused field, whatever SDL's modifier
+// state is by the time the UI reads the key: typing then replaces it all.
+TEST_F(UiInputModeTest, CtrlASelectsAllInATextField) {
+    buttons_.context.open();
+    auto* field = buttons_.context.create_element<kestroui::TextInput>(buttons_.context.get_root_element(), true);
+    field->set_text("hello world");
+    ASSERT_TRUE(field->focus());
+    buttons_.context.close();
+    frame_at(16);
+    SDL_Event event = {};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.scancode = SDL_SCANCODE_A;
+    event.key.keysym.sym = SDLK_a;
+    event.key.keysym.mod = KMOD_LCTRL;
+    queue(event);
+    event.type = SDL_KEYUP;
+    queue(event);
+    frame_at(32);
+    int start = -1, end = -1;
+    static_cast<Rml::ElementFormControlInput*>(field->get_rml_element())->GetSelection(&start, &end, nullptr);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 11);
+    SDL_Event text = {};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "x");
+    queue(text);
+    frame_at(48);
+    EXPECT_EQ(field->get_text(), "x");
 }
 
 // --- the shared prompt ---------------------------------------------------------------
