@@ -400,6 +400,36 @@ TEST_F(ModMenuTest, AModsConfigPageIsSavedOnClosingAndSwitchesItsTexturePack) {
     EXPECT_EQ(g_texture_packs, std::vector<std::string>{"off hd"});
 }
 
+// A mod's config page covers the settings behind it: its frame looks the
+// same whether the settings are drawn under it or not.
+TEST_F(ModMenuTest, AModsConfigPageHidesTheSettingsBehindIt) {
+    add_mod({"hd", "HD Pack", {}, {}, true});
+    open_mods();
+    click(panel()->get_configure_button());
+    kestroui::Modal* modal = kestroui::get_mod_config_modal();
+    ASSERT_NE(modal, nullptr);
+    ASSERT_TRUE(kestroui::is_context_shown(modal->get_context()));
+    const Rml::Image over_settings = draw_frame(target_);
+    kestroui::hide_context(cfg::get_modal_context_id());
+    const Rml::Image alone = draw_frame(target_);
+    kestroui::show_context(cfg::get_modal_context_id());
+    ASSERT_EQ(over_settings.dimensions, alone.dimensions);
+
+    modal->get_context().open();
+    Rml::Element* frame = modal->get_frame()->get_rml_element();
+    const int left = int(frame->GetAbsoluteLeft()) + 8, top = int(frame->GetAbsoluteTop()) + 8;
+    const int right = left + int(frame->GetOffsetWidth()) - 16, bottom = top + int(frame->GetOffsetHeight()) - 16;
+    modal->get_context().close();
+    int differing = 0;
+    for (int y = std::max(top, 0); y < std::min(bottom, alone.dimensions.y); ++y) {
+        for (int x = std::max(left, 0); x < std::min(right, alone.dimensions.x); ++x) {
+            const std::size_t i = (std::size_t(y) * std::size_t(alone.dimensions.x) + std::size_t(x)) * 4;
+            for (std::size_t c = 0; c < 3; ++c) differing += std::abs(over_settings.pixels[i + c] - alone.pixels[i + c]) > 3;
+        }
+    }
+    EXPECT_EQ(differing, 0) << "the settings show through the page";
+}
+
 TEST_F(ModMenuTest, OpenModsFolderHandsTheFoldersUrlToTheSystem) {
     kestroui::ModMenu* page = open_mods();
     click(page->get_open_folder_button());

@@ -478,6 +478,9 @@ void ModMenu::mod_configure_requested() {
         });
     });
 
+    // The page lies over the settings: its frame hides them wholly, where the
+    // settings' own translucent frame lets the game show through.
+    modal->get_frame()->set_background_color(theme::Color::Background1, -1);
     Container* left = modal->get_header()->left;
     left->set_padding(16, Unit::Dp);
     left->set_padding_left(20, Unit::Dp);
