@@ -321,6 +321,33 @@ TEST_F(ModMenuTest, DraggingACardReordersTheModsAndSavesTheOrder) {
 
 // The list scrolls to the card dropped in the last place as the UI's clock
 // runs, not as fast as frames happen to be drawn.
+// A dragged card follows the pointer only within the list: pulled far up it
+// stays under the tab bar, pulled far down above the list's end.
+TEST_F(ModMenuTest, ADraggedCardStaysInsideTheList) {
+    for (const char* id : {"m0", "m1", "m2"}) add_mod({id, std::string("Mod ") + id});
+    kestroui::ModMenu* page = open_mods();
+    ASSERT_EQ(page->get_entry_buttons().size(), 3u);
+    Rml::Element* card = page->get_entry_buttons()[1]->get_rml_element();
+    const int x = int(card->GetAbsoluteLeft() + card->GetOffsetWidth() / 2);
+    const int y = int(card->GetAbsoluteTop() + card->GetOffsetHeight() / 2);
+    Rml::Element* list = page->get_list()->get_rml_element();
+    Rml::Element* ghost = page->get_drag_ghost()->get_rml_element();
+    Rml::Element* tabs = cfg::get_modal().get_tab_set()->get_rml_element();
+    mouse(SDL_MOUSEMOTION, x, y);
+    mouse(SDL_MOUSEBUTTONDOWN, x, y);
+    for (const int offset : {-6, -400, -2000, 3000}) {
+        SCOPED_TRACE(offset);
+        mouse(SDL_MOUSEMOTION, x, y + offset);
+        draw_frame(target_);
+        ASSERT_EQ(page->get_drag_ghost()->get_display(), kestroui::Display::Flex);
+        EXPECT_GE(ghost->GetAbsoluteTop(), list->GetAbsoluteTop() - 0.5f);
+        EXPECT_GE(ghost->GetAbsoluteTop(), tabs->GetAbsoluteTop() + tabs->GetOffsetHeight() - 0.5f);
+        EXPECT_LE(ghost->GetAbsoluteTop() + ghost->GetOffsetHeight(),
+                  list->GetAbsoluteTop() + list->GetClientHeight() + 0.5f);
+    }
+    mouse(SDL_MOUSEBUTTONUP, x, y + 3000);
+}
+
 TEST_F(ModMenuTest, TheListScrollsToADroppedCardAsTheClockRuns) {
     for (const char* id : {"m0", "m1", "m2", "m3", "m4"}) add_mod({id, std::string("Mod ") + id});
     kestroui::ModMenu* page = open_mods();
