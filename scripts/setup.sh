@@ -11,7 +11,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # runtime libraries
   libsdl2-dev libconcurrentqueue-dev libxxhash-dev xxhash zlib1g-dev libzstd-dev
-  nlohmann-json3-dev libfmt-dev libarchive-dev libzip-dev libstb-dev
+  nlohmann-json3-dev libfmt-dev libarchive-dev liblzma-dev libzip-dev libstb-dev
   libfreetype-dev librsvg2-dev libx11-dev
   # the developer game editor's windows
   libimgui-dev

@@ -27,10 +27,12 @@ namespace {
 std::string program_path;
 
 Window find_named(Display* display, Window window, const char* name) {
-    char* window_name = nullptr;
-    if (XFetchName(display, window, &window_name) && window_name != nullptr) {
-        const bool match = std::string(window_name) == name;
-        XFree(window_name);
+    // The title in whatever encoding the window gave it (SDL's message box
+    // gives UTF-8, which XFetchName does not return).
+    XTextProperty title{};
+    if (XGetWMName(display, window, &title) && title.value != nullptr) {
+        const bool match = std::string(reinterpret_cast<const char*>(title.value), title.nitems) == name;
+        XFree(title.value);
         if (match) return window;
     }
     Window root, parent, *children = nullptr;
@@ -266,6 +268,7 @@ pid_t start_program(const fs::path& program, const fs::path& home, const fs::pat
                     const fs::path& app_folder, const std::vector<std::string>& args, const fs::path& log) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
+    setpgid(0, 0);  // a group of its own: what it starts ends with it
     enter_test_home(home, working_folder);
     if (app_folder.empty()) unsetenv("APP_FOLDER_PATH");
     else setenv("APP_FOLDER_PATH", app_folder.c_str(), 1);
@@ -452,6 +455,35 @@ TEST_F(ProgramRun, AppFolderFilesThatAreNoFilesAreNamedAndSkipped) {
     }
 }
 
+// A long error text (here one naming a deep path) is wrapped inside its box:
+// the box stays well narrower than the screen.
+TEST_F(ProgramRun, ALongErrorTextWrapsInsideItsBox) {
+    fs::path deep = home_;
+    for (int i = 0; i < 4; ++i) deep /= std::string(60, char('a' + i));
+    fs::create_directories(deep);
+    std::ofstream(deep / "notes.z64") << "not a ROM, but long enough to be looked at as one";
+    ASSERT_NE(display(), nullptr);
+    const pid_t pid = start_program(fs::path(program_path), home_, home_, home_ / "app",
+                                    {"--rom", (deep / "notes.z64").string()}, home_ / "output.txt");
+    Window box = 0;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (box == 0 && std::chrono::steady_clock::now() < deadline && waitpid(pid, &status, WNOHANG) == 0) {
+        box = find_named(display(), DefaultRootWindow(display()), "Velmoran");
+        if (box == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_NE(box, 0u) << read_text(home_ / "output.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // laid out and mapped
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display(), box, &attributes));
+    const int screen_width = DisplayWidth(display(), DefaultScreen(display()));
+    EXPECT_LT(attributes.width, screen_width * 3 / 4) << "the box is " << attributes.width << " pixels wide";
+    // The box runs in a process of the program's own: the whole group ends.
+    kill(-pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    EXPECT_NE(read_text(home_ / "output.txt").find("isn't an N64 ROM"), std::string::npos);
+}
+
 // The backup stands in for a settings file that cannot be read.
 TEST_F(ProgramRun, AnUnreadableSettingsFileGivesWayToItsBackup) {
     const fs::path app = home_ / "app";
@@ -499,8 +531,13 @@ TEST(ProgramHelp, PrintsTheUsageAndEndsWithZero) {
 
 }  // namespace
 
+// Windows come and go while the tests walk the tree: a request about one
+// that is already gone fails, which is no reason to end the tests.
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    XSetErrorHandler(ignore_x_errors);
     if (argc > 1) program_path = std::filesystem::absolute(argv[1]).string();
     return RUN_ALL_TESTS();
 }

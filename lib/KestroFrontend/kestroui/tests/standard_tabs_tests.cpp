@@ -291,6 +291,19 @@ std::uint32_t g_device_msaa_level = 0;
 std::uint32_t device_msaa_level() { return g_device_msaa_level; }
 }  // namespace
 
+// A graphics API this build cannot draw with is offered as not available,
+// as MSAA's unavailable levels are, also after the settings were read.
+TEST_F(StandardTabs, OnlyTheGraphicsApisOfThisBuildAreAvailable) {
+    Config& g = tabs().graphics;
+    write("graphics.json", R"({"api_option": "D3D12"})");
+    ASSERT_TRUE(g.load_config());
+    const std::size_t api = index_of(g, "api_option");
+    EXPECT_FALSE(g.is_enum_value_disabled(api, 0));  // Auto
+    EXPECT_TRUE(g.is_enum_value_disabled(api, 1));   // D3D12
+    EXPECT_FALSE(g.is_enum_value_disabled(api, 2));  // Vulkan
+    EXPECT_FALSE(g.is_option_disabled(api));
+}
+
 TEST_F(StandardTabs, MsaaChoicesFollowTheDevice) {
     Config& g = tabs().graphics;
     cfg::set_max_msaa_level_source(&device_msaa_level);

@@ -315,6 +315,57 @@ TEST_F(LauncherTest, LoadRomAsksUntilTheRightRomThenStartGameStarts) {
     EXPECT_EQ(kestro::mods_get_latest_game_mode(), "");
 }
 
+// Without zenity no file dialog can be shown: a prompt says so and how to
+// give the ROM on the command line instead of nothing happening.
+TEST_F(LauncherTest, LoadRomWithoutAFileDialogSaysHowToGiveTheRom) {
+    fs::create_directories(folder_.path() / "empty");
+    setenv("PATH", (folder_.path() / "empty").c_str(), 1);
+    click(entry("Load ROM"));
+    draw_frame(target_);
+    const ContextId prompt = kestroui::get_prompt_context_id();
+    ASSERT_TRUE(kestroui::is_context_shown(prompt));
+    const std::string said = text_of(prompt.get_document());
+    EXPECT_NE(said.find("The file dialog could not be opened"), std::string::npos) << said;
+    EXPECT_NE(said.find("--rom"), std::string::npos) << said;
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_EQ(menu()->get_options()[0]->get_name(), "Load ROM");
+    kestroui::close_prompt();
+    draw_frame(target_);
+}
+
+// A build made without the supported ROM's hash refuses every ROM: the
+// launcher says that it is the build's doing, not the ROM's version.
+class LauncherWithoutRomHashTest : public LauncherTest {
+protected:
+    void before_ui() override {
+        static const kestro::GameEntry entry = [] {
+            kestro::GameEntry e = test_game();
+            e.rom_hash = 0;
+            e.game_id = "launcher.nohash.n64";
+            kestro::register_game(e);
+            return e;
+        }();
+        kestroui::set_game_table({entry});
+    }
+};
+
+TEST_F(LauncherWithoutRomHashTest, ARefusedRomIsSaidToBeUncheckableByThisBuild) {
+    for (const Bytes& rom : {make_rom(kInternalName, 1), make_rom("ANOTHER GAME", 2)}) {
+        g_boxes.clear();
+        choose(rom_file("game.z64", rom));
+        click(entry("Load ROM"));
+        EXPECT_EQ(
+            g_boxes,
+            (std::vector<std::string>{"This ROM can't be checked: this build was made without the supported ROM's hash."}));
+        EXPECT_EQ(menu()->get_options()[0]->get_name(), "Load ROM");
+    }
+    // What is no ROM at all is still said to be so.
+    g_boxes.clear();
+    choose(rom_file("notes.txt", {'h', 'i'}));
+    click(entry("Load ROM"));
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"This is not a valid ROM file."});
+}
+
 TEST_F(LauncherWithRomTest, AStoredRomMakesTheFirstEntryStartTheGame) {
     EXPECT_EQ(entry_names(), (std::vector<std::string>{"Start Game", "Controls", "Settings", "Mods", "Exit"}));
     EXPECT_TRUE(matches_golden(draw_frame(target_), "launcher_rom", 8, 300));

@@ -173,7 +173,8 @@ TEST_F(SettingsRows, StatusTextsAreShownAndCleared) {
     mode->update_status_text();
     ui.process_updates();
     EXPECT_EQ(inner(mode->get_status_label()), "Needs a restart");
-    const auto& primary = kestroui::theme::get_color(kestroui::theme::Color::Primary);
+    // Small text in the light primary, which reads at 4.5:1 on the dark ground.
+    const auto& primary = kestroui::theme::get_color(kestroui::theme::Color::PrimaryL);
     EXPECT_EQ(mode->get_status_label()->get_rml_element()->GetLocalProperty(Rml::PropertyId::Color)->Get<Rml::Colourb>(),
               Rml::Colourb(primary.r, primary.g, primary.b, primary.a));
     plain_.set_option_status_text("mode", "");

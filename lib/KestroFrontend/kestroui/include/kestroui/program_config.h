@@ -40,8 +40,10 @@ std::filesystem::path get_asset_path(const char* name);
 // The system's open-file dialog (zenity here), blocking until it closes. The
 // callback runs exactly once before the call returns: with true and the chosen
 // file, or with false and an empty path when the dialog was cancelled, failed
-// or could not be shown.
-void open_file_dialog(const std::function<void(bool, const std::filesystem::path&)>& callback);
+// or could not be shown. When it could not be shown at all (zenity cannot be
+// run), `on_unavailable` runs first, so the caller can tell the player.
+void open_file_dialog(const std::function<void(bool, const std::filesystem::path&)>& callback,
+                      const std::function<void()>& on_unavailable = {});
 // The same with multiple selection; the files come in the dialog's order.
 void open_file_dialog_multiple(const std::function<void(bool, const std::list<std::filesystem::path>&)>& callback);
 

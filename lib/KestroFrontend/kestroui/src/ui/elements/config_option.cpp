@@ -94,7 +94,8 @@ ConfigOptionEnum::ConfigOptionEnum(ResourceId id, Element* parent, std::string o
         if (position < choices.size()) on_value_change_(option_id_, ConfigValue(choices[position].value));
     });
     status_label_ = context.create_element<Label>(line, std::string(), theme::Typography::LabelXSM);
-    status_label_->set_color(theme::Color::Primary, -1);
+    // Small text: the light primary reads at 4.5:1 on the dark ground.
+    status_label_->set_color(theme::Color::PrimaryL, -1);
     for (const auto& choice : std::get<kestro::config::ConfigOptionEnumData>(option().data).options)
         radio_->add_option(choice.name);
     update_value();
