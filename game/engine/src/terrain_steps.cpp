@@ -87,14 +87,14 @@ void after_probes(Guest& g, GuestAddr obj, GuestAddr body, bool reflect) {
 
 // Kind-table slot 4's record, 0 when the kind table or the record is missing.
 GuestAddr kind_slot4_record(Guest& g) {
-    const GuestAddr table = g.get(core::kGameState).kind_table();
+    const GuestAddr table = g.get(core::var::game_state).kind_table();
     return table == 0 ? 0 : g.read_u32(table + kKindSlot4Offset);
 }
 
 // The splash of the hook object (the hook record's first word names a block
 // whose first word is the object); skipped when a link or the handler is missing.
 void hook_splash(Guest& g, const GameObject& o) {
-    const GuestAddr hooks = g.get(objects::kHookRecord);
+    const GuestAddr hooks = g.get(objects::var::hook_record);
     if (hooks == 0) return;
     const GuestAddr block = g.view<HookRecord>(hooks).hook_block();
     if (block == 0) return;
@@ -148,7 +148,7 @@ static void body_effect_countdown_step(Guest& g, GuestAddr obj, GuestAddr body) 
     if (effects == 0) return;
     const GuestAddr handler = g.read_u32(effects + kEffectTrailHandler);
     const CollisionBody b = g.view<CollisionBody>(body);
-    if (handler == 0 || b.effect_countdown() == 0 || (g.get(core::kGameState).frame_counter() & 1u) == 0) return;
+    if (handler == 0 || b.effect_countdown() == 0 || (g.get(core::var::game_state).frame_counter() & 1u) == 0) return;
     const GameObject o = g.view<GameObject>(obj);
     const f32 vy = o.motion().vel(1);
     g.call_address<void(f32, f32, f32, f32, u32, GuestAddr)>(

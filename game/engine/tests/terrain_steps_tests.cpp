@@ -372,11 +372,11 @@ struct ClassTwoTest : StepTest {
         fx.fake_raw(kSplash, [this](Guest& guest) {
             log.push_back("splash " + std::to_string(std::bit_cast<f32>(static_cast<u32>(guest.ctx->r[kestro::kA3]))));
         });
-        g.get(core::kGameState).set_kind_table(kKindTable);
+        g.get(core::var::game_state).set_kind_table(kKindTable);
         g.write_u32(kKindTable + engine::kKindSlot4Offset, kEffects);
         g.write_u32(kEffects + engine::kEffectEnterHandler, kEnterEffect);
         g.write_u32(kEffects + engine::kEffectTrailHandler, kTrailEffect);
-        g.set(objects::kHookRecord, 0x80362300);
+        g.set(objects::var::hook_record, 0x80362300);
         g.write_u32(0x80362300, kHookBlock);
         g.write_u32(kHookBlock, hook_owner.addr());
         hook_owner.set_work(kHookWork);
@@ -422,8 +422,8 @@ TEST_F(ClassTwoTest, AFloorContactOrThePlayerPlaysNothing) {
 }
 
 TEST_F(ClassTwoTest, MissingRecordsLeaveOutTheirEffectsButNotTheSoundsAndCountdown) {
-    g.set(objects::kHookRecord, 0);
-    g.get(core::kGameState).set_kind_table(0);
+    g.set(objects::var::hook_record, 0);
+    g.get(core::var::game_state).set_kind_table(0);
     transition(0x1005);
     EXPECT_EQ(sounds.size(), 1u);
     EXPECT_TRUE(log.empty());
@@ -431,9 +431,9 @@ TEST_F(ClassTwoTest, MissingRecordsLeaveOutTheirEffectsButNotTheSoundsAndCountdo
     fx.call(fn::body_effect_countdown_step, obj.addr(), kBody);
     EXPECT_EQ(body().effect_countdown(), 5u);
     // A hook record whose block or handler is missing, an effects record without its handlers.
-    g.set(objects::kHookRecord, 0x80362300);
+    g.set(objects::var::hook_record, 0x80362300);
     g.write_u32(kHookWork + engine::kHookSplashHandler, 0);
-    g.get(core::kGameState).set_kind_table(kKindTable);
+    g.get(core::var::game_state).set_kind_table(kKindTable);
     g.write_u32(kEffects + engine::kEffectEnterHandler, 0);
     transition(0x0000);
     transition(0x1005);
@@ -445,7 +445,7 @@ TEST_F(ClassTwoTest, TheCountdownRunsOnOddFramesOnly) {
     body().set_effect_countdown(2);
     obj.set_world_pos(1, 33.0f);
     for (u32 frame = 10; frame < 16; ++frame) {
-        g.get(core::kGameState).set_frame_counter(frame);
+        g.get(core::var::game_state).set_frame_counter(frame);
         fx.call(fn::body_effect_countdown_step, obj.addr(), kBody);
     }
     EXPECT_EQ(log, (std::vector<std::string>{"trail 33", "trail 33"}));
