@@ -16,6 +16,7 @@
 #include "game/objects/frame_queries.h"
 #include "game/objects/manager.h"
 #include "game/objects/transforms.h"
+#include "game/sound/events.h"
 #include "game/sound/requests.h"
 #include "probe_access.h"
 

@@ -19,6 +19,7 @@
 #include "game/gfx/trig.h"
 #include "game/objects/manager.h"
 #include "game/objects/render_records.h"
+#include "game/sound/events.h"
 #include "game/sound/requests.h"
 #include "probe_fixture.h"
 
@@ -361,7 +362,9 @@ struct ClassTwoTest : StepTest {
 
     ClassTwoTest() {
         fx.fake(sound::fn::sound_params_at_screen_pos).returns(0x800F95B0u);
-        fx.fake(sound::fn::sound_event_dispatch).will([this](Guest&, u32 id, GuestAddr p) { sounds.emplace_back(id, p); });
+        fx.fake(sound::fn::sound_event_dispatch).will([this](Guest&, s32 id, GuestAddr p) {
+            sounds.emplace_back(static_cast<u32>(id), p);
+        });
         fx.fake_raw(kEnterEffect, [this](Guest& guest) {
             log.push_back("enter effect " + game::testing::hex(static_cast<u32>(guest.ctx->r[kestro::kA1])) + " " +
                           std::to_string(guest.ctx->r[kestro::kA2]));
