@@ -5,12 +5,13 @@
 #include "kestroui/config/graphics_config.h"
 #include "kestroui/config/standard_tabs.h"
 #include "kestroui/program_config.h"
+#include "screen_filters.h"
 
 namespace velmoran {
 
 void create_settings_tabs() {
     kestroui::config::create_general_tab({.rumble = true, .gyro = false, .mouse = false}, "General");
-    kestroui::config::create_graphics_tab("Graphics");
+    add_screen_filter_options(kestroui::config::create_graphics_tab("Graphics"));
     // The Controls tab has no config: its mappings are the input code's "controls.json".
     kestroui::config::create_sound_tab("Sound");
     velmoran_add_cheat_tabs();
