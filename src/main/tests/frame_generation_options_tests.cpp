@@ -11,6 +11,7 @@
 
 #include "frame_generation.h"
 #include "frame_generation_options.h"
+#include "graphics_tab.h"
 #include "kestro/app_folder.h"
 #include "kestroui/config/config.h"
 #include "kestroui/config/config_registry.h"
@@ -22,22 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using kestro::config::ConfigValue;
 
-kestro::config::Config& graphics() {
-    static kestro::config::Config& config = []() -> kestro::config::Config& {
-        kestro::config::Config& g = kestroui::config::create_graphics_tab("Graphics");
-        velmoran::velmoran_add_frame_generation_options(g);
-        return g;
-    }();
-    return config;
-}
-
-std::size_t index_of(const std::string& id) {
-    const auto& options = graphics().get_schema().options;
-    for (std::size_t i = 0; i < options.size(); ++i)
-        if (options[i].id == id) return i;
-    ADD_FAILURE() << id;
-    return 0;
-}
+kestro::config::Config& graphics() { return velmoran_test::graphics_tab(); }
+std::size_t index_of(const std::string& id) { return velmoran_test::option_index(id); }
 
 FrameGenerationSettings pushed() {
     std::lock_guard lock(frameGenerationMutex);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display_options.h"
+#include "graphics_tab.h"
 #include "kestroui/config/config.h"
 #include "kestroui/config/graphics_config.h"
 #include "screen_filters.h"
@@ -14,28 +15,15 @@ namespace {
 
 using kestro::config::ConfigValue;
 
-kestro::config::Config& graphics() {
-    static kestro::config::Config& config = []() -> kestro::config::Config& {
-        kestro::config::Config& g = kestroui::config::create_graphics_tab("Graphics");
-        velmoran::add_screen_filter_options(g);
-        return g;
-    }();
-    return config;
-}
-
-std::size_t index_of(const std::string& id) {
-    const auto& options = graphics().get_schema().options;
-    for (std::size_t i = 0; i < options.size(); ++i)
-        if (options[i].id == id) return i;
-    ADD_FAILURE() << id;
-    return 0;
-}
+kestro::config::Config& graphics() { return velmoran_test::graphics_tab(); }
+std::size_t index_of(const std::string& id) { return velmoran_test::option_index(id); }
 
 TEST(ScreenFilters, TheOptionsFollowTheGraphicsTabsOwnAndDimmingNeedsHybrid) {
+    EXPECT_GT(index_of("screen_filter"), index_of("ar_option")) << "after the tab's own options";
     const std::size_t filter = index_of("screen_filter");
     EXPECT_EQ(index_of("texture_filter"), filter + 1);
     EXPECT_EQ(index_of("hybrid_dimming"), filter + 2);
-    EXPECT_EQ(filter + 3, graphics().get_schema().options.size()) << "added last";
+    EXPECT_EQ(index_of("frame_generation"), filter + 3) << "frame generation follows";
     const struct {
         std::uint32_t aspect;
         bool disabled;
