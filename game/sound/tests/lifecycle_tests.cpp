@@ -1,6 +1,7 @@
 // The sound layer's life cycle: the frame update's countdown and kind-118
 // request, pause and resume, the output mode and the scene switch, on the real
-// queue and music slots with recording stand-ins at the engine's ring.
+// queue and music slots with recording stand-ins at the engine's ring, and
+// sixty frames from start-up with the whole layer real.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -277,6 +278,66 @@ TEST(SoundStart, TheAudioThreadStartPostsTheRunFlag) {
     auto& run = w.fx.fake(core::fn::audio_run_flag_set);
     w.fx.call(fn::sound_start_audio_thread);
     EXPECT_EQ(run.calls().size(), 1u);
+}
+
+// The start-up and sixty frames with every part of the sound layer real: a
+// one-shot event, a tracked sound that follows a screen position every frame,
+// a scene switch that starts a song and a music command that dims it.
+TEST(SoundRoad, SixtyFramesFromStartUp) {
+    SoundWorld w;
+    Guest& g = w.g;
+    auto& engine_init = w.fx.fake(audio::fn::audio_engine_init);
+    // The music players are idle until a song starts.
+    w.player(0).set_flags(0);
+    w.player(1).set_flags(0);
+    g.set(var::sound_tracked_stop_countdown, s16{-1});
+    g.set(var::sound_kind118_request, kNoKind118Request);
+
+    w.fx.call(fn::sound_system_init);
+    EXPECT_EQ(engine_init.calls().size(), 1u);
+    EXPECT_TRUE(w.take_ring().empty());
+
+    std::vector<std::vector<RingCommand>> frames;
+    for (s32 f = 0; f < 60; ++f) {
+        if (f == 2) w.fx.call(fn::sound_event_play, 143u, GuestAddr{0});
+        if (f >= 4 && f < 10) {
+            const GuestAddr params = w.fx.call(fn::sound_params_at_x, 100);
+            w.fx.call(fn::tracked_sound_start, 117u, 0u, params);
+        }
+        if (f == 10) w.fx.call(fn::sound_set_scene, 1u);
+        if (f == 32) w.player(0).set_flags(audio::kPlayerEnabled);  // the engine started song 1
+        if (f == 40) w.fx.call(fn::music_command, 20u);
+        w.fx.call(fn::sound_frame_update);
+        frames.push_back(w.take_ring());
+    }
+    const RingCommand flush{kFlush, 0};
+    const RingCommand effects_start{word(0x82, 2, 0), 0};
+    const RingCommand effect_voices{word(0x46, 2, 0, 0), u32{kTestVoices} << 24};
+    // Start-up: every channel unmuted, the three players stopped, the effects
+    // sequence started with its voice count.
+    EXPECT_EQ(frames[0], (std::vector<RingCommand>{{0xF2000000u, 0}, {0x83000000u, 0}, {0x83010000u, 0},
+                                                   {0x83020000u, 0}, effects_start, effect_voices, flush}));
+    // Event 143 is sound 386 on voice 0, in the frame it was asked for.
+    EXPECT_EQ(frames[2], (std::vector<RingCommand>{port_write(0, 1, 0), port_write(0, 0, 0), port_write(0, 4, 2),
+                                                   port_write(0, 5, 3), flush}));
+    // The request of frame 4 starts kind 118 (sound 665) after that frame's
+    // flush; it goes out with the next one and is then only steered.
+    EXPECT_EQ(frames[5], (std::vector<RingCommand>{port_write(1, 1, 0), port_write(1, 0, 0), port_write(1, 4, 25),
+                                                   port_write(1, 5, 5), flush}));
+    for (s32 f : {1, 3, 4, 6, 7, 8, 9}) EXPECT_EQ(frames[static_cast<u32>(f)], std::vector<RingCommand>{flush}) << f;
+    // The scene switch stopped every effect and restarted the sequence; song 1
+    // starts on player 0 after its 20 frames of delay.
+    EXPECT_EQ(frames[10], (std::vector<RingCommand>{effects_start, effect_voices, flush}));
+    for (s32 f = 11; f < 31; ++f) EXPECT_EQ(frames[static_cast<u32>(f)], std::vector<RingCommand>{flush}) << f;
+    EXPECT_EQ(frames[31], (std::vector<RingCommand>{{word(0x82, 0, 1), 0}, flush}));
+    // Command 20 dims the playing song to 0.6 in its own frame.
+    const RingCommand dimmed{0x41000000u, bits(0.6f)};
+    for (u32 f = 0; f < frames.size(); ++f) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(std::count(frames[f].begin(), frames[f].end(), flush), 1);
+        EXPECT_EQ(frames[f].back(), flush);
+        EXPECT_EQ(std::count(frames[f].begin(), frames[f].end(), dimmed), f == 40 ? 1 : 0);
+    }
 }
 
 }  // namespace
