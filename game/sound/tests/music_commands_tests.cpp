@@ -226,6 +226,26 @@ TEST(MusicCommands, EachKindOfStep) {
     }
 }
 
+TEST(MusicCommands, ThreeToEightRequestTheirSongs) {
+    const std::pair<s32, s16> cases[] = {{3, 16}, {4, 18}, {5, 22}, {6, 25}, {7, 23}, {8, 19}};
+    for (const auto& [command, song] : cases) {
+        MusicWorld w;
+        w.command(command);
+        EXPECT_EQ(w.main_song(), song) << command;
+        EXPECT_EQ(w.slot(w.main()).kind(), kSongBackground);
+    }
+}
+
+TEST(MusicCommands, EighteenLeavesAMainSongThatReplacedTheTemporaryOne) {
+    MusicWorld w;
+    w.playing_main(5);
+    w.command(9);
+    w.command(27);
+    w.command(18);
+    EXPECT_EQ(w.main_song(), 43);
+    EXPECT_EQ(w.g.get(var::music_temp_song_active), 0);
+}
+
 TEST(MusicCommands, ARequestWithoutAFreeSlotLeavesTheHandleEmpty) {
     MusicWorld w;
     for (u32 i = 0; i < kMusicSlotCount; ++i)
