@@ -48,6 +48,19 @@ void set_main_kind(const Guest& g, s32 kind) {
     if (m != 0) g.view<MusicSlot>(m).set_kind(kind);
 }
 
+// A song handle's slot stopped over `fade` frames; the handle becomes 0.
+void stop_song(const Guest& g, Global<GuestAddr> song_handle, s16 fade) {
+    g.call(fn::music_slot_stop, g.get(song_handle), fade);
+    g.set(song_handle, GuestAddr{0});
+}
+
+// A song started at once (kind 1) into a handle, with nothing muted.
+void play_song_now(const Guest& g, Global<GuestAddr> song_handle, s16 song, s16 fade_in) {
+    const GuestAddr s = g.call(fn::music_slot_play_now, song, fade_in, kSongForeground);
+    g.set(song_handle, s);
+    g.call(fn::music_slot_set_mute_mask, s, u16{0});
+}
+
 void play_main(const Guest& g, s16 song, s16 fade_out = 0) { g.call(fn::music_play_main, song, fade_out); }
 void event(const Guest& g, s32 id) { g.call(fn::sound_event_dispatch, id, GuestAddr{0}); }
 void stop_everything(const Guest& g) { g.call(fn::sound_stop_everything_impl); }
@@ -296,30 +309,16 @@ static void music_handles_clear(Guest& g) {
 }
 GAME_ENTRY(80011360, music_handles_clear)
 
-static void music_stop_main(Guest& g, s16 fade) {
-    g.call(fn::music_slot_stop, main_slot(g), fade);
-    g.set(var::music_main_slot, GuestAddr{0});
-}
+static void music_stop_main(Guest& g, s16 fade) { stop_song(g, var::music_main_slot, fade); }
 GAME_ENTRY(8001137C, music_stop_main)
 
-static void music_play_second(Guest& g, s16 song, s16 fade_in) {
-    const GuestAddr s = g.call(fn::music_slot_play_now, song, fade_in, kSongForeground);
-    g.set(var::music_second_slot, s);
-    g.call(fn::music_slot_set_mute_mask, s, u16{0});
-}
+static void music_play_second(Guest& g, s16 song, s16 fade_in) { play_song_now(g, var::music_second_slot, song, fade_in); }
 GAME_ENTRY(800113B0, music_play_second)
 
-static void music_stop_second(Guest& g, s16 fade) {
-    g.call(fn::music_slot_stop, g.get(var::music_second_slot), fade);
-    g.set(var::music_second_slot, GuestAddr{0});
-}
+static void music_stop_second(Guest& g, s16 fade) { stop_song(g, var::music_second_slot, fade); }
 GAME_ENTRY(80011400, music_stop_second)
 
-static void music_play_third(Guest& g, s16 song, s16 fade_in) {
-    const GuestAddr s = g.call(fn::music_slot_play_now, song, fade_in, kSongForeground);
-    g.set(var::music_third_slot, s);
-    g.call(fn::music_slot_set_mute_mask, s, u16{0});
-}
+static void music_play_third(Guest& g, s16 song, s16 fade_in) { play_song_now(g, var::music_third_slot, song, fade_in); }
 GAME_ENTRY(80011434, music_play_third)
 
 // A second start while the temporary song plays keeps the first saved song.

@@ -41,13 +41,6 @@ struct LifeWorld : SoundWorld {
     void frame_update() { fx.call(fn::sound_frame_update); }
     void scene(s16 s) { fx.call(fn::sound_set_scene, static_cast<u32>(s)); }
     GuestAddr main() const { return g.get(var::music_main_slot); }
-    MusicSlot slot(GuestAddr s) const { return g.view<MusicSlot>(s); }
-    GuestAddr playing_main(s16 song) {
-        fx.call(fn::music_play_main, song, s16{0});
-        slot(main()).set_state(kSlotPlaying);
-        slot(main()).set_player(0);
-        return main();
-    }
 };
 
 TEST(SoundFrame, TheTrackedCountdownStopsOnTheSixthUpdate) {
@@ -102,7 +95,7 @@ TEST(SoundFrame, Kind118FadesWithoutARequestAndFollowsANewOne) {
 
 TEST(SoundPause, TwiceAndResumeTwice) {
     LifeWorld w;
-    const MusicSlot s = w.slot(w.playing_main(5));
+    const MusicSlot s = w.music_slot(w.playing_main(5));
     w.fx.call(fn::sound_pause);
     w.fx.call(fn::sound_pause);
     EXPECT_EQ(w.g.get(var::sound_paused), 1);
@@ -136,7 +129,7 @@ TEST(SoundScenes, SceneZeroStopsTrackedSoundsOnly) {
     w.g.set(var::music_lock_flag, u8{1});
     w.scene(0);
     EXPECT_EQ(w.log, std::vector<std::string>{"stop tracked"});
-    EXPECT_EQ(w.slot(w.main()).song(), 5);
+    EXPECT_EQ(w.music_slot(w.main()).song(), 5);
     EXPECT_EQ(w.g.get(var::sound_scene), 4);
     EXPECT_EQ(w.g.get(var::music_lock_flag), 0);
 }
@@ -162,9 +155,9 @@ TEST(SoundScenes, Scene36OverSong22GivesCommand11) {
     const GuestAddr m = w.playing_main(22);
     w.scene(36);
     EXPECT_EQ(w.main(), m);
-    EXPECT_EQ(w.slot(m).song(), 22);
-    EXPECT_EQ(w.slot(m).kind(), kSongForeground);
-    EXPECT_EQ(w.slot(w.g.get(var::music_second_slot)).song(), 12);
+    EXPECT_EQ(w.music_slot(m).song(), 22);
+    EXPECT_EQ(w.music_slot(m).kind(), kSongForeground);
+    EXPECT_EQ(w.music_slot(w.g.get(var::music_second_slot)).song(), 12);
     EXPECT_EQ(w.g.get(var::sound_scene), 36);
     EXPECT_EQ(w.log, std::vector<std::string>{"stop everything"});
 }
@@ -174,9 +167,9 @@ TEST(SoundScenes, Scene36OtherwisePlaysSong12WithTheMemberMask) {
     w.playing_main(5);
     w.fx.call(fn::music_set_member_bits, 0xFDu);  // bit 1 clear: channel 0
     w.scene(36);
-    EXPECT_EQ(w.slot(w.main()).song(), 12);
-    EXPECT_EQ(w.slot(w.main()).mute_mask(), 0x01);
-    EXPECT_EQ(w.slot(w.main()).start_delay(), 20);
+    EXPECT_EQ(w.music_slot(w.main()).song(), 12);
+    EXPECT_EQ(w.music_slot(w.main()).mute_mask(), 0x01);
+    EXPECT_EQ(w.music_slot(w.main()).start_delay(), 20);
 }
 
 TEST(SoundScenes, Scene15StartsSong36WithVariant2) {
@@ -184,12 +177,12 @@ TEST(SoundScenes, Scene15StartsSong36WithVariant2) {
     const GuestAddr old = w.playing_main(5);
     w.g.set(var::music_scene15_variant, s32{5});
     w.scene(15);
-    const MusicSlot s = w.slot(w.main());
+    const MusicSlot s = w.music_slot(w.main());
     EXPECT_EQ(s.song(), 36);
     EXPECT_EQ(s.start_delay(), 20);
     EXPECT_EQ(w.g.get(var::music_scene15_variant), 2);
     EXPECT_EQ(s.mute_mask(), 0x7808);
-    EXPECT_EQ(w.slot(old).state(), kSlotFadingOut);
+    EXPECT_EQ(w.music_slot(old).state(), kSlotFadingOut);
     EXPECT_EQ(w.cmd(w.g.get(var::sound_cmd_head)).count(), 120);  // the old song's fade
 }
 
@@ -200,8 +193,8 @@ TEST(SoundScenes, Scene50MutesByItsVariant) {
         LifeWorld w;
         w.fx.call(fn::sound_set_scene50_variant, static_cast<u32>(variant));
         w.scene(50);
-        EXPECT_EQ(w.slot(w.main()).song(), 41);
-        EXPECT_EQ(w.slot(w.main()).mute_mask(), mask);
+        EXPECT_EQ(w.music_slot(w.main()).song(), 41);
+        EXPECT_EQ(w.music_slot(w.main()).mute_mask(), mask);
     }
 }
 
@@ -231,8 +224,8 @@ TEST(SoundScenes, TheSwitchUndoesFlagsDimTemporarySongAndMode3) {
     EXPECT_EQ(w.g.get(var::music_temp_song_active), 0);
     EXPECT_EQ(w.g.get(var::music_dim_flag), 0);
     EXPECT_EQ(w.g.get(var::music_channel_mode), 1);
-    EXPECT_EQ(w.slot(w.main()).song(), 3);
-    EXPECT_EQ(w.slot(w.main()).mute_mask(), 0x7800);  // mode 1 on the new song
+    EXPECT_EQ(w.music_slot(w.main()).song(), 3);
+    EXPECT_EQ(w.music_slot(w.main()).mute_mask(), 0x7800);  // mode 1 on the new song
 }
 
 TEST(SoundScenes, SwitchingWhilePausedResumesFirst) {
@@ -259,7 +252,7 @@ TEST(SoundScenes, Scene49HoldsEveryCommandUntilTheResetReply) {
     EXPECT_TRUE(w.take_ring().empty());
     EXPECT_GT(w.polls, 0u);
     // Song 40 waits in the queue behind the reset with the effects sequence.
-    EXPECT_EQ(w.slot(w.main()).song(), 40);
+    EXPECT_EQ(w.music_slot(w.main()).song(), 40);
     // The engine's reset stopped the music players.
     w.player(0).set_flags(0);
     w.player(1).set_flags(0);

@@ -40,19 +40,10 @@ struct MusicWorld : SoundWorld {
     }
 
     void command(s32 c) { fx.call(fn::music_command, static_cast<u32>(c)); }
-    MusicSlot slot(GuestAddr s) const { return g.view<MusicSlot>(s); }
     GuestAddr main() const { return g.get(var::music_main_slot); }
     GuestAddr second() const { return g.get(var::music_second_slot); }
     GuestAddr third() const { return g.get(var::music_third_slot); }
-    s16 main_song() const { return main() == 0 ? s16{-1} : slot(main()).song(); }
-    // A main song that plays on player 0.
-    GuestAddr playing_main(s16 song) {
-        fx.call(fn::music_play_main, song, s16{0});
-        const MusicSlot s = slot(main());
-        s.set_state(kSlotPlaying);
-        s.set_player(0);
-        return main();
-    }
+    s16 main_song() const { return main() == 0 ? s16{-1} : music_slot(main()).song(); }
     // The queued stop of a player: its fade, or -1 without one.
     s32 queued_stop_fade(s16 player) const {
         for (GuestAddr e = g.get(var::sound_cmd_head); e != 0; e = cmd(e).next())
@@ -80,20 +71,20 @@ const CommandCase kCommandCases[] = {
          EXPECT_EQ(w.g.get(var::music_lock_flag), 1);
          EXPECT_EQ(w.g.get(var::sound_tracked_stop_countdown), 5);
          EXPECT_EQ(w.main_song(), 26);
-         EXPECT_EQ(w.slot(w.main()).kind(), kSongBackground);
+         EXPECT_EQ(w.music_slot(w.main()).kind(), kSongBackground);
          EXPECT_EQ(w.log, (std::vector<std::string>{"stop everything", "event 660", "event 134"}));
      }},
     {"3 to 8 replace the main song at once and fade the second out",
      [](MusicWorld& w) {
          w.playing_main(5);
          w.fx.call(fn::music_play_second, s16{12}, s16{0});
-         w.slot(w.second()).set_state(kSlotPlaying);
-         w.slot(w.second()).set_player(1);
+         w.music_slot(w.second()).set_state(kSlotPlaying);
+         w.music_slot(w.second()).set_player(1);
      },
      {4},
      [](MusicWorld& w) {
          EXPECT_EQ(w.main_song(), 18);
-         EXPECT_EQ(w.slot(w.main()).state(), kSlotRequested);
+         EXPECT_EQ(w.music_slot(w.main()).state(), kSlotRequested);
          EXPECT_EQ(w.second(), 0u);
          EXPECT_EQ(w.queued_stop_fade(0), 0);
          EXPECT_EQ(w.queued_stop_fade(1), 60);
@@ -113,9 +104,9 @@ const CommandCase kCommandCases[] = {
      {10},
      [](MusicWorld& w) {
          EXPECT_EQ(w.main_song(), 7);
-         EXPECT_EQ(w.slot(w.main()).kind(), kSongBackground);
-         EXPECT_EQ(w.slot(w.third()).song(), 31);
-         EXPECT_EQ(w.slot(w.third()).kind(), kSongForeground);
+         EXPECT_EQ(w.music_slot(w.main()).kind(), kSongBackground);
+         EXPECT_EQ(w.music_slot(w.third()).song(), 31);
+         EXPECT_EQ(w.music_slot(w.third()).kind(), kSongForeground);
      }},
     {"11 with every member bit mutes channel 8 of song 12",
      [](MusicWorld& w) {
@@ -124,16 +115,16 @@ const CommandCase kCommandCases[] = {
      },
      {11},
      [](MusicWorld& w) {
-         EXPECT_EQ(w.slot(w.main()).kind(), kSongForeground);
-         EXPECT_EQ(w.slot(w.second()).song(), 12);
-         EXPECT_EQ(w.slot(w.second()).mute_mask(), 0x100);
+         EXPECT_EQ(w.music_slot(w.main()).kind(), kSongForeground);
+         EXPECT_EQ(w.music_slot(w.second()).song(), 12);
+         EXPECT_EQ(w.music_slot(w.second()).mute_mask(), 0x100);
      }},
     {"11 with no member bit mutes channels 0 to 8",
      [](MusicWorld& w) {
          w.playing_main(22);
          w.fx.call(fn::music_set_member_bits, 0u);
      },
-     {11}, [](MusicWorld& w) { EXPECT_EQ(w.slot(w.second()).mute_mask(), 0x1FF); }},
+     {11}, [](MusicWorld& w) { EXPECT_EQ(w.music_slot(w.second()).mute_mask(), 0x1FF); }},
     {"17 while dimmed undims first and closes with 48",
      [](MusicWorld& w) {
          w.playing_main(5);
@@ -144,20 +135,20 @@ const CommandCase kCommandCases[] = {
          EXPECT_EQ(w.g.get(var::music_dim_flag), 0);
          EXPECT_EQ(w.g.get(var::music_lock_flag), 1);
          EXPECT_EQ(w.main_song(), 48);
-         EXPECT_EQ(w.slot(w.main()).volume().target(), 1.0f);
+         EXPECT_EQ(w.music_slot(w.main()).volume().target(), 1.0f);
          EXPECT_EQ(w.log, tail({"level loops 0 0", "stop tracked"}, "event 203"));
      }},
     {"20 dims the music to 0.6", [](MusicWorld& w) { w.playing_main(5); }, {20},
      [](MusicWorld& w) {
          EXPECT_EQ(w.g.get(var::music_dim_flag), 1);
-         EXPECT_EQ(bits(w.slot(w.main()).volume().target()), 0x3F19999Au);
-         EXPECT_EQ(w.slot(w.main()).volume().frames(), 0);
+         EXPECT_EQ(bits(w.music_slot(w.main()).volume().target()), 0x3F19999Au);
+         EXPECT_EQ(w.music_slot(w.main()).volume().frames(), 0);
          EXPECT_TRUE(w.log.empty());
      }},
     {"21 undims and stops the side-0 loops", [](MusicWorld& w) { w.playing_main(5); }, {20, 21},
      [](MusicWorld& w) {
          EXPECT_EQ(w.g.get(var::music_dim_flag), 0);
-         EXPECT_EQ(w.slot(w.main()).volume().target(), 1.0f);
+         EXPECT_EQ(w.music_slot(w.main()).volume().target(), 1.0f);
          EXPECT_EQ(w.log, std::vector<std::string>{"level loops 0 0"});
      }},
     {"26 clears the event counter and closes with 58",
@@ -180,15 +171,15 @@ const CommandCase kCommandCases[] = {
      }},
     {"32 lowers the main song to 0.7 at once", [](MusicWorld& w) { w.playing_main(5); }, {32},
      [](MusicWorld& w) {
-         EXPECT_EQ(bits(w.slot(w.main()).volume().target()), 0x3F333333u);
-         EXPECT_EQ(w.slot(w.main()).volume().frames(), 0);
+         EXPECT_EQ(bits(w.music_slot(w.main()).volume().target()), 0x3F333333u);
+         EXPECT_EQ(w.music_slot(w.main()).volume().frames(), 0);
          EXPECT_EQ(w.log, std::vector<std::string>{"stop tracked"});
      }},
     {"37 stops the main song over 180 frames and plays 49", [](MusicWorld& w) { w.playing_main(5); }, {37},
      [](MusicWorld& w) {
          EXPECT_EQ(w.main(), 0u);
          EXPECT_EQ(w.queued_stop_fade(0), 180);
-         EXPECT_EQ(w.slot(w.third()).song(), 49);
+         EXPECT_EQ(w.music_slot(w.third()).song(), 49);
      }},
     {"39 starts kind 109 and fades it in", nullptr, {39},
      [](MusicWorld& w) {
@@ -209,7 +200,7 @@ const CommandCase kCommandCases[] = {
     {"50 and -1 are ignored", [](MusicWorld& w) { w.playing_main(5); }, {50, -1},
      [](MusicWorld& w) {
          EXPECT_EQ(w.main_song(), 5);
-         EXPECT_EQ(w.slot(w.main()).state(), kSlotPlaying);
+         EXPECT_EQ(w.music_slot(w.main()).state(), kSlotPlaying);
          EXPECT_EQ(w.queued(), 0u);
          EXPECT_TRUE(w.log.empty());
      }},
@@ -232,7 +223,7 @@ TEST(MusicCommands, ThreeToEightRequestTheirSongs) {
         MusicWorld w;
         w.command(command);
         EXPECT_EQ(w.main_song(), song) << command;
-        EXPECT_EQ(w.slot(w.main()).kind(), kSongBackground);
+        EXPECT_EQ(w.music_slot(w.main()).kind(), kSongBackground);
     }
 }
 
@@ -280,7 +271,7 @@ TEST(MusicChannelModes, ModeTwoMutesAndLowersThePitchGroupBySong) {
     for (const ModeTwoCase& c : cases) {
         SCOPED_TRACE(c.song);
         MusicWorld w;
-        const MusicSlot s = w.slot(w.playing_main(c.song));
+        const MusicSlot s = w.music_slot(w.playing_main(c.song));
         s.set_pitch_mask(0x1234);
         mode(w, 2);
         EXPECT_EQ(w.g.get(var::music_channel_mode), 2);
@@ -296,7 +287,7 @@ TEST(MusicChannelModes, ModeTwoMutesAndLowersThePitchGroupBySong) {
 TEST(MusicChannelModes, Song36GoesThroughTheScene15Variant) {
     MusicWorld w;
     w.g.set(var::sound_scene, kVariantScene15);
-    const MusicSlot s = w.slot(w.playing_main(36));  // starts with variant 2
+    const MusicSlot s = w.music_slot(w.playing_main(36));  // starts with variant 2
     EXPECT_EQ(s.mute_mask(), 0x7808);
     w.fx.call(fn::music_set_scene15_variant, s16{4});
     mode(w, 2);
@@ -317,7 +308,7 @@ TEST(MusicChannelModes, Song36GoesThroughTheScene15Variant) {
 
 TEST(MusicChannelModes, ThePitchGroupStaysWhenTheModeReturnsToZero) {
     MusicWorld w;
-    const MusicSlot s = w.slot(w.playing_main(10));
+    const MusicSlot s = w.music_slot(w.playing_main(10));
     mode(w, 2);
     mode(w, 0);
     EXPECT_EQ(s.pitch_mask(), 0x0391);
@@ -330,7 +321,7 @@ TEST(MusicChannelModes, ThePitchGroupStaysWhenTheModeReturnsToZero) {
 
 TEST(MusicChannelModes, SongsWithoutModesOnlyStoreTheMode) {
     MusicWorld w;
-    const MusicSlot s = w.slot(w.playing_main(12));
+    const MusicSlot s = w.music_slot(w.playing_main(12));
     mode(w, 3);
     EXPECT_EQ(w.g.get(var::music_channel_mode), 3);
     EXPECT_EQ(s.mute_mask(), 0);
@@ -341,7 +332,7 @@ TEST(MusicSyncValue, ReadsChannel15OfTheMainPlayerAndReportsUnavailableAsOne) {
     MusicWorld w;
     s32 answer = 7;
     auto& read = w.fx.fake(audio::fn::audio_read_channel_var).will([&](Guest&, u32, u32, u32) { return answer; });
-    w.slot(w.playing_main(5)).set_player(1);
+    w.music_slot(w.playing_main(5)).set_player(1);
     EXPECT_EQ(w.fx.call(fn::music_read_sync_value), 7);
     answer = -1;
     EXPECT_EQ(w.fx.call(fn::music_read_sync_value), 1);
