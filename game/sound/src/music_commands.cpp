@@ -22,7 +22,7 @@ constexpr s32 kQuietEvent = 215;
 // Volumes of the main and second songs.
 constexpr f32 kVolumePaused = 0.5f;
 constexpr f32 kVolumeDimmed = 0.6f;  // 0x3F19999A
-constexpr f32 kVolumeLowered = 0.7f; // 0x3F333333
+constexpr f32 kVolumeLowered = 0.7f;  // 0x3F333333
 // Mode 2 slows the song and lowers the pitch of its pitch group.
 constexpr f32 kLowPitch = 0.67f;  // 0x3F2B851F
 constexpr s16 kLowTempo = -60;
@@ -152,8 +152,6 @@ static void sound_event_215_ten_times(Guest& g) {
 }
 GAME_ENTRY(80010A30, sound_event_215_ten_times)
 
-// Commands 17, 26 and the others that end a stage: everything stopped, a
-// closing song, ten quiet events and a last event.
 namespace {
 // Command 21, which several commands give first when the music is dimmed: the
 // dim ends and the level loops of side 0 stop. The game's command branches to
@@ -164,6 +162,8 @@ void undim(Guest& g) {
     g.call(fn::sound_level_loops_impl, 0, s16{0});
 }
 
+// Commands 17, 26 and the others that end a stage: everything stopped, a
+// closing song, ten quiet events and a last event.
 void closing(Guest& g, bool lock_first, bool reset_counter, s16 song, s32 last_event) {
     if (lock_first) g.set(var::music_lock_flag, u8{1});
     if (g.get(var::music_dim_flag) != 0) undim(g);
