@@ -53,6 +53,19 @@ bool wait_for_exit(pid_t pid, int& status, std::chrono::seconds limit) {
     return false;
 }
 
+// Asks the window to close, as a window manager does.
+void ask_to_close(Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
 // In the child: a home of the test's own, the dummy sound driver, and the
 // given working folder.
 void enter_test_home(const std::filesystem::path& home, const std::filesystem::path& working_folder) {
@@ -116,17 +129,7 @@ TEST(ProgramWindow, OpensAndClosesCleanly) {
         EXPECT_FALSE(fixed);
     }
 
-    // Close it as a window manager does.
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-
+    ask_to_close(display, window);
     if (!wait_for_exit(pid, status, std::chrono::seconds(60))) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
@@ -324,15 +327,7 @@ Window wait_for_text(Display* display, pid_t pid, int& status) {
 
 // Closes the window as a window manager does and returns the program's status.
 int close_window(Display* display, Window window, pid_t pid) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
+    ask_to_close(display, window);
     return finish(pid, std::chrono::seconds(60));
 }
 
