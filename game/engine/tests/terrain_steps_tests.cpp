@@ -529,6 +529,15 @@ TEST_F(ThreeProbeTest, RisingResolvesNothingOnACarrierAndClearsTheChosenHit) {
     EXPECT_EQ(probe(3).hit(), 0u);
 }
 
+// The game's one caller always has a work area; without one nothing is read or written there.
+TEST_F(ThreeProbeTest, AnObjectWithoutAWorkAreaStillMoves) {
+    obj.set_work(0);
+    place(0.0f, 90.0f, 0.0f, 100.0f);
+    pushes = {{4, {1, 0.0f, -2.0f}}};
+    run();
+    EXPECT_EQ(obj.pos(1), 88.0f);
+}
+
 TEST(TerrainStepRows, EveryVramIsRegistered) {
     EXPECT_EQ(
         game::testing::unregistered(

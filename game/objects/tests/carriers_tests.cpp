@@ -484,6 +484,24 @@ TEST_F(PlacementTest, APositionCallbackGetsTheAddressOfTheRidersWorldPosition) {
     EXPECT_EQ(b.pos(0), 40.0f);
 }
 
+// The game copied from address 0 for a type without the element, and called
+// address 0 for a group without a notify handler.
+TEST_F(CarrierTest, MissingElementsAndHandlersLeaveEverythingAsItWas) {
+    fx.fake(fn::type_data_get_first).returns(0u);
+    fx.fake(fn::type_data_get_second).returns(0u);
+    const GameObject o = collider(1, 0.0f, 0.0f);
+    fx.call(fn::collision_record_load_box, o.addr(), body(o).record_addr());
+    fx.call(fn::collision_record_load_carrier_box, o.addr(), body(o).record_addr());
+    EXPECT_EQ(record(o).box_half(1), 4);
+    EXPECT_EQ(record(o).box_source(), 0u);
+    EXPECT_EQ(record(o).carry_data(), 0u);
+    const GameObject r = rider(2, 105.0f, 90.0f);
+    land(fn::carrier_land_box);
+    ASSERT_EQ(r.parent(), carrier.addr());
+    fx.call(fn::rider_notify_carrier_group, r.addr());
+    EXPECT_EQ(r.parent(), carrier.addr());
+}
+
 TEST(CarrierRows, EveryVramIsRegistered) {
     EXPECT_EQ(
         game::testing::unregistered(

@@ -293,6 +293,21 @@ TEST_F(CollisionPassTest, ATesterThatLeavesDuringAResponseEndsItsScan) {
     }
 }
 
+// A tester that lost its body while listed is passed over, where the game
+// read the body at address 0; the testers after it still run.
+TEST_F(CollisionPassTest, ATesterWithoutABodyIsPassedOver) {
+    const GameObject lost = collider(0, {0.0f, 0.0f, 0.0f, 0, 0, 0, 5, 5, 5});
+    const GameObject a = collider(1, {0.0f, 0.0f, 0.0f, 0, 0, 0, 5, 5, 5});
+    const GameObject b = collider(2, {0.0f, 0.0f, 0.0f, 0, 0, 0, 5, 5, 5});
+    enter(0, lost);
+    enter(0, a);
+    enter(1, b);
+    lost.set_body(0);
+    run_pass();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].first, a.addr());
+}
+
 TEST_F(CollisionPassTest, APairInBothListsIsHandledFromBothSides) {
     const GameObject a = collider(0, {0.0f, 0.0f, 0.0f, 0, 0, 0, 5, 5, 5});
     const GameObject b = collider(1, {2.0f, 0.0f, 0.0f, 0, 0, 0, 5, 5, 5});
