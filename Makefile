@@ -6,6 +6,7 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+DIFFERENTIAL_RUNS ?= 1000000
 JOBS ?= $(shell nproc)
 GENERATOR := -G Ninja
 
@@ -37,12 +38,13 @@ tsan: setup
 	bash scripts/test.sh $(TSAN_BUILD)
 
 # libFuzzer targets (clang), built apart from the other trees, each run for
-# FUZZ_SECONDS over a copy of its seed corpus.
+# FUZZ_SECONDS over a copy of its seed corpus (the translator's differential
+# target for DIFFERENTIAL_RUNS programs).
 fuzz: setup
 	cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DVELMORAN_FUZZ=ON -DVELMORAN_TESTS=OFF -DVELMORAN_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
-	bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	DIFFERENTIAL_RUNS=$(DIFFERENTIAL_RUNS) bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target bench

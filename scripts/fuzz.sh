@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of a fuzz build for a fixed time each. New inputs go to
+# Runs every fuzz target of a fuzz build for a fixed time each (the
+# translator's differential target for a fixed number of programs). New inputs go to
 # a work corpus inside the build folder; the committed seeds are only read.
 # A finding is saved as <build>/fuzz-findings/<target>-crash-... and fails the
 # run: add it to fuzz/corpus/<target> once fixed, so the test suite keeps it.
@@ -16,8 +17,16 @@ for target in "$build"/fuzz/fuzz_*; do
   name=${name#fuzz_}
   work="$build/fuzz-work/$name"
   mkdir -p "$work"
-  echo "== $name: ${seconds}s"
-  if ! "$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
+  # The translator's differential target runs a fixed number of programs
+  # (DIFFERENTIAL_RUNS, a million by default) rather than a time.
+  limit=(-max_total_time="$seconds")
+  if [ "$name" = translator_differential ]; then
+    limit=(-runs="${DIFFERENTIAL_RUNS:-1000000}")
+    echo "== $name: ${DIFFERENTIAL_RUNS:-1000000} programs"
+  else
+    echo "== $name: ${seconds}s"
+  fi
+  if ! "$target" "${limit[@]}" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
        -artifact_prefix="$findings/$name-" "$work" "$source_dir/fuzz/corpus/$name"; then
     failed+=("$name")
   fi

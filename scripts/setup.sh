@@ -11,13 +11,13 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # runtime libraries
   libsdl2-dev libconcurrentqueue-dev libxxhash-dev xxhash zlib1g-dev libzstd-dev
-  nlohmann-json3-dev libfmt-dev libarchive-dev libzip-dev libstb-dev
+  nlohmann-json3-dev libfmt-dev libarchive-dev liblzma-dev libzip-dev libstb-dev
   libfreetype-dev librsvg2-dev libx11-dev
   # the developer game editor's windows
   libimgui-dev
   # Vulkan (software rendering on lavapipe) and shader tools
   libvulkan-dev libvulkan-volk-dev vulkan-validationlayers mesa-vulkan-drivers vulkan-tools
-  glslang-tools spirv-tools
+  glslang-tools spirv-tools spirv-headers
   # headless windows, archive fixtures and ROM byte-order fixtures (objcopy) for tests
   xvfb xauth zip p7zip-full zstd binutils
   # a MIPS cross compiler: checks of the game's calling convention against

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
+#include <sstream>
 
 #include "input/controller_identity.h"
 #include "input/profiles.h"
@@ -31,9 +33,10 @@ std::string string_member(const json& object, const char* name) {
     return m && m->is_string() ? m->get<std::string>() : std::string{};
 }
 
-bool parse_json_stream(std::istream& stream, json& value) {
-    if (!stream.good()) return false;
+bool parse_json_text(const std::optional<std::string>& text, json& value) {
+    if (!text) return false;
     try {
+        std::istringstream stream(*text);
         stream >> value;  // the first value; whatever follows it is not read
         return true;
     } catch (const json::exception&) {
@@ -41,12 +44,11 @@ bool parse_json_stream(std::istream& stream, json& value) {
     }
 }
 
+// Only regular files of a sane size are read: a folder, a pipe or a device
+// in the file's place gives the backup, then the defaults.
 bool read_controls_file(const std::filesystem::path& path, json& value) {
-    std::ifstream in(path, std::ios::in | std::ios::binary);
-    if (parse_json_stream(in, value)) return true;
-    std::ifstream bak;
-    kestro::open_backup_input(bak, path);
-    return parse_json_stream(bak, value);
+    if (parse_json_text(kestro::read_app_file_text(path), value)) return true;
+    return parse_json_text(kestro::read_app_file_text(kestro::append_path_suffix(path, ".bak")), value);
 }
 
 bool write_controls_file(const std::filesystem::path& path, const json& value) {

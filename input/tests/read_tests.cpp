@@ -15,6 +15,7 @@
 #include "kestro/runtime_state.h"
 #include "sdl_controllers.h"
 #include "tidewright/controllers.h"
+#include "tidewright/os_records.h"
 
 namespace kestroinput {
 namespace {
@@ -68,9 +69,8 @@ struct ReadTest : ::testing::Test {
         tidewright::os_cont_start_read_data_bridge(rdram, &ctx);
         ctx.r[kestro::kA0] = kPads;
         tidewright::os_cont_get_read_data_bridge(rdram, &ctx);
-        const std::uint32_t at = kPads + tidewright::guest_pad::kSize * channel;
-        return {kestro::read_u16(rdram, at), static_cast<std::int8_t>(kestro::read_u8(rdram, at + 2)),
-                static_cast<std::int8_t>(kestro::read_u8(rdram, at + 3)), kestro::read_u8(rdram, at + 4)};
+        const tidewright::ContPad pad(rdram, kPads + tidewright::ContPad::kSize * channel);
+        return {pad.buttons(), pad.stick_x(), pad.stick_y(), pad.error()};
     }
     static void expect_stick(const Pad& pad, float x, float y) {
         const tidewright::StickPosition s = tidewright::octagon_stick(x, y);

@@ -7,26 +7,30 @@ namespace Vexa {
 
 namespace {
 
-class UbershaderOnlyBuilder final : public RasterShaderBuilder {
+class ProgramShaderBuilder final : public RasterShaderBuilder {
 public:
     std::unique_ptr<RasterUbershader> createUbershader(vorne::RenderDevice* device, vorne::RenderShaderFormat format,
                                                        const Multisampling& multisampling, ShaderLibrary* library,
                                                        uint32_t threadCount) override {
         return std::make_unique<RasterUbershader>(device, format, multisampling, library, threadCount);
     }
-    void parseSpirvTemplates(SpirvTemplates&) override {}
-    std::unique_ptr<SpecializedRasterShader> buildSpecialized(vorne::RenderDevice*, const ShaderDescription&,
-                                                              const RasterUbershader&, vorne::RenderShaderFormat,
-                                                              const Multisampling&, DxcShaderCompiler&,
-                                                              const SpirvTemplates&) override {
-        return nullptr;
+    void parseSpirvTemplates(SpirvTemplates& templates) override { loadRasterTemplates(templates); }
+    std::unique_ptr<SpecializedRasterShader> buildSpecialized(vorne::RenderDevice* device,
+                                                              const ShaderDescription& description,
+                                                              const RasterUbershader& ubershader,
+                                                              vorne::RenderShaderFormat format,
+                                                              const Multisampling& multisampling,
+                                                              DxcShaderCompiler& compiler,
+                                                              const SpirvTemplates& templates) override {
+        return SpecializedRasterShader::build(device, description, ubershader.pipelineLayout.get(), format, multisampling,
+                                              compiler, templates);
     }
 };
 
 }  // namespace
 
 RasterShaderBuilder& defaultRasterShaderBuilder() {
-    static UbershaderOnlyBuilder builder;
+    static ProgramShaderBuilder builder;
     return builder;
 }
 

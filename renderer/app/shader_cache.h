@@ -19,29 +19,12 @@
 #include "draw_call.h"
 #include "multisampling.h"
 #include "raster_ubershader.h"
+#include "specialized_raster_shader.h"
 #include "vorne/render_interface.h"
 
 namespace Vexa {
 
 class ShaderLibrary;
-
-// One compiled specialised shader with its pipeline (the framebuffer code's).
-class SpecializedRasterShader {
-public:
-    virtual ~SpecializedRasterShader() = default;
-};
-
-// A parsed SPIR-V module that specialised shaders are made from.
-class SpirvSpecializer {
-public:
-    virtual ~SpirvSpecializer() = default;
-};
-
-// The HLSL compiler of specialised shaders on D3D12. No compiler runs for
-// SPIR-V on this platform, so it holds nothing here.
-class DxcShaderCompiler {};
-
-using SpirvTemplates = std::array<std::unique_ptr<SpirvSpecializer>, 10>;
 
 // Makes the raster shaders the cache owns. `buildSpecialized` may run on
 // several compiler threads at once.
@@ -59,8 +42,8 @@ public:
         const SpirvTemplates& templates) = 0;
 };
 
-// The builder of the program: the real ubershader; no specialised shaders
-// until their compiler exists.
+// The builder of the program: the real ubershader, and specialised shaders
+// from the embedded SPIR-V templates.
 RasterShaderBuilder& defaultRasterShaderBuilder();
 
 class ShaderCache;

@@ -180,8 +180,8 @@ struct FrameServiceParts {
 // The program's services: the workload thread's own framebuffer renderer and
 // GPU vertex processor (never the interpreter's), the shared frame state's
 // framebuffer manager and render targets, the texture cache, recording on the
-// workload worker. Pair preparation is the renderer's, which prepares no draw
-// instructions yet.
+// workload worker. Pair preparation is the renderer's: each prepared pair
+// takes the draws it prepared off the frame's draw limit.
 class ProgramFrameServices : public FrameServices {
 public:
     explicit ProgramFrameServices(const FrameServiceParts& parts);

@@ -144,6 +144,9 @@ struct DrawCall {
     uint32_t rspIndexStart = 0;     // first index in the RSP face-index list
     uint32_t presetMatch = 0;
     uint8_t presetEnabled = 1;
+    // RGBA8 colour that replaces the draw's output while the inspector
+    // highlights it; 0 = none.
+    uint32_t highlightColor = 0;
 
     // Other-mode high bits 20-21: 0 one cycle, 1 two cycles, 2 copy, 3 fill.
     uint32_t cycleType() const { return (otherModeH >> 20) & 3; }

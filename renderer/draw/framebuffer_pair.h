@@ -62,7 +62,8 @@ struct EstimatedLight {
 static_assert(sizeof(EstimatedLight) == 80);
 
 struct Projection {
-    enum Kind : uint32_t { Perspective = 1, Orthographic = 2, Rectangle = 3 };
+    // ScreenTriangles: triangles sent straight to the RDP, in native pixels.
+    enum Kind : uint32_t { Perspective = 1, Orthographic = 2, Rectangle = 3, ScreenTriangles = 4 };
     uint32_t kind = Perspective;
     uint32_t transformIndex = 0;  // also the index into the workload's viewport records
     ReusedList<DrawCall> drawCalls;

@@ -457,6 +457,8 @@ void FramebufferRenderer::recordList(CommandWorker* worker, FramebufferPairRecor
         case DrawInstructionKind::Clear: {
             const int32_t* r = instruction.payload.clear.rect;
             const float* c = instruction.payload.clear.color;
+            // A fill wholly outside the target clears nothing.
+            if (r[0] >= r[2] || r[1] >= r[3]) break;
             const RenderTarget* target = hasColor ? targets.colorTarget : targets.depthTarget;
             const bool whole = target != nullptr && r[0] == 0 && r[1] == 0 && r[2] == int32_t(target->width) &&
                                r[3] == int32_t(target->height);

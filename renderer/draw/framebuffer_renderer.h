@@ -76,6 +76,26 @@ struct DrawInstruction {
     uint8_t flags = 0;
 };
 
+// A rectangle in target pixels: left, top, right, bottom.
+using PixelRect = std::array<int32_t, 4>;
+
+// `rect` in target pixels at `resolutionScale` (x, y), compressed by
+// `horizontalScale` around each edge's screen origin (1/1024 of
+// `nativeWidth`; 2048 and above: none, the picture's centre), the origin
+// pulled towards the centre as `extensionWeight` falls from 1 to 0. Edges
+// with an origin are snapped to whole native pixels of the scaled grid and
+// then moved left by `misalignment` columns. A null rectangle gives zeros.
+PixelRect convertRect(const FixedRect& rect, const float resolutionScale[2], float horizontalScale, float extensionWeight,
+                      int32_t misalignment, uint16_t leftOrigin, uint16_t rightOrigin, uint32_t nativeWidth);
+
+// The colours a fill clears to. Red in the top byte, each channel / 255.
+std::array<float, 4> rgba32ToFloat4(uint32_t color);
+// RGBA 5551: each 5-bit channel widened to (c x 8) OR (c / 4), / 255; alpha 1
+// when bit 0 is set.
+std::array<float, 4> rgba16ToFloat4(uint16_t color);
+// The console's 16-bit depth (exponent bits 13-15, mantissa bits 2-12) as 0 to 1.
+float depth16ToFloat(uint16_t depth);
+
 // What the shaders read of an instruction's draw, one per instruction.
 struct RenderIndices {
     uint32_t instanceIndex;
@@ -145,9 +165,10 @@ public:
     // viewport, targets and parameters), reused across frames.
     FramebufferPairRecord& addPreparedPair();
     // Prepares the next pair: its record's parameters, descriptor sets,
-    // viewport and targets, and its draws' instructions. Returns how many draw
-    // calls it prepared. Draw instructions are not made yet: the pair records
-    // its target barriers and nothing else.
+    // viewport and targets, and one instruction (and render-index entry) per
+    // draw call, at most `drawLimit` of them. Returns how many draw calls it
+    // prepared. Uses a compiled specialised pipeline when the shader cache
+    // holds one, else the ubershader's; it never waits for either.
     uint32_t prepareFramebufferPair(const FramebufferPairInputs& inputs);
     // Fills the texture samplings of draw textures [first, first + count):
     // tile copies (by id, from the framebuffer manager's copies) take free

@@ -1,7 +1,8 @@
 // aspMain on a frame of 24 voices (per voice and tick: codebook load, sample
 // load, ADPCM decode, resample, envelope set-up and mixer; three ticks of 184
-// samples), timed against the reference model doing the same work. Reports the
-// realtime factor: seconds of audio produced per second of processor time.
+// samples), timed against the audio's own duration. Also reports the realtime
+// factor (seconds of audio produced per second of processor time) and the
+// ratio to the reference model doing the same work.
 #include <cstdint>
 #include <ctime>
 #include <random>
@@ -97,18 +98,35 @@ struct Frame {
     }
 };
 
+// The goal is real time: 24 voices at least 200 times faster than the audio
+// plays, so a task may take at most 1/200 of the audio it makes. The row's
+// reference is that audio's own duration, and its ratio the processor time of
+// a task over it (the processor time the runs took, not the wall time, which a
+// busy machine stretches). How the microcode compares with the reference
+// model doing the same work on host vectors is a side counter.
 void BM_AspMainVoiceFrame(benchmark::State& state) {
     Frame frame;
-    velmoran_bench::measure_against(
-        state, 2.0, [&] { frame.run(); }, [&] { frame.reference(); }, 8);
-    // Audio seconds per processor second of aspMain: the processor time the
-    // runs took, not the wall time, which a busy machine stretches.
-    constexpr int kRuns = 64;
-    const std::clock_t t0 = std::clock();
-    for (int i = 0; i < kRuns; ++i) frame.run();
-    const double per_task = static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC / kRuns;
-    state.counters["realtime"] = per_task > 0 ? (double{kTicks} * kSamples / kRate) / per_task : 0;
-    state.counters["realtime_goal"] = 200;
+    constexpr double kAudioSeconds = double{kTicks} * kSamples / kRate;
+    constexpr double kRealTimeFactor = 200;
+    constexpr int kBatch = 8;
+    const auto processor_seconds = [](auto&& work) {
+        const std::clock_t t0 = std::clock();
+        for (int i = 0; i < kBatch; ++i) work();
+        return static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
+    };
+    double task_seconds = 0, reference_seconds = 0;
+    for (auto _ : state) {
+        const double t = processor_seconds([&] { frame.run(); });
+        task_seconds += t;
+        reference_seconds += processor_seconds([&] { frame.reference(); });
+        state.SetIterationTime(t);
+    }
+    const double runs = static_cast<double>(state.iterations()) * kBatch;
+    state.SetItemsProcessed(static_cast<std::int64_t>(runs));
+    state.counters["ratio"] = runs > 0 ? task_seconds / runs / kAudioSeconds : 0.0;
+    state.counters["goal"] = 1 / kRealTimeFactor;
+    state.counters["realtime"] = task_seconds > 0 ? runs * kAudioSeconds / task_seconds : 0.0;
+    state.counters["vs_reference"] = reference_seconds > 0 ? task_seconds / reference_seconds : 0.0;
 }
 VELMORAN_GOAL_BENCHMARK(BM_AspMainVoiceFrame);
 

@@ -237,7 +237,7 @@ void list_settings(const CommandLineServices& services) {
 
 // ---- Parsing ----
 
-void print_usage(std::FILE* out) {
+void print_usage(std::FILE* out, const std::function<bool(std::string_view)>& has_setting) {
     std::fputs("Usage: Velmoran [options]\n\nStarting:\n", out);
     print_option_line(out, "--rom <file>",
                       "Pick the ROM (.z64, .n64, .v64, or inside a .zip or .7z), as the launcher does.");
@@ -246,6 +246,7 @@ void print_usage(std::FILE* out) {
     print_option_line(out, "--fullscreen", "Fullscreen.");
     print_option_line(out, "--windowed", "Windowed.");
     for (const SettingAlias& row : setting_aliases) {
+        if (has_setting && !has_setting(row.setting_id)) continue;
         print_option_line(out, "--" + std::string(row.alias) + " <value>", row.help);
     }
     print_option_line(out, "--set <option>=<value>",
@@ -270,7 +271,7 @@ bool parse_command_line(int argc, const char* const* argv, CommandLineOptions& o
         };
 
         if (arg == "-h" || arg == "/?" || arg == "--help") {
-            print_usage(output.out);
+            print_usage(output.out, output.has_setting);
             return false;
         }
         if (arg == "--rom") {
@@ -345,6 +346,12 @@ bool parse_command_line(int argc, const char* const* argv, CommandLineOptions& o
         options.runtime_args.emplace_back(kModGameId);
     }
     return true;
+}
+
+bool program_has_setting(std::string_view setting_id) {
+    CommandLineServices services;
+    services.find_config = [](const std::string& config_id) { return kestroui::config::find_config(config_id); };
+    return config_with_option(services, std::string(setting_id)) != nullptr;
 }
 
 CommandLineServices default_command_line_services() {

@@ -73,6 +73,9 @@ struct CommandLineOptions {
 struct CommandLineOutput {
     std::FILE* out = stdout;
     std::FILE* err = stderr;
+    // Whether the program has a setting (by id): --help lists only the
+    // aliases of settings it has; every alias when this is empty.
+    std::function<bool(std::string_view setting_id)> has_setting;
 };
 
 // Reads argv[1..argc-1] into `options`. Returns false only when the usage
@@ -80,8 +83,13 @@ struct CommandLineOutput {
 bool parse_command_line(int argc, const char* const* argv, CommandLineOptions& options,
                         const CommandLineOutput& output = {});
 
-// The usage text of --help.
-void print_usage(std::FILE* out);
+// The usage text of --help, with the aliases of the settings that
+// `has_setting` accepts (all of them when it is empty).
+void print_usage(std::FILE* out, const std::function<bool(std::string_view)>& has_setting = {});
+
+// Whether one of the configs the command line reaches has the setting; the
+// settings tabs must have been created.
+bool program_has_setting(std::string_view setting_id);
 
 // What applying the command line uses of the rest of the program.
 struct CommandLineServices {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio_output.h"
+#include "cheats.h"
 #include "command_line.h"
 #include "crash_handler.h"
 #include "game/native_hooks.h"
@@ -43,11 +44,13 @@
 #include "kestroui/ui/ui_events.h"
 #include "platform/app_window.h"
 #include "platform/audio_device.h"
+#include "platform/process.h"
 #include "portable_mode.h"
 #include "restart.h"
 #include "rom_archives.h"
 #include "runtime_callbacks.h"
 #include "shell_ui.h"
+#include "widescreen.h"
 
 namespace {
 
@@ -80,6 +83,16 @@ bool folder_exists(const std::filesystem::path& path) {
     return std::filesystem::is_directory(path, error);
 }
 
+// An app folder named on the environment counts from the start folder, which
+// the program may leave before it asks for the app folder.
+void anchor_chosen_app_folder() {
+    const char* chosen = std::getenv("APP_FOLDER_PATH");
+    if (chosen == nullptr || *chosen == '\0') return;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(chosen, error);
+    if (!error) platform::set_environment_variable("APP_FOLDER_PATH", absolute.string().c_str());
+}
+
 // Run from elsewhere, the program still finds its assets beside the executable.
 void choose_working_folder() {
     if (folder_exists("assets")) return;
@@ -104,13 +117,19 @@ int main(int argc, char** argv) {
     std::set_terminate(on_terminate);
     attach_parent_console(argc);
 
+    // The settings tabs only register what they hold: --help lists the
+    // aliases of the settings they have.
+    velmoran::create_settings_tabs();
     auto* options = new velmoran::CommandLineOptions();
-    if (!velmoran::parse_command_line(argc, argv, *options)) {
+    velmoran::CommandLineOutput output;
+    output.has_setting = &velmoran::program_has_setting;
+    if (!velmoran::parse_command_line(argc, argv, *options, output)) {
         std::fflush(stdout);
         delete options;
         return 0;
     }
 
+    anchor_chosen_app_folder();
     choose_working_folder();
 
     kestro::Version version;
@@ -183,7 +202,6 @@ int main(int argc, char** argv) {
     kestroui::config::set_load_controls_callback(
         [](const std::filesystem::path& file) { kestroinput::load_controls(file); });
 
-    velmoran::create_settings_tabs();
     kestroui::config::finalize();
     velmoran::set_main_volume_source(&kestroui::config::get_main_volume);
 
@@ -199,6 +217,9 @@ int main(int argc, char** argv) {
     game::NativeHooks hooks;
     hooks.remember_rdram_base = &velmoran::remember_rdram_base;
     hooks.run_ui_callbacks = &kestroui::run_queued_callbacks;
+    hooks.apply_cheats = &velmoran::apply_cheat_codes;
+    hooks.widescreen_pull_x_onscreen = &velmoran::widescreen_pull_x_onscreen_hook;
+    hooks.widescreen_adjust_object_viewport = &velmoran::widescreen_adjust_object_viewport;
     hooks.hook_double_to_u64 = &velmoran::hook_double_to_u64;
     hooks.hook_zero_16_bytes = &velmoran::hook_zero_16_bytes;
     hooks.pak_access_stub_a = &velmoran::pak_access_stub_a;

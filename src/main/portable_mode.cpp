@@ -51,6 +51,8 @@ void choose_portable_mode() {
 void choose_portable_mode(const fs::path& executable_folder) {
     if (executable_folder.empty()) return;
     std::error_code ec;
+    // A chosen app folder wins over every marker; none is written for it.
+    if (std::getenv("APP_FOLDER_PATH")) return;
 
     bool unknown = false;
     if (holds_marker(executable_folder, unknown)) {
@@ -61,7 +63,7 @@ void choose_portable_mode(const fs::path& executable_folder) {
     // A marker in the current folder already makes it the app folder.
     // When that cannot even be tested, leave everything as it is.
     const bool marker_here = holds_marker(".", unknown);
-    if (marker_here || unknown || std::getenv("APP_FOLDER_PATH")) return;
+    if (marker_here || unknown) return;
 
     if (app_data_in_use()) return;
 

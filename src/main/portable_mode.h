@@ -2,7 +2,9 @@
 // Portable mode: settings, saves, mods and the stored ROM kept next to the
 // executable. A "portable.txt" beside the executable asks for it; a fresh
 // installation writes that marker itself, unless the player already keeps
-// data in the usual place or APP_FOLDER_PATH is set. Decided once per start,
+// data in the usual place. With APP_FOLDER_PATH set nothing is decided here:
+// no marker is written and the one beside the executable is not followed (a
+// value that is not empty names the app folder itself). Decided once per start,
 // after the program id is set and before the app folder is computed, which
 // then finds the marker in the current folder.
 #include <filesystem>

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "seven_zip_header.h"
+
 namespace velmoran {
 
 namespace {
@@ -146,7 +148,15 @@ std::vector<std::uint8_t> first_rom_in(std::span<const std::uint8_t> data, Archi
 std::vector<std::uint8_t> load_rom_from_archive(std::span<const std::uint8_t> data) {
     if (data.size() < 4) return {};
     if (starts_with(data, kZipSignature, sizeof kZipSignature)) return first_rom_in(data, ArchiveKind::Zip);
-    if (starts_with(data, kSevenZipSignature, sizeof kSevenZipSignature)) return first_rom_in(data, ArchiveKind::SevenZip);
+    if (starts_with(data, kSevenZipSignature, sizeof kSevenZipSignature)) {
+        // The library sizes its tables by the header's counts before reading
+        // them: a few crafted bytes could make it ask for gigabytes.
+        if (!seven_zip_header_is_bounded(data)) {
+            std::fprintf(stderr, "The 7z archive's header is damaged or declares more than it holds; it is not read.\n");
+            return {};
+        }
+        return first_rom_in(data, ArchiveKind::SevenZip);
+    }
     return {};
 }
 

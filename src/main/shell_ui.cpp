@@ -1,5 +1,6 @@
 #include "shell_ui.h"
 
+#include "cheats.h"
 #include "kestroui/config/config_registry.h"
 #include "kestroui/config/graphics_config.h"
 #include "kestroui/config/standard_tabs.h"
@@ -12,8 +13,7 @@ void create_settings_tabs() {
     kestroui::config::create_graphics_tab("Graphics");
     // The Controls tab has no config: its mappings are the input code's "controls.json".
     kestroui::config::create_sound_tab("Sound");
-    kestroui::config::create_config_tab("Cheats", "cheats", false);
-    kestroui::config::create_config_tab("Hacks", "hacks", false);
+    velmoran_add_cheat_tabs();
     // The Mods tab has no config either: the mod list is the mod system's.
     kestroui::config::create_mods_tab("Mods");
 }

@@ -25,25 +25,52 @@ void push_value(Guest& g, u32 word, u32 value) {
     g.call(fn::audio_cmd_push, word, slot);
 }
 
-// Announced commands the engine has not read yet: flush messages wait on the
-// command queue, or the engine stopped inside a batch.
-bool announced_commands_wait(Guest& g) {
-    const os::GuestMessageQueue queue = g.view<os::GuestMessageQueue>(g.get(kCommandQueuePtr));
-    return queue.valid_count() > 0 || g.get(kRingBatchInterrupted) != 0;
+// Whether the engine will still read `slot`. Replays what the engine does
+// with the flush messages waiting on the command queue: a batch starts at its
+// message's first index unless the previous one stopped at a batch stop, in
+// which case it goes on where that one stopped. What is left of a stopped
+// batch once the queue is empty runs with the next message, up to at least
+// the last announced command. Exact for every number of waiting commands,
+// 256 included, where the indices alone cannot tell a full ring from an
+// empty one.
+bool engine_will_read(Guest& g, u8 slot) {
+    const os::GuestMessageQueue queue = g.view<os::GuestMessageQueue>(g.get(var::command_queue_ptr));
+    u8 at = g.get(var::command_read_position);
+    bool stopped = g.get(var::ring_batch_interrupted) != 0;
+    // One batch from `at` to `end`; true when `slot` lies in it.
+    const auto batch = [&](u8 end, bool stops) {
+        while (at != end) {
+            if (at == slot) return true;
+            const bool stop = g.view<AudioCommand>(ring_slot(at)).op() == kOpBatchStop;
+            at = static_cast<u8>(at + 1);
+            if (stop && stops) {
+                stopped = true;
+                return false;
+            }
+        }
+        stopped = false;
+        return false;
+    };
+    const s32 capacity = queue.capacity();
+    for (s32 i = 0; capacity > 0 && i < queue.valid_count(); ++i) {
+        const u32 message = g.read_u32(queue.messages() + 4 * static_cast<u32>((queue.first() + i) % capacity));
+        if (!stopped) at = static_cast<u8>(message >> 8);
+        if (batch(static_cast<u8>(message), true)) return true;
+    }
+    return stopped && batch(g.get(var::ring_first_unsent), false);
 }
-
 constexpr u32 kReplyFrame = 0x20;
 constexpr u32 kReplyLocal = 0x1C;
 
 }  // namespace
 
 static void audio_cmd_push(Guest& g, u32 word, GuestAddr value) {
-    const u8 w = g.get(kRingWriteIndex);
-    const u8 first_unsent = g.get(kRingFirstUnsent);
+    const u8 w = g.get(var::ring_write_index);
+    const u8 first_unsent = g.get(var::ring_first_unsent);
     // A writer that laps the ring before the engine read what was announced
     // would overwrite those commands; its push is lost instead, as a push
     // into a full ring is.
-    if (w != first_unsent && w == g.get(var::command_read_position) && announced_commands_wait(g)) return;
+    if (engine_will_read(g, w)) return;
     const AudioCommand slot = g.view<AudioCommand>(ring_slot(w));
     g.write_u32(slot.addr(), word);
     slot.set_value(g.read_u32(value));
@@ -51,7 +78,7 @@ static void audio_cmd_push(Guest& g, u32 word, GuestAddr value) {
     // The slot just written lies past the pending stretch when the ring is
     // full: it is not announced, and the next push overwrites it.
     if (next == first_unsent) next = w;
-    g.set(kRingWriteIndex, next);
+    g.set(var::ring_write_index, next);
 }
 GAME_ENTRY(8000A2F4, audio_cmd_push)
 
@@ -68,20 +95,20 @@ static void audio_cmd_push_half(Guest& g, u32 word, u32 value) { push_value(g, w
 GAME_ENTRY(8000A3B8, audio_cmd_push_half)
 
 static s32 audio_cmd_flush(Guest& g) {
-    const u8 w = g.get(kRingWriteIndex);
-    const u8 first_unsent = g.get(kRingFirstUnsent);
-    const s32 posted = g.call(game::os::fn::send_message, g.get(kCommandQueuePtr),
+    const u8 w = g.get(var::ring_write_index);
+    const u8 first_unsent = g.get(var::ring_first_unsent);
+    const s32 posted = g.call(game::os::fn::send_message, g.get(var::command_queue_ptr),
                               static_cast<u32>(w) | static_cast<u32>(first_unsent) << 8, os::kNoBlock);
     // With the queue full the stretch stays pending; the next flush
     // announces it together with what came since.
-    if (posted != -1) g.set(kRingFirstUnsent, w);
+    if (posted != -1) g.set(var::ring_first_unsent, w);
     return posted;
 }
 GAME_ENTRY(8000A3E8, audio_cmd_flush)
 
 static void audio_cmd_reset(Guest& g) {
-    g.set(kRingFirstUnsent, g.get(kRingWriteIndex));
-    g.set(kRingBatchInterrupted, 0);
+    g.set(var::ring_first_unsent, g.get(var::ring_write_index));
+    g.set(var::ring_batch_interrupted, 0);
 }
 GAME_ENTRY(8000A468, audio_cmd_reset)
 
@@ -106,26 +133,26 @@ GAME_ENTRY(8000A82C, audio_sequence_font_list)
 static s32 audio_poll_reply(Guest& g) {
     GuestFrame frame(g, kReplyFrame);
     const GuestAddr message = frame.at(kReplyLocal);
-    if (g.call(game::os::fn::recv_message, g.get(kReplyQueuePtr), message, os::kNoBlock) == -1) return 0;
+    if (g.call(game::os::fn::recv_message, g.get(var::reply_queue_ptr), message, os::kNoBlock) == -1) return 0;
     // A reply for another configuration is consumed and lost.
-    return g.read_u32(message) == g.get(kResetPreset) ? 1 : 0;
+    return g.read_u32(message) == g.get(var::reset_preset) ? 1 : 0;
 }
 GAME_ENTRY(8000A84C, audio_poll_reply)
 
 static void audio_drain_replies(Guest& g) {
-    while (g.call(game::os::fn::recv_message, g.get(kReplyQueuePtr), 0u, os::kNoBlock) != -1) {
+    while (g.call(game::os::fn::recv_message, g.get(var::reply_queue_ptr), 0u, os::kNoBlock) != -1) {
     }
 }
 GAME_ENTRY(8000A8A4, audio_drain_replies)
 
 static s32 audio_send_sync_command(Guest& g, u32 preset) {
     g.call(fn::audio_drain_replies);
-    if (g.get(kResetState) != kResetNone) {
+    if (g.get(var::reset_state) != kResetNone) {
         g.call(fn::audio_cmd_reset);
-        if (preset == g.get(kResetPreset)) return 0;  // that reset is already under way
-        if (g.get(kResetState) >= kResetFade) return 0;
+        if (preset == g.get(var::reset_preset)) return 0;  // that reset is already under way
+        if (g.get(var::reset_state) >= kResetFade) return 0;
         // Near its end: wait for the running reset to answer.
-        g.call(game::os::fn::recv_message, g.get(kReplyQueuePtr), 0u, os::kBlock);
+        g.call(game::os::fn::recv_message, g.get(var::reply_queue_ptr), 0u, os::kBlock);
     }
     g.call(fn::audio_drain_replies);
     g.call(fn::audio_cmd_push_word, kOpResetRequest, preset);
@@ -134,9 +161,9 @@ static s32 audio_send_sync_command(Guest& g, u32 preset) {
 GAME_ENTRY(8000A8F8, audio_send_sync_command)
 
 static void audio_engine_stop(Guest& g) {
-    g.set(kStopCounter, 1);
+    g.set(var::stop_counter, 1);
     g.call(fn::audio_send_sync_command, 0u);
-    g.set(kResetState, kResetNone);
+    g.set(var::reset_state, kResetNone);
 }
 GAME_ENTRY(8000A990, audio_engine_stop)
 
@@ -165,19 +192,19 @@ GAME_ENTRY(8000ABEC, audio_cmd_push_nothing)
 static void audio_cmd_push_nothing_zero(Guest& g) { push_value(g, kOpNothing, 0); }
 GAME_ENTRY(8000AC34, audio_cmd_push_nothing_zero)
 
-static void audio_set_frame_callback(Guest& g, GuestAddr vram) { g.set(kFrameCallback, vram); }
+static void audio_set_frame_callback(Guest& g, GuestAddr vram) { g.set(var::frame_callback, vram); }
 GAME_ENTRY(8000AC58, audio_set_frame_callback)
 
-static void audio_clear_frame_callback(Guest& g) { g.set(kFrameCallback, 0); }
+static void audio_clear_frame_callback(Guest& g) { g.set(var::frame_callback, 0); }
 GAME_ENTRY(8000AC64, audio_clear_frame_callback)
 
 static void audio_cmd_queues_init(Guest& g) {
-    g.set(kRingWriteIndex, 0);
-    g.set(kRingFirstUnsent, 0);
-    g.set(kRingBatchInterrupted, 0);
-    g.set(kReplyQueuePtr, kReplyQueue);
-    g.set(kFrameQueuePtr, kFrameQueue);
-    g.set(kCommandQueuePtr, kCommandQueue);
+    g.set(var::ring_write_index, 0);
+    g.set(var::ring_first_unsent, 0);
+    g.set(var::ring_batch_interrupted, 0);
+    g.set(var::reply_queue_ptr, kReplyQueue);
+    g.set(var::frame_queue_ptr, kFrameQueue);
+    g.set(var::command_queue_ptr, kCommandQueue);
     g.call(game::os::fn::create_message_queue, kFrameQueue, kFrameQueueSlot, 1);
     g.call(game::os::fn::create_message_queue, kCommandQueue, kCommandQueueSlots, kCommandQueueCapacity);
     g.call(game::os::fn::create_message_queue, kReplyQueue, kReplyQueueSlot, 1);

@@ -4,6 +4,7 @@
 
 #include <bit>
 
+#include "game/audio/async_loads.h"
 #include "game/audio/command_ring.h"
 #include "game/audio/driver.h"
 #include "game/audio/loading.h"
@@ -73,7 +74,7 @@ void player_command(const SequencePlayer& p, const AudioCommand& c) {
 
 // Every player n below the count: flags cleared of `clear`, then given `set`.
 void for_every_player(Guest& g, u8 clear, u8 set) {
-    for (s32 n = 0; n < g.get(kPlayerCount); ++n) {
+    for (s32 n = 0; n < g.get(var::player_count); ++n) {
         const SequencePlayer p = g.view<SequencePlayer>(sequence_player(static_cast<u32>(n)));
         p.set_flags(static_cast<u8>((p.flags() & ~clear) | set));
     }
@@ -81,8 +82,8 @@ void for_every_player(Guest& g, u8 clear, u8 set) {
 
 // Marks finished the playing notes whose channel asks to end them on an unmute.
 void end_muted_notes(Guest& g) {
-    const GuestAddr notes = g.get(kNotes);
-    for (s32 i = 0; i < g.get(kNoteCount); ++i) {
+    const GuestAddr notes = g.get(var::notes);
+    for (s32 i = 0; i < g.get(var::note_count); ++i) {
         const AudioNote n = g.view<AudioNote>(notes, static_cast<u32>(i));
         const u32 word = n.sub_record().word();
         if ((word & kSubRecordEnabled) == 0 || n.release_state() != 0) continue;
@@ -113,7 +114,7 @@ static void audio_process_global_command(Guest& g, GuestAddr entry) {
     }
     case 0x85: g.call(fn::seq_start_skip_ticks, c.param1(), c.param2(), value); break;
     case 0x90: g.get(var::channel_masks).set_mask(c.param1(), static_cast<u16>(value >> 16)); break;
-    case 0xF0: g.set(kSoundMode, static_cast<u8>(value)); break;
+    case 0xF0: g.set(var::sound_mode, static_cast<u8>(value)); break;
     case 0xF1: for_every_player(g, 0, kPlayerMuted | kPlayerVolumePending); break;
     case 0xF2:
         if (value == 1) end_muted_notes(g);
@@ -124,10 +125,10 @@ static void audio_process_global_command(Guest& g, GuestAddr entry) {
     case 0xF5: g.call(fn::audio_load_sequence_fonts_async, c.param1(), c.param2(), c.param3(), kAsyncLoadQueue.queue); break;
     case 0xF6: g.call(fn::audio_discard_sequence_fonts, c.param2()); break;
     case 0xF9:
-        g.set(kResetState, kResetStopPlayers);
-        g.set(kResetPreset, static_cast<u8>(value));
+        g.set(var::reset_state, kResetStopPlayers);
+        g.set(var::reset_preset, static_cast<u8>(value));
         break;
-    case 0xFB: g.set(kFrameCallback, value); break;
+    case 0xFB: g.set(var::frame_callback, value); break;
     default: break;
     }
 }
@@ -158,7 +159,7 @@ GAME_ENTRY(8000A214, seq_player_fade_in)
 static void audio_process_command_batch(Guest& g, u32 message) {
     // A batch stopped at a batch stop goes on where it stopped; this message
     // only moves its end.
-    if (g.get(kRingBatchInterrupted) == 0) g.set(var::command_read_position, static_cast<u8>(message >> 8));
+    if (g.get(var::ring_batch_interrupted) == 0) g.set(var::command_read_position, static_cast<u8>(message >> 8));
     const u8 end = static_cast<u8>(message);
     u8 interrupted = 0;
     for (;;) {
@@ -173,7 +174,7 @@ static void audio_process_command_batch(Guest& g, u32 message) {
         }
         if ((op & 0xF0) == 0xF0) {
             g.call(fn::audio_process_global_command, c.addr());
-        } else if (static_cast<s32>(c.param1()) < g.get(kPlayerCount)) {
+        } else if (static_cast<s32>(c.param1()) < g.get(var::player_count)) {
             const SequencePlayer p = g.view<SequencePlayer>(sequence_player(c.param1()));
             if (op >= 0x80) {
                 g.call(fn::audio_process_global_command, c.addr());
@@ -192,7 +193,7 @@ static void audio_process_command_batch(Guest& g, u32 message) {
         }
         c.set_op(0);
     }
-    g.set(kRingBatchInterrupted, interrupted);
+    g.set(var::ring_batch_interrupted, interrupted);
 }
 GAME_ENTRY(8000A480, audio_process_command_batch)
 

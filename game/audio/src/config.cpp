@@ -8,6 +8,7 @@
 #include "game/audio/caches.h"
 #include "game/audio/driver.h"
 #include "game/audio/envelope.h"
+#include "game/audio/fonts.h"
 #include "game/audio/loading.h"
 #include "game/audio/notes.h"
 #include "game/audio/players.h"
@@ -15,6 +16,7 @@
 #include "game/audio/reverb.h"
 #include "game/audio/sample_cache.h"
 #include "game/audio/sample_dma.h"
+#include "game/audio/slow_loads.h"
 #include "game/os_bridges.h"
 
 namespace game::audio {
@@ -32,17 +34,19 @@ constexpr u32 kFilterStateBytes = 32;
 
 // An allocation from the miscellaneous pool that the set-up uses unchecked.
 GuestAddr misc_block(Guest& g, GuestAddr block, u32 size) {
-    return require_block(g, block, kMiscPool.addr, size, g.get(kResetPreset));
+    return require_block(g, block, var::misc_pool.addr, size, g.get(var::reset_preset));
 }
-GuestAddr misc_alloc(Guest& g, u32 size) { return misc_block(g, g.call(fn::audio_pool_alloc, kMiscPool.addr, size), size); }
+GuestAddr misc_alloc(Guest& g, u32 size) {
+    return misc_block(g, g.call(fn::audio_pool_alloc, var::misc_pool.addr, size), size);
+}
 GuestAddr misc_alloc_zeroed(Guest& g, u32 size) {
-    return misc_block(g, g.call(fn::audio_pool_alloc_zeroed, kMiscPool.addr, size), size);
+    return misc_block(g, g.call(fn::audio_pool_alloc_zeroed, var::misc_pool.addr, size), size);
 }
 GuestAddr misc_alloc_rsp(Guest& g, u32 size) {
-    return misc_block(g, g.call(fn::audio_pool_alloc_rsp, kMiscPool.addr, size), size);
+    return misc_block(g, g.call(fn::audio_pool_alloc_rsp, var::misc_pool.addr, size), size);
 }
 GuestAddr misc_alloc_zeroed_rsp(Guest& g, u32 size) {
-    return misc_block(g, g.call(fn::audio_pool_alloc_zeroed_rsp, kMiscPool.addr, size), size);
+    return misc_block(g, g.call(fn::audio_pool_alloc_zeroed_rsp, var::misc_pool.addr, size), size);
 }
 
 // The driver record has room for one reverb with the items of five ticks. A
@@ -50,7 +54,7 @@ GuestAddr misc_alloc_zeroed_rsp(Guest& g, u32 size) {
 // (see reverb_ring_item), so that further reverbs do not overwrite the
 // used-sample list and six ticks do not share items.
 void allocate_reverb_overflow(Guest& g, u32 reverbs, u32 ticks) {
-    const ReverbOverflow overflow = g.get(kReverbOverflow);
+    const ReverbOverflow overflow = g.get(var::reverb_overflow);
     overflow.set_records(reverbs > 1 ? misc_alloc_zeroed(g, SynthesisReverb::kSize * (reverbs - 1)) : 0);
     overflow.set_items(reverbs > 0 && ticks > kReverbRecordTicks
                            ? misc_alloc_zeroed(g, ReverbRingItem::kSize * 2 * reverbs * (ticks - kReverbRecordTicks))
@@ -108,7 +112,7 @@ void reverb_init(Guest& g, u32 j, const ReverbPreset p) {
         r.set_pitch(static_cast<u16>(div_u32_checked(0x8000u, k, kConfigInitVram)));
         for (u32 i = 0; i < SynthesisReverb::resampler_state_count; ++i)
             r.set_resampler_state(i, misc_alloc_zeroed(g, kResamplerStateBytes));
-        const s32 ticks = g.get(kUpdatesPerTask);
+        const s32 ticks = g.get(var::updates_per_task);
         for (s32 t = 0; t < ticks; ++t) {
             for (u32 half = 0; half < 2; ++half) {
                 const GuestAddr block = misc_alloc_zeroed(g, kCaptureBlockBytes);
@@ -126,48 +130,48 @@ void reverb_init(Guest& g, u32 j, const ReverbPreset p) {
 }  // namespace
 
 static void audio_config_init(Guest& g) {
-    g.set(kSampleDmaSlotCount, 0);
-    g.set(kCommandListWarned, 0);
-    const ConfigPreset p = g.view<ConfigPreset>(kConfigPresets, g.get(kResetPreset));
+    g.set(var::sample_dma_slot_count, 0);
+    g.set(var::command_list_warned, 0);
+    const ConfigPreset p = g.view<ConfigPreset>(kConfigPresets, g.get(var::reset_preset));
 
     // Output rate and the sizes that follow from it.
-    g.set(kOutputRate, static_cast<u16>(p.rate()));
-    g.set(kAiRate, static_cast<u16>(g.call(game::os::fn::ai_set_frequency, static_cast<u32>(g.get(kOutputRate)))));
-    const s32 rate = g.get(kOutputRate);
-    const s32 target = (div_s32_checked(rate, static_cast<s32>(g.get(kRefreshRate)), kConfigInitVram) + 15) & 0xFFF0;
-    g.set(kTargetSamples, static_cast<s16>(target));
+    g.set(var::output_rate, static_cast<u16>(p.rate()));
+    g.set(var::ai_rate, static_cast<u16>(g.call(game::os::fn::ai_set_frequency, static_cast<u32>(g.get(var::output_rate)))));
+    const s32 rate = g.get(var::output_rate);
+    const s32 target = (div_s32_checked(rate, static_cast<s32>(g.get(var::refresh_rate)), kConfigInitVram) + 15) & 0xFFF0;
+    g.set(var::target_samples, static_cast<s16>(target));
     const s32 updates = (target + 16) / 208 + 1;
-    g.set(kUpdatesPerTask, static_cast<s16>(updates));
-    g.set(kMinSamples, static_cast<s16>(target - 16));
-    g.set(kMaxSamples, static_cast<s16>(target + 16));
+    g.set(var::updates_per_task, static_cast<s16>(updates));
+    g.set(var::min_samples, static_cast<s16>(target - 16));
+    g.set(var::max_samples, static_cast<s16>(target + 16));
     const s32 per_update = div_s32_checked(target, updates, kConfigInitVram) & ~7;
-    g.set(kSamplesPerUpdate, static_cast<s16>(per_update));
-    g.set(kSamplesPerUpdateMax, static_cast<s16>(per_update + 8));
-    g.set(kSamplesPerUpdateMin, static_cast<s16>(per_update - 8));
+    g.set(var::samples_per_update, static_cast<s16>(per_update));
+    g.set(var::samples_per_update_max, static_cast<s16>(per_update + 8));
+    g.set(var::samples_per_update_min, static_cast<s16>(per_update - 8));
     const f32 updates_f = static_cast<f32>(updates);
-    g.set(kRateRatio, 32000.0f / static_cast<f32>(rate));
-    g.set(kQuarterUpdates, updates_f * 0.25f);
-    g.set(kInverseUpdates256, (1.0f / 256.0f) / updates_f);
-    g.set(kInverseUpdates, 1.0f / updates_f);
+    g.set(var::rate_ratio, 32000.0f / static_cast<f32>(rate));
+    g.set(var::quarter_updates, updates_f * 0.25f);
+    g.set(var::inverse_updates_256, (1.0f / 256.0f) / updates_f);
+    g.set(var::inverse_updates, 1.0f / updates_f);
 
-    g.set(kNoteCount, p.notes());
-    g.set(kPlayerCount, static_cast<s16>(p.players() >= 4 ? kMaxSequencePlayers : p.players()));
-    g.set(kConfigHeaderValue, p.header_value());
-    const f32 tempo = g.get(kTempoScale) * updates_f / static_cast<f32>(g.get(kTempoDenominator)) / g.get(kTempoTuning);
-    g.set(kTempoDivisor, static_cast<u16>(trunc_to_s32(tempo)));
+    g.set(var::note_count, p.notes());
+    g.set(var::player_count, static_cast<s16>(p.players() >= 4 ? kMaxSequencePlayers : p.players()));
+    g.set(var::config_header_value, p.header_value());
+    const f32 tempo = g.get(kTempoScale) * updates_f / static_cast<f32>(g.get(kTempoDenominator)) / g.get(var::tempo_tuning);
+    g.set(var::tempo_divisor, static_cast<u16>(trunc_to_s32(tempo)));
 
     // One task may span several frames: the frame sizes grow with it.
     const s16 frames = p.frames_per_task();
-    g.set(kFramesPerTask, frames);
-    g.set(kTargetSamples, static_cast<s16>(g.get(kTargetSamples) * frames));
-    g.set(kMaxSamples, static_cast<s16>(g.get(kMaxSamples) * frames));
-    g.set(kMinSamples, static_cast<s16>(g.get(kMinSamples) * frames));
-    g.set(kUpdatesPerTask, static_cast<s16>(g.get(kUpdatesPerTask) * frames));
-    if (frames >= 2) g.set(kMaxSamples, static_cast<s16>(g.get(kMaxSamples) - 16));
+    g.set(var::frames_per_task, frames);
+    g.set(var::target_samples, static_cast<s16>(g.get(var::target_samples) * frames));
+    g.set(var::max_samples, static_cast<s16>(g.get(var::max_samples) * frames));
+    g.set(var::min_samples, static_cast<s16>(g.get(var::min_samples) * frames));
+    g.set(var::updates_per_task, static_cast<s16>(g.get(var::updates_per_task) * frames));
+    if (frames >= 2) g.set(var::max_samples, static_cast<s16>(g.get(var::max_samples) - 16));
 
     const s32 notes = p.notes();
-    const s32 ticks = g.get(kUpdatesPerTask);
-    g.set(kCommandCapacity, static_cast<u32>(notes * 20 * ticks + p.reverbs() * 32 + 480));
+    const s32 ticks = g.get(var::updates_per_task);
+    g.set(var::command_capacity, static_cast<u32>(notes * 20 * ticks + p.reverbs() * 32 + 480));
 
     // Divide the configuration pool: the caches take what the preset names,
     // the miscellaneous pool the rest but 256 bytes.
@@ -175,66 +179,66 @@ static void audio_config_init(Guest& g) {
         p.persistent_area(0) + p.persistent_area(1) + p.persistent_area(2) + p.persistent_sample_cache() + 16;
     const u32 temporary = p.two_sided_area(0) + p.two_sided_area(1) + p.two_sided_area(2) + p.temporary_sample_cache() + 16;
     const u32 cache = persistent + temporary;
-    const u32 config_size = g.get(kConfigPool).size();
+    const u32 config_size = g.get(var::config_pool).size();
     // Checked before the division: a preset that does not fit would leave the
     // miscellaneous pool a negative size.
     const u64 needed = u64{p.persistent_area(0)} + p.persistent_area(1) + p.persistent_area(2) +
                        p.persistent_sample_cache() + 16 + p.two_sided_area(0) + p.two_sided_area(1) + p.two_sided_area(2) +
                        p.temporary_sample_cache() + 16 + kConfigPoolReserve;
-    if (needed > config_size) report_heap_shortfall(g.get(kResetPreset), needed - config_size);
+    if (needed > config_size) report_heap_shortfall(g.get(var::reset_preset), needed - config_size);
 
-    const ConfigSizes config_sizes = g.get(kConfigSizes);
+    const ConfigSizes config_sizes = g.get(var::config_sizes);
     config_sizes.set_misc(config_size - cache - kConfigPoolReserve);
     config_sizes.set_cache(cache);
     g.call(fn::audio_config_pools_init, config_sizes.addr());
-    const CacheSizes cache_sizes = g.get(kCacheSizes);
+    const CacheSizes cache_sizes = g.get(var::cache_sizes);
     cache_sizes.set_persistent(persistent);
     cache_sizes.set_temporary(temporary);
     g.call(fn::audio_cache_pools_init, cache_sizes.addr());
-    const KindSizes persistent_sizes = g.get(kPersistentKindSizes);
-    const KindSizes temporary_sizes = g.get(kTemporaryKindSizes);
+    const KindSizes persistent_sizes = g.get(var::persistent_kind_sizes);
+    const KindSizes temporary_sizes = g.get(var::temporary_kind_sizes);
     for (u32 kind = 0; kind < kKindCount; ++kind) persistent_sizes.set_kind(kind, p.persistent_area(kind));
     g.call(fn::audio_persistent_areas_init, persistent_sizes.addr());
     for (u32 kind = 0; kind < kKindCount; ++kind) temporary_sizes.set_kind(kind, p.two_sided_area(kind));
     g.call(fn::audio_two_sided_areas_init, temporary_sizes.addr());
     g.call(fn::audio_sample_caches_init, p.persistent_sample_cache(), p.temporary_sample_cache());
 
-    const AudioPool external = g.get(kExternalPool);
+    const AudioPool external = g.get(var::external_pool);
     if (external.start() != 0) external.set_current(external.start());
 
     g.call(fn::audio_load_status_reset);
 
-    g.set(kNotes, misc_alloc_zeroed(g, static_cast<u32>(g.get(kNoteCount)) * AudioNote::kSize));
+    g.set(var::notes, misc_alloc_zeroed(g, static_cast<u32>(g.get(var::note_count)) * AudioNote::kSize));
     g.call(fn::audio_notes_init);
     g.call(fn::audio_note_pool_init);
 
-    g.set(kNoteSubRecords, misc_alloc_zeroed(g, static_cast<u32>(g.get(kUpdatesPerTask)) *
-                                                    static_cast<u32>(g.get(kNoteCount)) * kNoteSubRecordSize));
+    g.set(var::note_sub_records, misc_alloc_zeroed(g, static_cast<u32>(g.get(var::updates_per_task)) *
+                                                          static_cast<u32>(g.get(var::note_count)) * kNoteSubRecordSize));
 
-    const CommandBuffers buffers = g.get(kCommandBuffers);
+    const CommandBuffers buffers = g.get(var::command_buffers);
     for (u32 i = 0; i < CommandBuffers::buffer_count; ++i)
-        buffers.set_buffer(i, misc_alloc_zeroed_rsp(g, g.get(kCommandCapacity) * kCommandSize));
+        buffers.set_buffer(i, misc_alloc_zeroed_rsp(g, g.get(var::command_capacity) * kCommandSize));
 
-    g.set(kDecayTable, misc_alloc(g, kDecayTableBytes));
+    g.set(var::decay_table, misc_alloc(g, kDecayTableBytes));
     g.call(fn::audio_decay_table_init);
 
     g.view<SynthesisReverb>(kReverb0).set_in_use(0);
     const u8 reverbs = p.reverbs();
-    g.set(kReverbCount, reverbs);
+    g.set(var::reverb_count, reverbs);
     allocate_reverb_overflow(g, reverbs, static_cast<u32>(ticks));
     for (u32 j = 0; j < reverbs; ++j) reverb_init(g, j, g.view<ReverbPreset>(p.reverb_presets() + ReverbPreset::kSize * j));
 
     g.call(fn::seq_players_init);
-    for (s32 n = 0; n < g.get(kPlayerCount); ++n) {
+    for (s32 n = 0; n < g.get(var::player_count); ++n) {
         g.call(fn::seq_player_alloc_channels, n);
         g.call(fn::seq_player_reset, sequence_player(static_cast<u32>(n)));
     }
 
-    g.call(fn::audio_sample_dma_slots_init, g.get(kNoteCount));
+    g.call(fn::audio_sample_dma_slots_init, g.get(var::note_count));
 
-    g.set(kPreloadStackTop, 0);
+    g.set(var::preload_stack_top, 0);
     g.call(fn::audio_slow_loads_idle);
-    g.set(kConfigHeaderFlags, 0x1000);
+    g.set(var::config_header_flags, 0x1000);
     g.call(fn::audio_preload_permanent_fonts);
 
     // Write the whole data cache back for the microcode, with interrupts masked.

@@ -16,7 +16,7 @@ namespace {
 
 // A block of the start-up pool that start-up uses unchecked.
 GuestAddr startup_alloc(Guest& g, u32 size) {
-    return require_block(g, g.call(fn::audio_pool_alloc, kStartupPool.addr, size), kStartupPool.addr, size, -1);
+    return require_block(g, g.call(fn::audio_pool_alloc, var::startup_pool.addr, size), var::startup_pool.addr, size, -1);
 }
 
 void create_queue(Guest& g, const DriverQueue& q) {
@@ -26,10 +26,10 @@ void create_queue(Guest& g, const DriverQueue& q) {
 // One summary per font: its instrument and drum counts and its two sample
 // banks; the list pointers stay 0 until the font is relocated.
 void build_font_info(Guest& g) {
-    const GuestAddr font_table = g.get(kFontTablePtr);
+    const GuestAddr font_table = g.get(var::font_table_ptr);
     const u32 fonts = g.view<AudioTableHeader>(font_table).count();
     const GuestAddr info = startup_alloc(g, FontInfo::kSize * fonts);
-    g.set(kFontInfoPtr, info);
+    g.set(var::font_info_ptr, info);
     for (u32 i = 0; i < fonts; ++i) {
         const AudioTableEntry entry = table_entry(g, font_table, i);
         const FontInfo f = g.view<FontInfo>(info, i);
@@ -42,72 +42,72 @@ void build_font_info(Guest& g) {
 
 }  // namespace
 
-static void audio_set_dma_routine(Guest& g, GuestAddr routine) { g.set(kDmaStartRoutine, routine); }
+static void audio_set_dma_routine(Guest& g, GuestAddr routine) { g.set(var::dma_start_routine, routine); }
 GAME_ENTRY(80007B74, audio_set_dma_routine)
 
-static void audio_set_dma_routine_word2(Guest& g, u32 word) { g.set(kDmaRoutineWord2, word); }
+static void audio_set_dma_routine_word2(Guest& g, u32 word) { g.set(var::dma_routine_word_2, word); }
 GAME_ENTRY(80007B80, audio_set_dma_routine_word2)
 
 static void audio_engine_init(Guest& g) {
-    g.set(kFrameCallback, 0);
-    g.set(kStopCounter, 0);
+    g.set(var::frame_callback, 0);
+    g.set(var::stop_counter, 0);
 
     const s32 heap_words = div_s32(static_cast<s32>(g.get(kAudioHeapSize)), 8);
     if (heap_words >= 1) guest_fill_bytes(g.rdram, kAudioHeapStart, 8u * static_cast<u32>(heap_words), 0);
     guest_fill_bytes(g.rdram, kDriver, kDriverSize, 0);
 
-    g.set(kTempoTuning, g.get(kTempoTuningData));
-    g.set(kRefreshRate, kFramesPerSecond);
+    g.set(var::tempo_tuning, g.get(kTempoTuningData));
+    g.set(var::refresh_rate, kFramesPerSecond);
     g.call(fn::audio_cmd_queues_init);
-    const OutputLengths lengths = g.get(kOutputLengths);
+    const OutputLengths lengths = g.get(var::output_lengths);
     for (u32 i = 0; i < kOutputBufferCount; ++i) lengths.set_length(i, kInitialOutputLength);
-    g.set(kFrameCounter, 0);
-    g.set(kTaskIndex, 0);
-    g.set(kBufferIndex, 0);
-    g.set(kSoundMode, 0);
-    g.set(kCurrentTask, 0);
-    g.set(kFrameWord1E0C, 0);
-    g.set(kFrameWord1E5C, 0);
+    g.set(var::frame_counter, 0);
+    g.set(var::task_index, 0);
+    g.set(var::buffer_index, 0);
+    g.set(var::sound_mode, 0);
+    g.set(var::current_task, 0);
+    g.set(var::frame_word_1e0c, 0);
+    g.set(var::frame_word_1e5c, 0);
 
     create_queue(g, kSyncDmaQueue);
     create_queue(g, kSampleDmaQueue);
     create_queue(g, kAsyncLoadQueue);
     create_queue(g, kPreloadQueue);
-    g.set(kSampleDmaCount, 0);
-    g.set(kSampleDmaSlotCount, 0);
+    g.set(var::sample_dma_count, 0);
+    g.set(var::sample_dma_slot_count, 0);
 
-    g.set(kCartHandle, g.call(game::os::fn::cart_rom_init));
-    g.set(kRegionHandle, g.call(gfx::fn::pi_handle_init_a6000000));
+    g.set(var::cart_handle, g.call(game::os::fn::cart_rom_init));
+    g.set(var::region_handle, g.call(gfx::fn::pi_handle_init_a6000000));
 
     g.call(fn::audio_main_pools_init, g.get(kStartupPoolSize));
-    const OutputBuffers buffers = g.get(kOutputBuffers);
+    const OutputBuffers buffers = g.get(var::output_buffers);
     for (u32 i = 0; i < kOutputBufferCount; ++i) {
         buffers.set_buffer(i, startup_alloc(g, kOutputBufferBytes));
         guest_fill_bytes(g.rdram, buffers.buffer(i), kOutputBufferBytes, 0);
     }
 
     // Preset 0 comes into force through the last step of a reset.
-    g.set(kResetPreset, 0);
-    g.set(kResetState, kResetRebuild);
+    g.set(var::reset_preset, 0);
+    g.set(var::reset_state, kResetRebuild);
     g.call(fn::audio_reset_step);
 
-    g.set(kSequenceTablePtr, kSequenceTable);
-    g.set(kFontTablePtr, kFontTable);
-    g.set(kSampleBankTablePtr, kSampleBankTable);
-    g.set(kSequenceFontMapPtr, kSequenceFontMap);
-    g.set(kSequenceCount, g.view<AudioTableHeader>(kSequenceTable).count());
-    g.call(fn::audio_table_relocate, g.get(kSequenceTablePtr), kSequenceRomBase, 0u);
-    g.call(fn::audio_table_relocate, g.get(kFontTablePtr), kFontRomBase, 0u);
-    g.call(fn::audio_table_relocate, g.get(kSampleBankTablePtr), kSampleBankRomBase, 0u);
+    g.set(var::sequence_table_ptr, kSequenceTable);
+    g.set(var::font_table_ptr, kFontTable);
+    g.set(var::sample_bank_table_ptr, kSampleBankTable);
+    g.set(var::sequence_font_map_ptr, kSequenceFontMap);
+    g.set(var::sequence_count, g.view<AudioTableHeader>(kSequenceTable).count());
+    g.call(fn::audio_table_relocate, g.get(var::sequence_table_ptr), kSequenceRomBase, 0u);
+    g.call(fn::audio_table_relocate, g.get(var::font_table_ptr), kFontRomBase, 0u);
+    g.call(fn::audio_table_relocate, g.get(var::sample_bank_table_ptr), kSampleBankRomBase, 0u);
 
     build_font_info(g);
 
     // The permanent pool, or an empty one when the start-up pool cannot hold it.
-    const GuestAddr permanent = g.call(fn::audio_pool_alloc, kStartupPool.addr, g.get(kPermanentPoolSize));
-    if (permanent == 0) g.set(kPermanentPoolSize, 0);
-    g.call(fn::audio_pool_init, kPermanentPool.addr, permanent, g.get(kPermanentPoolSize));
+    const GuestAddr permanent = g.call(fn::audio_pool_alloc, var::startup_pool.addr, g.get(var::permanent_pool_size));
+    if (permanent == 0) g.set(var::permanent_pool_size, 0);
+    g.call(fn::audio_pool_init, var::permanent_pool.addr, permanent, g.get(var::permanent_pool_size));
 
-    g.call(game::os::fn::send_message, g.get(kFrameQueuePtr), g.get(kFrameCounter), os::kNoBlock);
+    g.call(game::os::fn::send_message, g.get(var::frame_queue_ptr), g.get(var::frame_counter), os::kNoBlock);
 }
 GAME_ENTRY(80007B8C, audio_engine_init)
 

@@ -23,7 +23,7 @@ u32 round_up16(u32 size) { return (size + 15u) & ~15u; }
 // with a report instead of setting a pool up over address 0.
 void divide(Guest& g, GuestAddr parent, GuestAddr child, u32 size) {
     const GuestAddr block = g.call(fn::audio_pool_alloc, parent, size);
-    require_block(g, block, parent, size, g.get(kResetPreset));
+    require_block(g, block, parent, size, g.get(var::reset_preset));
     g.call(fn::audio_pool_init, child, block, size);
 }
 
@@ -117,50 +117,50 @@ static void audio_main_pools_init(Guest& g, u32 startup_size) {
     // A start-up pool larger than the heap would leave the configuration pool
     // a negative size.
     if (startup_size > heap_size) report_heap_shortfall(-1, u64{startup_size} - heap_size);
-    g.call(fn::audio_pool_init, kStartupPool.addr, kAudioHeapStart, startup_size);
-    g.call(fn::audio_pool_init, kConfigPool.addr, kAudioHeapStart + startup_size, heap_size - startup_size);
-    g.get(kExternalPool).set_start(0);
+    g.call(fn::audio_pool_init, var::startup_pool.addr, kAudioHeapStart, startup_size);
+    g.call(fn::audio_pool_init, var::config_pool.addr, kAudioHeapStart + startup_size, heap_size - startup_size);
+    g.get(var::external_pool).set_start(0);
 }
 GAME_ENTRY(8000376C, audio_main_pools_init)
 
 static void audio_config_pools_init(Guest& g, GuestAddr sizes) {
     const ConfigSizes s = g.view<ConfigSizes>(sizes);
-    const AudioPool config = g.get(kConfigPool);
+    const AudioPool config = g.get(var::config_pool);
     config.set_current(config.start());
-    divide(g, kConfigPool.addr, kMiscPool.addr, s.misc());
-    divide(g, kConfigPool.addr, kCachePool.addr, s.cache());
+    divide(g, var::config_pool.addr, var::misc_pool.addr, s.misc());
+    divide(g, var::config_pool.addr, var::cache_pool.addr, s.cache());
 }
 GAME_ENTRY(800037CC, audio_config_pools_init)
 
 static void audio_cache_pools_init(Guest& g, GuestAddr sizes) {
     const CacheSizes s = g.view<CacheSizes>(sizes);
-    const AudioPool cache = g.get(kCachePool);
+    const AudioPool cache = g.get(var::cache_pool);
     cache.set_current(cache.start());
-    divide(g, kCachePool.addr, kPersistentCommonPool.addr, s.persistent());
-    divide(g, kCachePool.addr, kTemporaryCommonPool.addr, s.temporary());
+    divide(g, var::cache_pool.addr, var::persistent_common_pool.addr, s.persistent());
+    divide(g, var::cache_pool.addr, var::temporary_common_pool.addr, s.temporary());
 }
 GAME_ENTRY(80003850, audio_cache_pools_init)
 
 static void audio_persistent_areas_init(Guest& g, GuestAddr sizes) {
     divide_into_areas(
-        g, kPersistentCommonPool, sizes, [](const TableCache c) { return c.persistent_addr(); },
+        g, var::persistent_common_pool, sizes, [](const TableCache c) { return c.persistent_addr(); },
         [&g](const TableCache c) { g.call(fn::audio_persistent_area_clear, c.addr()); });
 }
 GAME_ENTRY(800038D4, audio_persistent_areas_init)
 
 static void audio_two_sided_areas_init(Guest& g, GuestAddr sizes) {
     divide_into_areas(
-        g, kTemporaryCommonPool, sizes, [](const TableCache c) { return c.two_sided().pool_addr(); },
+        g, var::temporary_common_pool, sizes, [](const TableCache c) { return c.two_sided().pool_addr(); },
         [&g](const TableCache c) { g.call(fn::audio_two_sided_area_clear, c.two_sided_addr()); });
 }
 GAME_ENTRY(80003998, audio_two_sided_areas_init)
 
 static void audio_external_pool_init(Guest& g, GuestAddr memory, u32 size) {
-    g.call(fn::audio_pool_init, kExternalPool.addr, memory, size);
+    g.call(fn::audio_pool_init, var::external_pool.addr, memory, size);
 }
 GAME_ENTRY(8000AA48, audio_external_pool_init)
 
-static void audio_external_pool_drop(Guest& g) { g.get(kExternalPool).set_start(0); }
+static void audio_external_pool_drop(Guest& g) { g.get(var::external_pool).set_start(0); }
 GAME_ENTRY(8000AA78, audio_external_pool_drop)
 
 }  // namespace game::audio

@@ -9,14 +9,14 @@ namespace game::audio {
 
 GuestAddr reverb_record(const Guest& g, u32 j) {
     if (j == 0) return kReverb0;
-    return g.get(kReverbOverflow).records() + SynthesisReverb::kSize * (j - 1);
+    return g.get(var::reverb_overflow).records() + SynthesisReverb::kSize * (j - 1);
 }
 
 GuestAddr reverb_ring_item(const Guest& g, u32 j, u32 half, u32 tick) {
     if (tick < kReverbRecordTicks)
         return g.view<SynthesisReverb>(reverb_record(g, j)).ring_items_addr(half * kReverbRecordTicks + tick);
-    const u32 extra_ticks = static_cast<u32>(g.get(kUpdatesPerTask)) - kReverbRecordTicks;
-    return g.get(kReverbOverflow).items() +
+    const u32 extra_ticks = static_cast<u32>(g.get(var::updates_per_task)) - kReverbRecordTicks;
+    return g.get(var::reverb_overflow).items() +
            ReverbRingItem::kSize * ((2 * j + half) * extra_ticks + tick - kReverbRecordTicks);
 }
 

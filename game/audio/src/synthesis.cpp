@@ -11,6 +11,7 @@
 #include "game/audio/notes.h"
 #include "game/audio/players.h"
 #include "game/audio/reverb.h"
+#include "game/audio/sequence_tick.h"
 #include "game/audio/writers.h"
 
 namespace game::audio {
@@ -19,11 +20,11 @@ namespace {
 
 constexpr GuestAddr kPhysicalBase = 0x80000000u;
 
-GuestAddr note_at(const Guest& g, s32 n) { return g.get(kNotes) + AudioNote::kSize * static_cast<u32>(n); }
+GuestAddr note_at(const Guest& g, s32 n) { return g.get(var::notes) + AudioNote::kSize * static_cast<u32>(n); }
 
 // The note's record of tick t, written by the note code during the frame's updates.
 NoteSubRecord tick_record(const Guest& g, s32 tick, s32 n) {
-    return g.view<NoteSubRecord>(g.get(kNoteSubRecords), static_cast<u32>(tick * g.get(kNoteCount) + n));
+    return g.view<NoteSubRecord>(g.get(var::note_sub_records), static_cast<u32>(tick * g.get(var::note_count) + n));
 }
 
 void put(Guest& g, GuestAddr c, u32 w0, u32 w1) {
@@ -38,16 +39,16 @@ void put(Guest& g, GuestAddr c, u32 w0, u32 w1) {
 class CommandRoom {
 public:
     CommandRoom(Guest& g, s32 tick) : g_(g) {
-        const u32 later_ticks = static_cast<u32>(g.get(kUpdatesPerTask) - 1 - tick);
+        const u32 later_ticks = static_cast<u32>(g.get(var::updates_per_task) - 1 - tick);
         reserve_ = 2 + kTickCommands * later_ticks;  // this tick's interleave and save, then every later tick
     }
 
     bool fits(GuestAddr c, u32 most) {
-        const u32 used = (c - g_.get(kCommandPointer)) / kCommandBytes;
-        const u32 capacity = g_.get(kCommandCapacity);
+        const u32 used = (c - g_.get(var::command_pointer)) / kCommandBytes;
+        const u32 capacity = g_.get(var::command_capacity);
         if (u64{used} + reserve_ + most <= capacity) return true;
-        if (g_.get(kCommandListWarned) == 0) {
-            g_.set(kCommandListWarned, 1);
+        if (g_.get(var::command_list_warned) == 0) {
+            g_.set(var::command_list_warned, 1);
             std::fprintf(stderr,
                          "[AUDIO] The audio command list (%u commands) is too short for this frame; voices and "
                          "reverbs are left out.\n",
@@ -66,7 +67,7 @@ private:
 // Start of a tick for the notes: a note that plays keeps its record but is no
 // longer new; one that does not is off in this tick's record.
 static void audio_notes_tick_start(Guest& g, s32 tick) {
-    for (s32 n = 0; n < g.get(kNoteCount); ++n) {
+    for (s32 n = 0; n < g.get(var::note_count); ++n) {
         const NoteSubRecord own = g.view<AudioNote>(note_at(g, n)).sub_record();
         if (own.word() & kSubRecordEnabled) {
             own.set_word(own.word() & ~kSubRecordNeedsInit);
@@ -80,17 +81,17 @@ static void audio_notes_tick_start(Guest& g, s32 tick) {
 GAME_ENTRY(80000724, audio_notes_tick_start)
 
 static GuestAddr audio_synthesize_frame(Guest& g, GuestAddr commands, GuestAddr count_out, GuestAddr output, s32 length) {
-    const s32 ticks = g.get(kUpdatesPerTask);
+    const s32 ticks = g.get(var::updates_per_task);
     for (s32 i = ticks; i > 0; --i) {
         g.call(fn::seq_players_tick, i - 1);
         g.call(fn::audio_notes_tick_start, ticks - i);
     }
-    g.set(kLoadedCodebook, 0);
+    g.set(var::loaded_codebook, 0);
 
     GuestAddr c = commands;
     s32 left = length;
     GuestAddr out = output;
-    const s32 reverbs = static_cast<s8>(g.get(kReverbCount));
+    const s32 reverbs = static_cast<s8>(g.get(var::reverb_count));
     for (s32 i = ticks; i > 0; --i) {
         const s32 tick = ticks - i;
         s32 n;
@@ -98,9 +99,9 @@ static GuestAddr audio_synthesize_frame(Guest& g, GuestAddr commands, GuestAddr 
             n = left;
         } else {
             const s32 share = div_s32(left, i);
-            if (share >= g.get(kSamplesPerUpdateMax)) n = g.get(kSamplesPerUpdateMax);
-            else if (share <= g.get(kSamplesPerUpdateMin)) n = g.get(kSamplesPerUpdateMin);
-            else n = g.get(kSamplesPerUpdate);
+            if (share >= g.get(var::samples_per_update_max)) n = g.get(var::samples_per_update_max);
+            else if (share <= g.get(var::samples_per_update_min)) n = g.get(var::samples_per_update_min);
+            else n = g.get(var::samples_per_update);
         }
         for (s32 j = 0; j < reverbs; ++j)
             if (g.view<SynthesisReverb>(reverb_record(g, static_cast<u32>(j))).in_use() != 0)
@@ -125,8 +126,8 @@ GAME_ENTRY(800007B0, audio_synthesize_frame)
 static GuestAddr audio_tick_commands(Guest& g, GuestAddr output, s32 n, GuestAddr c, s32 tick) {
     // The tick's voices: those of reverb 0, then of reverb 1 and so on, then
     // those of no configured reverb, each group in note order.
-    const s32 reverbs = static_cast<s8>(g.get(kReverbCount));
-    const s32 notes = g.get(kNoteCount);
+    const s32 reverbs = static_cast<s8>(g.get(var::reverb_count));
+    const s32 notes = g.get(var::note_count);
     std::vector<s32> voices;
     auto gather = [&](auto belongs) {
         for (s32 n2 = 0; n2 < notes; ++n2) {

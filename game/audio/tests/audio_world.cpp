@@ -1,13 +1,22 @@
 #include "audio_world.h"
 
+#include <algorithm>
+
 #include "game/audio/envelope.h"
+#include "game/audio/fonts.h"
+#include "game/audio/instruments.h"
+#include "game/audio/layers.h"
 #include "game/audio/loading.h"
 #include "game/audio/notes.h"
 #include "game/audio/players.h"
 #include "game/audio/sample_cache.h"
 #include "game/audio/sample_dma.h"
+#include "game/audio/sequence_tick.h"
+#include "game/audio/slow_loads.h"
 #include "game/gfx/system.h"
 #include "game/os_bridges.h"
+#include "game/testing/threaded_fixture.h"
+#include "kestro/pi_dma.h"
 
 namespace game::audio::testing {
 
@@ -103,14 +112,7 @@ void AudioWorld::enter_engine() {
         log.push_back("filter_lowpass");
         lowpass_.emplace_back(table, row);
     });
-    fx.fake(fn::seq_player_disable).will([this](Guest&, GuestAddr player) {
-        log.push_back("player_disable");
-        disabled_.push_back(player);
-    });
-    fx.fake(fn::seq_player_alloc_channels).will([this](Guest&, s32 n) {
-        log.push_back("player_channels");
-        channels_.push_back(n);
-    });
+    fake_players();
     stand_in(fn::audio_decay_table_init.vram, "decay_table");
     stand_in(fn::audio_reverb_decay.vram, "reverb_decay");
     stand_in(fn::audio_sample_caches_init.vram, "sample_caches");
@@ -122,6 +124,12 @@ void AudioWorld::enter_engine() {
     stand_in(fn::audio_notes_init.vram, "notes_init");
     stand_in(fn::seq_player_reset.vram, "player_reset");
     stand_in(fn::seq_players_init.vram, "players_init");
+    // The note pools, the note processing and the layer stages are not written yet.
+    stand_in(fn::audio_note_pool_clear.vram, "note_pool_clear");
+    stand_in(fn::audio_note_pool_release.vram, "note_pool_release");
+    stand_in(fn::audio_note_release.vram, "note_release");
+    stand_in(fn::audio_notes_process.vram, "notes_process");
+    stand_in(fn::seq_layer_step_begin.vram, "layer_step_begin");
 }
 
 void AudioWorld::stand_in(u32 vram, const char* name) {
@@ -165,7 +173,7 @@ void AudioWorld::plant_reverbs(const std::vector<ReverbSetup>& reverbs) {
 void AudioWorld::plant_startup_data(const Preset& preset0) {
     g.set(kAudioHeapSize, kTestHeapSize);
     g.set(kStartupPoolSize, kTestStartupSize);
-    g.set(kPermanentPoolSize, kTestPermanentSize);
+    g.set(var::permanent_pool_size, kTestPermanentSize);
     g.set(kTempoTuningData, kTestTempoTuning);
     g.set(kTempoScale, kTestTempoScale);
     g.set(kTempoDenominator, kTestTempoDenominator);
@@ -185,6 +193,79 @@ void AudioWorld::plant_startup_data(const Preset& preset0) {
 }
 
 void AudioWorld::start() { fx.call(fn::audio_engine_init); }
+
+void AudioWorld::fake_players() {
+    fx.fake(fn::seq_player_disable).will([this](Guest&, GuestAddr player) {
+        log.push_back("player_disable");
+        disabled_.push_back(player);
+    });
+    fx.fake(fn::seq_player_alloc_channels).will([this](Guest&, s32 n) {
+        log.push_back("player_channels");
+        channels_.push_back(n);
+    });
+}
+
+void AudioWorld::enter_loads() {
+    fx.enter(section0_functions());
+    fake_players();
+}
+
+void AudioWorld::own_tables(u32 count, GuestAddr font_info) {
+    for (const GuestAddr table : {kSequenceTable, kFontTable, kSampleBankTable})
+        g.view<AudioTableHeader>(table).set_count(static_cast<u16>(count));
+    g.set(var::font_info_ptr, font_info);
+    for (u32 f = 0; f < count; ++f) {
+        g.view<FontInfo>(font_info, f).set_bank1(255);
+        g.view<FontInfo>(font_info, f).set_bank2(255);
+    }
+}
+
+void AudioWorld::run_on_console_thread(game::testing::ThreadedFixture& threaded, std::function<void(Guest&)> body) {
+    constexpr GuestAddr kThread = 0x80300000u, kEntry = 0x80380000u, kStack = 0x80320000u;
+    threaded.fake_raw(kEntry, [&threaded, body](Guest& c) {
+        c.call(fn::audio_engine_init);
+        c.call(fn::audio_set_dma_routine, kestro::kOsEPiStartDmaVram);
+        body(c);
+        threaded.park();
+    });
+    threaded.start_thread(kThread, 3, kEntry, 0, kStack, 10);
+    ASSERT_TRUE(threaded.wait_parked()) << "the thread was left waiting";
+}
+
+void AudioWorld::fake_instrument_lookups() {
+    const auto lookup = [](Guest& c, u32 font, u32 n, bool drums) -> GuestAddr {
+        const FontInfo info = c.view<FontInfo>(c.get(var::font_info_ptr), font);
+        const GuestAddr list = drums ? info.drum_list() : info.instrument_list();
+        if (list < 0x80000000u || n >= (drums ? info.drums() : info.instruments())) return 0;
+        return c.read_u32(list + 4 * n);
+    };
+    fx.fake(fn::audio_instrument_get).will([lookup](Guest& c, u32 font, u32 n) { return lookup(c, font, n, false); });
+    fx.fake(fn::audio_drum_get).will([lookup](Guest& c, u32 font, u32 n) { return lookup(c, font, n, true); });
+}
+
+TestDevice::TestDevice(AudioWorld& w, u32 base, u32 size) : bytes(size), base_(base) {
+    for (u32 i = 0; i < size; ++i) bytes[i] = static_cast<u8>(i * 7 + (i >> 8));
+    w.g.set(var::dma_start_routine, test_device::fn::pi_start.vram);
+    w.fx.fake(test_device::fn::pi_start)
+        .will([this, &w](Guest& c, GuestAddr handle, GuestAddr request, u32 direction) -> s32 {
+            const os::PiIoMessage m = c.view<os::PiIoMessage>(request);
+            transfers.push_back({handle, direction, m.priority(), m.reply_queue(), m.device_address(), m.ram_address(),
+                                 m.size(), w.messages(m.reply_queue()).empty()});
+            if (refuse_from >= 0 && transfers.size() > static_cast<std::size_t>(refuse_from)) return -1;
+            w.fx.plant_bytes(m.ram_address(), slice(m.device_address(), m.size()));
+            c.call(game::os::fn::send_message, m.reply_queue(), 0u, os::kNoBlock);
+            return 0;
+        });
+}
+
+std::vector<u8> TestDevice::slice(u32 device, u32 n) const {
+    const auto from = bytes.begin() + (device - base_);
+    return {from, from + n};
+}
+
+void TestDevice::place(u32 device, const std::vector<u8>& data) {
+    std::copy(data.begin(), data.end(), bytes.begin() + (device - base_));
+}
 
 std::vector<u32> AudioWorld::messages(GuestAddr q) {
     std::vector<u32> out;

@@ -4,12 +4,22 @@
 // them, recording stand-ins at the vrams of the routines the engine calls but
 // that are not under test, and the game data that start-up reads (sizes,
 // presets, asset tables).
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/audio/functions.h"
 #include "game/testing/fixture.h"
+
+namespace game::testing {
+class ThreadedFixture;
+}  // namespace game::testing
+
+namespace game::audio::test_device {
+// The PI routine of a test device (handle, I/O request, direction).
+GAME_CALLEE(80390000, pi_start, s32(GuestAddr, GuestAddr, u32))
+}  // namespace game::audio::test_device
 
 namespace game::audio::testing {
 
@@ -54,6 +64,38 @@ inline constexpr f32 kTestTempoTuning = 1.25f;
 inline constexpr GuestAddr kTestRegionHandle = 0x801101D0u;
 inline constexpr GuestAddr kTestCartHandle = 0x80700000u;
 
+class AudioWorld;
+
+// One transfer as the device saw it.
+struct DeviceTransfer {
+    GuestAddr handle;
+    u32 direction;
+    u8 priority;
+    GuestAddr queue;
+    u32 device;
+    GuestAddr ram;
+    u32 size;
+    bool queue_was_empty;  // the previous message to that queue had been taken
+    bool operator==(const DeviceTransfer&) const = default;
+};
+
+// A device behind the engine's DMA routine, whatever the handle: device
+// addresses from `base` read its bytes, each transfer completes at once with
+// a message to its queue, and from transfer `refuse_from` on (counting from 0)
+// the routine refuses as the runtime's does (-1, no message).
+class TestDevice {
+public:
+    TestDevice(AudioWorld& w, u32 base, u32 size);
+    std::vector<u8> bytes;
+    std::vector<DeviceTransfer> transfers;
+    s32 refuse_from = -1;
+    std::vector<u8> slice(u32 device, u32 n) const;
+    void place(u32 device, const std::vector<u8>& data);
+
+private:
+    u32 base_;
+};
+
 class AudioWorld {
 private:
     std::unique_ptr<game::testing::GuestFixture> own_;
@@ -80,6 +122,20 @@ public:
     void plant_startup_data(const Preset& preset0 = Preset{});
     // Runs the engine's start-up.
     void start();
+    // Puts the engine's own functions (sample caches, font preloads, slow
+    // loads, players) in place of the start-up's stand-ins; disabling a player
+    // and allocating its channels stay recorded stand-ins.
+    void enter_loads();
+    // Tables of `count` entries each and font summaries of its own at
+    // `font_info` (without sample banks), for tests that plant their entries.
+    void own_tables(u32 count, GuestAddr font_info);
+    // On a console thread of a threaded fixture (this world's): the engine's
+    // start-up with the runtime's PI routine as its DMA routine, then `body`;
+    // the thread parks when it returns, and the test fails if it never does.
+    void run_on_console_thread(game::testing::ThreadedFixture& threaded, std::function<void(Guest&)> body);
+    // Stand-ins for the instrument and drum lookups: entry n of a font's
+    // relocated lists (0 before relocation or past its counts).
+    void fake_instrument_lookups();
     // Messages waiting in a console queue, oldest first.
     std::vector<u32> messages(GuestAddr queue);
 
@@ -94,6 +150,7 @@ private:
     void fake_console_os();
     void enter_engine();
     void stand_in(u32 vram, const char* name);
+    void fake_players();
     std::vector<std::tuple<GuestAddr, s32>> lowpass_;
     std::vector<GuestAddr> disabled_;
     std::vector<s32> channels_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio_world.h"
+#include "game/audio/async_loads.h"
 #include "game/audio/commands.h"
 #include "game/audio/driver.h"
 #include "game/audio/loading.h"
@@ -65,8 +66,8 @@ struct CommandWorld {
         ASSERT_EQ(flush(), 0);
         for (u32 m : take_messages()) process(m);
     }
-    u8 write_index() { return g.get(kRingWriteIndex); }
-    u8 first_unsent() { return g.get(kRingFirstUnsent); }
+    u8 write_index() { return g.get(var::ring_write_index); }
+    u8 first_unsent() { return g.get(var::ring_first_unsent); }
     u32 slot_value(u32 i) { return g.view<AudioCommand>(ring_slot(i)).value(); }
 };
 
@@ -95,13 +96,13 @@ TEST_F(CommandTest, AnEmptyFlushPostsAnEmptyBatchThatClearsTheStoppedFlag) {
     push(word(0x47, 0), 1);
     ASSERT_EQ(flush(), 0);
     take_messages();
-    g.set(kRingBatchInterrupted, 1);
+    g.set(var::ring_batch_interrupted, 1);
     g.set(var::command_read_position, 1);
     EXPECT_EQ(flush(), 0);
     const std::vector<u32> messages = take_messages();
     EXPECT_EQ(messages, std::vector<u32>{0x0101u});
     process(messages[0]);
-    EXPECT_EQ(g.get(kRingBatchInterrupted), 0);
+    EXPECT_EQ(g.get(var::ring_batch_interrupted), 0);
     EXPECT_EQ(player(0).tempo(), 0) << "nothing ran";
 }
 
@@ -142,6 +143,32 @@ TEST_F(CommandTest, AWriterThatLapsTheRingLosesItsNewestPushesInsteadOfOverwriti
     EXPECT_EQ(player(0).tempo(), static_cast<u16>(4000 * 48));
 }
 
+// While the engine reads nothing (a reset under way), the ring fills to all
+// 256 slots whatever the sizes of the flushes that announced them; then every
+// push is lost until the engine has read, and the engine reads all 256.
+TEST(CommandRing, ALappingWriterStopsAtTheOldestUnreadCommandAfterFlushesOfAnySize) {
+    const std::vector<std::vector<u32>> cases = {{200, 56}, {100, 100, 56}, {128, 128}, {1, 255},
+                                                 {255, 1},  {10, 20},       {250},      {60, 70, 80}};
+    for (const std::vector<u32>& flushes : cases) {
+        SCOPED_TRACE(::testing::PrintToString(flushes));
+        CommandWorld t;
+        u32 value = 0;
+        for (const u32 n : flushes) {
+            for (u32 i = 0; i < n; ++i) t.push(word(0x47, 0), ++value);
+            ASSERT_EQ(t.flush(), 0);
+        }
+        // The rest of the ring takes pending commands; three more are lost.
+        while (value < 256 + 3) t.push(word(0x47, 0), ++value);
+        EXPECT_EQ(t.write_index(), 0);
+        for (u32 i = 0; i < 256; ++i) ASSERT_EQ(t.slot_value(i), i + 1) << "slot " << i;
+        ASSERT_EQ(t.flush(), 0);
+        for (const u32 m : t.take_messages()) t.process(m);
+        for (u32 i = 0; i < 256; ++i) ASSERT_EQ(t.g.view<AudioCommand>(ring_slot(i)).op(), 0) << "unread slot " << i;
+        t.push(word(0x47, 0), 1000);
+        EXPECT_EQ(t.slot_value(0), 1000u) << "pushing goes on once the engine has read";
+    }
+}
+
 TEST_F(CommandTest, ThePushVariantsPlaceTheirValues) {
     w.fx.call(fn::audio_cmd_push_byte, word(0x0A, 0, 3), 0x80u);
     w.fx.call(fn::audio_cmd_push_half, word(0x90, 1), 0x8001u);
@@ -169,7 +196,7 @@ TEST_F(CommandTest, ThePushVariantsPlaceTheirValues) {
 }
 
 TEST_F(CommandTest, APollTakesOneReplyAndAnswersWhetherItIsTheResetOfThePendingPreset) {
-    g.set(kResetPreset, 2);
+    g.set(var::reset_preset, 2);
     EXPECT_EQ(w.fx.call(fn::audio_poll_reply), 0) << "nothing waits";
     w.fx.call(game::os::fn::send_message, kReplyQueue, 1u, os::kNoBlock);
     EXPECT_EQ(w.fx.call(fn::audio_poll_reply), 0) << "another preset's reply";
@@ -210,8 +237,8 @@ TEST(CommandRing, AResetRequestIsSentMergedDroppedOrQueuedBehindTheRunningReset)
             return -1;
         });
         t.push(word(0x47, 0), 9);  // pending when the request comes
-        t.g.set(kResetState, c.state);
-        t.g.set(kResetPreset, c.pending_preset);
+        t.g.set(var::reset_state, c.state);
+        t.g.set(var::reset_preset, c.pending_preset);
         EXPECT_EQ(t.w.fx.call(fn::audio_send_sync_command, 1u), c.result) << c.name;
         EXPECT_EQ(waited, c.waited) << c.name;
         const std::vector<u32> sent = t.take_messages();
@@ -228,8 +255,8 @@ TEST(CommandRing, AResetRequestIsSentMergedDroppedOrQueuedBehindTheRunningReset)
 
 TEST_F(CommandTest, TheEngineStopRequestsPresetZeroAndLeavesTheResetStateIdle) {
     w.fx.call(fn::audio_engine_stop);
-    EXPECT_EQ(g.get(kStopCounter), 1u);
-    EXPECT_EQ(g.get(kResetState), kResetNone);
+    EXPECT_EQ(g.get(var::stop_counter), 1u);
+    EXPECT_EQ(g.get(var::reset_state), kResetNone);
     EXPECT_EQ(take_messages(), std::vector<u32>{0x0001u});
     EXPECT_EQ(g.read_u32(ring_slot(0)), kOpResetRequest);
     EXPECT_EQ(slot_value(0), 0u);
@@ -267,9 +294,9 @@ TEST_F(CommandTest, TheLoadQueueAndTheFontListAndTheFrameCallbackAreReachable) {
     EXPECT_EQ(fonts.calls(), (std::vector<std::tuple<u32, GuestAddr>>{{7, kValueWord}}));
 
     w.fx.call(fn::audio_set_frame_callback, 0x80012340u);
-    EXPECT_EQ(g.get(kFrameCallback), 0x80012340u);
+    EXPECT_EQ(g.get(var::frame_callback), 0x80012340u);
     w.fx.call(fn::audio_clear_frame_callback);
-    EXPECT_EQ(g.get(kFrameCallback), 0u);
+    EXPECT_EQ(g.get(var::frame_callback), 0u);
 }
 
 // --- the command processing ---
@@ -283,7 +310,7 @@ TEST_F(CommandTest, ABatchStopSplitsTheBatchAndTheRestRunsWithTheNextMessage) {
     process(take_messages()[0]);
     EXPECT_EQ(player(0).tempo(), 48);
     EXPECT_EQ(player(0).transposition(), 0) << "after the stop";
-    EXPECT_EQ(g.get(kRingBatchInterrupted), 1);
+    EXPECT_EQ(g.get(var::ring_batch_interrupted), 1);
     EXPECT_EQ(g.view<AudioCommand>(ring_slot(1)).op(), kOpBatchStop) << "the stop keeps its operation";
     EXPECT_EQ(g.view<AudioCommand>(ring_slot(0)).op(), 0);
 
@@ -293,7 +320,7 @@ TEST_F(CommandTest, ABatchStopSplitsTheBatchAndTheRestRunsWithTheNextMessage) {
     process((take_messages()[0] & 0xFFu) | 0x3000u);
     EXPECT_EQ(player(0).transposition(), -2);
     EXPECT_EQ(player(0).tempo_change(), 96);
-    EXPECT_EQ(g.get(kRingBatchInterrupted), 0);
+    EXPECT_EQ(g.get(var::ring_batch_interrupted), 0);
 }
 
 TEST_F(CommandTest, ChannelAndPlayerCommandsChangeTheirFields) {
@@ -430,8 +457,8 @@ TEST_F(CommandTest, GlobalCommandsStartLoadAndSetTheEnginesModes) {
     EXPECT_EQ(banks.calls(), (std::vector<std::tuple<u32, u32, u32, GuestAddr>>{{5, 2, 0xAB, kAsyncLoadQueue.queue}}));
     EXPECT_EQ(fonts.calls(), (std::vector<std::tuple<u32, u32, u32, GuestAddr>>{{6, 3, 0xCD, kAsyncLoadQueue.queue}}));
     EXPECT_EQ(discards.calls(), (std::vector<std::tuple<u32>>{{16}}));
-    EXPECT_EQ(g.get(kSoundMode), 3);
-    EXPECT_EQ(g.get(kFrameCallback), 0x80012340u);
+    EXPECT_EQ(g.get(var::sound_mode), 3);
+    EXPECT_EQ(g.get(var::frame_callback), 0x80012340u);
 
     // The start with a fade-in leaves player 2 silent until its sequence fades it in.
     EXPECT_EQ(player(2).fade_state(), kFadeInWaiting);
@@ -440,14 +467,14 @@ TEST_F(CommandTest, GlobalCommandsStartLoadAndSetTheEnginesModes) {
     EXPECT_EQ(player(1).fade_state(), kFadeNone) << "no fade-in without ticks";
 
     run({{word(0xF9), 0x102u}});
-    EXPECT_EQ(g.get(kResetState), kResetStopPlayers);
-    EXPECT_EQ(g.get(kResetPreset), 2);
+    EXPECT_EQ(g.get(var::reset_state), kResetStopPlayers);
+    EXPECT_EQ(g.get(var::reset_preset), 2);
 }
 
 TEST_F(CommandTest, MuteAndUnmuteEveryPlayerAndAnUnmuteCanEndTheNotesOfChannelsThatAskForIt) {
     constexpr GuestAddr kLayers = 0x80220000u;
-    const GuestAddr notes = g.get(kNotes);
-    ASSERT_GE(g.get(kNoteCount), 4);
+    const GuestAddr notes = g.get(var::notes);
+    ASSERT_GE(g.get(var::note_count), 4);
     // Note 0 plays on channel 0 (ends on unmute), note 1 on channel 1 (does
     // not), note 2 on channel 0 but releasing, note 3 is free.
     channel(0, 0).set_mute_behaviour(kMuteEndsNotes);

@@ -25,7 +25,7 @@ struct ConfigTest : ::testing::Test {
     // Applies a preset through the configuration set-up, as the reset's last step does.
     void apply(const Preset& p, u8 index = 1) {
         w.plant_preset(index, p);
-        g.set(kResetPreset, index);
+        g.set(var::reset_preset, index);
         w.fx.call(fn::audio_config_init);
     }
     SynthesisReverb reverb(u32 j) { return g.view<SynthesisReverb>(reverb_record(g, j)); }
@@ -40,26 +40,26 @@ TEST_F(ConfigTest, TheWorkedExampleAtOneAndTwoFramesPerTask) {
         Preset p;
         p.frames_per_task = c.frames;
         apply(p);
-        EXPECT_EQ(g.get(kFramesPerTask), c.frames);
-        EXPECT_EQ(g.get(kOutputRate), 32000);
-        EXPECT_EQ(g.get(kAiRate), 32000);
-        EXPECT_EQ(g.get(kTargetSamples), c.target);
-        EXPECT_EQ(g.get(kMaxSamples), c.max);
-        EXPECT_EQ(g.get(kMinSamples), c.min);
-        EXPECT_EQ(g.get(kUpdatesPerTask), c.updates);
+        EXPECT_EQ(g.get(var::frames_per_task), c.frames);
+        EXPECT_EQ(g.get(var::output_rate), 32000);
+        EXPECT_EQ(g.get(var::ai_rate), 32000);
+        EXPECT_EQ(g.get(var::target_samples), c.target);
+        EXPECT_EQ(g.get(var::max_samples), c.max);
+        EXPECT_EQ(g.get(var::min_samples), c.min);
+        EXPECT_EQ(g.get(var::updates_per_task), c.updates);
         // Per update and the floats keep the values of one frame.
-        EXPECT_EQ(g.get(kSamplesPerUpdate), 176);
-        EXPECT_EQ(g.get(kSamplesPerUpdateMax), 184);
-        EXPECT_EQ(g.get(kSamplesPerUpdateMin), 168);
-        EXPECT_EQ(g.get(kRateRatio), 1.0f);
-        EXPECT_EQ(g.get(kQuarterUpdates), 0.75f);
-        EXPECT_EQ(g.get(kInverseUpdates), 1.0f / 3.0f);
-        EXPECT_EQ(g.get(kInverseUpdates256), (1.0f / 256.0f) / 3.0f);
+        EXPECT_EQ(g.get(var::samples_per_update), 176);
+        EXPECT_EQ(g.get(var::samples_per_update_max), 184);
+        EXPECT_EQ(g.get(var::samples_per_update_min), 168);
+        EXPECT_EQ(g.get(var::rate_ratio), 1.0f);
+        EXPECT_EQ(g.get(var::quarter_updates), 0.75f);
+        EXPECT_EQ(g.get(var::inverse_updates), 1.0f / 3.0f);
+        EXPECT_EQ(g.get(var::inverse_updates_256), (1.0f / 256.0f) / 3.0f);
         // 1000 x 3 / 48 / 1.25
-        EXPECT_EQ(g.get(kTempoDivisor), 50);
-        EXPECT_EQ(g.get(kConfigHeaderValue), 0x0102);
-        EXPECT_EQ(g.get(kConfigHeaderFlags), 0x1000);
-        EXPECT_EQ(g.get(kNoteCount), 24);
+        EXPECT_EQ(g.get(var::tempo_divisor), 50);
+        EXPECT_EQ(g.get(var::config_header_value), 0x0102);
+        EXPECT_EQ(g.get(var::config_header_flags), 0x1000);
+        EXPECT_EQ(g.get(var::note_count), 24);
     }
     EXPECT_EQ(w.set_frequencies(), (std::vector<u32>{32000, 32000, 32000}));
 }
@@ -68,9 +68,9 @@ TEST_F(ConfigTest, OnlyTheLow16BitsOfTheRateCount) {
     Preset p;
     p.rate = 0x10000 + 22050;
     apply(p);
-    EXPECT_EQ(g.get(kOutputRate), 22050);
+    EXPECT_EQ(g.get(var::output_rate), 22050);
     EXPECT_EQ(w.set_frequencies().back(), 22050u);
-    EXPECT_EQ(g.get(kTargetSamples), (22050 / 60 + 15) & 0xFFF0);
+    EXPECT_EQ(g.get(var::target_samples), (22050 / 60 + 15) & 0xFFF0);
 }
 
 TEST_F(ConfigTest, AtMostThreePlayersAreSetUp) {
@@ -83,7 +83,7 @@ TEST_F(ConfigTest, AtMostThreePlayersAreSetUp) {
         p.players = c.players;
         w.channel_allocations().clear();
         apply(p);
-        EXPECT_EQ(g.get(kPlayerCount), c.in_use);
+        EXPECT_EQ(g.get(var::player_count), c.in_use);
         EXPECT_EQ(w.channel_allocations().size(), static_cast<std::size_t>(c.in_use));
     }
 }
@@ -94,15 +94,15 @@ TEST_F(ConfigTest, CommandCapacityUsesTheMultipliedUpdateCount) {
     p.frames_per_task = 2;
     p.reverbs = 2;
     apply(p);
-    EXPECT_EQ(g.get(kCommandCapacity), 3424u);
-    const CommandBuffers buffers = g.get(kCommandBuffers);
+    EXPECT_EQ(g.get(var::command_capacity), 3424u);
+    const CommandBuffers buffers = g.get(var::command_buffers);
     EXPECT_NE(buffers.buffer(0), 0u);
     EXPECT_EQ(buffers.buffer(1), buffers.buffer(0) + 3424 * 8);
     // Notes first, then the per-update records, then the command lists.
-    EXPECT_EQ(g.get(kNotes), g.get(kMiscPool).start());
-    EXPECT_EQ(g.get(kNoteSubRecords), g.get(kNotes) + 24 * 208);
-    EXPECT_EQ(buffers.buffer(0), g.get(kNoteSubRecords) + 6 * 24 * 32);
-    EXPECT_EQ(g.get(kDecayTable), buffers.buffer(1) + 3424 * 8);
+    EXPECT_EQ(g.get(var::notes), g.get(var::misc_pool).start());
+    EXPECT_EQ(g.get(var::note_sub_records), g.get(var::notes) + 24 * 208);
+    EXPECT_EQ(buffers.buffer(0), g.get(var::note_sub_records) + 6 * 24 * 32);
+    EXPECT_EQ(g.get(var::decay_table), buffers.buffer(1) + 3424 * 8);
 }
 
 TEST_F(ConfigTest, ReverbSetUpCases) {
@@ -168,10 +168,10 @@ TEST_F(ConfigTest, FiltersComeFromTheLowpassRowsThePresetNames) {
 TEST_F(ConfigTest, ReverbZerosInUseByteIsClearedWithoutReverbs) {
     g.view<SynthesisReverb>(kReverb0).set_in_use(8);
     apply(Preset{});
-    EXPECT_EQ(g.get(kReverbCount), 0);
+    EXPECT_EQ(g.get(var::reverb_count), 0);
     EXPECT_EQ(reverb(0).in_use(), 0);
-    EXPECT_EQ(g.get(kReverbOverflow).records(), 0u);
-    EXPECT_EQ(g.get(kReverbOverflow).items(), 0u);
+    EXPECT_EQ(g.get(var::reverb_overflow).records(), 0u);
+    EXPECT_EQ(g.get(var::reverb_overflow).items(), 0u);
 }
 
 TEST_F(ConfigTest, ASecondReverbLivesOutsideTheDriverRecord) {
@@ -187,10 +187,10 @@ TEST_F(ConfigTest, ASecondReverbLivesOutsideTheDriverRecord) {
     Preset p;
     p.reverbs = 2;
     apply(p);
-    EXPECT_EQ(g.get(kReverbCount), 2);
+    EXPECT_EQ(g.get(var::reverb_count), 2);
     EXPECT_EQ(w.fx.bytes(kUsedSamples, 0x200), used_samples);
     const SynthesisReverb r = reverb(1);
-    EXPECT_EQ(r.addr(), g.get(kReverbOverflow).records());
+    EXPECT_EQ(r.addr(), g.get(var::reverb_overflow).records());
     EXPECT_EQ(r.downsample(), 2);
     EXPECT_EQ(r.ring_length(), 256);
     EXPECT_EQ(r.feed_gain(), 0x2222);
@@ -207,7 +207,7 @@ TEST_F(ConfigTest, SixTicksKeepTheirRingItemsApart) {
     p.frames_per_task = 2;  // 6 ticks
     p.reverbs = 2;
     apply(p);
-    ASSERT_EQ(g.get(kUpdatesPerTask), 6);
+    ASSERT_EQ(g.get(var::updates_per_task), 6);
     std::set<GuestAddr> items, captures;
     for (u32 j = 0; j < 2; ++j) {
         for (u32 half = 0; half < 2; ++half) {
@@ -238,9 +238,9 @@ TEST_F(ConfigTest, APresetThatFitsTheRecordAllocatesNothingMore) {
     p.reverbs = 1;
     apply(p);
     // The left ring is the first block after the decay-rate table.
-    EXPECT_EQ(reverb(0).left_ring(), g.get(kDecayTable) + 1024);
-    EXPECT_EQ(g.get(kReverbOverflow).records(), 0u);
-    EXPECT_EQ(g.get(kReverbOverflow).items(), 0u);
+    EXPECT_EQ(reverb(0).left_ring(), g.get(var::decay_table) + 1024);
+    EXPECT_EQ(g.get(var::reverb_overflow).records(), 0u);
+    EXPECT_EQ(g.get(var::reverb_overflow).items(), 0u);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "audio_world.h"
+#include "game/audio/async_loads.h"
 #include "game/audio/commands.h"
 #include "game/audio/loading.h"
 #include "game/audio/players.h"
 #include "game/audio/sample_dma.h"
+#include "game/audio/sequence_tick.h"
 #include "game/os_bridges.h"
 #include "tidewright/audio.h"
 
@@ -71,7 +73,7 @@ TEST_F(FrameTest, EveryTickBuildsATaskFromTheOtherCommandList) {
     EXPECT_EQ(drain(kFrameQueue), std::vector<u32>{1});
     EXPECT_EQ(build(), task(0));
     EXPECT_EQ(drain(kFrameQueue), std::vector<u32>{2});
-    EXPECT_EQ(g.get(kCurrentTask), task(0));
+    EXPECT_EQ(g.get(var::current_task), task(0));
     EXPECT_EQ(load_steps->calls(), (std::vector<std::tuple<u32>>{{0}, {0}}));
 }
 
@@ -91,7 +93,7 @@ TEST_F(TwoFrameTest, TheHookRunsOnEveryTickWhenSet) {
     build();
     build();
     EXPECT_EQ(hook_calls, 0);
-    g.set(kFrameCallback, kHook);
+    g.set(var::frame_callback, kHook);
     build();  // between builds
     build();  // a build
     EXPECT_EQ(hook_calls, 2);
@@ -111,15 +113,15 @@ TEST_F(FrameTest, TheOutputLengthAimsAtTheTargetBeyondWhatIsQueued) {
         {544 + 128, 8, 16}, {544 + 112, 8, 32},    {544 + 200, 8, 8},
     };
     for (const auto& c : cases) {
-        g.set(kMinSamples, c.smallest);
+        g.set(var::min_samples, c.smallest);
         queued_bytes = c.queued * 4;
         build();
-        EXPECT_EQ(g.get(kOutputLengths).length(static_cast<u32>(g.get(kBufferIndex))), c.length) << c.queued;
+        EXPECT_EQ(g.get(var::output_lengths).length(static_cast<u32>(g.get(var::buffer_index))), c.length) << c.queued;
     }
 }
 
 TEST_F(FrameTest, TheStopCounterEndsBuffersAtSixteenAndTasksAfterIt) {
-    g.set(kStopCounter, 1);
+    g.set(var::stop_counter, 1);
     std::vector<int> buffers_at, tasks_at;
     for (int frame = 1; frame <= 20; ++frame) {
         const std::size_t before = handed->call_count();
@@ -131,11 +133,11 @@ TEST_F(FrameTest, TheStopCounterEndsBuffersAtSixteenAndTasksAfterIt) {
     std::copy(first16.begin(), first16.begin() + 15, first15.begin());
     EXPECT_EQ(buffers_at, first15);
     EXPECT_EQ(tasks_at, first16);
-    EXPECT_EQ(g.get(kStopCounter), 17u);
+    EXPECT_EQ(g.get(var::stop_counter), 17u);
 }
 
 TEST_F(FrameTest, WaitingBatchesAreProcessedAndAnInterruptedOneFlushedOnlyWhenNoneCame) {
-    g.set(kRingBatchInterrupted, 1);
+    g.set(var::ring_batch_interrupted, 1);
     w.fx.call(game::os::fn::send_message, kCommandQueue, 0x0300u, 0);
     w.fx.call(game::os::fn::send_message, kCommandQueue, 0x0503u, 0);
     build();
@@ -143,7 +145,7 @@ TEST_F(FrameTest, WaitingBatchesAreProcessedAndAnInterruptedOneFlushedOnlyWhenNo
     EXPECT_EQ(flushes->call_count(), 0u);
     build();
     EXPECT_EQ(flushes->call_count(), 1u);
-    g.set(kRingBatchInterrupted, 0);
+    g.set(var::ring_batch_interrupted, 0);
     build();
     EXPECT_EQ(flushes->call_count(), 1u);
 }
@@ -153,8 +155,9 @@ TEST_F(FrameTest, TheBufferFilledTwoFramesEarlierReachesTheAudioInterface) {
     for (int frame = 0; frame < 6; ++frame) {
         queued_bytes = 4u * static_cast<u32>(100 + 16 * frame);  // a different length every frame
         build();
-        const u32 i = static_cast<u32>(g.get(kBufferIndex));
-        filled.emplace_back(g.get(kOutputBuffers).buffer(i), static_cast<u32>(g.get(kOutputLengths).length(i)) * 4);
+        const u32 i = static_cast<u32>(g.get(var::buffer_index));
+        filled.emplace_back(g.get(var::output_buffers).buffer(i),
+                            static_cast<u32>(g.get(var::output_lengths).length(i)) * 4);
     }
     ASSERT_EQ(handed->call_count(), 6u);
     for (std::size_t f = 2; f < 6; ++f)
@@ -175,14 +178,14 @@ TEST_F(FrameTest, ABufferReachesTheRuntimesAudioOutputAsSamples) {
 }
 
 TEST_F(FrameTest, AResetThatEndsAnswersWithItsPreset) {
-    g.set(kResetPreset, 1);
-    g.set(kResetState, 1);
-    g.set(kPendingTask, 0x80001111);
+    g.set(var::reset_preset, 1);
+    g.set(var::reset_state, 1);
+    g.set(var::pending_task, 0x80001111);
     EXPECT_EQ(build(), 0u);
-    EXPECT_EQ(g.get(kResetState), 0);
-    EXPECT_EQ(g.get(kNoteCount), 8);
+    EXPECT_EQ(g.get(var::reset_state), 0);
+    EXPECT_EQ(g.get(var::note_count), 8);
     EXPECT_EQ(drain(kReplyQueue), std::vector<u32>{1});
-    EXPECT_EQ(g.get(kPendingTask), 0u);
+    EXPECT_EQ(g.get(var::pending_task), 0u);
     EXPECT_EQ(batches->call_count(), 0u);
 }
 
@@ -192,23 +195,23 @@ TEST_F(FrameTest, TheTaskNamesTheMicrocodeAndTheCommandList) {
     t.set_done_message(7);
     t.set_word48(0xABCD);
     ASSERT_EQ(build(), t.addr());
-    const GuestAddr list = g.get(kCommandBuffers).buffer(1);
+    const GuestAddr list = g.get(var::command_buffers).buffer(1);
     const std::vector<u32> words = {2, 0, 0x80094260, 0x1000,    0x80094260, 0x1000, 0x800B4080, 0x2DF, 0,     0,
                                     0, 0, list,       3 * 3 * 8, 0,          0,      0,          0,     0xABCD};
     for (u32 i = 0; i < words.size(); ++i) EXPECT_EQ(g.read_u32(t.addr() + 4 * i), words[i]) << "word " << i;
-    EXPECT_EQ(g.get(kCommandPointer), list + 3 * 3 * 8);
-    EXPECT_EQ(g.get(kMaxCommandCount), 9u);
+    EXPECT_EQ(g.get(var::command_pointer), list + 3 * 3 * 8);
+    EXPECT_EQ(g.get(var::max_command_count), 9u);
 }
 
 TEST_F(FrameTest, TheRandomValueMixesTheClockAndASampleOfTheFrame) {
     count = 0x00012345;
-    g.set(kRandomValue, 0x10);
+    g.set(var::random_value, 0x10);
     // The first build fills buffer 1 and reads its sample 1 (the counter is 1).
-    g.write_u16(g.get(kOutputBuffers).buffer(1) + 2, static_cast<u16>(-5));
+    g.write_u16(g.get(var::output_buffers).buffer(1) + 2, static_cast<u16>(-5));
     build();
     const u32 r = (1 + 0x10) * 0x00012345u - 5;
-    EXPECT_EQ(g.get(kRandomValue), r);
-    EXPECT_EQ(g.get(kNoisePointer), 0x80009930u + (r & 0xFFF0));
+    EXPECT_EQ(g.get(var::random_value), r);
+    EXPECT_EQ(g.get(var::noise_pointer), 0x80009930u + (r & 0xFFF0));
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "audio_world.h"
+#include "game/audio/async_loads.h"
 #include "game/audio/commands.h"
 #include "game/audio/loading.h"
 #include "game/audio/players.h"
 #include "game/audio/sample_dma.h"
+#include "game/audio/sequence_tick.h"
 #include "game/os_bridges.h"
 #include "rsp/testing/audio_task.h"
 
@@ -31,12 +33,12 @@ TEST(EngineListOnTheMicrocode, AFrameWithoutVoicesLeavesItsLengthOfSilence) {
     w.fx.fake_raw(fn::audio_ai_set_next_buffer.vram, [](Guest&) {});
 
     for (int frame = 0; frame < 3; ++frame) {
-        const u32 next = (static_cast<u32>(g.get(kBufferIndex)) + 1) % 3;
-        const GuestAddr output = g.get(kOutputBuffers).buffer(next);
+        const u32 next = (static_cast<u32>(g.get(var::buffer_index)) + 1) % 3;
+        const GuestAddr output = g.get(var::output_buffers).buffer(next);
         w.fx.plant_bytes(output, std::vector<u8>(kOutputBufferBytes, 0xAA));
         const GuestAddr task = w.fx.call(fn::build_audio_frame);
         ASSERT_NE(task, 0u);
-        const u32 bytes = static_cast<u32>(g.get(kOutputLengths).length(next)) * 4;
+        const u32 bytes = static_cast<u32>(g.get(var::output_lengths).length(next)) * 4;
         EXPECT_EQ(bytes, 544u * 4);
         ASSERT_TRUE(rsp::testing::run_audio_task(w.fx.rdram(), task));
         const std::vector<u8> after = w.fx.bytes(output, kOutputBufferBytes);

@@ -78,23 +78,23 @@ TEST_F(PoolTest, SetUpOverAnUnalignedBlockStartsAtTheNext16) {
 
 TEST_F(PoolTest, TheExternalPoolIsSetUpAndDropped) {
     w.fx.call(fn::audio_external_pool_init, kBlock, 0x400u);
-    EXPECT_EQ(g.get(kExternalPool).start(), kBlock);
-    EXPECT_EQ(g.get(kExternalPool).size(), 0x400u);
+    EXPECT_EQ(g.get(var::external_pool).start(), kBlock);
+    EXPECT_EQ(g.get(var::external_pool).size(), 0x400u);
     w.fx.call(fn::audio_external_pool_drop);
-    EXPECT_EQ(g.get(kExternalPool).start(), 0u);
+    EXPECT_EQ(g.get(var::external_pool).start(), 0u);
 }
 
 TEST(PoolDivision, TheHeapSplitsIntoStartupAndConfigurationPools) {
     AudioWorld w;
     Guest& g = w.g;
     g.set(kAudioHeapSize, 0x10000);
-    g.get(kExternalPool).set_start(kBlock);
+    g.get(var::external_pool).set_start(kBlock);
     w.fx.call(fn::audio_main_pools_init, 0x3000u);
-    EXPECT_EQ(g.get(kStartupPool).start(), kAudioHeapStart);
-    EXPECT_EQ(g.get(kStartupPool).size(), 0x3000u);
-    EXPECT_EQ(g.get(kConfigPool).start(), kAudioHeapStart + 0x3000);
-    EXPECT_EQ(g.get(kConfigPool).size(), 0xD000u);
-    EXPECT_EQ(g.get(kExternalPool).start(), 0u);
+    EXPECT_EQ(g.get(var::startup_pool).start(), kAudioHeapStart);
+    EXPECT_EQ(g.get(var::startup_pool).size(), 0x3000u);
+    EXPECT_EQ(g.get(var::config_pool).start(), kAudioHeapStart + 0x3000);
+    EXPECT_EQ(g.get(var::config_pool).size(), 0xD000u);
+    EXPECT_EQ(g.get(var::external_pool).start(), 0u);
 }
 
 // After a configuration set-up: the miscellaneous pool at the configuration
@@ -105,16 +105,16 @@ TEST(PoolDivision, TheConfigurationPoolLeaves256BytesFree) {
     Guest& g = w.g;
     w.plant_startup_data();
     w.start();
-    const AudioPool config = g.get(kConfigPool);
-    const AudioPool misc = g.get(kMiscPool);
-    const AudioPool cache = g.get(kCachePool);
+    const AudioPool config = g.get(var::config_pool);
+    const AudioPool misc = g.get(var::misc_pool);
+    const AudioPool cache = g.get(var::cache_pool);
     EXPECT_EQ(misc.start(), config.start());
     EXPECT_EQ(cache.start(), misc.start() + misc.size());
     EXPECT_EQ(config.start() + config.size() - config.current(), 256u);
     EXPECT_EQ(cache.size(), 0x3000u + 0x800 + 16 + 0x6000 + 0x800 + 16);
 
-    const AudioPool persistent = g.get(kPersistentCommonPool);
-    const AudioPool temporary = g.get(kTemporaryCommonPool);
+    const AudioPool persistent = g.get(var::persistent_common_pool);
+    const AudioPool temporary = g.get(var::temporary_common_pool);
     EXPECT_EQ(persistent.start(), cache.start());
     EXPECT_EQ(persistent.size(), 0x3000u + 0x800 + 16);
     EXPECT_EQ(temporary.start(), persistent.start() + persistent.size());

@@ -29,9 +29,9 @@ struct ResetTest : ::testing::Test {
     s32 step() { return w.fx.call(fn::audio_reset_step); }
     // Steps from state 5 until the reset ends; the result of each step.
     std::vector<s32> full_reset() {
-        g.set(kResetState, kResetStopPlayers);
+        g.set(var::reset_state, kResetStopPlayers);
         std::vector<s32> results;
-        while (g.get(kResetState) != 0 && results.size() < 100) results.push_back(step());
+        while (g.get(var::reset_state) != 0 && results.size() < 100) results.push_back(step());
         return results;
     }
     std::size_t logged(const std::string& name) {
@@ -61,40 +61,40 @@ TEST_F(TwoFrameResetTest, WithTwoFramesPerTaskTheWaitsAreHalved) {
 }
 
 TEST_F(ResetTest, TheRebuildRestoresTheLengthsAndSilencesEveryBuffer) {
-    const OutputBuffers buffers = g.get(kOutputBuffers);
+    const OutputBuffers buffers = g.get(var::output_buffers);
     for (u32 i = 0; i < 3; ++i) {
         w.fx.plant_bytes(buffers.buffer(i), std::vector<u8>(2816, 0x77));
-        g.get(kOutputLengths).set_length(i, 16);
+        g.get(var::output_lengths).set_length(i, 16);
     }
-    g.set(kResetState, kResetRebuild);
+    g.set(var::reset_state, kResetRebuild);
     EXPECT_EQ(step(), 0);
-    EXPECT_EQ(g.get(kResetState), 0);
+    EXPECT_EQ(g.get(var::reset_state), 0);
     for (u32 i = 0; i < 3; ++i) {
-        EXPECT_EQ(g.get(kOutputLengths).length(i), 560);
+        EXPECT_EQ(g.get(var::output_lengths).length(i), 560);
         EXPECT_EQ(w.fx.bytes(buffers.buffer(i), 2816), std::vector<u8>(2816, 0));
     }
 }
 
 TEST_F(ResetTest, StateTwoClearsTheCurrentBufferOnEveryStep) {
-    const OutputBuffers buffers = g.get(kOutputBuffers);
-    g.set(kBufferIndex, 1);
-    g.set(kResetState, kResetSilence);
-    g.set(kResetWait, 2);
+    const OutputBuffers buffers = g.get(var::output_buffers);
+    g.set(var::buffer_index, 1);
+    g.set(var::reset_state, kResetSilence);
+    g.set(var::reset_wait, 2);
     for (int call = 0; call < 3; ++call) {
         w.fx.plant_bytes(buffers.buffer(1), std::vector<u8>(2816, 0x77));
         w.fx.plant_bytes(buffers.buffer(0), {0x77});
-        g.get(kOutputLengths).set_length(1, 999);
+        g.get(var::output_lengths).set_length(1, 999);
         EXPECT_EQ(step(), 0);
         EXPECT_EQ(w.fx.bytes(buffers.buffer(1), 2816), std::vector<u8>(2816, 0)) << "call " << call;
-        EXPECT_EQ(g.get(kOutputLengths).length(1), 528);
+        EXPECT_EQ(g.get(var::output_lengths).length(1), 528);
         EXPECT_EQ(w.fx.bytes(buffers.buffer(0), 1), std::vector<u8>{0x77});
     }
-    EXPECT_EQ(g.get(kResetState), kResetRebuild);
+    EXPECT_EQ(g.get(var::reset_state), kResetRebuild);
     EXPECT_EQ(logged("samples_restore"), 1u);
 }
 
 TEST_F(ResetTest, StateFourReleasesOnlySoundingNotesInUse) {
-    const GuestAddr notes = g.get(kNotes);
+    const GuestAddr notes = g.get(var::notes);
     struct Case {
         u32 flags;
         u8 envelope;
@@ -109,11 +109,11 @@ TEST_F(ResetTest, StateFourReleasesOnlySoundingNotesInUse) {
         note.set_envelope_flags(cases[n].envelope);
         note.set_fade_velocity(7.0f);
     }
-    g.set(kResetState, kResetRelease);
-    g.set(kResetWait, 0);
+    g.set(var::reset_state, kResetRelease);
+    g.set(var::reset_wait, 0);
     EXPECT_EQ(step(), 1);
-    EXPECT_EQ(g.get(kResetState), kResetFade);
-    EXPECT_EQ(g.get(kResetWait), 16);
+    EXPECT_EQ(g.get(var::reset_state), kResetFade);
+    EXPECT_EQ(g.get(var::reset_wait), 16);
     for (u32 n = 0; n < 4; ++n) {
         const AudioNote note = g.view<AudioNote>(notes, n);
         EXPECT_EQ(note.fade_velocity(), cases[n].released ? 1.0f / 3.0f : 7.0f) << n;
@@ -123,9 +123,9 @@ TEST_F(ResetTest, StateFourReleasesOnlySoundingNotesInUse) {
 
 TEST_F(ResetTest, WithoutAResetTheStepDoesNothing) {
     for (const u8 state : {u8{0}, u8{6}, u8{0xFF}}) {
-        g.set(kResetState, state);
+        g.set(var::reset_state, state);
         EXPECT_EQ(step(), state >= 3 ? 1 : 0);
-        EXPECT_EQ(g.get(kResetState), state);
+        EXPECT_EQ(g.get(var::reset_state), state);
     }
     EXPECT_TRUE(w.log.empty());
 }

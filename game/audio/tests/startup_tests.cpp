@@ -20,35 +20,35 @@ struct StartupTest : ::testing::Test {
 };
 
 TEST_F(StartupTest, LeavesPresetZeroInForceAndOneFrameMessage) {
-    g.set(kFrameCallback, 0x80001234u);  // cleared by start-up
+    g.set(var::frame_callback, 0x80001234u);  // cleared by start-up
     w.start();
-    EXPECT_EQ(g.get(kResetState), 0);
-    EXPECT_EQ(g.get(kResetPreset), 0);
-    EXPECT_EQ(g.get(kFrameCallback), 0u);
-    EXPECT_EQ(g.get(kStopCounter), 0u);
-    EXPECT_EQ(g.get(kFrameCounter), 0u);
+    EXPECT_EQ(g.get(var::reset_state), 0);
+    EXPECT_EQ(g.get(var::reset_preset), 0);
+    EXPECT_EQ(g.get(var::frame_callback), 0u);
+    EXPECT_EQ(g.get(var::stop_counter), 0u);
+    EXPECT_EQ(g.get(var::frame_counter), 0u);
     EXPECT_EQ(w.messages(kFrameQueue), std::vector<u32>{0});
-    EXPECT_EQ(g.get(kFrameQueuePtr), kFrameQueue);
-    EXPECT_EQ(g.get(kCommandQueuePtr), kCommandQueue);
-    EXPECT_EQ(g.get(kReplyQueuePtr), kReplyQueue);
-    EXPECT_EQ(g.get(kTempoTuning), game::audio::testing::kTestTempoTuning);
-    EXPECT_EQ(g.get(kRefreshRate), 60u);
-    EXPECT_EQ(g.get(kCartHandle), game::audio::testing::kTestCartHandle);
-    EXPECT_EQ(g.get(kRegionHandle), game::audio::testing::kTestRegionHandle);
+    EXPECT_EQ(g.get(var::frame_queue_ptr), kFrameQueue);
+    EXPECT_EQ(g.get(var::command_queue_ptr), kCommandQueue);
+    EXPECT_EQ(g.get(var::reply_queue_ptr), kReplyQueue);
+    EXPECT_EQ(g.get(var::tempo_tuning), game::audio::testing::kTestTempoTuning);
+    EXPECT_EQ(g.get(var::refresh_rate), 60u);
+    EXPECT_EQ(g.get(var::cart_handle), game::audio::testing::kTestCartHandle);
+    EXPECT_EQ(g.get(var::region_handle), game::audio::testing::kTestRegionHandle);
     // The lengths of 160 give way to preset 0's largest length (560 at 32 kHz).
-    for (u32 i = 0; i < 3; ++i) EXPECT_EQ(g.get(kOutputLengths).length(i), 560);
+    for (u32 i = 0; i < 3; ++i) EXPECT_EQ(g.get(var::output_lengths).length(i), 560);
     // Output buffers are the first blocks of the start-up pool.
-    for (u32 i = 0; i < 3; ++i) EXPECT_EQ(g.get(kOutputBuffers).buffer(i), kAudioHeapStart + 2816 * i);
-    EXPECT_EQ(g.get(kConfigPool).start(), kAudioHeapStart + game::audio::testing::kTestStartupSize);
+    for (u32 i = 0; i < 3; ++i) EXPECT_EQ(g.get(var::output_buffers).buffer(i), kAudioHeapStart + 2816 * i);
+    EXPECT_EQ(g.get(var::config_pool).start(), kAudioHeapStart + game::audio::testing::kTestStartupSize);
 }
 
 TEST_F(StartupTest, RelocatesTheTablesAndSummarisesTheFonts) {
     w.start();
-    EXPECT_EQ(g.get(kSequenceTablePtr), kSequenceTable);
-    EXPECT_EQ(g.get(kFontTablePtr), kFontTable);
-    EXPECT_EQ(g.get(kSampleBankTablePtr), kSampleBankTable);
-    EXPECT_EQ(g.get(kSequenceFontMapPtr), kSequenceFontMap);
-    EXPECT_EQ(g.get(kSequenceCount), 2);
+    EXPECT_EQ(g.get(var::sequence_table_ptr), kSequenceTable);
+    EXPECT_EQ(g.get(var::font_table_ptr), kFontTable);
+    EXPECT_EQ(g.get(var::sample_bank_table_ptr), kSampleBankTable);
+    EXPECT_EQ(g.get(var::sequence_font_map_ptr), kSequenceFontMap);
+    EXPECT_EQ(g.get(var::sequence_count), 2);
     struct Row {
         GuestAddr table;
         u32 id, address, rom_base;
@@ -66,7 +66,7 @@ TEST_F(StartupTest, RelocatesTheTablesAndSummarisesTheFonts) {
         EXPECT_EQ(g.view<AudioTableHeader>(r.table).medium_param(), 0);
     }
 
-    const GuestAddr info = g.get(kFontInfoPtr);
+    const GuestAddr info = g.get(var::font_info_ptr);
     EXPECT_EQ(info, kAudioHeapStart + 3 * 2816);
     const u8 expected[3][4] = {{0x10, 0x05, 0x01, 0xFF}, {0x2A, 0x00, 0x02, 0x03}, {0x01, 0x02, 0xFF, 0xFF}};
     for (u32 i = 0; i < 3; ++i) {
@@ -77,8 +77,8 @@ TEST_F(StartupTest, RelocatesTheTablesAndSummarisesTheFonts) {
         EXPECT_EQ(f.drum_list(), 0u);
     }
     // The permanent pool follows the font summaries (36 bytes take 48).
-    EXPECT_EQ(g.get(kPermanentPool).start(), info + 48);
-    EXPECT_EQ(g.get(kPermanentPool).size(), game::audio::testing::kTestPermanentSize);
+    EXPECT_EQ(g.get(var::permanent_pool).start(), info + 48);
+    EXPECT_EQ(g.get(var::permanent_pool).size(), game::audio::testing::kTestPermanentSize);
 }
 
 TEST_F(StartupTest, CallsWhatItNeedsInOrder) {
@@ -95,12 +95,12 @@ TEST_F(StartupTest, CallsWhatItNeedsInOrder) {
 }
 
 TEST_F(StartupTest, APermanentPoolTooLargeForTheStartupPoolIsEmpty) {
-    g.set(kPermanentPoolSize, game::audio::testing::kTestStartupSize);
+    g.set(var::permanent_pool_size, game::audio::testing::kTestStartupSize);
     w.start();
-    EXPECT_EQ(g.get(kPermanentPoolSize), 0u);
-    EXPECT_EQ(g.get(kPermanentPool).start(), 0u);
-    EXPECT_EQ(g.get(kPermanentPool).size(), 0u);
-    EXPECT_EQ(g.get(kPermanentPool).count(), 0);
+    EXPECT_EQ(g.get(var::permanent_pool_size), 0u);
+    EXPECT_EQ(g.get(var::permanent_pool).start(), 0u);
+    EXPECT_EQ(g.get(var::permanent_pool).size(), 0u);
+    EXPECT_EQ(g.get(var::permanent_pool).count(), 0);
 }
 
 // The heap clear alone: the pools and the reset step are stood in for, so
@@ -113,7 +113,7 @@ TEST(StartupHeapClear, ClearsWholeEightByteStepsOnly) {
         Guest& g = w.g;
         g.set(kAudioHeapSize, c.heap_size);
         w.fx.fake(fn::audio_main_pools_init).will([](Guest& gg, u32) {
-            gg.call(fn::audio_pool_init, kStartupPool.addr, 0x80400000u, 0x10000u);
+            gg.call(fn::audio_pool_init, var::startup_pool.addr, 0x80400000u, 0x10000u);
         });
         w.fx.fake(fn::audio_reset_step).returns(0);
         std::vector<u8> filled(64, 0xA5);
@@ -128,8 +128,8 @@ TEST(StartupDmaRoutine, TheTwoRoutineWordsAreStored) {
     AudioWorld w;
     w.fx.call(fn::audio_set_dma_routine, 0x80081234u);
     w.fx.call(fn::audio_set_dma_routine_word2, 0xCAFEu);
-    EXPECT_EQ(w.g.get(kDmaStartRoutine), 0x80081234u);
-    EXPECT_EQ(w.g.get(kDmaRoutineWord2), 0xCAFEu);
+    EXPECT_EQ(w.g.get(var::dma_start_routine), 0x80081234u);
+    EXPECT_EQ(w.g.get(var::dma_routine_word_2), 0xCAFEu);
 }
 
 using StartupDeathTest = StartupTest;

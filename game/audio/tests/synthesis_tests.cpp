@@ -9,6 +9,7 @@
 #include "audio_world.h"
 #include "game/audio/notes.h"
 #include "game/audio/players.h"
+#include "game/audio/sequence_tick.h"
 
 namespace {
 
@@ -77,15 +78,16 @@ struct SynthesisTest : ::testing::Test {
     // Note n plays in every tick of the frame, feeding reverb `reverb`.
     void play(s32 n, u32 reverb) {
         const u32 word = kSubRecordEnabled | reverb << 21;
-        g.view<AudioNote>(g.get(kNotes), static_cast<u32>(n)).sub_record().set_word(word);
-        for (s32 t = 0; t < g.get(kUpdatesPerTask); ++t)
-            g.view<NoteSubRecord>(g.get(kNoteSubRecords), static_cast<u32>(t * g.get(kNoteCount) + n)).set_word(word);
+        g.view<AudioNote>(g.get(var::notes), static_cast<u32>(n)).sub_record().set_word(word);
+        for (s32 t = 0; t < g.get(var::updates_per_task); ++t)
+            g.view<NoteSubRecord>(g.get(var::note_sub_records), static_cast<u32>(t * g.get(var::note_count) + n))
+                .set_word(word);
     }
 
     // Runs the driver over the task's first command list and returns its commands.
     std::vector<Command> frame(s32 length) {
-        const GuestAddr list = g.get(kCommandBuffers).buffer(0);
-        g.set(kCommandPointer, list);
+        const GuestAddr list = g.get(var::command_buffers).buffer(0);
+        g.set(var::command_pointer, list);
         const GuestAddr end = w.fx.call(fn::audio_synthesize_frame, list, kCount, kOutput, length);
         EXPECT_EQ(g.read_u32(kCount), (end - list) / 8);
         std::vector<Command> out;
@@ -113,7 +115,7 @@ TEST_F(SynthesisTest, AFrameIsCutIntoTicks) {
         {3, 540, {176, 176, 188}},
     };
     for (const auto& c : cases) {
-        g.set(kUpdatesPerTask, c.ticks);
+        g.set(var::updates_per_task, c.ticks);
         player_ticks.clear();
         std::vector<Command> expected;
         GuestAddr out = kOutput;
@@ -127,16 +129,16 @@ TEST_F(SynthesisTest, AFrameIsCutIntoTicks) {
         for (s32 i = c.ticks - 1; i >= 0; --i) countdown.push_back(i);
         EXPECT_EQ(player_ticks, countdown) << "the players advance once per tick before any command";
     }
-    EXPECT_EQ(g.get(kLoadedCodebook), 0u);
+    EXPECT_EQ(g.get(var::loaded_codebook), 0u);
 }
 
 TEST_F(SynthesisTest, WithoutReverbsEveryPlayingNoteIsSynthesisedInNoteOrder) {
-    g.set(kLoadedCodebook, 0x80123450);
+    g.set(var::loaded_codebook, 0x80123450);
     play(5, 0);
     play(2, 3);
     play(9, 0);
     // Note 7 plays only in its own record: not in this frame's ticks.
-    g.view<AudioNote>(g.get(kNotes), 7).sub_record().set_word(kSubRecordEnabled);
+    g.view<AudioNote>(g.get(var::notes), 7).sub_record().set_word(kSubRecordEnabled);
     const std::vector<Command> commands = frame(528);
     ASSERT_EQ(commands.size(), 3u * 6);
     for (u32 t = 0; t < 3; ++t) {
@@ -145,15 +147,15 @@ TEST_F(SynthesisTest, WithoutReverbsEveryPlayingNoteIsSynthesisedInNoteOrder) {
         EXPECT_EQ(commands[6 * t + 2], (Command{marker(kVoice, 5), t}));
         EXPECT_EQ(commands[6 * t + 3], (Command{marker(kVoice, 9), t}));
     }
-    EXPECT_EQ(g.get(kLoadedCodebook), 0u);
+    EXPECT_EQ(g.get(var::loaded_codebook), 0u);
 }
 
 TEST_F(SynthesisTest, ANewNoteLosesItsInitFlagAndASilentOneItsTickRecord) {
     play(3, 0);
-    const AudioNote playing = g.view<AudioNote>(g.get(kNotes), 3);
+    const AudioNote playing = g.view<AudioNote>(g.get(var::notes), 3);
     playing.sub_record().set_word(kSubRecordEnabled | kSubRecordNeedsInit);
     playing.sub_record().set_ratio_index(0x44);
-    const NoteSubRecord silent_tick = g.view<NoteSubRecord>(g.get(kNoteSubRecords), 4);  // note 4, tick 0
+    const NoteSubRecord silent_tick = g.view<NoteSubRecord>(g.get(var::note_sub_records), 4);  // note 4, tick 0
     silent_tick.set_word(kSubRecordEnabled | 0x123);
     w.fx.call(fn::audio_notes_tick_start, 0);
     EXPECT_EQ(playing.sub_record().word(), kSubRecordEnabled);
@@ -181,7 +183,7 @@ TEST_F(TwoReverbTest, VoicesOfEachReverbComeBetweenItsRingLoadAndSave) {
     play(1, 2);  // no such reverb: after all of them
     play(6, 0);
     play(0, 1);
-    g.set(kUpdatesPerTask, 1);
+    g.set(var::updates_per_task, 1);
     const std::vector<Command> commands = frame(300);
     std::vector<Command> expected = {kClear,
                                      {marker(kRingLoad, 0), 0},
@@ -204,7 +206,7 @@ TEST_F(TwoReverbTest, AReverbNotInUseKeepsItsVoicesButNoRingAndStillTurns) {
     off.set_in_use(0);
     const SynthesisReverb on = g.view<SynthesisReverb>(reverb_record(g, 0));
     play(2, 1);
-    g.set(kUpdatesPerTask, 1);
+    g.set(var::updates_per_task, 1);
     ASSERT_EQ(off.frames_to_ignore(), 2);
     const std::vector<Command> commands = frame(300);
     EXPECT_EQ(std::count(commands.begin(), commands.end(), Command{marker(kRingLoad, 1), 0}), 0);
@@ -240,9 +242,9 @@ TEST_F(SeventyNoteTest, EveryNoteOfALargeConfigurationIsSynthesised) {
 TEST_F(SynthesisTest, AVoiceThatMightNotFitIsLeftOutAndTheTickStillEnds) {
     play(0, 0);
     play(1, 0);
-    g.set(kUpdatesPerTask, 1);
+    g.set(var::updates_per_task, 1);
     // The clear, one voice at its most, the interleave and the save.
-    g.set(kCommandCapacity, 1 + kVoiceCommandsMax + 2);
+    g.set(var::command_capacity, 1 + kVoiceCommandsMax + 2);
     ::testing::internal::CaptureStderr();
     std::vector<Command> expected = {kClear, {marker(kVoice, 0), 0}};
     for (const Command& e : tick_end(300, kOutput)) expected.push_back(e);
@@ -256,7 +258,7 @@ TEST_F(SynthesisTest, AVoiceThatMightNotFitIsLeftOutAndTheTickStillEnds) {
 TEST_F(SynthesisTest, EveryLaterTickKeepsRoomForItsOwnCommands) {
     play(0, 0);
     // Three ticks: the first leaves room for the clear, interleave and save of the two after it.
-    g.set(kCommandCapacity, 1 + kVoiceCommandsMax + 2 + 2 * 3);
+    g.set(var::command_capacity, 1 + kVoiceCommandsMax + 2 + 2 * 3);
     const std::vector<Command> commands = frame(528);
     EXPECT_EQ(commands[1], (Command{marker(kVoice, 0), 0}));
     EXPECT_EQ(commands.size(), 1u + 1 + 2 + 2 * 3) << "no voice in the later ticks";

@@ -14,6 +14,7 @@
 
 #include "audio_output.h"
 #include "audio_world.h"
+#include "game/audio/async_loads.h"
 #include "game/audio/command_ring.h"
 #include "game/audio/driver.h"
 #include "game/audio/frame.h"
@@ -21,13 +22,14 @@
 #include "game/audio/players.h"
 #include "game/audio/reset.h"
 #include "game/audio/sample_dma.h"
+#include "game/audio/sequence_tick.h"
 #include "game/core/audio_manager.h"
 #include "game/core/events.h"
 #include "game/core/functions.h"
 #include "game/core/scheduler.h"
 #include "game/gfx/debug.h"
 #include "game/os_bridges.h"
-#include "game/sound/requests.h"
+#include "game/sound/lifecycle.h"
 #include "game/testing/runtime_event_threads.h"
 #include "game/testing/threaded_fixture.h"
 #include "kestro/guest_memory.h"
@@ -194,23 +196,24 @@ struct ThreadedAudioTest : ::testing::Test {
         // The real build, noting what it left for the test.
         fx.fake_raw(fn::build_audio_frame.vram, [this](Guest& c) {
             g_build = static_cast<int>(builds.size()) + 1;
-            const u32 handed = (static_cast<u32>(c.get(audio::kBufferIndex)) + 2) % 3;
-            const u32 handed_length = static_cast<u32>(c.get(audio::kOutputLengths).length(handed));
+            const u32 handed = (static_cast<u32>(c.get(audio::var::buffer_index)) + 2) % 3;
+            const u32 handed_length = static_cast<u32>(c.get(audio::var::output_lengths).length(handed));
             if (fill_before_each_build) {
                 // What the buffer this build fills held before: the microcode must overwrite it.
-                const u32 next = (static_cast<u32>(c.get(audio::kBufferIndex)) + 1) % 3;
-                fx.plant_bytes(c.get(audio::kOutputBuffers).buffer(next), std::vector<u8>(audio::kOutputBufferBytes, 0xAA));
+                const u32 next = (static_cast<u32>(c.get(audio::var::buffer_index)) + 1) % 3;
+                fx.plant_bytes(c.get(audio::var::output_buffers).buffer(next),
+                               std::vector<u8>(audio::kOutputBufferBytes, 0xAA));
             }
             audio::func_80009930(c.rdram, c.ctx);
-            const u32 i = static_cast<u32>(c.get(audio::kBufferIndex));
+            const u32 i = static_cast<u32>(c.get(audio::var::buffer_index));
             const GuestAddr task = static_cast<GuestAddr>(c.ctx->r[kestro::kV0]);
             const audio::SequencePlayer player0 = c.view<audio::SequencePlayer>(audio::sequence_player(0));
             builds.push_back({task,
                               task ? c.view<audio::AudioTask>(task).os_task().data() : 0u,
-                              c.get(audio::kOutputBuffers).buffer(i),
-                              static_cast<u32>(c.get(audio::kOutputLengths).length(i)),
+                              c.get(audio::var::output_buffers).buffer(i),
+                              static_cast<u32>(c.get(audio::var::output_lengths).length(i)),
                               handed_length,
-                              c.get(audio::kResetState),
+                              c.get(audio::var::reset_state),
                               {player0.variable(0), player0.variable(1)}});
         });
         fx.fake_raw(core::fn::wait_event_type.vram, [](Guest& c) {
@@ -265,7 +268,7 @@ struct ThreadedAudioTest : ::testing::Test {
 TEST_F(ThreadedAudioTest, OneTaskPerRetraceAndEachBufferReachesTheDeviceTwoFramesAfterItWasFilled) {
     g_microcode.store(&recording_microcode);
     play_retraces();
-    const u32 ticks = static_cast<u32>(g.get(audio::kUpdatesPerTask));
+    const u32 ticks = static_cast<u32>(g.get(audio::var::updates_per_task));
     ASSERT_GE(ticks, 2u);
 
     // The task built at one retrace runs at the next, before the manager waits again.
@@ -370,7 +373,7 @@ TEST_F(ThreadedAudioTest, TheGamesCommandsReachTheEngineAroundAResetAndALappingW
     ASSERT_GT(lap_at, 0) << "the reset ends";
     ASSERT_LT(lap_at + 1, static_cast<int>(builds.size()));
     EXPECT_EQ(answered, std::vector<int>{reset_end + 1}) << "the answer comes once, after the reset";
-    EXPECT_EQ(g.get(audio::kResetPreset), 1);
+    EXPECT_EQ(g.get(audio::var::reset_preset), 1);
     // The build that ends the reset takes no batch; the next applies the four
     // that waited, and the one after that the commands whose flushes found
     // the queue full, announced together.

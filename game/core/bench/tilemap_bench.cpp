@@ -8,6 +8,7 @@
 
 #include "game/core/functions.h"
 #include "game/core/tilemaps.h"
+#include "game/engine/map_records.h"
 #include "game/memory_map.h"
 #include "game/objects/manager.h"
 #include "game/objects/object.h"
@@ -38,11 +39,11 @@ struct World {
         kestro::set_reg_u32(ctx, kestro::kSp, 0x807FFF00);
         for (const kestro::SectionFunc& row : section0_functions())
             kestro::set_function_at_vram(kMainSegmentVram + row.offset, row.func);
-        g.get(objects::kObjectManager).set_active(kActiveList);
+        g.get(objects::var::object_manager).set_active(kActiveList);
         g.view<objects::SlotList>(kActiveList).set_entries(kEntries);
         g.write_u32(kEntries + 4, kMapObject);
         g.view<objects::GameObject>(kMapObject).set_render(kSprite);
-        g.write_u32(kSprite + kSpriteMapInstanceOffset, kInstance);
+        g.view<engine::MapRecord>(kSprite).set_map_data(kInstance);
         g.view<TilemapInstance>(kInstance).set_layer(kLayer);
         const TilemapLayer layer = g.view<TilemapLayer>(kLayer);
         layer.set_grid_width(kGridWidth);

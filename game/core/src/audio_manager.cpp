@@ -7,7 +7,7 @@
 #include "game/core/events.h"
 #include "game/core/scheduler.h"
 #include "game/os_bridges.h"
-#include "game/sound/requests.h"
+#include "game/sound/lifecycle.h"
 
 namespace game::core {
 
@@ -51,7 +51,7 @@ static void audio_manager_thread(Guest& g, u32 /*argument*/) {
             fixed.set_reply_queue(built.done_queue());
             fixed.set_reply_message(built.done_message());
             fixed.set_state(built.word48());
-            const GuestAddr running = g.get(kCurrentSpTask);
+            const GuestAddr running = g.get(var::current_sp_task);
             if (running != 0 && g.view<SchedTask>(running).state() == kTaskRunning) {
                 g.view<SchedTask>(running).set_state(kTaskYieldRequested);
                 g.call(os::fn::noop_stub_f);
@@ -64,7 +64,7 @@ static void audio_manager_thread(Guest& g, u32 /*argument*/) {
         }
         g.call(fn::audio_run_flag_wait);
         pending = 0;
-        if (g.get(kResetState) == 0) pending = g.call(audio::fn::build_audio_frame);
+        if (g.get(var::reset_state) == 0) pending = g.call(audio::fn::build_audio_frame);
     }
 }
 GAME_ENTRY(80071E2C, audio_manager_thread)

@@ -85,8 +85,8 @@ static void game_boot(Guest& g) {
 GAME_ENTRY(8006743C, game_boot)
 
 static void set_display_segments(Guest& g) {
-    g.get(gfx::kCpuSegmentTable).set_base(0, 0u);
-    g.get(gfx::kCpuSegmentTable).set_base(1, kHeapPhysicalStart);
+    g.get(gfx::var::cpu_segment_table).set_base(0, 0u);
+    g.get(gfx::var::cpu_segment_table).set_base(1, kHeapPhysicalStart);
 }
 GAME_ENTRY(80067508, set_display_segments)
 
@@ -108,8 +108,8 @@ static void system_start(Guest& g, GuestAddr state) {
     g.call(fn::start_system_threads, kEventManager);
     g.call(fn::start_gfx_thread);
     g.call(gfx::fn::gfx_init, state + game_state_block::kFrameDescriptor);
-    g.set(gfx::kDrawList, kDrawBuffer);
-    g.set(gfx::kDrawListCount, kDrawBufferCount);
+    g.set(gfx::var::draw_list, kDrawBuffer);
+    g.set(gfx::var::draw_list_count, kDrawBufferCount);
 }
 GAME_ENTRY(800676F8, system_start)
 
@@ -117,7 +117,7 @@ GAME_ENTRY(800676F8, system_start)
 static void stack_register(Guest& g, GuestAddr record, GuestAddr start, GuestAddr end, u32 fill, s32 warning,
                            GuestAddr name) {
     if (record == 0) {
-        g.set(gfx::kStackListHead, 0u);
+        g.set(gfx::var::stack_list_head, 0u);
         return;
     }
     const gfx::StackRecord r = g.view<gfx::StackRecord>(record);
@@ -126,12 +126,12 @@ static void stack_register(Guest& g, GuestAddr record, GuestAddr start, GuestAdd
     r.set_fill(fill);
     r.set_warning(warning);
     r.set_name(name);
-    const GuestAddr tail = g.get(gfx::kStackListTail);
+    const GuestAddr tail = g.get(gfx::var::stack_list_tail);
     r.set_next(0);
     r.set_prev(tail);
     if (tail != 0) g.view<gfx::StackRecord>(tail).set_next(record);
-    g.set(gfx::kStackListTail, record);
-    if (g.get(gfx::kStackListHead) == 0) g.set(gfx::kStackListHead, record);
+    g.set(gfx::var::stack_list_tail, record);
+    if (g.get(gfx::var::stack_list_head) == 0) g.set(gfx::var::stack_list_head, record);
 
     if (warning == gfx::kStackNotChecked || start >= end) return;
     // Only the words inside the game's 8 MB are filled: a range reaching

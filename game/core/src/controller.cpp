@@ -139,7 +139,7 @@ static void controller_update_states(Guest& g, GuestAddr m) {
     g.call(fn::controller_data_lock, m);
     for (u32 i = 0; i < c.channels(); ++i) {
         const PadState pad = c.pad(i);
-        const RawPad raw = c.raw(i);
+        const os::ContPad raw = c.raw(i);
         keep_previous(g, pad);
         switch (raw.error()) {
         case kPadErrorNone:
@@ -175,8 +175,8 @@ static void controller_read_pads(Guest& g, GuestAddr m) {
     wait_message(g, queue);
     g.call(os::fn::cont_get_read_data, c.raw_addr(0));
     // The game plays with port 1 alone.
-    guest_fill_bytes(g.rdram, c.raw_addr(1), 3 * RawPad::kSize, 0);
-    if (c.input_frozen() != 0) guest_fill_bytes(g.rdram, c.raw_addr(0), kPorts * RawPad::kSize, 0);
+    guest_fill_bytes(g.rdram, c.raw_addr(1), 3 * os::ContPad::kSize, 0);
+    if (c.input_frozen() != 0) guest_fill_bytes(g.rdram, c.raw_addr(0), kPorts * os::ContPad::kSize, 0);
     g.call(fn::controller_update_states, m);
     g.call(os::fn::cont_start_query, queue);
     wait_message(g, queue);

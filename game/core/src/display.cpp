@@ -46,14 +46,14 @@ static void display_thread(Guest& g, u32 /*argument*/) {
     for (;;) {
         g.call(os::fn::recv_message, kFramesToShowQueue, slot, os::kBlock);
         const GuestAddr current = g.read_u32(slot);
-        if (current == 0 || g.get(kResetState) != 0) {
+        if (current == 0 || g.get(var::reset_state) != 0) {
             // Nothing to show, or the console is about to reset: keep the frame back.
             g.call(os::fn::vi_blank, 1u);
             wait_retrace(g);
         } else {
             const FrameRecord record = g.view<FrameRecord>(current);
             record.set_retraces(0);
-            g.call(os::fn::vi_blank, g.get(kScreenBlank) != 0 ? 1u : 0u);
+            g.call(os::fn::vi_blank, g.get(var::screen_blank) != 0 ? 1u : 0u);
             run_frame_hooks(g);
             g.call(os::fn::vi_swap_buffer, record.framebuffer());
             g.call(fn::set_crash_framebuffer, record.framebuffer(), u32{record.width()}, kCrashScreenDepth);

@@ -20,7 +20,7 @@ EventManager manager_at(const Guest& g, GuestAddr record) { return g.view<EventM
 
 void set_reset_state(const Guest& g, const EventManager& m, u8 state) {
     m.set_reset_state(state);
-    g.set(kResetState, u32{state});
+    g.set(var::reset_state, u32{state});
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ static void event_on_prenmi(Guest& g, GuestAddr record) {
     set_reset_state(g, m, 1);
     const u64 now = g.call(os::fn::get_time);
     m.set_reset_pressed_at(now);
-    g.set(kResetPressedAt, now);
+    g.set(var::reset_pressed_at, now);
     const u64 per_microsecond = g.call(os::fn::div_u64, g.get(gfx::kClockRate), kTicksPerMicrosecondDivisor);
     const u64 scaled = g.call(os::fn::mul_64, per_microsecond, kResetDelayMicroseconds);
     const u64 countdown = g.call(os::fn::div_u64, scaled, kTickScaleDivisor);
@@ -69,16 +69,16 @@ GAME_ENTRY(80075348, event_on_reset_timer)
 
 // The period is measured between the first two retraces, and never again.
 static void event_on_retrace(Guest& g, GuestAddr record) {
-    if (g.get(kRetracePeriod) == 0) {
+    if (g.get(var::retrace_period) == 0) {
         const u64 now = g.call(os::fn::get_time);
-        if (g.get(kFirstRetraceAt) != 0) {
-            g.set(kRetracePeriod, now - g.get(kFirstRetraceAt));
-            g.set(kRetracePeriodCopy, g.get(kRetracePeriod));
+        if (g.get(var::first_retrace_at) != 0) {
+            g.set(var::retrace_period, now - g.get(var::first_retrace_at));
+            g.set(var::retrace_period_copy, g.get(var::retrace_period));
         } else {
-            g.set(kFirstRetraceAt, now);
+            g.set(var::first_retrace_at, now);
         }
     }
-    g.set(kRetraceCount, g.get(kRetraceCount) + 1);
+    g.set(var::retrace_count, g.get(var::retrace_count) + 1);
     g.call(fn::event_broadcast, record, manager_at(g, record).retrace_type_addr());
 }
 GAME_ENTRY(80075388, event_on_retrace)

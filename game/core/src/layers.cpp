@@ -11,6 +11,7 @@
 #include "game/engine/view.h"
 #include "game/gfx/trig.h"
 #include "game/objects/object.h"
+#include "game/objects/render_records.h"
 
 namespace game::core {
 
@@ -22,7 +23,7 @@ engine::ViewRecord current_view(const Guest& g) { return g.view<engine::ViewReco
 // The factor that makes a layer at depth z move as the view would see it
 // move: 1.0 at the eye's depth, smaller deeper down.
 f32 depth_factor(Guest& g, f32 z) {
-    const PerspectiveView pview = g.view<PerspectiveView>(g.get(kGameState).pview());
+    const PerspectiveView pview = g.view<PerspectiveView>(g.get(var::game_state).pview());
     const f32 d = kHalfScreenHeight / pview.tan_half_fov();
     return d / (g.call(gfx::fn::floor_float, z) - pview.eye(2) + d);
 }
@@ -30,12 +31,12 @@ f32 depth_factor(Guest& g, f32 z) {
 // An entry keeps the address of the type id in its home slot and answers the
 // type's handler.
 GuestAddr type_entry(Guest& g, GuestAddr type_id, GuestAddr handler) {
-    g.write_u32(kestro::reg_u32(*g.ctx, kestro::kSp), type_id);
+    g.write_u32(abi::slot_address(g.sp(), 0), type_id);
     return handler;
 }
 
 void set_scroll_mode(Guest& g, GuestAddr object) {
-    g.write_u8(object_at(g, object).render() + kMapScrollModeOffset, kScrollModeOwnFactors);
+    g.view<objects::RenderRecord>(object_at(g, object).render()).set_flags(kScrollModeOwnFactors);
 }
 
 }  // namespace
@@ -47,7 +48,7 @@ static u32 actor_set_next_step(Guest& g, GuestAddr object, GuestAddr handler) {
     o.set_init_mark(0);
     o.set_status(1);
     o.set_update(handler);
-    g.set(objects::kDrawOrderDirty, u8{1});
+    g.set(objects::var::draw_order_dirty, u8{1});
     return 1;
 }
 GAME_ENTRY(8006E138, actor_set_next_step)
@@ -146,8 +147,8 @@ static void layer_update_stamp_wait(Guest& g, GuestAddr object) {
     const objects::GameObject o = object_at(g, object);
     o.set_init_mark(0);
     g.call(fn::layer_refresh_at_view, object);
-    const u16 buttons = g.view<PadState>(g.get(kGameState).player1_pad()).pressed();
-    if ((buttons & pad_button::kA) != 0 && g.read_s32(object + kStampCountOffset) < kStampLimit)
+    const u16 buttons = g.view<PadState>(g.get(var::game_state).player1_pad()).pressed();
+    if ((buttons & pad_button::kA) != 0 && static_cast<s32>(o.type_word()) < kStampLimit)
         o.set_update(fn::layer_update_stamp.vram);
 }
 GAME_ENTRY(8006E718, layer_update_stamp_wait)
@@ -235,7 +236,7 @@ GAME_ENTRY(8006E778, layer_entry_stamp)
 
 static void layer_handler_stamp(Guest& g, GuestAddr object) {
     g.call(fn::layer_object_start, object, fn::layer_update_stamp_wait.vram, 1.0f, 1.0f);
-    g.write_u32(object + kStampCountOffset, 0);
+    object_at(g, object).set_type_word(0);
 }
 GAME_ENTRY(8006E788, layer_handler_stamp)
 

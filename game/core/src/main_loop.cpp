@@ -24,7 +24,7 @@
 #include "game/objects/draw_list.h"
 #include "game/objects/frame_slots.h"
 #include "game/objects/manager.h"
-#include "game/sound/requests.h"
+#include "game/sound/lifecycle.h"
 
 namespace game::core {
 
@@ -58,7 +58,7 @@ static void frame_slots_init(Guest& g, GuestAddr state_addr) {
 GAME_ENTRY(8006767C, frame_slots_init)
 
 static u32 game_add_deferred_call(Guest& g, GuestAddr function, u32 argument) {
-    const GameState state = g.get(kGameState);
+    const GameState state = g.get(var::game_state);
     const s16 count = state.deferred_count();
     if (count >= static_cast<s16>(kDeferredCallCapacity)) return 0;
     if (function == 0) {
@@ -109,7 +109,7 @@ static void frame_callback_first(Guest& g, GuestAddr state_addr) {
 GAME_ENTRY(800685AC, frame_callback_first)
 
 static void main_loop(Guest& g) {
-    const GameState state = g.get(kGameState);
+    const GameState state = g.get(var::game_state);
     for (;;) {
         // Read again every pass: a state function changes the next pass by
         // writing a new one.
@@ -127,7 +127,7 @@ static void main_loop(Guest& g) {
 GAME_ENTRY(80068E24, main_loop)
 
 static GuestAddr game_state_reset(Guest& g) {
-    const GameState state = g.get(kGameState);
+    const GameState state = g.get(var::game_state);
     g.call(fn::fill_u16, state.addr(), GameState::kSize, 0u);
     state.set_save_pending(1);
     return state.addr();
@@ -135,7 +135,7 @@ static GuestAddr game_state_reset(Guest& g) {
 GAME_ENTRY(80068ED4, game_state_reset)
 
 static void game_init(Guest& g) {
-    const GameState state = g.get(kGameState);
+    const GameState state = g.get(var::game_state);
     const GuestAddr s = state.addr();
     g.call(fn::game_state_reset);
     g.call(fn::heap_init);
@@ -175,11 +175,11 @@ GAME_ENTRY(80069000, main_thread)
 // A level of L percent switches a motor on in L of every 100 frames; once the
 // hold runs out the level falls by the decay each frame.
 static void rumble_update(Guest& g, u32 off) {
-    const PortBytes level = g.get(kRumbleLevel);
-    const PortBytes hold = g.get(kRumbleHold);
-    const PortBytes decay = g.get(kRumbleDecay);
-    const PortBytes phase = g.get(kRumblePhase);
-    const PortBytes motor = g.get(kRumbleMotor);
+    const PortBytes level = g.get(var::rumble_level);
+    const PortBytes hold = g.get(var::rumble_hold);
+    const PortBytes decay = g.get(var::rumble_decay);
+    const PortBytes phase = g.get(var::rumble_phase);
+    const PortBytes motor = g.get(var::rumble_motor);
     for (u32 i = 0; i < PortBytes::port_count; ++i) {
         u8 on = 0;
         if (off == 0) {

@@ -35,7 +35,7 @@ u32 mode_area_index(u32 mode) {
 // The destination of a stage entry in the destination modes: the one the
 // scene change handed over, else the selected default, else none.
 GuestAddr entry_destination(const Guest& g) {
-    const GameState state = g.get(kGameState);
+    const GameState state = g.get(var::game_state);
     const auto holding = g.view<HoldingQueueHandover>(state.holding_queue());
     if (holding.destination_pending() == 1) return holding.destination();
     return state.selected_destination();
@@ -58,7 +58,7 @@ void set_view_stage_word(Guest& g, s32 stage) {
 // --- progress ----------------------------------------------------------------------------
 
 static void reset_game_progress(Guest& g) {
-    const GameState state = g.get(kGameState);
+    const GameState state = g.get(var::game_state);
     state.set_progress_word_e74(0);
     state.set_progress_word_e8c(0);
     state.set_progress_word_ea4(0);
@@ -81,7 +81,7 @@ GAME_ENTRY(8006CFC0, reset_game_progress)
 
 // A new stage: its default destinations, no flags, no repeats.
 static void stage_progress_setup(Guest& g, s32 stage) {
-    const GameState state = g.get(kGameState);
+    const GameState state = g.get(var::game_state);
     const GuestAddr destinations = state.addr() + game_state_block::kDestinations;
     g.call(fn::copy_bytes, destinations, kDefaultDestinations, kDefaultDestinationCount * DestinationRecord::kSize);
     for (u32 k = 0; k < kDefaultDestinationCount; ++k)
@@ -94,17 +94,17 @@ static void stage_progress_setup(Guest& g, s32 stage) {
 }
 GAME_ENTRY(8006D0F4, stage_progress_setup)
 
-static void clear_selected_destination(Guest& g) { g.get(kGameState).set_selected_destination(0); }
+static void clear_selected_destination(Guest& g) { g.get(var::game_state).set_selected_destination(0); }
 GAME_ENTRY(8006D1C0, clear_selected_destination)
 
 // Area 79 enters a new stage without resetting the progress (and without
 // counting a repeat). The view's stage word of a repeat is that of the stage
 // recorded before this one.
 static void stage_progress_enter(Guest& g) {
-    const GameState state = g.get(kGameState);
+    const GameState state = g.get(var::game_state);
     const s32 stage = g.view<StageRecord>(g.get(engine::var::stage_record)).stage_number();
     if (stage == 0) return;
-    const u8 area = g.get(kStageBlock).slot_area(state.selected_player_slot());
+    const u8 area = g.get(var::stage_block).slot_area(state.selected_player_slot());
     const s32 last = state.last_stage_number();
     if (stage != kRepeatStage && stage != last && area != kProgressKeepingArea) {
         g.call(fn::reset_game_progress);
@@ -123,7 +123,7 @@ static void stage_progress_enter(Guest& g) {
 GAME_ENTRY(8006D1CC, stage_progress_enter)
 
 static s32 highest_set_flag(Guest& g) {
-    const GameState state = g.get(kGameState);
+    const GameState state = g.get(var::game_state);
     for (s32 i = 3; i >= 0; --i)
         if (state.stage_flags(static_cast<u32>(i) + 1) != 0) return i;
     return -1;
@@ -133,7 +133,7 @@ GAME_ENTRY(8006D2E0, highest_set_flag)
 // --- stage entry -------------------------------------------------------------------------
 
 static u8 stage_choose_area(Guest& g, GuestAddr block) {
-    const GameState state = g.get(kGameState);
+    const GameState state = g.get(var::game_state);
     const u8 area = g.view<StageBlock>(block).slot_area(state.selected_player_slot());
     if (!is_destination_mode(state.play_mode())) return area;
     const GuestAddr destination = entry_destination(g);
@@ -165,7 +165,7 @@ GAME_ENTRY(8006DC38, stage_start_from_destination)
 static void stage_set_start_position(Guest& g, GuestAddr stage_addr) {
     const StageRecord stage = g.view<StageRecord>(stage_addr);
     stage.set_start(2, stage.default_start(2));
-    if (is_destination_mode(g.get(kGameState).play_mode())) {
+    if (is_destination_mode(g.get(var::game_state).play_mode())) {
         if (const GuestAddr destination = entry_destination(g); destination != 0) {
             g.call(fn::stage_start_from_destination, stage_addr, destination);
             return;
@@ -177,7 +177,7 @@ static void stage_set_start_position(Guest& g, GuestAddr stage_addr) {
 GAME_ENTRY(8006DD34, stage_set_start_position)
 
 static void stage_enter(Guest& g, GuestAddr block_addr) {
-    const GameState state = g.get(kGameState);
+    const GameState state = g.get(var::game_state);
     const StageBlock block = g.view<StageBlock>(block_addr);
     const u8 area = g.call(fn::stage_choose_area, block_addr);
     g.write_u8(block.slot_area_addr(0) + state.player_slot(), area);
@@ -193,8 +193,8 @@ GAME_ENTRY(8006DDCC, stage_enter)
 // on the stage block's table pointer and current record, so they record no
 // area of their own.
 static void game_mode_record(Guest& g, u32 mode_word, u32 area_word) {
-    const GameState state = g.get(kGameState);
-    const StageBlock block = g.get(kStageBlock);
+    const GameState state = g.get(var::game_state);
+    const StageBlock block = g.get(var::stage_block);
     const u8 mode = static_cast<u8>(mode_word);
     const u8 area = static_cast<u8>(area_word);
     if (mode <= kLastPlayMode) block.set_mode_area(mode_area_index(mode), area);
@@ -206,7 +206,7 @@ GAME_ENTRY(8006DFC4, game_mode_record)
 static u32 game_mode_request(Guest& g, u32 mode, u32 area) {
     g.call(fn::game_mode_record, mode & 0xFF, area & 0xFF);
     const GuestAddr start =
-        is_destination_mode(g.get(kGameState).requested_play_mode()) ? fn::mode_scene_start.vram : fn::return_zero.vram;
+        is_destination_mode(g.get(var::game_state).requested_play_mode()) ? fn::mode_scene_start.vram : fn::return_zero.vram;
     g.call(fn::scene_change_reset_objects, fn::mode_scene_release.vram, fn::mode_scene_prepare.vram, start);
     return 1;
 }

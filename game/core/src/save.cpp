@@ -9,7 +9,7 @@
 #include "game/core/eeprom.h"
 #include "game/core/input.h"
 #include "game/core/memory.h"
-#include "game/sound/requests.h"
+#include "game/sound/lifecycle.h"
 
 namespace game::core {
 

@@ -34,6 +34,8 @@
 #include "game/objects/pools.h"
 #include "game/objects/walks.h"
 #include "game/os_bridges.h"
+#include "game/sound/lifecycle.h"
+#include "game/sound/music_commands.h"
 #include "game/sound/requests.h"
 
 namespace game::core {
@@ -44,13 +46,13 @@ GameState state_at(const Guest& g, GuestAddr state) { return g.view<GameState>(s
 
 // Port 1's rumble request ends at once.
 void rumble_port0_off(Guest& g) {
-    g.get(kRumbleLevel).set_port(0, 0);
-    g.get(kRumbleHold).set_port(0, 0);
-    g.get(kRumbleDecay).set_port(0, 1);
+    g.get(var::rumble_level).set_port(0, 0);
+    g.get(var::rumble_hold).set_port(0, 0);
+    g.get(var::rumble_decay).set_port(0, 1);
 }
 
 // The stage record of the scene, 0 before the first stage is entered.
-StageRecord current_stage(const Guest& g) { return g.view<StageRecord>(g.get(kStageBlock).current_record()); }
+StageRecord current_stage(const Guest& g) { return g.view<StageRecord>(g.get(var::stage_block).current_record()); }
 
 // Save bits 27..26 of 01 choose the start after a reset.
 bool reset_mode_choice(const Guest& g) { return ((g.get(var::save_options) << 4) >> 30) == 1; }
@@ -77,7 +79,7 @@ static void reset_state(Guest& g, GuestAddr /*state*/) {
     rumble_port0_off(g);
     g.call(sound::fn::sound_stop_everything);
     g.call(sound::fn::sound_set_scene, kSoundSceneNone);
-    if (g.get(kResetState) == kResetStateImminent) {
+    if (g.get(var::reset_state) == kResetStateImminent) {
         g.call(fn::audio_run_flag_clear);
         g.call(fn::audio_run_flag_clear);
     }
@@ -88,7 +90,7 @@ GAME_ENTRY(80067FF4, reset_state)
 // start; the latch keeps it to once until other code clears it.
 static u32 scene_check_reset(Guest& g, GuestAddr state_addr) {
     const GameState state = state_at(g, state_addr);
-    if (g.get(kResetState) != 0) {
+    if (g.get(var::reset_state) != 0) {
         state.set_state_function(fn::reset_state.vram);
         return 1;
     }
@@ -110,7 +112,7 @@ static u32 scene_check_give_up(Guest& g, GuestAddr state_addr) {
     constexpr u16 kGiveUp = pad_button::kZ | pad_button::kL | pad_button::kA | pad_button::kB;
     const PadState pad = g.view<PadState>(state_at(g, state_addr).player1_pad());
     if ((pad.buttons() & kGiveUp) != kGiveUp) return 0;
-    const GuestAddr player = g.get(objects::kObjectManager).player();
+    const GuestAddr player = g.get(objects::var::object_manager).player();
     if (player == 0) return 0;
     g.call(gameplay::fn::player_request_action_prio3_c, player);
     return 1;
@@ -127,7 +129,7 @@ GAME_ENTRY(8006820C, scene_check_buttons)
 // Other game code starts a countdown by writing its frames; the music marks
 // its start and its end once each.
 static void scene_countdown_sound(Guest& g) {
-    const GameState state = g.get(kGameState);
+    const GameState state = g.get(var::game_state);
     if (state.input_lock() == kInputLockFull) return;
     if (state.countdown() != 0) {
         state.set_countdown(state.countdown() - 1);
@@ -144,7 +146,7 @@ static void scene_countdown_sound(Guest& g) {
 GAME_ENTRY(8006823C, scene_countdown_sound)
 
 static void scene_countdown_stop(Guest& g) {
-    const GameState state = g.get(kGameState);
+    const GameState state = g.get(var::game_state);
     if (state.countdown_flag() == 0) return;
     g.call(sound::fn::music_command, kMusicCountdownEnd);
     g.call(sound::fn::sound_level_loops, 0u, s16{0});
@@ -180,7 +182,7 @@ static void scene_frame_objects(Guest& g, GuestAddr state_addr) {
     g.call(fn::scene_input_and_frame, state_addr);
     g.call(fn::pview_update, state.pview());
     g.call(engine::fn::objects_offscreen_pass, g.get(engine::var::view_record));
-    g.call(objects::fn::manager_step_phased, objects::kObjectManager.addr);
+    g.call(objects::fn::manager_step_phased, objects::var::object_manager.addr);
     g.call(objects::fn::objects_build_draw_list, state_addr + game_state_block::kDrawList);
 }
 GAME_ENTRY(8006899C, scene_frame_objects)
@@ -198,7 +200,7 @@ static void scene_run_state(Guest& g, GuestAddr state_addr) {
         g.call(engine::fn::view_frame_update, view);
     }
     g.call(engine::fn::objects_offscreen_pass, view);
-    g.call(objects::fn::manager_frame_update, objects::kObjectManager.addr);
+    g.call(objects::fn::manager_frame_update, objects::var::object_manager.addr);
     g.call(objects::fn::objects_build_draw_list, state_addr + game_state_block::kDrawList);
     g.call(fn::sub_80068320);
     g.call(fn::scene_check_buttons, state_addr);
@@ -208,7 +210,7 @@ GAME_ENTRY(80068D94, scene_run_state)
 // --- the switch ------------------------------------------------------------------------------
 
 static void request_scene_change(Guest& g, GuestAddr release, GuestAddr prepare, GuestAddr start) {
-    const GameState state = g.get(kGameState);
+    const GameState state = g.get(var::game_state);
     state.set_release_hook(release);
     state.set_prepare_hook(prepare);
     state.set_start_hook(start);
@@ -217,7 +219,7 @@ static void request_scene_change(Guest& g, GuestAddr release, GuestAddr prepare,
 GAME_ENTRY(80068CD4, request_scene_change)
 
 static void scene_change_reset_objects(Guest& g, GuestAddr release, GuestAddr prepare, GuestAddr start) {
-    g.get(objects::kObjectManager).set_frame_function(objects::fn::objects_per_frame_pass.vram);
+    g.get(objects::var::object_manager).set_frame_function(objects::fn::objects_per_frame_pass.vram);
     g.call(fn::request_scene_change, release, prepare, start);
 }
 GAME_ENTRY(80068CF8, scene_change_reset_objects)
@@ -250,7 +252,7 @@ static u32 switch_continue(Guest& g, GuestAddr state_addr) {
     const GameState state = state_at(g, state_addr);
     const u8 mode = state.play_mode();
     state.set_view_update_off_a(mode == 7 || mode == 8 ? 1 : 0);
-    g.set(kScreenBlank, 0u);
+    g.set(var::screen_blank, 0u);
     return 1;
 }
 GAME_ENTRY(80068C00, switch_continue)
@@ -271,7 +273,7 @@ GAME_ENTRY(80068B2C, switch_steps)
 
 // Waits until the pending and detached lists are empty.
 static u32 switch_wait_objects(Guest& g, GuestAddr state_addr) {
-    const objects::ObjectManager manager = g.get(objects::kObjectManager);
+    const objects::ObjectManager manager = g.get(objects::var::object_manager);
     if (manager.pending().count() != 0 || manager.detached().count() != 0) return 0;
     state_at(g, state_addr).set_player_slot(0);
     return 1;
@@ -298,7 +300,7 @@ static void scene_release(Guest& g, GuestAddr state_addr) {
     if (state.keep_picture() != 0) {
         state.set_keep_picture(0);
     } else {
-        g.set(kScreenBlank, 1u);
+        g.set(var::screen_blank, 1u);
     }
     state.set_view_update_off_a(0);
     g.call(fn::free_screen_image);
@@ -307,7 +309,7 @@ static void scene_release(Guest& g, GuestAddr state_addr) {
         const u32 kind = stage.ambient_sound();
         if (g.call(sound::fn::tracked_sound_is_active, kind, 0u) != 0) g.call(sound::fn::tracked_sound_stop, kind, 0u);
     }
-    g.set(gfx::kMinRetraces, u8{1});
+    g.set(gfx::var::min_retraces, u8{1});
     if (state.save_pending() == 1) {
         g.call(fn::save_init);
         state.set_save_pending(0);
@@ -319,8 +321,8 @@ GAME_ENTRY(800689F0, scene_release)
 // Writes the current-slot pointers of every per-slot block, with the
 // collision lists chosen in between.
 static void select_player_slot(Guest& g, u32 slot) {
-    const GameState state = g.get(kGameState);
-    const objects::ObjectManager manager = g.get(objects::kObjectManager);
+    const GameState state = g.get(var::game_state);
+    const objects::ObjectManager manager = g.get(objects::var::object_manager);
     state.set_selected_player_slot(slot);
     state.set_pview(kPerspectiveViews + kPerspectiveViewSize * slot);
     g.set(engine::var::view_record, engine::kViewRecords + engine::kViewRecordSize * slot);
@@ -330,7 +332,7 @@ static void select_player_slot(Guest& g, u32 slot) {
     manager.set_pools(manager.pool_list_addr() + kSlotListStride * slot);
     state.set_holding_queue(kHoldingQueues + kHoldingQueueStride * slot);
     state.set_kind_table(kKindLists + kSlotListStride * slot);
-    g.set(objects::kHookRecord, kHookRecords + kHookRecordStride * slot);
+    g.set(objects::var::hook_record, kHookRecords + kHookRecordStride * slot);
 }
 GAME_ENTRY(8006863C, select_player_slot)
 
@@ -361,7 +363,7 @@ static void scene_sound_start(Guest& g) {
 GAME_ENTRY(800688CC, scene_sound_start)
 
 static void reset_stage_progress(Guest& g) {
-    const GameState state = g.get(kGameState);
+    const GameState state = g.get(var::game_state);
     state.set_last_stage_number(kStageNumberAfterReset);
     g.call(fn::clear_selected_destination);
     g.call(fn::stage_pool_set_resident_all, 0u);
@@ -379,12 +381,12 @@ static void mode_scene_release(Guest& g, GuestAddr state_addr) {
     g.call(engine::fn::view_set_behaviour, g.get(engine::var::view_record), GuestAddr{0}, GuestAddr{0});
     g.call(objects::fn::collision_lists_clear);
     g.call(objects::fn::slot_list_zero_entries, state.kind_table_addr());
-    g.call(objects::fn::manager_process_lists, objects::kObjectManager.addr, 0u);
+    g.call(objects::fn::manager_process_lists, objects::var::object_manager.addr, 0u);
     g.call(objects::fn::object_queue_release_others, state.holding_queue());
     g.call(objects::fn::instance_pools_release_unused);
     g.call(engine::fn::object_types_release_unfrozen, g.get(engine::var::type_registry));
     g.call(fn::fill_u16, state_addr + game_state_block::kView, kViewBlockClearBytes, 0u);
-    g.call(fn::stage_records_release, kStageBlock.addr);
+    g.call(fn::stage_records_release, var::stage_block.addr);
 }
 GAME_ENTRY(8006872C, mode_scene_release)
 
@@ -394,15 +396,15 @@ static void mode_scene_prepare(Guest& g, GuestAddr state_addr) {
     g.call(engine::fn::hook_words_clear);
     state.set_scene_frame_function(fn::return_zero.vram);
     state.set_play_mode(state.requested_play_mode());
-    g.call(fn::stage_enter, kStageBlock.addr);
+    g.call(fn::stage_enter, var::stage_block.addr);
     g.call(fn::stage_progress_enter);
     g.call(engine::fn::object_types_register, engine::var::type_registry.addr, g.get(engine::var::stage_record),
            state.holding_queue());
-    g.call(fn::stage_resolve_entry_types, kStageBlock.addr);
+    g.call(fn::stage_resolve_entry_types, var::stage_block.addr);
     g.call(fn::pview_apply_stage_header, state.pview_addr());
     g.call(engine::fn::view_configure, engine::var::view_record.addr, g.get(engine::var::stage_record));
     g.call(engine::fn::hook_record_init);
-    g.call(objects::fn::manager_reset_free_objects, objects::kObjectManager.addr);
+    g.call(objects::fn::manager_reset_free_objects, objects::var::object_manager.addr);
 }
 GAME_ENTRY(800687B8, mode_scene_prepare)
 
@@ -422,14 +424,14 @@ static void alloc_screen_image(Guest& g) {
         g.call(fn::game_assert_fail, kScreenImageFile, kScreenImageLine);
         return;
     }
-    g.get(kGameState).set_screen_image((block + kScreenImageAlign - 1) & ~(kScreenImageAlign - 1));
+    g.get(var::game_state).set_screen_image((block + kScreenImageAlign - 1) & ~(kScreenImageAlign - 1));
 }
 GAME_ENTRY(800683A4, alloc_screen_image)
 
 static void forget_screen_image(Guest& g) {
     g.set(var::screen_image_block, 0u);
-    g.get(kGameState).set_screen_image(0);
-    g.get(kGameState).set_frame_image(0);
+    g.get(var::game_state).set_screen_image(0);
+    g.get(var::game_state).set_frame_image(0);
 }
 GAME_ENTRY(80068418, forget_screen_image)
 

@@ -133,7 +133,7 @@ static void run_cpu_task(Guest& g, GuestAddr task_addr) {
     const SchedTask task = task_at(g, task_addr);
     task.set_state(kTaskRunning);
     task.set_dp_start(clock_now(g));
-    g.set(kCurrentDpTask, task_addr);
+    g.set(var::current_dp_task, task_addr);
     send(g, kCpuTaskQueue, task_addr);
     post_rsp_token(g);
 }
@@ -143,9 +143,9 @@ GAME_ENTRY(800720E8, run_cpu_task)
 static void run_frame_end_task(Guest& g, GuestAddr task_addr) {
     const SchedTask task = task_at(g, task_addr);
     task.set_state(kTaskRunning);
-    g.set(kCurrentDpTask, task_addr);
+    g.set(var::current_dp_task, task_addr);
     task.set_sp_start(clock_now(g));
-    g.set(kFrameState, 0u);
+    g.set(gfx::var::frame_state, 0u);
     send(g, kFrameSyncQueue, 0);
     const gfx::GfxBuffer buffer = g.view<gfx::GfxBuffer>(task.gfx_buffer());
     send(g, kFramesToShowQueue, buffer.frame_record());
@@ -163,7 +163,7 @@ static void run_audio_task(Guest& g, GuestAddr task_addr) {
     task.set_sp_start(now);
     g.call(os::fn::noop_stub_d);
     task.set_state(kTaskRunning);
-    g.set(kCurrentSpTask, task_addr);
+    g.set(var::current_sp_task, task_addr);
     g.call(os::fn::sp_task_start, task_addr);
 }
 GAME_ENTRY(800721F8, run_audio_task)
@@ -179,10 +179,10 @@ static void run_gfx_task(Guest& g, GuestAddr task_addr) {
     // A yielded task being resumed keeps its raster start.
     if (task.state() != kTaskYielded) {
         task.set_dp_start(now);
-        g.set(kCurrentDpTask, task_addr);
+        g.set(var::current_dp_task, task_addr);
     }
     task.set_state(kTaskRunning);
-    g.set(kCurrentSpTask, task_addr);
+    g.set(var::current_sp_task, task_addr);
     g.call(os::fn::sp_task_start, task_addr);
 }
 GAME_ENTRY(80072278, run_gfx_task)
@@ -212,8 +212,8 @@ GAME_ENTRY(80072320, task_run_thread)
 
 static void sp_task_done(Guest& g, GuestAddr task_addr) {
     const SchedTask task = task_at(g, task_addr);
-    const FrameTiming timing = g.get(kFrameTiming);
-    g.set(kCurrentSpTask, 0u);
+    const FrameTiming timing = g.get(var::frame_timing);
+    g.set(var::current_sp_task, 0u);
     if (task.sp_start() != 0) {
         task.set_sp_end(clock_now(g));
         task.set_sp_duration(task.sp_end() - task.sp_start());
@@ -250,9 +250,9 @@ static void dp_task_done(Guest& g, GuestAddr task_addr) {
         task.set_dp_end(clock_now(g));
         task.set_dp_duration(task.dp_end() - task.dp_start());
     }
-    g.set(kCurrentDpTask, 0u);
+    g.set(var::current_dp_task, 0u);
     if (task.os_task().type() == kTaskGraphics) {
-        const FrameTiming timing = g.get(kFrameTiming);
+        const FrameTiming timing = g.get(var::frame_timing);
         timing.set_gfx_dp(timing.gfx_dp() + task.dp_duration());
         g.call(os::fn::recv_message, kGfxSpFinishedQueue, 0u, os::kBlock);
     }
@@ -314,7 +314,7 @@ static void gfx_task_prepare(Guest& g, GuestAddr task_addr, u32 ucode_index) {
     task.set_ucode_index(ucode_index);
     task.set_reply_queue(0);
     task.set_state(kTaskTaken);
-    task.set_os_task(g.get(kGfxTaskTemplate));
+    task.set_os_task(g.get(var::gfx_task_template));
     const os::GuestTask t = task.os_task();
     const gfx::MicrocodeEntry ucode = g.view<gfx::MicrocodeEntry>(gfx::kMicrocodeTable, ucode_index);
     t.set_ucode(ucode.text());
@@ -326,9 +326,9 @@ static void gfx_task_prepare(Guest& g, GuestAddr task_addr, u32 ucode_index) {
 GAME_ENTRY(80072940, gfx_task_prepare)
 
 static void start_system_threads(Guest& g, GuestAddr event_manager) {
-    g.set(kCurrentSpTask, 0u);
-    g.set(kCurrentDpTask, 0u);
-    g.get(kGfxTaskTemplate).set_boot_ucode_size(kBootUcodeSize);
+    g.set(var::current_sp_task, 0u);
+    g.set(var::current_dp_task, 0u);
+    g.get(var::gfx_task_template).set_boot_ucode_size(kBootUcodeSize);
     g.call(fn::audio_manager_init, event_manager);
 
     for (u32 i = 0; i < std::size(kNamedThreadIds); ++i)

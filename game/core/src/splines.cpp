@@ -5,13 +5,14 @@
 
 #include "game/arith.h"
 #include "game/core/angles.h"
+#include "game/gfx/matrix.h"
 
 namespace game::core {
 
 namespace {
 
-// Element (row, column) of a float matrix.
-GuestAddr mtxf_elem(GuestAddr m, u32 row, u32 column) { return m + 16 * row + 4 * column; }
+// A float matrix's element (row, column).
+u32 elem(u32 row, u32 column) { return 4 * row + column; }
 
 // Rounds half away from zero and keeps the low 16 bits.
 u16 round_to_s16_bits(f32 v) {
@@ -44,33 +45,37 @@ static void mtxf_rotate_rows_deg(Guest& g, GuestAddr m, f32 angle, u32 a, u32 b)
     if (angle == 0.0f) return;
     const f32 s = g.call(fn::sin_deg, angle);
     const f32 c = g.call(fn::cos_deg, angle);
+    const gfx::GuestFloatMatrix f = g.view<gfx::GuestFloatMatrix>(m);
     for (u32 i = 0; i < 4; ++i) {
-        const f32 ea = g.read_f32(mtxf_elem(m, a, i));
-        const f32 eb = g.read_f32(mtxf_elem(m, b, i));
-        g.write_f32(mtxf_elem(m, a, i), eb * s + c * ea);
-        g.write_f32(mtxf_elem(m, b, i), c * eb - ea * s);
+        const f32 ea = f.m(elem(a, i));
+        const f32 eb = f.m(elem(b, i));
+        f.set_m(elem(a, i), eb * s + c * ea);
+        f.set_m(elem(b, i), c * eb - ea * s);
     }
 }
 GAME_ENTRY(800662B8, mtxf_rotate_rows_deg)
 
 // Only the upper-left 3x3.
 static void mtxf_identity3(Guest& g, GuestAddr m) {
+    const gfx::GuestFloatMatrix f = g.view<gfx::GuestFloatMatrix>(m);
     for (u32 r = 0; r < 3; ++r)
-        for (u32 c = 0; c < 3; ++c) g.write_f32(mtxf_elem(m, r, c), r == c ? 1.0f : 0.0f);
+        for (u32 c = 0; c < 3; ++c) f.set_m(elem(r, c), r == c ? 1.0f : 0.0f);
 }
 GAME_ENTRY(800663F4, mtxf_identity3)
 
 static void mtxf_set_row3_xyz(Guest& g, GuestAddr m, f32 x, f32 y, f32 z) {
-    g.write_f32(mtxf_elem(m, 3, 0), x);
-    g.write_f32(mtxf_elem(m, 3, 1), y);
-    g.write_f32(mtxf_elem(m, 3, 2), z);
+    const gfx::GuestFloatMatrix f = g.view<gfx::GuestFloatMatrix>(m);
+    f.set_m(elem(3, 0), x);
+    f.set_m(elem(3, 1), y);
+    f.set_m(elem(3, 2), z);
 }
 GAME_ENTRY(80066428, mtxf_set_row3_xyz)
 
 // Column 3: (0, 0, 0, 1).
 static void mtxf_set_column3(Guest& g, GuestAddr m) {
-    for (u32 r = 0; r < 3; ++r) g.write_f32(mtxf_elem(m, r, 3), 0.0f);
-    g.write_f32(mtxf_elem(m, 3, 3), 1.0f);
+    const gfx::GuestFloatMatrix f = g.view<gfx::GuestFloatMatrix>(m);
+    for (u32 r = 0; r < 3; ++r) f.set_m(elem(r, 3), 0.0f);
+    f.set_m(elem(3, 3), 1.0f);
 }
 GAME_ENTRY(80066448, mtxf_set_column3)
 
@@ -179,13 +184,13 @@ GAME_ENTRY(80066894, angle_unwrap_pair)
 // their argument slots: a2 and a3 stored to their home slots, the fifth and
 // sixth where the caller put them.
 static void spline3_blend_angles(Guest& g, GuestAddr w, GuestAddr out, f32 a0, f32 a1, f32 a2, f32 a3) {
-    const GuestAddr angles = g.sp() + 0x08;
-    g.write_f32(angles + 0, a0);
-    g.write_f32(angles + 4, a1);
-    g.write_f32(angles + 8, a2);
-    g.write_f32(angles + 12, a3);
-    for (u32 i = 0; i < 3; ++i) g.call(fn::angle_unwrap_pair, angles + 4 * i, angles + 4 * (i + 1));
-    blend4_f32(g, w, angles + 0, angles + 4, angles + 8, angles + 12, out, 1);
+    const auto slot = [&](u32 i) { return abi::slot_address(g.sp(), 2 + i); };  // a2's slot and on
+    g.write_f32(slot(0), a0);
+    g.write_f32(slot(1), a1);
+    g.write_f32(slot(2), a2);
+    g.write_f32(slot(3), a3);
+    for (u32 i = 0; i < 3; ++i) g.call(fn::angle_unwrap_pair, slot(i), slot(i + 1));
+    blend4_f32(g, w, slot(0), slot(1), slot(2), slot(3), out, 1);
 }
 GAME_ENTRY(8006692C, spline3_blend_angles)
 

@@ -130,7 +130,7 @@ static GuestAddr stage_pool_find(Guest& g, u8 area) {
     GuestFrame frame(g, 0x20);
     const GuestAddr key = frame.at(0x18);
     g.write_u8(key, area);
-    return g.call(objects::fn::slot_list_find, kStageBlock.addr + StageBlock::pool_offset, fn::stage_record_has_id.vram,
+    return g.call(objects::fn::slot_list_find, var::stage_block.addr + StageBlock::pool_offset, fn::stage_record_has_id.vram,
                   key);
 }
 GAME_ENTRY(8006D6F8, stage_pool_find)
@@ -202,7 +202,7 @@ static u32 stage_load(Guest& g, GuestAddr block_addr, u8 area) {
         const auto entry = g.view<StageTableEntry>(block.stage_table(), area);
         record_addr = g.call(fn::stage_record_take, entry.resident());
         g.call(fn::stage_record_load, record_addr + kStageHeaderOffset, entry.header());
-        const GameState state = g.get(kGameState);
+        const GameState state = g.get(var::game_state);
         // A destination selected for a stage that is not loaded can only be
         // reached through a handed-over one.
         if (is_destination_mode(state.play_mode()) &&

@@ -34,14 +34,14 @@ constexpr s32 kProbeBelow = 0, kProbeLeft = 2, kProbeRight = 3;
 constexpr u32 kVelocityY = 1;
 
 objects::GameObject object_at(const Guest& g, GuestAddr object) { return g.view<objects::GameObject>(object); }
-u16 type_of(const Guest& g, GuestAddr object) { return g.read_u16(object + objects::GameObject::id_offset); }
+u16 type_of(const Guest& g, GuestAddr object) { return objects::id_type(object_at(g, object).id()); }
 engine::CollisionRecord collision_record(const Guest& g, GuestAddr object) {
     return g.view<engine::CollisionRecord>(g.view<engine::CollisionBody>(object_at(g, object).body()).record());
 }
 
 // A function of the current kind table, 0 where no overlay filled the slot.
 GuestAddr kind_slot(const Guest& g, u32 slot) {
-    const GuestAddr entries = g.view<objects::SlotList>(g.get(kGameState).kind_table()).entries();
+    const GuestAddr entries = g.view<objects::SlotList>(g.get(var::game_state).kind_table()).entries();
     return g.read_u32(entries + 4 * slot);
 }
 
@@ -74,7 +74,7 @@ void set_state(Guest& g, const TableSet& t, GuestAddr object, u32 kind, u32 stat
     o.set_state_index(static_cast<u8>(state));
     o.set_status(static_cast<u8>(kind));
     o.set_update(g.read_u32(t.handlers + 4 * (t.states * kind + state)));
-    g.write_u32(object + kMotionIndexOffset, index);
+    o.motion().set_index(index);
     g.call(objects::fn::object_set_motion_params, object, g.read_u32(t.motions + 4 * state) + kMotionRecordSize * index);
     g.call(objects::fn::motion_clear_untargeted_axes, o.motion().vel_addr(0));
     const GuestAddr entry = g.read_u32(t.entries + 4 * state) + StateEntry::kSize * o.motion_word();
@@ -86,7 +86,7 @@ void set_state(Guest& g, const TableSet& t, GuestAddr object, u32 kind, u32 stat
 // What every one of these types starts with.
 void init_common(Guest& g, GuestAddr object) {
     g.write_u32(object_at(g, object).render(), kTabSpriteData);
-    g.write_u32(object + kTabWordOffset, 0);
+    object_at(g, object).set_type_word(0);
 }
 
 }  // namespace
@@ -263,7 +263,7 @@ GAME_ENTRY(8006F0DC, spawn_type_4070)
 // --- update handlers -------------------------------------------------------------------------
 
 static void tabobj_update_wait(Guest& g, GuestAddr object) {
-    const GameState game = g.get(kGameState);
+    const GameState game = g.get(var::game_state);
     switch (type_of(g, object)) {
     case kTypeFlagged:
         if (game.stage_entry_word() != 0) g.call(fn::tabobj_activate, object);
@@ -299,7 +299,7 @@ static void tabobj_update_rise_collect(Guest& g, GuestAddr object) {
     replace_by_type_4008(g, object, o.world_pos_addr(0));
     const GuestAddr params = g.call(sound::fn::sound_params_at_screen_pos, o.screen_x(), o.screen_y());
     g.call(sound::fn::sound_event_play, kCollectSound, params);
-    const GameState game = g.get(kGameState);
+    const GameState game = g.get(var::game_state);
     game.set_progress_counters(3, game.progress_counters(3) + 1);
 }
 GAME_ENTRY(8006ED48, tabobj_update_rise_collect)
@@ -333,7 +333,7 @@ GAME_ENTRY(8006EF34, tabobj_update_fall)
 // 0x466B turns inert again.
 static void tabobj_update_release(Guest& g, GuestAddr object) {
     g.call(fn::tabobj_frame_step, object);
-    const GameState game = g.get(kGameState);
+    const GameState game = g.get(var::game_state);
     switch (type_of(g, object)) {
     case kTypeFlagged:
         g.call(fn::tabobj_probe_step, object);
@@ -370,8 +370,9 @@ GAME_ENTRY(8006F34C, tabobj_update_frames)
 
 // Registers its tile in the map, frame after frame until that succeeds.
 static void tabobj_update_406f(Guest& g, GuestAddr object) {
-    if (g.read_u32(object + kTabWordOffset) == 0) {
-        g.write_u32(object + kTabWordOffset, g.call(engine::fn::tilemap_stamp_object_marker, 0u, object));
+    const objects::GameObject o = object_at(g, object);
+    if (o.type_word() == 0) {
+        o.set_type_word(g.call(engine::fn::tilemap_stamp_object_marker, 0u, object));
     } else {
         g.call(fn::tabobj_set_state_b, object, 1u, 1u, 0u);
     }

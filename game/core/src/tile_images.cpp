@@ -38,7 +38,7 @@ GAME_ENTRY(8006BF50, sub_8006BF50)
 
 // Keeps its argument in its home slot, as the game's compiler left it.
 static u32 sub_8006BF60(Guest& g, u32 a0) {
-    g.write_u32(kestro::reg_u32(*g.ctx, kestro::kSp), a0);
+    g.write_u32(abi::slot_address(g.sp(), 0), a0);
     return 0;
 }
 GAME_ENTRY(8006BF60, sub_8006BF60)
@@ -49,7 +49,7 @@ GAME_ENTRY(8006BF6C, sub_8006BF6C)
 static u32 sub_8006C4C8(Guest&) { return 0; }
 GAME_ENTRY(8006C4C8, sub_8006C4C8)
 
-static void sub_8006E130(Guest& g, u32 a0) { g.write_u32(kestro::reg_u32(*g.ctx, kestro::kSp), a0); }
+static void sub_8006E130(Guest& g, u32 a0) { g.write_u32(abi::slot_address(g.sp(), 0), a0); }
 GAME_ENTRY(8006E130, sub_8006E130)
 
 static void set_minus_one(Guest& g, GuestAddr word) { g.write_u32(word, 0xFFFFFFFFu); }

@@ -12,6 +12,7 @@
 #include "game/core/heap.h"
 #include "game/core/map_descriptors.h"
 #include "game/core/memory.h"
+#include "game/engine/map_records.h"
 #include "game/engine/overlays.h"
 #include "game/objects/manager.h"
 #include "game/objects/object.h"
@@ -32,7 +33,7 @@ constexpr u32 kLocalB = 0x1A;
 // object, whose sprite record holds the map instance. The game follows the
 // chain unchecked; a missing link here reads as a map with no tiles.
 GuestAddr current_layer(const Guest& g) {
-    const GuestAddr active = g.get(objects::kObjectManager).active();
+    const GuestAddr active = g.get(objects::var::object_manager).active();
     if (active == 0) return 0;
     const GuestAddr entries = g.view<objects::SlotList>(active).entries();
     if (entries == 0) return 0;
@@ -40,7 +41,7 @@ GuestAddr current_layer(const Guest& g) {
     if (map_object == 0) return 0;
     const GuestAddr sprite = g.view<objects::GameObject>(map_object).render();
     if (sprite == 0) return 0;
-    const GuestAddr instance = g.read_u32(sprite + kSpriteMapInstanceOffset);
+    const GuestAddr instance = g.view<engine::MapRecord>(sprite).map_data();
     if (instance == 0) return 0;
     return g.view<TilemapInstance>(instance).layer();
 }

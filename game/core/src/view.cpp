@@ -21,7 +21,7 @@
 #include "game/objects/projection.h"
 #include "game/objects/transforms.h"
 #include "game/objects/walks.h"
-#include "game/sound/requests.h"
+#include "game/sound/music_commands.h"
 
 namespace game::core {
 
@@ -37,8 +37,8 @@ constexpr f32 kFocusDistance = 500.0f;
 constexpr f32 kEyeZLow = 0.0f;
 constexpr f32 kEyeZHigh = 2000.0f;
 
-PerspectiveView current_view(const Guest& g) { return g.view<PerspectiveView>(g.get(kGameState).pview()); }
-u8 input_lock(const Guest& g) { return g.get(kGameState).input_lock(); }
+PerspectiveView current_view(const Guest& g) { return g.view<PerspectiveView>(g.get(var::game_state).pview()); }
+u8 input_lock(const Guest& g) { return g.get(var::game_state).input_lock(); }
 
 // The perspective projection of the current view's field of view into m,
 // then (for the angle and fixed-up builders) the push that puts the picture
@@ -53,8 +53,8 @@ void push_picture_plane(Guest& g, GuestAddr m) {
 
 // The finished matrix and its normalisation into the current frame descriptor.
 void publish_matrix(Guest& g, GuestAddr m, GuestAddr norm) {
-    const auto desc = g.view<gfx::FrameDesc>(g.get(gfx::kFrameDesc));
-    for (u32 i = 0; i < gfx::FrameDesc::projection_count; ++i) desc.set_projection(i, g.read_u32(m + 4 * i));
+    const auto desc = g.view<gfx::FrameDesc>(g.get(gfx::var::frame_desc));
+    guest_copy_ascending(g.rdram, desc.projection_addr(0), m, gfx::GuestFixedMatrix::kSize);
     desc.set_perspective_norm(g.read_u16(norm));
 }
 
@@ -165,7 +165,7 @@ GAME_ENTRY(8006C910, pview_reset)
 // and sets that one up.
 static void pview_init(Guest& g, GuestAddr block) {
     guest_fill_bytes(g.rdram, block, 4 + kPerspectiveViewSize, 0);
-    const GuestAddr view = kPerspectiveViews + kPerspectiveViewSize * g.get(kGameState).selected_player_slot();
+    const GuestAddr view = kPerspectiveViews + kPerspectiveViewSize * g.get(var::game_state).selected_player_slot();
     g.write_u32(block, view);
     g.call(fn::pview_init_lens, view);
     g.call(fn::pview_reset, view);
@@ -176,7 +176,7 @@ GAME_ENTRY(8006C95C, pview_init)
 static void pview_apply_stage_header(Guest& g, GuestAddr block) {
     const GuestAddr view = g.read_u32(block);
     const auto v = g.view<PerspectiveView>(view);
-    const auto stage = g.view<StageRecord>(g.get(kStageBlock).current_record());
+    const auto stage = g.view<StageRecord>(g.get(var::stage_block).current_record());
     for (u32 i = 0; i < 3; ++i) {
         v.set_eye(i, stage.camera_eye(i));
         v.set_angle(i, stage.camera_angle(i));

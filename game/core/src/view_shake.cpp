@@ -80,16 +80,15 @@ static u32 onscreen_object_cycle_variant(Guest& g, GuestAddr object) {
     if (g.view<engine::ViewRecord>(g.get(engine::var::view_record)).frame_flag() == 0) return 0;
     const s32 x = o.screen_x(), y = o.screen_y();
     if (x < 0 || x > kScreenRight || y < 0 || y > kScreenBottom) return 0;
-    const u32 current = g.read_u32(object + kObjectVariantOffset);
+    const u32 current = o.variant();
     if (current > 3) return 0;
     const Variant& v = kVariants[current];
-    // The type's base animation, kept in its render data's palette word.
-    const u32 base = g.view<engine::TypeDescriptor>(o.descriptor()).render_data().palette();
+    const u32 base = objects::default_animation(g.view<engine::TypeDescriptor>(o.descriptor()).render_data());
     g.call(objects::fn::object_set_animation, object, base + v.animation);
     const GuestAddr record = g.read_u32(o.body());
     g.write_u16(record + kBodyValueA, v.value_a);
     g.write_u16(record + kBodyValueB, v.value_b);
-    g.write_u32(object + kObjectVariantOffset, v.next);
+    o.set_variant(v.next);
     const GuestAddr params = g.call(sound::fn::sound_params_at_screen_pos, x, y);
     g.call(sound::fn::sound_event_play, kVariantSound, params);
     return 1;

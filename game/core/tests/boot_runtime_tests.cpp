@@ -136,7 +136,7 @@ void sound_frame_update(std::uint8_t* rdram, GuestCpuContext* ctx) {
     o.idle_priority = kestro::read_s32(rdram, game::core::kIdleThread + 0x04);
     o.main_id = kestro::read_s32(rdram, game::core::kMainThread + 0x14);
     o.main_priority = kestro::read_s32(rdram, game::core::kMainThread + 0x04);
-    for (GuestAddr r = kestro::read_u32(rdram, game::gfx::kStackListHead.addr); r != 0 && o.stacks.size() < 16;
+    for (GuestAddr r = kestro::read_u32(rdram, game::gfx::var::stack_list_head.addr); r != 0 && o.stacks.size() < 16;
          r = kestro::read_u32(rdram, r))
         o.stacks.push_back(r);
     o.quit_asked.store(true);

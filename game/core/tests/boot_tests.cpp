@@ -32,7 +32,7 @@ using Log = std::vector<std::string>;
 // The stack list from its head, as record addresses.
 std::vector<GuestAddr> stack_list(const Guest& g) {
     std::vector<GuestAddr> out;
-    for (GuestAddr r = g.get(gfx::kStackListHead); r != 0 && out.size() < 64; r = g.view<gfx::StackRecord>(r).next())
+    for (GuestAddr r = g.get(gfx::var::stack_list_head); r != 0 && out.size() < 64; r = g.view<gfx::StackRecord>(r).next())
         out.push_back(r);
     return out;
 }
@@ -118,15 +118,15 @@ TEST_F(StackRegisterTest, RecordsAreAppendedInOrderAndLinkedBothWays) {
     EXPECT_EQ(g.view<gfx::StackRecord>(0x80200300).prev(), 0x80200100u);
     EXPECT_EQ(g.view<gfx::StackRecord>(0x80200500).prev(), 0x80200300u);
     EXPECT_EQ(g.view<gfx::StackRecord>(0x80200500).next(), 0u);
-    EXPECT_EQ(g.get(gfx::kStackListTail), 0x80200500u);
+    EXPECT_EQ(g.get(gfx::var::stack_list_tail), 0x80200500u);
     EXPECT_EQ(g.view<gfx::StackRecord>(0x80200300).name(), 0x800B0000u);
 }
 
 TEST_F(StackRegisterTest, ARecordOfZeroClearsOnlyTheHead) {
     reg(0x80200100, 0x80200000, 0x80200100, 0, 256);
     fx.call(fn::stack_register, 0u, 0u, 0u, 0u, 0, 0u);
-    EXPECT_EQ(g.get(gfx::kStackListHead), 0u);
-    EXPECT_EQ(g.get(gfx::kStackListTail), 0x80200100u);
+    EXPECT_EQ(g.get(gfx::var::stack_list_head), 0u);
+    EXPECT_EQ(g.get(gfx::var::stack_list_tail), 0x80200100u);
 }
 
 // Which words a registration fills, with the words around them planted.
@@ -149,8 +149,8 @@ TEST_F(StackRegisterTest, TheStackIsFilledOnlyWhenCheckedNonEmptyAndInsideTheGam
         const GuestAddr lo = c.start < kRdramStart ? kRdramStart : c.start - 8;
         const GuestAddr hi = c.end > kRdramEnd ? kRdramEnd : c.end + 8;
         for (GuestAddr a = lo; a < hi; a += 4) g.write_u32(a, 0x5A5A5A5A);
-        g.set(gfx::kStackListHead, 0u);
-        g.set(gfx::kStackListTail, 0u);
+        g.set(gfx::var::stack_list_head, 0u);
+        g.set(gfx::var::stack_list_tail, 0u);
         reg(0x80300000, c.start, c.end, 0xC0FFEE00, c.warning);
         EXPECT_EQ(stack_list(g), (std::vector<GuestAddr>{0x80300000})) << "linked in every case";
         for (GuestAddr a = lo; a < hi; a += 4) {
@@ -161,7 +161,7 @@ TEST_F(StackRegisterTest, TheStackIsFilledOnlyWhenCheckedNonEmptyAndInsideTheGam
 }
 
 TEST_F(BootTest, SystemStartStartsTheSystemThreadsInOrder) {
-    const GuestAddr s = kGameState.addr;
+    const GuestAddr s = var::game_state.addr;
     fx.fake(os::fn::create_message_queue).will([&](Guest&, GuestAddr q, GuestAddr m, s32 n) {
         log.push_back("queue " + hex(q) + " " + hex(m) + " " + std::to_string(n));
     });
@@ -169,8 +169,8 @@ TEST_F(BootTest, SystemStartStartsTheSystemThreadsInOrder) {
         log.push_back("event " + std::to_string(e) + " " + hex(q) + " " + hex(m));
     });
     fx.fake(fn::start_loader_thread).will([&](Guest& c) {
-        log.push_back("loader, segments " + hex(c.get(gfx::kCpuSegmentTable).base(0)) + " " +
-                      hex(c.get(gfx::kCpuSegmentTable).base(1)));
+        log.push_back("loader, segments " + hex(c.get(gfx::var::cpu_segment_table).base(0)) + " " +
+                      hex(c.get(gfx::var::cpu_segment_table).base(1)));
     });
     fx.fake(fn::start_event_manager).will([&](Guest& c, GuestAddr r, GuestAddr sp, s32 pri, u32 n) {
         log.push_back("events " + hex(r) + " " + hex(sp) + " " + std::to_string(pri) + " " + std::to_string(n) + " stacks " +
@@ -183,15 +183,15 @@ TEST_F(BootTest, SystemStartStartsTheSystemThreadsInOrder) {
     fx.fake(fn::start_system_threads).will([&](Guest&, GuestAddr r) { log.push_back("scheduler " + hex(r)); });
     fx.fake(fn::start_gfx_thread).will([&](Guest&) { log.push_back("graphics"); });
     fx.fake(gfx::fn::gfx_init).will([&](Guest& c, GuestAddr d) {
-        log.push_back("gfx_init " + hex(d) + " draw buffer " + hex(c.get(gfx::kDrawList)));
+        log.push_back("gfx_init " + hex(d) + " draw buffer " + hex(c.get(gfx::var::draw_list)));
     });
-    g.get(gfx::kCpuSegmentTable).set_base(0, 0x12345678u);
+    g.get(gfx::var::cpu_segment_table).set_base(0, 0x12345678u);
     fx.call(fn::system_start, s);
     EXPECT_EQ(log, (Log{"queue 801004C8 801004E0 1", "queue 801004B0 801004A8 1", "event 5 801004B0 1",
                         "loader, segments 0 2078B0", "events 801001F8 801001D8 24 1 stacks 1", "display 801001F8",
                         "frames 3 800A6E34", "scheduler 801001F8", "graphics", "gfx_init 800F7F80 draw buffer 0"}));
-    EXPECT_EQ(g.get(gfx::kDrawList), 0x800FAB28u);
-    EXPECT_EQ(g.get(gfx::kDrawListCount), 150u);
+    EXPECT_EQ(g.get(gfx::var::draw_list), 0x800FAB28u);
+    EXPECT_EQ(g.get(gfx::var::draw_list_count), 150u);
     const gfx::StackRecord events = g.view<gfx::StackRecord>(kEventStackRecord);
     EXPECT_EQ(events.start(), 0x800FFCD8u);
     EXPECT_EQ(events.warning(), 256);

@@ -63,7 +63,7 @@ struct ControllerTest : ::testing::Test {
     void run(std::function<void(Guest&)> body) {
         fx.fake_raw(kMainEntry, [this, body](Guest& c) {
             c.call(fn::start_event_manager, kEventManager, 0x801001D8u, 24, 1u);
-            c.call(fn::input_startup, c.get(kGameState).addr());
+            c.call(fn::input_startup, c.get(var::game_state).addr());
             body(c);
             fx.park();
         });
@@ -79,7 +79,7 @@ TEST_F(ControllerTest, PortOneReachesThePlayerAndTheOtherPortsNeverDo) {
     input().device_info = {kController, kController, kController, kController};
     run([this](Guest& c) {
         retrace(c);
-        const GameState state = c.get(kGameState);
+        const GameState state = c.get(var::game_state);
         c.call(fn::pad_poll, state.addr());
         const PadState p1 = c.view<PadState>(state.player1_pad());
         const PadState p2 = c.view<PadState>(state.player2_pad());
@@ -167,18 +167,18 @@ TEST_F(ControllerTest, RequestsLapseAfter240RetracesAndAnAssertionStopsEveryMoto
     input().pads[0] = {true, 0, 0.0f, 0.0f};
     input().device_info[0] = kController | kRumblePak;
     run([this](Guest& c) {
-        c.call(fn::rumble_set_all, kControllerManager, kRumbleMotor.addr);  // nothing asked yet
+        c.call(fn::rumble_set_all, kControllerManager, var::rumble_motor.addr);  // nothing asked yet
         retrace(c);                                                         // update 0 probes port 1
         EXPECT_EQ(m.rumble_state(0), kRumbleReady);
-        c.write_u8(kRumbleMotor.addr, 1);  // port 1's request byte
-        c.call(fn::rumble_set_all, kControllerManager, kRumbleMotor.addr);
+        c.write_u8(var::rumble_motor.addr, 1);  // port 1's request byte
+        c.call(fn::rumble_set_all, kControllerManager, var::rumble_motor.addr);
         retraces(c, 240);
         const Rumble honoured = take_rumble();
         EXPECT_EQ(honoured.size(), 240u);
         EXPECT_EQ(honoured.back(), std::make_pair(0u, true));
         retraces(c, 2);
         EXPECT_EQ(take_rumble(), (Rumble{{0, false}, {0, false}})) << "every motor stopped on each retrace";
-        c.call(fn::rumble_set_all, kControllerManager, kRumbleMotor.addr);
+        c.call(fn::rumble_set_all, kControllerManager, var::rumble_motor.addr);
         retrace(c);
         EXPECT_EQ(take_rumble(), (Rumble{{0, true}}));
         c.set(var::error_state, kErrorAssertion);

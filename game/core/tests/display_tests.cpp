@@ -142,7 +142,7 @@ TEST_F(DisplayTest, ANullFrameBlanksForOneRetraceAndGivesTheHeldRecordBack) {
 
 TEST_F(DisplayTest, WithTheBlankFlagFramesStillCycleBehindABlackScreen) {
     run([this](Guest& c) {
-        c.set(kScreenBlank, 1u);
+        c.set(var::screen_blank, 1u);
         show(c, kFrameRecords);
         show(c, kFrameRecords + 32);
     });
@@ -169,7 +169,7 @@ TEST_F(DisplayTest, ResetAndPreNmiMessagesAreDroppedWhileWaitingForARetrace) {
 TEST_F(DisplayTest, DuringAResetFramesAreKeptBackAndTheScreenStaysBlack) {
     run([this](Guest& c) {
         show(c, kFrameRecords);
-        c.set(kResetState, 1u);
+        c.set(var::reset_state, 1u);
         show(c, kFrameRecords + 32);
         show(c, kFrameRecords + 64);
     });
@@ -203,10 +203,10 @@ TEST_F(DisplayTest, AfterTheResetButtonFramesAreKeptBackAndHalfASecondLaterTheMa
         c.call(fn::start_display_thread, kEventManager);
         c.call(fn::frame_pool_init, 3, kFrameRecords);
         c.call(os::fn::send_message, c.view<EventManager>(kEventManager).queue_addr(), kPreNmiMessage, os::kBlock);
-        log.push_back("reset state " + std::to_string(c.get(kResetState)));
+        log.push_back("reset state " + std::to_string(c.get(var::reset_state)));
         c.call(os::fn::send_message, kFramesToShowQueue, c.call(fn::take_free_frame), os::kBlock);
         c.call(fn::wait_event_type, kResetQueue, u32{kEventReset});  // the test lets half a second pass
-        log.push_back("reset state " + std::to_string(c.get(kResetState)) + ", manager ended " +
+        log.push_back("reset state " + std::to_string(c.get(var::reset_state)) + ", manager ended " +
                       (tidewright::thread_context(c.rdram, kEventManager + 0x98) == nullptr ? "yes" : "no"));
         fx.park();
     });

@@ -91,14 +91,14 @@ TEST_F(EventsTest, ThePeriodIsMeasuredOnceAtTheSecondRetraceAndEveryRetraceIsCou
     std::vector<u64> periods;
     for (int retrace = 0; retrace < 3; ++retrace) {
         fx.call(fn::event_on_retrace, kEventManager);
-        periods.push_back(g.get(kRetracePeriod));
+        periods.push_back(g.get(var::retrace_period));
         g.call(os::fn::recv_message, client_queue(0), 0u, os::kNoBlock);
     }
     EXPECT_EQ(periods, (std::vector<u64>{0, 0x200, 0x200}));
     EXPECT_EQ(reads, 2) << "the clock is read only until the period is known";
-    EXPECT_EQ(g.get(kFirstRetraceAt), times[0]);
-    EXPECT_EQ(g.get(kRetracePeriodCopy), 0x200u);
-    EXPECT_EQ(g.get(kRetraceCount), 3u);
+    EXPECT_EQ(g.get(var::first_retrace_at), times[0]);
+    EXPECT_EQ(g.get(var::retrace_period_copy), 0x200u);
+    EXPECT_EQ(g.get(var::retrace_count), 3u);
 }
 
 TEST_F(EventsTest, TheResetButtonGoesPendingThenImminentHalfASecondLater) {
@@ -108,10 +108,10 @@ TEST_F(EventsTest, TheResetButtonGoesPendingThenImminentHalfASecondLater) {
     auto& check = fx.fake(gfx::fn::stack_check).returns(1u);
     add_clients(1);
     fx.call(fn::event_on_prenmi, kEventManager);
-    EXPECT_EQ(g.get(kResetState), 1u);
+    EXPECT_EQ(g.get(var::reset_state), 1u);
     EXPECT_EQ(m.reset_state(), 1u);
     EXPECT_EQ(m.reset_pressed_at(), 0x0000000500000007ull);
-    EXPECT_EQ(g.get(kResetPressedAt), 0x0000000500000007ull);
+    EXPECT_EQ(g.get(var::reset_pressed_at), 0x0000000500000007ull);
     ASSERT_EQ(timer.calls().size(), 1u);
     EXPECT_EQ(timer.calls()[0], std::make_tuple(kEventManager + 0x258, u64{23437500}, u64{0}, kEventManager + 0x60, 670u));
     GuestFrame frame(g, 0x10);
@@ -119,7 +119,7 @@ TEST_F(EventsTest, TheResetButtonGoesPendingThenImminentHalfASecondLater) {
     EXPECT_EQ(g.read_u32(frame.at(0)), kEventManager + 0x20) << "the pre-NMI record";
 
     fx.call(fn::event_on_reset_timer, kEventManager);
-    EXPECT_EQ(g.get(kResetState), 2u);
+    EXPECT_EQ(g.get(var::reset_state), 2u);
     EXPECT_EQ(m.reset_state(), 2u);
     g.call(os::fn::recv_message, client_queue(0), frame.at(0), os::kNoBlock);
     EXPECT_EQ(g.read_u32(frame.at(0)), kEventManager + 0x40) << "the reset record";
@@ -152,8 +152,8 @@ TEST(EventThreadTest, TheThreadHandlesItsMessagesAndEndsAfterTheResetTimer) {
         // The manager waits on its queue; these wake it one by one.
         for (const u32 msg : {kRetraceMessage, 12345u, kPreNmiMessage, kResetTimerMessage, kRetraceMessage})
             c.call(os::fn::send_message, m.queue_addr(), msg, os::kNoBlock);
-        seen = "state " + std::to_string(c.get(kResetState)) + " retraces " + std::to_string(c.get(kRetraceCount)) +
-               " left " + std::to_string(m.queue().valid_count());
+        seen = "state " + std::to_string(c.get(var::reset_state)) + " retraces " +
+               std::to_string(c.get(var::retrace_count)) + " left " + std::to_string(m.queue().valid_count());
         fx.park();
     });
     fx.start_thread(0x80300000, 3, 0x80380000, 0, 0x80320000, 10);

@@ -36,7 +36,7 @@
 #include "game/objects/frame_slots.h"
 #include "game/objects/manager.h"
 #include "game/os_bridges.h"
-#include "game/sound/requests.h"
+#include "game/sound/lifecycle.h"
 #include "game/testing/runtime_event_threads.h"
 #include "game/testing/threaded_fixture.h"
 #include "kestro/runtime_state.h"
@@ -108,8 +108,8 @@ struct FrameRoadTest : ::testing::Test {
         fx.fake(audio::fn::build_audio_frame);  // no audio task: the audio manager only keeps pace
         fx.fake(fn::set_crash_framebuffer);
         fx.fake(gfx::fn::sleep_ticks).will([this](Guest&, u64) { ++sleeps; });
-        for (u32 i = 0; i < 16; ++i) g.write_u32(kGfxTaskTemplate.addr + 4 * i, 0);
-        g.get(kGfxTaskTemplate).set_type(kTaskGraphics);
+        for (u32 i = 0; i < 16; ++i) g.write_u32(var::gfx_task_template.addr + 4 * i, 0);
+        g.get(var::gfx_task_template).set_type(kTaskGraphics);
         g.view<gfx::MicrocodeEntry>(gfx::kMicrocodeTable, 0).set_text(kUcodeText);
         g.view<gfx::MicrocodeEntry>(gfx::kMicrocodeTable, 0).set_data(kUcodeData);
         g.write_u32(kDisplayList, 0xDF000000u);  // the end of a display list
@@ -155,24 +155,24 @@ struct FrameRoadTest : ::testing::Test {
     // with the display list, and the frame-end task.
     void build_frames_as_the_library_does() {
         fx.fake_raw(gfx::fn::gfx_build_frame.vram, [this](Guest& c) {
-            c.set(gfx::kTaskMicrocode, 0u);
-            c.set(gfx::kCursorMicrocode, 0u);
+            c.set(gfx::var::task_microcode, 0u);
+            c.set(gfx::var::cursor_microcode, 0u);
             GuestFrame frame(c, 0x20);
             c.call(fn::gfx_frame_begin, frame.at(0x18));
-            const gfx::GfxBuffer buffer = c.view<gfx::GfxBuffer>(c.get(gfx::kBufferInUse));
+            const gfx::GfxBuffer buffer = c.view<gfx::GfxBuffer>(c.get(gfx::var::buffer_in_use));
             buffers_used.push_back(buffer.addr());
-            const gfx::FrameDesc desc = c.view<gfx::FrameDesc>(c.get(gfx::kFrameDesc));
+            const gfx::FrameDesc desc = c.view<gfx::FrameDesc>(c.get(gfx::var::frame_desc));
             if (desc.color_image() == 0) {
                 const GuestAddr record = c.call(fn::take_free_frame);
                 const FrameRecord r = c.view<FrameRecord>(record);
-                r.set_min_retraces(c.get(gfx::kMinRetraces));
+                r.set_min_retraces(c.get(gfx::var::min_retraces));
                 desc.set_frame_record(record);
                 desc.set_color_image(r.framebuffer());
             }
             buffer.set_color_image(desc.color_image());
             buffer.set_frame_record(desc.frame_record());
             const GuestAddr task = c.call(fn::gfx_task_take, buffer.addr());
-            c.call(fn::gfx_task_prepare, task, c.get(gfx::kTaskMicrocode));
+            c.call(fn::gfx_task_prepare, task, c.get(gfx::var::task_microcode));
             c.call(fn::gfx_task_submit_with, task, kDisplayList);
             c.call(fn::task_submit_type5, c.call(fn::gfx_task_take, buffer.addr()));
         });
@@ -187,12 +187,12 @@ struct FrameRoadTest : ::testing::Test {
         ASSERT_TRUE(manual.clock.wait_until_blocked(1));
         fx.fake_raw(kMainEntry, [this](Guest& c) {
             c.call(os::fn::vi_set_mode, kViMode);
-            c.call(fn::system_start, kGameState.addr);
-            c.set(gfx::kFrameDesc, kGameState.addr + game_state_block::kFrameDescriptor);
+            c.call(fn::system_start, var::game_state.addr);
+            c.set(gfx::var::frame_desc, var::game_state.addr + game_state_block::kFrameDescriptor);
             for (int n = 0;; ++n) {
                 if (n > 0) c.call(os::fn::recv_message, kFrameSyncQueue, 0u, os::kBlock);
                 if (stop.load()) break;
-                c.set(gfx::kMinRetraces, kMinimums[n % 4]);
+                c.set(gfx::var::min_retraces, kMinimums[n % 4]);
                 c.call(fn::gfx_request_frame);
                 c.call(fn::gfx_wait_frame);
             }
@@ -280,7 +280,7 @@ TEST_F(FrameRoadTest, TheLibrarysFrameBuilderSendsEveryFrameToTheRenderer) {
     const std::size_t lists_before = fakegfx::record().count("send_dl");
     fx.fake_raw(gfx::fn::gfx_build_frame.vram, [this](Guest& c) {
         gfx::func_80076828(c.rdram, c.ctx);
-        buffers_used.push_back(c.get(gfx::kBufferInUse));
+        buffers_used.push_back(c.get(gfx::var::buffer_in_use));
     });
     start();
     ASSERT_TRUE(settled(0));
@@ -318,7 +318,7 @@ struct SceneChangeRoadTest : FrameRoadTest {
     // The main thread as game init leaves it, running the real main loop with
     // the scene switch; the old and the new scene are stand-ins.
     void start_scene_change(bool keep_picture) {
-        const objects::ObjectManager manager = g.get(objects::kObjectManager);
+        const objects::ObjectManager manager = g.get(objects::var::object_manager);
         fx.fake(fn::rumble_set_all);
         fx.fake(fn::rumble_stop_request);
         fx.fake(objects::fn::draw_banks_flip);
@@ -326,7 +326,7 @@ struct SceneChangeRoadTest : FrameRoadTest {
         fx.fake(fn::scene_sound_start);
         fx.fake(fn::scene_frame_objects);
         fx.fake_raw(kSceneState, [](Guest& c) {
-            if (c.get(kGameState).frame_counter() == kChangeAtPass)
+            if (c.get(var::game_state).frame_counter() == kChangeAtPass)
                 c.call(fn::request_scene_change, kRelease, kPrepare, kStart);
         });
         fx.fake_raw(kRelease, [manager](Guest&) {
@@ -358,11 +358,11 @@ struct SceneChangeRoadTest : FrameRoadTest {
         tidewright::start_vi_thread();
         ASSERT_TRUE(manual.clock.wait_until_blocked(1));
         fx.fake_raw(kMainEntry, [keep_picture](Guest& c) {
-            const GameState state = c.get(kGameState);
+            const GameState state = c.get(var::game_state);
             c.call(os::fn::vi_set_mode, kViMode);
             c.call(fn::system_start, state.addr());
-            c.set(gfx::kFrameDesc, state.addr() + game_state_block::kFrameDescriptor);
-            c.set(gfx::kMinRetraces, u8{1});
+            c.set(gfx::var::frame_desc, state.addr() + game_state_block::kFrameDescriptor);
+            c.set(gfx::var::min_retraces, u8{1});
             c.call(fn::frame_slots_init, state.addr());
             state.set_frame_callback(fn::frame_callback_first.vram);
             state.set_state_function(kSceneState);
@@ -415,7 +415,7 @@ TEST_F(SceneChangeRoadTest, FramesShownFromTheReleaseToTheEndOfTheChangeAreBlack
     EXPECT_EQ(std::count(shown[1].begin(), shown[1].end(), 1), static_cast<long>(shown[1].size()))
         << "black from the release on";
     EXPECT_EQ(shown[2].back(), 0) << "shown again once the change is complete";
-    EXPECT_EQ(g.get(kScreenBlank), 0u);
+    EXPECT_EQ(g.get(var::screen_blank), 0u);
 }
 
 TEST_F(SceneChangeRoadTest, AChangeThatKeepsThePictureShowsEveryFrame) {
@@ -425,7 +425,7 @@ TEST_F(SceneChangeRoadTest, AChangeThatKeepsThePictureShowsEveryFrame) {
     const auto shown = shown_by_phase();
     EXPECT_FALSE(shown[1].empty());
     for (const auto& phase : shown) EXPECT_EQ(std::count(phase.begin(), phase.end(), 1), 0);
-    EXPECT_EQ(g.get(kGameState).keep_picture(), 0u) << "kept for that change only";
+    EXPECT_EQ(g.get(var::game_state).keep_picture(), 0u) << "kept for that change only";
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ struct GraphicsTest : ::testing::Test {
     GraphicsTest() {
         fx.enter(section0_functions());
         fx.enter_os_bridges();
-        g.set(gfx::kFrameDesc, kDescriptor);
+        g.set(gfx::var::frame_desc, kDescriptor);
         g.call(os::fn::create_message_queue, kFreeFrameQueue, kFreeFrameQueue + os::GuestMessageQueue::kSize, 3);
         g.call(os::fn::create_message_queue, kFramesToShowQueue, kFramesToShowQueue + os::GuestMessageQueue::kSize, 1);
         for (u32 k = 0; k < 3; ++k) {
@@ -50,8 +50,8 @@ struct GraphicsTest : ::testing::Test {
 
 TEST_F(GraphicsTest, FramesAlternateBetweenTheTwoBuffersAndOpenEach) {
     fx.call(fn::gfx_frame_begin, kCursor);
-    EXPECT_EQ(g.get(gfx::kBufferIndex), 1u);
-    EXPECT_EQ(g.get(gfx::kBufferInUse), kSecondBuffer);
+    EXPECT_EQ(g.get(gfx::var::buffer_index), 1u);
+    EXPECT_EQ(g.get(gfx::var::buffer_in_use), kSecondBuffer);
     const gfx::GfxBuffer second = g.view<gfx::GfxBuffer>(kSecondBuffer);
     EXPECT_EQ(second.busy(), 1u);
     EXPECT_EQ(second.index(), 1u);
@@ -60,7 +60,7 @@ TEST_F(GraphicsTest, FramesAlternateBetweenTheTwoBuffersAndOpenEach) {
     EXPECT_EQ(second.data_top(), 0x801C77B0u) << "the second buffer's end";
     EXPECT_EQ(g.read_u32(kCursor), kSecondBuffer + 480);
     fx.call(fn::gfx_frame_begin, kCursor);
-    EXPECT_EQ(g.get(gfx::kBufferIndex), 0u);
+    EXPECT_EQ(g.get(gfx::var::buffer_index), 0u);
     EXPECT_EQ(g.read_u32(kCursor), gfx::kGfxBuffers + 480);
 }
 
@@ -85,11 +85,11 @@ TEST_F(GraphicsTest, RegisteringFramesFillsThePoolAndCopiesTheFirstSize) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
         g.call(os::fn::create_message_queue, kFreeFrameQueue, kFreeFrameQueue + os::GuestMessageQueue::kSize, 3);
-        g.set(kFramesRegistered, 0);
+        g.set(var::frames_registered, 0);
         g.view<gfx::FrameDesc>(kDescriptor).set_width(0);
         fx.call(fn::frame_pool_init, c.count, kFrameRecords);
         EXPECT_EQ(free_records(), c.pool);
-        EXPECT_EQ(g.get(kFramesRegistered), static_cast<s32>(c.pool.size()));
+        EXPECT_EQ(g.get(var::frames_registered), static_cast<s32>(c.pool.size()));
         EXPECT_EQ(g.view<gfx::FrameDesc>(kDescriptor).width(), 320u) << "copied in every case";
         EXPECT_EQ(g.view<gfx::FrameDesc>(kDescriptor).height(), 240u);
     }
@@ -105,10 +105,10 @@ TEST_F(GraphicsTest, OnlyTheMainThreadCountsTheRecordsItHolds) {
         SCOPED_TRACE(c.thread_id);
         fx.fake(os::fn::get_thread_id).returns(c.thread_id);
         const GuestAddr record = fx.call(fn::take_free_frame);
-        EXPECT_EQ(g.get(kFramesHeldByMain), c.held_after_take);
+        EXPECT_EQ(g.get(var::frames_held_by_main), c.held_after_take);
         EXPECT_EQ(fx.call(fn::frames_not_held), 3 - c.held_after_take);
         fx.call(fn::return_free_frame, record);
-        EXPECT_EQ(g.get(kFramesHeldByMain), 0);
+        EXPECT_EQ(g.get(var::frames_held_by_main), 0);
     }
 }
 
@@ -130,17 +130,17 @@ TEST_F(GraphicsTest, TheDrainTakesEveryRecordBackAndSendsANullFrameForTheLast) {
         SCOPED_TRACE(count);
         g.call(os::fn::create_message_queue, kFreeFrameQueue, kFreeFrameQueue + os::GuestMessageQueue::kSize, 3);
         g.call(os::fn::create_message_queue, kFramesToShowQueue, kFramesToShowQueue + os::GuestMessageQueue::kSize, 1);
-        g.set(kFramesRegistered, 0);
+        g.set(var::frames_registered, 0);
         fx.call(fn::frame_pool_init, count, kFrameRecords);
         fx.call(fn::frame_pool_drain);
-        EXPECT_EQ(g.get(kFramesRegistered), 0);
+        EXPECT_EQ(g.get(var::frames_registered), 0);
         EXPECT_EQ(free_frames().valid_count(), 0);
         const os::GuestMessageQueue shown = g.view<os::GuestMessageQueue>(kFramesToShowQueue);
         EXPECT_EQ(shown.valid_count(), 1);
         EXPECT_EQ(g.read_u32(shown.messages()), 0u);
     }
     fx.call(fn::frame_pool_drain);  // nothing registered: nothing to do
-    EXPECT_EQ(g.get(kFramesRegistered), 0);
+    EXPECT_EQ(g.get(var::frames_registered), 0);
 }
 
 // The handshake on console threads: the main thread asks, the graphics thread
@@ -151,14 +151,14 @@ TEST(GraphicsThreadTest, ARequestedFrameIsBuiltWithFreshTimesAndAnswered) {
     Log log;
     fx.enter(section0_functions());
     fx.fake(gfx::fn::debug_register_queue);
-    g.set(gfx::kFrameDesc, kDescriptor);
+    g.set(gfx::var::frame_desc, kDescriptor);
     g.view<gfx::FrameDesc>(kDescriptor).set_color_image(0x80380000);
-    const FrameTiming timing = g.get(kFrameTiming);
+    const FrameTiming timing = g.get(var::frame_timing);
     timing.set_audio_sp(0x100000001ull);
     timing.set_gfx_sp(2);
     timing.set_gfx_dp(3);
     fx.fake(gfx::fn::gfx_build_frame).will([&](Guest& c) {
-        log.push_back("build, state " + hex(c.get(kFrameState)) + " framebuffer " +
+        log.push_back("build, state " + hex(c.get(gfx::var::frame_state)) + " framebuffer " +
                       hex(c.view<gfx::FrameDesc>(kDescriptor).color_image()) + " times " +
                       hex(static_cast<u32>(timing.audio_sp_last() >> 32)) + hex(static_cast<u32>(timing.audio_sp_last())) +
                       " " + hex(static_cast<u32>(timing.gfx_sp_last())) + " " + hex(static_cast<u32>(timing.gfx_dp_last())) +
@@ -169,7 +169,7 @@ TEST(GraphicsThreadTest, ARequestedFrameIsBuiltWithFreshTimesAndAnswered) {
         log.push_back("started");
         c.call(fn::gfx_request_frame);
         c.call(fn::gfx_wait_frame);
-        log.push_back("answered, state " + hex(c.get(kFrameState)));
+        log.push_back("answered, state " + hex(c.get(gfx::var::frame_state)));
         fx.park();
     });
     fx.start_thread(0x80300000, 3, 0x80380000, 0, 0x80320000, 10);

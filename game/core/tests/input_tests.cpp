@@ -86,7 +86,7 @@ TEST_F(PadTest, AccessorsReadTheirFieldsWithTheirSignAndTheWritersStoreLowBytes)
 }
 
 TEST_F(PadTest, InputStartUpClearsThePlayerWordsStartsTheSerialSideAndInstallsTheSnapshot) {
-    const GameState state = g.get(kGameState);
+    const GameState state = g.get(var::game_state);
     for (u32 k = 0; k < 16; k += 4) g.write_u32(state.addr() + 8 + k, 0xFFFFFFFF);
     auto& serial = fx.fake(fn::start_serial_interface);
     fx.call(fn::input_startup, state.addr());
@@ -127,7 +127,7 @@ struct StatesTest : PadTest {
         m.set_channels(4);
     }
     void read(u16 buttons, s8 x, s8 y, u8 error, u32 port = 0) {
-        const RawPad raw = m.raw(port);
+        const os::ContPad raw = m.raw(port);
         raw.set_buttons(buttons);
         raw.set_stick_x(x);
         raw.set_stick_y(y);

@@ -66,15 +66,15 @@ struct LayerTest : ::testing::Test {
         stage.set_start(0, 96.0f);
         stage.set_start(1, -32.0f);
         g.set(engine::var::view_record, kView);
-        g.get(kGameState).set_pview(kPview);
-        g.get(kGameState).set_player1_pad(kPad);
+        g.get(var::game_state).set_pview(kPview);
+        g.get(var::game_state).set_player1_pad(kPad);
         // D = 120 / 0.5 = 240 from an eye at depth 100.
         g.view<PerspectiveView>(kPview).set_tan_half_fov(0.5f);
         g.view<PerspectiveView>(kPview).set_eye(2, 100.0f);
     }
     // Runs the object's update handler, as the object system does each frame.
     void frame() { fx.call_vram<void(GuestAddr)>(object.update(), kObject); }
-    u8 scroll_mode() { return g.read_u8(kMapRecord + kMapScrollModeOffset); }
+    u8 scroll_mode() { return g.view<objects::RenderRecord>(kMapRecord).flags(); }
 };
 
 TEST_F(LayerTest, EachEntryAnswersItsHandlerWhichStartsTheLayer) {
@@ -108,9 +108,9 @@ TEST_F(LayerTest, EachEntryAnswersItsHandlerWhichStartsTheLayer) {
         object.set_status(0);
         object.set_init_mark(1);
         object.set_update(0);
-        g.write_u8(kMapRecord + kMapScrollModeOffset, 0);
-        g.set(objects::kDrawOrderDirty, u8{0});
-        g.write_u32(kObject + kStampCountOffset, 9);
+        g.view<objects::RenderRecord>(kMapRecord).set_flags(0);
+        g.set(objects::var::draw_order_dirty, u8{0});
+        object.set_type_word(9);
         const u32 starts = static_cast<u32>(start->call_count());
 
         EXPECT_EQ(fx.call_vram<GuestAddr(GuestAddr)>(c.entry, kTypeId), c.handler);
@@ -121,10 +121,10 @@ TEST_F(LayerTest, EachEntryAnswersItsHandlerWhichStartsTheLayer) {
         EXPECT_EQ(object.update(), c.update);
         EXPECT_EQ(object.status(), 1);
         EXPECT_EQ(object.init_mark(), 0);
-        EXPECT_EQ(g.get(objects::kDrawOrderDirty), 1);
+        EXPECT_EQ(g.get(objects::var::draw_order_dirty), 1);
         EXPECT_EQ(scroll_mode(), c.mode);
     }
-    EXPECT_EQ(g.read_u32(kObject + kStampCountOffset), 0u) << "the stamp layer starts its count";
+    EXPECT_EQ(object.type_word(), 0u) << "the stamp layer starts its count";
 }
 
 TEST_F(LayerTest, TheDepthFactorIsOneAtTheEyeAndHalfOneDistanceDeeper) {
@@ -201,7 +201,7 @@ TEST_F(LayerTest, StampsGoNineToARowOneEveryTwoFramesWhileAIsHeld) {
     EXPECT_EQ(g.get(var::stamp_x), 48);
     EXPECT_EQ(object.status(), 1) << "the switch between waiting and stamping leaves the state alone";
 
-    g.write_u32(kObject + kStampCountOffset, 256);
+    object.set_type_word(256);
     frame();
     frame();
     EXPECT_EQ(patches->call_count(), 10u) << "no stamps from a count of 256";
@@ -299,7 +299,7 @@ struct VariantTest : ViewShakeTest {
         object.set_screen_x(160);
         object.set_screen_y(120);
     }
-    u32 variant() { return g.read_u32(kObject + kObjectVariantOffset); }
+    u32 variant() { return object.variant(); }
     u32 cycle() { return fx.call(fn::onscreen_object_cycle_variant, kObject); }
 };
 
@@ -336,7 +336,7 @@ TEST_F(VariantTest, OnlyAnObjectOnScreenWithAKnownVariantStepsWhileTheFlagIsUp) 
     for (const Case& c : cases) {
         object.set_screen_x(c.x);
         object.set_screen_y(c.y);
-        g.write_u32(kObject + kObjectVariantOffset, c.variant);
+        object.set_variant(c.variant);
         view.set_frame_flag(c.flag);
         const std::size_t sounds = sound.call_count();
         EXPECT_EQ(cycle(), c.stepped) << c.x << "," << c.y << " variant " << c.variant << " flag " << int{c.flag};

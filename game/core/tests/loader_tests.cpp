@@ -106,6 +106,8 @@ TEST_F(LoaderTest, ACompressedBlockIsUnpackedIntoTheDestinationAndItsHeapBufferF
     EXPECT_TRUE(fx.end());
 }
 
+// The block arrives whole, its 16-byte header with it: the unpacking reads the
+// sizes and offsets there.
 TEST_F(LoaderTest, ACallersBufferTakesTheCompressedBlockAndIsKept) {
     const Bytes data = structured(3000, 4);
     const Bytes packed = cmprtest::compress(data);
@@ -124,7 +126,7 @@ TEST_F(LoaderTest, ACallersBufferTakesTheCompressedBlockAndIsKept) {
         used_after = c.call(fn::heap_used_bytes);
     });
     EXPECT_EQ(fx.bytes(kDest, static_cast<u32>(data.size())), data);
-    EXPECT_EQ(fx.bytes(kBuffer, static_cast<u32>(packed.size())), packed);
+    EXPECT_EQ(fx.bytes(kBuffer, static_cast<u32>(packed.size())), packed) << "from the block's start, header and all";
     EXPECT_EQ(used_after, used_before) << "no heap block was taken";
     EXPECT_TRUE(fx.end());
 }

@@ -25,7 +25,7 @@
 #include "game/objects/frame_slots.h"
 #include "game/objects/manager.h"
 #include "game/os_bridges.h"
-#include "game/sound/requests.h"
+#include "game/sound/lifecycle.h"
 #include "game/testing/fixture.h"
 #include "game/testing/threaded_fixture.h"
 
@@ -42,7 +42,7 @@ constexpr GuestAddr kState = 0x800F7EA0u;
 struct MainLoopTest : ::testing::Test {
     GuestFixture fx;
     Guest& g = fx.guest();
-    GameState state = g.get(kGameState);
+    GameState state = g.get(var::game_state);
     Log log;
     MainLoopTest() { fx.enter(section0_functions()); }
 
@@ -142,24 +142,24 @@ TEST_F(MainLoopTest, RumbleLevelsBecomePulsesOfTheMotor) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "level " << int(c.level) << " off " << c.off);
         for (u32 port = 0; port < 4; ++port) {
-            g.get(kRumbleLevel).set_port(port, port == 2 ? c.level : 0);
-            g.get(kRumbleHold).set_port(port, port == 2 ? 200 : 0);
-            g.get(kRumbleDecay).set_port(port, 0);
-            g.get(kRumblePhase).set_port(port, 0);
+            g.get(var::rumble_level).set_port(port, port == 2 ? c.level : 0);
+            g.get(var::rumble_hold).set_port(port, port == 2 ? 200 : 0);
+            g.get(var::rumble_decay).set_port(port, 0);
+            g.get(var::rumble_phase).set_port(port, 0);
         }
         int on = 0, changes = 0;
         u8 last = 0;
         for (int frame = 0; frame < 100; ++frame) {
             fx.call(fn::rumble_update, c.off);
-            const u8 motor = g.get(kRumbleMotor).port(2);
+            const u8 motor = g.get(var::rumble_motor).port(2);
             on += motor;
             changes += frame > 0 && motor != last;
             last = motor;
-            ASSERT_EQ(g.get(kRumbleMotor).port(0), 0u);
+            ASSERT_EQ(g.get(var::rumble_motor).port(0), 0u);
         }
         EXPECT_EQ(on, c.on_frames);
-        EXPECT_EQ(g.get(kRumbleLevel).port(2), c.level_after);
-        EXPECT_EQ(g.get(kRumbleHold).port(2), 100u) << "the hold counts down even with the motors off";
+        EXPECT_EQ(g.get(var::rumble_level).port(2), c.level_after);
+        EXPECT_EQ(g.get(var::rumble_hold).port(2), 100u) << "the hold counts down even with the motors off";
         if (c.alternates) {
             EXPECT_EQ(changes, 99);
         }
@@ -170,21 +170,21 @@ TEST_F(MainLoopTest, RumbleLevelsBecomePulsesOfTheMotor) {
 
 TEST_F(MainLoopTest, AfterTheHoldTheLevelFallsByTheDecayCappedAtFullAndStopsAtZero) {
     fx.fake(fn::rumble_set_all);
-    g.get(kRumbleLevel).set_port(1, 90);
-    g.get(kRumbleHold).set_port(1, 1);
-    g.get(kRumbleDecay).set_port(1, 40);
-    g.get(kRumbleLevel).set_port(3, 30);
-    g.get(kRumbleDecay).set_port(3, 200);
+    g.get(var::rumble_level).set_port(1, 90);
+    g.get(var::rumble_hold).set_port(1, 1);
+    g.get(var::rumble_decay).set_port(1, 40);
+    g.get(var::rumble_level).set_port(3, 30);
+    g.get(var::rumble_decay).set_port(3, 200);
     std::vector<u32> levels;
     for (int frame = 0; frame < 4; ++frame) {
         fx.call(fn::rumble_update, 1u);  // the fall goes on with the motors off
-        levels.push_back(g.get(kRumbleLevel).port(1));
+        levels.push_back(g.get(var::rumble_level).port(1));
     }
     EXPECT_EQ(levels, (std::vector<u32>{90, 50, 10, 0}));
-    EXPECT_EQ(g.get(kRumbleLevel).port(3), 0u);
-    EXPECT_EQ(g.get(kRumbleDecay).port(3), 200u) << "capped only when the motors run";
+    EXPECT_EQ(g.get(var::rumble_level).port(3), 0u);
+    EXPECT_EQ(g.get(var::rumble_decay).port(3), 200u) << "capped only when the motors run";
     fx.call(fn::rumble_update, 0u);
-    EXPECT_EQ(g.get(kRumbleDecay).port(3), 100u);
+    EXPECT_EQ(g.get(var::rumble_decay).port(3), 100u);
 }
 
 TEST_F(MainLoopTest, DeferredCallsRunOnceInOrderAndTheTableHoldsTwenty) {
@@ -281,7 +281,7 @@ TEST_F(MainLoopTest, FrameSlotsInitCreatesTenQueuesOfTenMessages) {
 struct ThreadedMainLoopTest : ::testing::Test {
     ThreadedFixture fx;
     Guest& g = fx.guest();
-    GameState state = g.get(kGameState);
+    GameState state = g.get(var::game_state);
     Log log;
     static constexpr GuestAddr kThread = 0x80300000u;
     static constexpr GuestAddr kStack = 0x80310000u;

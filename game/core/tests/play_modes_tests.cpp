@@ -25,6 +25,8 @@
 #include "game/objects/functions.h"
 #include "game/objects/manager.h"
 #include "game/objects/pools.h"
+#include "game/sound/lifecycle.h"
+#include "game/sound/music_commands.h"
 #include "game/sound/requests.h"
 #include "game/testing/fixture.h"
 #include "game/testing/test_rom.h"
@@ -48,8 +50,8 @@ u32 view_word_of(s32 stage) { return 0xC0DE0000u + static_cast<u32>(stage); }
 struct PlayModesTest : ::testing::Test {
     GuestFixture fx;
     Guest& g = fx.guest();
-    GameState state = g.get(kGameState);
-    StageBlock block = g.get(kStageBlock);
+    GameState state = g.get(var::game_state);
+    StageBlock block = g.get(var::stage_block);
     StageRecord stage = g.view<StageRecord>(kStage);
     engine::ViewRecord view = g.view<engine::ViewRecord>(kView);
     HoldingQueueHandover holding = g.view<HoldingQueueHandover>(kHolding);
@@ -206,13 +208,13 @@ TEST_F(PlayModesTest, AModeRecordsItsAreaInItsOwnByteAndModesAbove22InNone) {
                           {6, 0x800F8433},  {23, 0},          {0x1FF, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        for (u32 i = 0; i < StageBlock::kSize; ++i) g.write_u8(kStageBlock.addr + i, 0);
+        for (u32 i = 0; i < StageBlock::kSize; ++i) g.write_u8(var::stage_block.addr + i, 0);
         state.set_player_slot(1);
         fx.call(fn::game_mode_record, c.mode, 0x2A9u);
         EXPECT_EQ(state.requested_play_mode(), static_cast<u8>(c.mode));
         EXPECT_EQ(block.slot_area(1), 0xA9u) << "the area to enter, for the slot to select";
         u32 written = 0;
-        for (u32 i = 0x01; i <= 0x17; ++i) written += g.read_u8(kStageBlock.addr + i) == 0xA9;
+        for (u32 i = 0x01; i <= 0x17; ++i) written += g.read_u8(var::stage_block.addr + i) == 0xA9;
         EXPECT_EQ(written, c.byte ? 1u : 0u);
         if (c.byte) {
             EXPECT_EQ(g.read_u8(c.byte), 0xA9u);
@@ -241,7 +243,7 @@ TEST_F(PlayModesTest, TheDestinationModesEnterTheHandedOverOrSelectedDestination
         holding.set_destination_pending(c.pending ? 1 : 0);
         holding.set_destination(kHanded);
         state.set_selected_destination(c.selected ? default_destination(2).addr() : 0);
-        EXPECT_EQ(fx.call(fn::stage_choose_area, kStageBlock.addr), c.area);
+        EXPECT_EQ(fx.call(fn::stage_choose_area, var::stage_block.addr), c.area);
     }
 }
 
@@ -330,7 +332,7 @@ struct PlayModeChangeTest : PlayModesTest {
         g.write_u32(kSwitchSteps + 4, fn::switch_prepare.vram);
         g.set(var::switch_next_step, fn::switch_begin.vram);
         fx.call(fn::heap_init);
-        fx.call(fn::stage_block_init, kStageBlock.addr);
+        fx.call(fn::stage_block_init, var::stage_block.addr);
         fx.call(fn::select_player_slot, 0u);
     }
 };
@@ -354,7 +356,7 @@ TEST_F(PlayModeChangeTest, AChangeOfPlayModeEntersTheStageAndUpdatesTheProgress)
     EXPECT_EQ(block.slot_area(0), 6u);
     EXPECT_EQ(state.state_function(), fn::scene_switch_state.vram);
     EXPECT_EQ(state.start_hook(), fn::return_zero.vram) << "no camera follow outside the destination modes";
-    EXPECT_EQ(g.get(objects::kObjectManager).frame_function(), objects::fn::objects_per_frame_pass.vram);
+    EXPECT_EQ(g.get(objects::var::object_manager).frame_function(), objects::fn::objects_per_frame_pass.vram);
 
     int frames = 0;
     while (state.state_function() != fn::scene_run_state.vram && frames < 5) {

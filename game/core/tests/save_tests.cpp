@@ -19,7 +19,7 @@
 #include "game/gfx/functions.h"
 #include "game/gfx/time.h"
 #include "game/os_bridges.h"
-#include "game/sound/requests.h"
+#include "game/sound/lifecycle.h"
 #include "game/testing/fixture.h"
 #include "game/testing/threaded_fixture.h"
 #include "kestro/app_folder.h"

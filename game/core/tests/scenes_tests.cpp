@@ -39,6 +39,8 @@
 #include "game/objects/slot_list.h"
 #include "game/objects/walks.h"
 #include "game/os_bridges.h"
+#include "game/sound/lifecycle.h"
+#include "game/sound/music_commands.h"
 #include "game/sound/requests.h"
 #include "game/testing/fixture.h"
 
@@ -62,8 +64,8 @@ constexpr GuestAddr kFrameFunction = 0x80380060u, kPollFunction = 0x80380070u, k
 struct ScenesTest : ::testing::Test {
     GuestFixture fx;
     Guest& g = fx.guest();
-    GameState state = g.get(kGameState);
-    objects::ObjectManager manager = g.get(objects::kObjectManager);
+    GameState state = g.get(var::game_state);
+    objects::ObjectManager manager = g.get(objects::var::object_manager);
     Log log;
 
     ScenesTest() {
@@ -109,7 +111,7 @@ struct ScenesTest : ::testing::Test {
         logs(gfx::fn::sync_frame_message, "sync");
         logs(fn::save_init, "save_init");
         logs(fn::rumble_stop_request, "rumble_stop");
-        logs(sound::fn::tracked_sound_is_active, "is_active", 0u);
+        logs(sound::fn::tracked_sound_is_active, "is_active", 0);
         logs(sound::fn::tracked_sound_stop, "tracked_stop");
         logs(sound::fn::tracked_sound_start, "tracked_start");
         logs(sound::fn::sound_set_scene, "sound_scene");
@@ -139,7 +141,7 @@ struct ScenesTest : ::testing::Test {
 TEST_F(ScenesTest, AChangeReleasesWaitsForTheObjectsPreparesAndThenRunsTheScene) {
     log_neighbours();
     const StageRecord stage = g.view<StageRecord>(kStage);
-    g.get(kStageBlock).set_current_record(kStage);
+    g.get(var::stage_block).set_current_record(kStage);
     stage.set_sound_scene(12);
     state.set_player_slot(1);
     state.set_play_mode(7);
@@ -152,8 +154,8 @@ TEST_F(ScenesTest, AChangeReleasesWaitsForTheObjectsPreparesAndThenRunsTheScene)
     run_frame();  // release, then the first step finds objects still pending
     EXPECT_EQ(take_log(), (Log{"sync", "rumble_stop 8010DF40", "is_active 0 0", "hook 80380000 800F7EA0"}));
     EXPECT_EQ(state.frame_callback(), fn::frame_callback_first.vram);
-    EXPECT_EQ(g.get(kScreenBlank), 1u);
-    EXPECT_EQ(g.get(gfx::kMinRetraces), 1u);
+    EXPECT_EQ(g.get(var::screen_blank), 1u);
+    EXPECT_EQ(g.get(gfx::var::min_retraces), 1u);
     EXPECT_EQ(g.get(var::switch_next_step), fn::switch_continue.vram);
     EXPECT_EQ(state.state_function(), fn::scene_switch_state.vram);
 
@@ -167,7 +169,7 @@ TEST_F(ScenesTest, AChangeReleasesWaitsForTheObjectsPreparesAndThenRunsTheScene)
     EXPECT_EQ(take_log(), Log{});
     EXPECT_EQ(g.get(var::switch_step_index), 1u);
     EXPECT_EQ(state.player_slot(), 0u) << "the wait resets the slot to select";
-    EXPECT_EQ(g.get(kScreenBlank), 1u);
+    EXPECT_EQ(g.get(var::screen_blank), 1u);
 
     run_frame();  // prepare, then the start hook; the scene runs from the next frame
     EXPECT_EQ(take_log(), (Log{"collision_select", "hook 80380010 800F7EA0", "cues_stop", "sound_scene C", "poll",
@@ -176,7 +178,7 @@ TEST_F(ScenesTest, AChangeReleasesWaitsForTheObjectsPreparesAndThenRunsTheScene)
     EXPECT_EQ(state.state_function(), fn::scene_run_state.vram);
     EXPECT_EQ(g.get(var::switch_next_step), fn::switch_begin.vram);
     EXPECT_EQ(g.get(var::switch_step_index), 0u);
-    EXPECT_EQ(g.get(kScreenBlank), 0u);
+    EXPECT_EQ(g.get(var::screen_blank), 0u);
     EXPECT_EQ(state.scene_switching(), 0u);
     EXPECT_EQ(state.view_update_off_a(), 1u) << "play mode 7";
     EXPECT_EQ(state.selected_player_slot(), 0u);
@@ -184,7 +186,7 @@ TEST_F(ScenesTest, AChangeReleasesWaitsForTheObjectsPreparesAndThenRunsTheScene)
 
 TEST_F(ScenesTest, ARequestDuringAChangeReplacesTheHooksAndCarriesOnFromTheCurrentStep) {
     log_neighbours();
-    g.get(kStageBlock).set_current_record(kStage);
+    g.get(var::stage_block).set_current_record(kStage);
     fx.call(fn::request_scene_change, kRelease, kPrepare, kStart);
     run_frame();  // released, and no objects to wait for: the next frame prepares
     ASSERT_EQ(g.get(var::switch_step_index), 1u);
@@ -232,20 +234,20 @@ TEST_F(ScenesTest, TheFirstReleaseLoadsTheSaveOnceAndBlanksUnlessThePictureIsKep
     EXPECT_EQ(take_log(), (Log{"rumble_stop 8010DF40", "save_init", "hook 80380000 800F7EA0"}))
         << "no stage yet: no ambient sound to stop";
     EXPECT_EQ(state.save_pending(), 0u);
-    EXPECT_EQ(g.get(kScreenBlank), 1u);
+    EXPECT_EQ(g.get(var::screen_blank), 1u);
     EXPECT_EQ(state.view_update_off_a(), 0u);
 
     // A later release, with a stage whose ambient sound plays and the picture kept.
-    g.set(kScreenBlank, 0u);
+    g.set(var::screen_blank, 0u);
     state.set_keep_picture(1);
-    g.get(kStageBlock).set_current_record(kStage);
+    g.get(var::stage_block).set_current_record(kStage);
     g.view<StageRecord>(kStage).set_ambient_sound(17);
-    fx.fake(sound::fn::tracked_sound_is_active).returns(1u);
+    fx.fake(sound::fn::tracked_sound_is_active).returns(1);
     logs(sound::fn::tracked_sound_stop, "tracked_stop");
     fx.call(fn::alloc_screen_image);
     fx.call(fn::scene_release, kState);
     EXPECT_EQ(take_log(), (Log{"rumble_stop 8010DF40", "tracked_stop 11 0", "hook 80380000 800F7EA0"}));
-    EXPECT_EQ(g.get(kScreenBlank), 0u);
+    EXPECT_EQ(g.get(var::screen_blank), 0u);
     EXPECT_EQ(state.keep_picture(), 0u) << "kept for one change only";
     EXPECT_EQ(g.get(var::screen_image_block), 0u) << "the release frees the screen image";
 }
@@ -283,7 +285,7 @@ TEST_F(ScenesTest, TheSceneSoundKeepsTheMusicForScene70AndARepeatAndLetsScene36s
         {"scene 36 without a hook sends the music", 36, 5, 7, 0, 0, {"cues_stop", "sound_scene 24", "music 7"}, 36},
     };
     log_neighbours();
-    g.get(kStageBlock).set_current_record(kStage);
+    g.get(var::stage_block).set_current_record(kStage);
     const StageRecord stage = g.view<StageRecord>(kStage);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -370,15 +372,15 @@ TEST_F(ScenesTest, ZWithStartNewlyPressedResetsOnlyInTheDestinationModesAndOnlyO
         state.set_player_slot(1);
         pad.set_buttons(c.held);
         pad.set_pressed(c.pressed);
-        g.get(kRumbleLevel).set_port(0, 60);
+        g.get(var::rumble_level).set_port(0, 60);
         EXPECT_EQ(fx.call(fn::scene_check_reset, kState), c.acts ? 1u : 0u);
         if (c.acts) {
             EXPECT_EQ(take_log(),
                       (Log{"stop_everything", "sound_scene 45", "reset_stage_progress", "change_game_mode 0 0 29"}));
             EXPECT_EQ(state.reset_latch(), 1u);
             EXPECT_EQ(state.player_slot(), 0u);
-            EXPECT_EQ(g.get(kRumbleLevel).port(0), 0u);
-            EXPECT_EQ(g.get(kRumbleDecay).port(0), 1u);
+            EXPECT_EQ(g.get(var::rumble_level).port(0), 0u);
+            EXPECT_EQ(g.get(var::rumble_decay).port(0), 1u);
             EXPECT_EQ(fx.call(fn::scene_check_reset, kState), 0u) << "latched";
         }
         EXPECT_EQ(take_log(), Log{});
@@ -406,17 +408,17 @@ TEST_F(ScenesTest, TheResetButtonLeadsToTheResetStateWhichStaysAndSilencesEveryt
     logs(os::fn::vi_blank, "vi_blank");
     logs(fn::audio_run_flag_clear, "audio_run_flag_clear");
     state.set_state_function(fn::scene_run_state.vram);
-    g.set(kResetState, 1u);
+    g.set(var::reset_state, 1u);
     EXPECT_EQ(fx.call(fn::scene_check_reset, kState), 1u);
     EXPECT_EQ(state.state_function(), fn::reset_state.vram);
     EXPECT_EQ(take_log(), Log{});
 
     const Log quiet{"set_vi_mode_for_tv", "vi_blank 1", "stop_everything", "sound_scene 0"};
-    g.get(kRumbleLevel).set_port(0, 90);
+    g.get(var::rumble_level).set_port(0, 90);
     run_frame();
     EXPECT_EQ(take_log(), quiet);
-    EXPECT_EQ(g.get(kRumbleLevel).port(0), 0u);
-    g.set(kResetState, 2u);
+    EXPECT_EQ(g.get(var::rumble_level).port(0), 0u);
+    g.set(var::reset_state, 2u);
     run_frame();
     Log imminent = quiet;
     imminent.insert(imminent.end(), {"audio_run_flag_clear", "audio_run_flag_clear"});
@@ -610,16 +612,16 @@ TEST_F(ScenesTest, AFailedAllocationStopsTheGame) {
 }
 
 TEST_F(ScenesTest, StoppingPortOnesRumbleEndsItsRequestAndAsksForEveryMotorToStop) {
-    g.get(kRumbleLevel).set_port(0, 80);
-    g.get(kRumbleHold).set_port(0, 9);
-    g.get(kRumbleDecay).set_port(0, 5);
-    g.get(kRumbleLevel).set_port(1, 70);
+    g.get(var::rumble_level).set_port(0, 80);
+    g.get(var::rumble_hold).set_port(0, 9);
+    g.get(var::rumble_decay).set_port(0, 5);
+    g.get(var::rumble_level).set_port(1, 70);
     auto& stop = fx.fake(fn::rumble_stop_request);
     fx.call(fn::rumble_stop_port0);
-    EXPECT_EQ(g.get(kRumbleLevel).port(0), 0u);
-    EXPECT_EQ(g.get(kRumbleHold).port(0), 0u);
-    EXPECT_EQ(g.get(kRumbleDecay).port(0), 1u);
-    EXPECT_EQ(g.get(kRumbleLevel).port(1), 70u) << "other ports keep theirs";
+    EXPECT_EQ(g.get(var::rumble_level).port(0), 0u);
+    EXPECT_EQ(g.get(var::rumble_hold).port(0), 0u);
+    EXPECT_EQ(g.get(var::rumble_decay).port(0), 1u);
+    EXPECT_EQ(g.get(var::rumble_level).port(1), 70u) << "other ports keep theirs";
     EXPECT_EQ(stop.calls(), (std::vector<std::tuple<GuestAddr>>{{kControllerManager}}));
 }
 

@@ -22,7 +22,7 @@
 #include "game/core/scheduler.h"
 #include "game/gfx/debug.h"
 #include "game/os_bridges.h"
-#include "game/sound/requests.h"
+#include "game/sound/lifecycle.h"
 #include "game/testing/fixture.h"
 #include "game/testing/runtime_event_threads.h"
 #include "game/testing/threaded_fixture.h"
@@ -87,8 +87,8 @@ struct SchedulerTest : ::testing::Test {
             c.call(os::fn::create_message_queue, kNeverQueue, kNeverQueue + os::GuestMessageQueue::kSize, 1);
             c.call(os::fn::recv_message, kNeverQueue, 0u, os::kBlock);
         });
-        for (u32 i = 0; i < 16; ++i) g.write_u32(kGfxTaskTemplate.addr + 4 * i, 0x7000u + i);
-        g.get(kGfxTaskTemplate).set_type(kTaskGraphics);  // the template makes graphics tasks
+        for (u32 i = 0; i < 16; ++i) g.write_u32(var::gfx_task_template.addr + 4 * i, 0x7000u + i);
+        g.get(var::gfx_task_template).set_type(kTaskGraphics);  // the template makes graphics tasks
         g.view<gfx::MicrocodeEntry>(gfx::kMicrocodeTable, 1).set_text(kUcodeText);
         g.view<gfx::MicrocodeEntry>(gfx::kMicrocodeTable, 1).set_data(kUcodeData);
         const gfx::GfxBuffer buffer = g.view<gfx::GfxBuffer>(kBuffer);
@@ -171,11 +171,11 @@ TEST_F(SchedulerTest, AFrameRunsItsGraphicsTaskThenItsFrameEndTaskAndFreesBoth) 
     EXPECT_EQ(shown.valid_count(), 1);
     EXPECT_EQ(g.read_u32(shown.messages()), kFrameRecord);
     EXPECT_EQ(g.view<gfx::GfxBuffer>(kBuffer).busy(), 0u);
-    EXPECT_EQ(g.get(kFrameState), 0u);
+    EXPECT_EQ(g.get(gfx::var::frame_state), 0u);
     EXPECT_EQ(g.view<os::GuestMessageQueue>(kFreeTaskQueue).valid_count(), 16);
     EXPECT_EQ(g.view<SchedTask>(kSecondTask).state(), kTaskFree);
-    EXPECT_EQ(g.get(kCurrentSpTask), 0u);
-    EXPECT_EQ(g.get(kCurrentDpTask), 0u);
+    EXPECT_EQ(g.get(var::current_sp_task), 0u);
+    EXPECT_EQ(g.get(var::current_dp_task), 0u);
     const SchedTask first = g.view<SchedTask>(kFirstTask);
     EXPECT_NE(first.sp_start(), 0u);
     EXPECT_GE(first.sp_end(), first.sp_start());
@@ -408,7 +408,7 @@ TEST_F(SchedulerCallTest, StartUpCreatesTheQueuesArmsTheEventsThenCreatesFreesAn
     });
     fx.fake(os::fn::create_thread).will([&](Guest& c, GuestAddr t, s32 id, GuestAddr entry, u32 arg, GuestAddr sp, s32 pri) {
         log.push_back("create " + std::to_string(id) + " " + hex(t) + " " + hex(entry) + " " + hex(arg) + " " + hex(sp) +
-                      " " + std::to_string(pri) + " stack at " + hex(c.get(gfx::kStackListTail)));
+                      " " + std::to_string(pri) + " stack at " + hex(c.get(gfx::var::stack_list_tail)));
     });
     fx.fake(os::fn::send_message).will([&](Guest&, GuestAddr q, u32 m, u32 block) {
         if (q != kFreeTaskQueue || block != os::kBlock) log.push_back("unexpected send");
@@ -416,7 +416,7 @@ TEST_F(SchedulerCallTest, StartUpCreatesTheQueuesArmsTheEventsThenCreatesFreesAn
         return 0;
     });
     fx.fake(os::fn::start_thread).will([&](Guest&, GuestAddr t) { log.push_back("start " + hex(t)); });
-    g.set(kCurrentSpTask, 0x1234u);
+    g.set(var::current_sp_task, 0x1234u);
     fx.call(fn::start_system_threads, kEventManager);
     EXPECT_EQ(log, (Log{"audio init 801001F8",
                         "queue 8010D850 1",
@@ -448,8 +448,8 @@ TEST_F(SchedulerCallTest, StartUpCreatesTheQueuesArmsTheEventsThenCreatesFreesAn
                         "start 8010D340",
                         "start 8010D4F0",
                         "start 8010D6A0"}));
-    EXPECT_EQ(g.get(kCurrentSpTask), 0u);
-    EXPECT_EQ(g.get(kGfxTaskTemplate).boot_ucode_size(), 208u);
+    EXPECT_EQ(g.get(var::current_sp_task), 0u);
+    EXPECT_EQ(g.get(var::gfx_task_template).boot_ucode_size(), 208u);
     ASSERT_EQ(names.calls().size(), 24u);
     EXPECT_EQ(names.calls()[0], std::make_tuple(1u, 0x800B1CB4u));
     EXPECT_EQ(names.calls()[11], std::make_tuple(16u, 0x800B1D0Cu));
@@ -485,7 +485,7 @@ TEST_F(SchedulerCallTest, TimesAre64BitAndNoEndIsTakenWithoutAStart) {
         task.set_sp_start(c.start);
         task.set_sp_end(0);
         task.set_sp_duration(c.duration_before);
-        const FrameTiming timing = g.get(kFrameTiming);
+        const FrameTiming timing = g.get(var::frame_timing);
         timing.set_audio_sp(c.type == kTaskAudio ? c.total_before : 0);
         timing.set_gfx_sp(c.type == kTaskGraphics ? c.total_before : 0);
         fx.call(fn::sp_task_done, task.addr());
@@ -509,13 +509,13 @@ TEST_F(SchedulerCallTest, DpTimesAddUpAndAFullReplyQueueLosesTheReplyButTheTaskC
     task.set_dp_start(0x00000002FFFFFFFFull);
     task.set_reply_queue(kReplyQueue);
     task.set_reply_message(0x66);
-    g.get(kFrameTiming).set_gfx_dp(0x00000000FFFFFFFBull);
-    g.set(kCurrentDpTask, kTaskPool);
+    g.get(var::frame_timing).set_gfx_dp(0x00000000FFFFFFFBull);
+    g.set(var::current_dp_task, kTaskPool);
     fx.call(fn::dp_task_done, kTaskPool);
     EXPECT_EQ(task.dp_end(), 0x0000000300000004ull);
     EXPECT_EQ(task.dp_duration(), 5u);
-    EXPECT_EQ(g.get(kFrameTiming).gfx_dp(), 0x0000000100000000ull);
-    EXPECT_EQ(g.get(kCurrentDpTask), 0u);
+    EXPECT_EQ(g.get(var::frame_timing).gfx_dp(), 0x0000000100000000ull);
+    EXPECT_EQ(g.get(var::current_dp_task), 0u);
     EXPECT_EQ(task.state(), kTaskFree);
     const os::GuestMessageQueue reply = g.view<os::GuestMessageQueue>(kReplyQueue);
     EXPECT_EQ(reply.valid_count(), 1);
@@ -528,7 +528,7 @@ TEST_F(SchedulerCallTest, DpTimesAddUpAndAFullReplyQueueLosesTheReplyButTheTaskC
 TEST_F(SchedulerCallTest, PreparingCopiesTheTemplateFirstAndSubmittingSetsTheTypes) {
     fx.enter_os_bridges();
     g.call(os::fn::create_message_queue, kTaskRequestQueue, kTaskRequestQueue + os::GuestMessageQueue::kSize, 10);
-    for (u32 i = 0; i < 16; ++i) g.write_u32(kGfxTaskTemplate.addr + 4 * i, 0x7000u + i);
+    for (u32 i = 0; i < 16; ++i) g.write_u32(var::gfx_task_template.addr + 4 * i, 0x7000u + i);
     g.view<gfx::MicrocodeEntry>(gfx::kMicrocodeTable, 2).set_text(kUcodeText);
     g.view<gfx::MicrocodeEntry>(gfx::kMicrocodeTable, 2).set_data(kUcodeData);
     const SchedTask task = g.view<SchedTask>(kTaskPool);

@@ -35,7 +35,7 @@ using testing::GuestFixture;
 using testing::ThreadedFixture;
 
 constexpr GuestAddr kMain = 0x80300000u, kMainEntry = 0x80380000u, kMainStack = 0x80320000u;
-constexpr GuestAddr kBlock = kStageBlock.addr;
+constexpr GuestAddr kBlock = var::stage_block.addr;
 constexpr GuestAddr kHolding = 0x80340000u;
 
 GuestAddr pool_record(u32 k) { return kStagePoolRecords + StageRecord::kSize * k; }
@@ -63,7 +63,7 @@ struct StageLoadTest : ::testing::Test {
         });
         fx.call(fn::heap_init);
         g.write_u32(kSegmentBases + 4 * stagetest::StageRom::kSegment, 0);
-        g.get(kGameState).set_holding_queue(kHolding);
+        g.get(var::game_state).set_holding_queue(kHolding);
     }
     ~StageLoadTest() override { kestro::set_rom_image({}); }
 
@@ -97,15 +97,15 @@ TEST_F(StageLoadTest, AResidentStageIsReadOnceAndKeptUntilItIsMadeNonResident) {
     run([&](Guest& c) {
         free_before = c.call(fn::heap_free_bytes);
         c.call(fn::stage_load, kBlock, u8{3});
-        first = c.get(kStageBlock).current_record();
+        first = c.get(var::stage_block).current_record();
         c.call(fn::stage_load, kBlock, u8{4});
-        scratch = c.get(kStageBlock).current_record();
+        scratch = c.get(var::stage_block).current_record();
         free_after = c.call(fn::heap_free_bytes);
         c.call(fn::stage_records_release, kBlock);
         kept_after_release = record(first).area() == 3;
         reads_before_again = read_sizes.size();
         c.call(fn::stage_load, kBlock, u8{3});
-        again = c.get(kStageBlock).current_record();
+        again = c.get(var::stage_block).current_record();
         reads_after_again = read_sizes.size();
         c.call(fn::stage_pool_set_resident_all, 0u);
         c.call(fn::stage_records_release, kBlock);
@@ -146,7 +146,7 @@ TEST_F(StageLoadTest, AResidentStageMeetingAFullPoolGetsTheScratchRecordCleared)
         for (u32 k = 0; k < kStagePoolSize; ++k) record(pool_record(k)).set_area(static_cast<u8>(20 + k));
         for (u32 i = 0; i < StageRecord::kSize; i += 4) c.write_u32(kScratchStageRecord + i, 0x5A5A5A5A);
         c.call(fn::stage_load, kBlock, u8{7});
-        taken = c.get(kStageBlock).current_record();
+        taken = c.get(var::stage_block).current_record();
     });
     ASSERT_EQ(taken, kScratchStageRecord);
     const StageRecord r = record(taken);
@@ -164,7 +164,7 @@ TEST_F(StageLoadTest, AHoleBelowTheHighestUsedRecordIsNotReused) {
         for (u32 k = 0; k <= 7; ++k) record(pool_record(k)).set_area(static_cast<u8>(30 + k));
         EXPECT_EQ(c.call(fn::stage_record_release, pool_record(3)), 1u);
         c.call(fn::stage_load, kBlock, u8{9});
-        taken = c.get(kStageBlock).current_record();
+        taken = c.get(var::stage_block).current_record();
     });
     EXPECT_EQ(taken, pool_record(8));
     EXPECT_EQ(record(taken).resident(), 1u);
@@ -208,7 +208,7 @@ TEST_F(StageLoadTest, NoHeapForTheEntriesAndAnUnloadedDestinationStageStopTheGam
         no_heap = fx.take_asserts();
         alloc.will([](Guest& c2, u32 size) { return c2.call(fn::heap_alloc_high, size); });
         // Play mode 5 with a selected destination but none handed over.
-        const GameState state = c.get(kGameState);
+        const GameState state = c.get(var::game_state);
         state.set_play_mode(5);
         state.set_selected_destination(state.addr() + game_state_block::kDestinations);
         c.call(fn::stage_load, kBlock, u8{1});
@@ -291,7 +291,7 @@ TEST_F(StageEntriesTest, ResidencyIsSetByAreaAndReleaseSparesResidentAndFreeReco
     fx.call(fn::stage_records_release, kBlock);  // no stage entered yet: only the pool
     EXPECT_EQ(a.area(), 40u) << "resident";
     EXPECT_EQ(b.area(), kFreeArea);
-    EXPECT_EQ(g.get(kStageBlock).pool().count(), 10) << "one record released";
+    EXPECT_EQ(g.get(var::stage_block).pool().count(), 10) << "one record released";
     EXPECT_EQ(fx.call(fn::stage_record_release, a.addr()), 0u) << "resident";
     EXPECT_EQ(fx.call(fn::stage_record_release, b.addr()), 0u) << "already free";
     EXPECT_EQ(fx.call(fn::stage_record_release, GuestAddr{0}), 0u) << "no stage entered yet";

@@ -44,7 +44,7 @@ struct TableObjectTest : ::testing::Test {
     testing::GuestFixture fx;
     Guest& g = fx.guest();
     objects::GameObject object = g.view<objects::GameObject>(kObject);
-    GameState game = g.get(kGameState);
+    GameState game = g.get(var::game_state);
     Fake<void(GuestAddr, GuestAddr)>* motion = nullptr;
     std::vector<GuestAddr> entered;  // objects given to a state entry's function
     Fake<void(GuestAddr)>* effect = nullptr;
@@ -135,7 +135,7 @@ TEST_F(TableObjectTest, SetStateTakesHandlerMotionAndEntryAndRunsTheEntryFunctio
         EXPECT_EQ(object.state_index(), c.state);
         EXPECT_EQ(object.status(), 1);
         EXPECT_EQ(object.update(), handler_for(c.b ? 1 : 0, c.state));
-        EXPECT_EQ(g.read_u32(kObject + kMotionIndexOffset), c.index);
+        EXPECT_EQ(object.motion().index(), c.index);
         EXPECT_EQ(motion->calls().back(), std::make_tuple(kObject, motions + kMotionRecordSize * c.index));
         EXPECT_EQ(object.anim_table(), entry);
         EXPECT_EQ(entered.back(), kObject);
@@ -240,10 +240,10 @@ TEST_F(TableObjectTest, TheMarkerTypeRetriesItsTileUntilItIsWritten) {
         return a;
     });
     set_type(kObject, kTypeMarker);
-    g.write_u32(kObject + kTabWordOffset, 7);
+    object.set_type_word(7);
     fx.call(fn::tabobj_handler, kObject);
     EXPECT_EQ(g.read_u32(kSprite), kTabSpriteData);
-    EXPECT_EQ(g.read_u32(kObject + kTabWordOffset), 0u);
+    EXPECT_EQ(object.type_word(), 0u);
     EXPECT_EQ(object.update(), fn::tabobj_update_406f.vram);
     for (int f = 0; f < 3; ++f) frame();
     EXPECT_EQ(stamp.calls(), (std::vector<std::tuple<u32, GuestAddr>>(3, {0u, kObject})));

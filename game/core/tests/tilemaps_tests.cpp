@@ -15,6 +15,7 @@
 #include "game/core/tile_images.h"
 #include "game/core/tilemaps.h"
 #include "game/engine/functions.h"
+#include "game/engine/map_records.h"
 #include "game/objects/functions.h"
 #include "game/objects/manager.h"
 #include "game/objects/object.h"
@@ -44,11 +45,11 @@ struct TilemapTest : ::testing::Test {
     TilemapTest() {
         fx.enter(section0_functions());
         // The current map: entry 1 of the active list, its sprite record, its instance.
-        g.get(objects::kObjectManager).set_active(kActiveList);
+        g.get(objects::var::object_manager).set_active(kActiveList);
         g.view<objects::SlotList>(kActiveList).set_entries(kEntries);
         g.write_u32(kEntries + 4, kMapObject);
         g.view<objects::GameObject>(kMapObject).set_render(kSprite);
-        g.write_u32(kSprite + kSpriteMapInstanceOffset, kInstance);
+        g.view<engine::MapRecord>(kSprite).set_map_data(kInstance);
         g.view<TilemapInstance>(kInstance).set_layer(kLayer);
     }
 
@@ -124,6 +125,17 @@ TEST_F(TilemapTest, AWrappingMapRepeatsButNegativeCoordinatesStayOutside) {
     EXPECT_EQ(tile(3, -16), kTileNone);
 }
 
+// Only a wrap byte of exactly 1 wraps: any other value bounds the map.
+TEST_F(TilemapTest, OnlyAWrapByteOfOneRepeatsTheMap) {
+    for (const u8 wrap : {u8{0}, u8{1}, u8{2}, u8{0x81}, u8{0xFF}}) {
+        SCOPED_TRACE(int{wrap});
+        plant_map(4, 1, {0, 1, 2, 3}, 4, wrap);
+        EXPECT_EQ(tile(16 + 5, 3), tile_value(1, 5, 3)) << "inside the map";
+        EXPECT_EQ(tile(64 + 21, 3), wrap == 1 ? tile_value(1, 5, 3) : kTileNone) << "a column past the map";
+        EXPECT_EQ(tile(5, 16 + 3), wrap == 1 ? tile_value(0, 5, 3) : kTileNone) << "a row past the map";
+    }
+}
+
 TEST_F(TilemapTest, BlockCoordinatesAreEightBitsWide) {
     plant_map(1, 1, {0}, 1);
     EXPECT_EQ(tile(4096 + 3, 2), tile_value(0, 3, 2));
@@ -164,11 +176,11 @@ TEST_F(TilemapTest, AMissingLinkToTheCurrentMapReadsAsOutside) {
     plant_map(1, 1, {0}, 1);
     layer.set_attributes(kAttributes);
     const std::vector<std::pair<const char*, GuestAddr>> links = {
-        {"active list", objects::kObjectManager.addr + objects::ObjectManager::active_offset},
+        {"active list", objects::var::object_manager.addr + objects::ObjectManager::active_offset},
         {"entries", kActiveList + objects::SlotList::entries_offset},
         {"map object", kEntries + 4},
         {"sprite record", kMapObject + objects::GameObject::render_offset},
-        {"map instance", kSprite + kSpriteMapInstanceOffset},
+        {"map instance", kSprite + engine::MapRecord::map_data_offset},
         {"layer", kInstance + TilemapInstance::layer_offset},
     };
     for (const auto& [name, word] : links) {

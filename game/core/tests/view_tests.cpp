@@ -19,7 +19,7 @@
 #include "game/objects/projection.h"
 #include "game/objects/transforms.h"
 #include "game/objects/walks.h"
-#include "game/sound/requests.h"
+#include "game/sound/music_commands.h"
 #include "trig_data.h"
 
 namespace {
@@ -60,7 +60,7 @@ struct ViewTest : ::testing::Test {
         fx.enter(gfx::section0_functions());
         plant_trig_data(fx);
         g.write_u32(kPviewWord, kView);
-        g.set(gfx::kFrameDesc, kFrameDescAddr);
+        g.set(gfx::var::frame_desc, kFrameDescAddr);
         const f32 constants[] = {1000.0f, 0.5f,          0.25f,  2.0f, 1500.0f, 2000.0f,
                                  0.75f,   0.0174532925f, 180.0f, 0.9f, 1.0f};  // 0x800B1060 .. 0x800B1088
         for (u32 i = 0; i < 11; ++i) g.write_f32(kAngleFarPlane.addr + 4 * i, constants[i]);
@@ -171,7 +171,7 @@ TEST_F(ViewTest, InitClearsTheBlockAndSetsUpTheDefaultCamera) {
 }
 
 TEST_F(ViewTest, InitPicksTheViewOfTheSelectedPlayerSlot) {
-    g.get(kGameState).set_selected_player_slot(1);
+    g.get(var::game_state).set_selected_player_slot(1);
     fx.call(fn::pview_init, kPviewWord);
     EXPECT_EQ(g.read_u32(kPviewWord), kView + 128);
     EXPECT_EQ(g.view<PerspectiveView>(kView + 128).fov(), 40.0f);
@@ -185,7 +185,7 @@ TEST_F(ViewTest, StageHeaderSetsEyeAnglesLookAtAndUpdateAndKeepsTheLens) {
         stage.set_camera_look_at(i, 30.0f + i);
     }
     stage.set_view_update(fn::pview_update_follow.vram);
-    g.get(kStageBlock).set_current_record(kStage);
+    g.get(var::stage_block).set_current_record(kStage);
     v.set_fov(55.0f);
     v.set_tan_half_fov(0.5f);
     for (u32 i = 0; i < 3; ++i) {
@@ -299,7 +299,7 @@ TEST_F(ViewTest, UpdateFunctionsChooseTheirDepthStep) {
     auto& follow = fx.fake(fn::pview_step_follow_zoom);
     auto& zoom_in = fx.fake(fn::pview_step_zoom_in);
     auto& angles = fx.fake(fn::pview_update_angles);
-    const auto state = g.get(kGameState);
+    const auto state = g.get(var::game_state);
     fx.call(fn::pview_update_approach, kView);
     state.set_input_lock(2);
     fx.call(fn::pview_update_approach, kView);
@@ -429,7 +429,7 @@ TEST_F(ViewTest, ZoomInNeedsNoInputLockAPlayerAndRoom) {
     };
     for (const Case& c : {Case{0, kPlayer, 200.0f, 199.0f}, Case{0, kPlayer, 180.0f, 180.0f},
                           Case{1, kPlayer, 200.0f, 200.0f}, Case{0, 0, 200.0f, 200.0f}}) {
-        g.get(kGameState).set_input_lock(c.lock);
+        g.get(var::game_state).set_input_lock(c.lock);
         player.returns(c.player);
         set_eye(0.0f, 0.0f, c.from);
         fx.call(fn::pview_step_zoom_in, kView);
@@ -536,7 +536,7 @@ TEST_F(FollowZoomTest, RelaxesWithoutAPartnerOrWithoutAPlayerAndRestsUnderTheInp
     v.set_zoom_partner(kPartner);
     fx.call(fn::pview_step_follow_zoom, kView);
     EXPECT_EQ(relax.call_count(), 2u);
-    g.get(kGameState).set_input_lock(1);
+    g.get(var::game_state).set_input_lock(1);
     player.returns(kPlayer);
     g.set(var::follow_zoom_release, 0);
     fx.call(fn::pview_step_follow_zoom, kView);

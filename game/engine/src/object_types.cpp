@@ -456,7 +456,7 @@ GAME_ENTRY(80051BE8, object_types_release_unfrozen)
 
 static void type_registry_init(Guest& g, GuestAddr block) {
     g.call(core::fn::fill_bytes, block, kTypeRegistryBlockSize, 0u);
-    const u32 slot = g.get(core::kGameState).selected_player_slot();
+    const u32 slot = g.get(core::var::game_state).selected_player_slot();
     g.write_u32(block, kTypeRegistries + TypeRegistry::kSize * slot);
 }
 GAME_ENTRY(80051C24, type_registry_init)

@@ -18,7 +18,7 @@ constexpr f32 kHalfScreenHeight = 120.0f;
 constexpr f32 kScreenWidth = 320.0f;
 constexpr f32 kScreenHeight = 240.0f;
 
-core::PerspectiveView camera(const Guest& g) { return g.view<core::PerspectiveView>(g.get(core::kGameState).pview()); }
+core::PerspectiveView camera(const Guest& g) { return g.view<core::PerspectiveView>(g.get(core::var::game_state).pview()); }
 ViewRecord current_view(const Guest& g) { return g.view<ViewRecord>(g.get(var::view_record)); }
 
 // Half the visible height at depth z, before the doubling and halving.

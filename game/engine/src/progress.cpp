@@ -18,7 +18,7 @@ constexpr u32 kRaiseBySave28 = 1u << 28, kRaiseBySave29 = 1u << 29;
 }  // namespace
 
 static u32 progress_flags_below_limit(Guest& g) {
-    const core::GameState s = g.get(core::kGameState);
+    const core::GameState s = g.get(core::var::game_state);
     if (s.progress_blocked() == 1) return 0;
     if (s.play_mode() == kProgressFreeMode) return 1;
     const u32 w = s.progress_marks();

@@ -26,7 +26,7 @@ namespace {
 // The object in entry 1 of the current active list (its fixed-place object),
 // 0 when the entry is empty or only reserved.
 GuestAddr reference_object(Guest& g) {
-    const objects::SlotList active = g.view<objects::SlotList>(g.get(objects::kObjectManager).active());
+    const objects::SlotList active = g.view<objects::SlotList>(g.get(objects::var::object_manager).active());
     const GuestAddr e = g.read_u32(active.entries() + 4u);
     return e > objects::kReservedEntry ? e : 0;
 }

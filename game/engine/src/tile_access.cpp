@@ -8,6 +8,7 @@
 #include "game/core/table_objects.h"
 #include "game/core/tilemaps.h"
 #include "game/engine/collision_bodies.h"
+#include "game/engine/map_records.h"
 #include "game/objects/frame_queries.h"
 #include "game/objects/manager.h"
 #include "game/objects/object.h"
@@ -44,7 +45,7 @@ bool map_present(Guest& g) {
     if (g.get(var::map_object_cache) == 0 && g.call(fn::map_object_find) == 0) return false;
     const GuestAddr render = g.view<GameObject>(g.get(var::map_object_cache)).render();
     if (render == 0) return false;
-    const GuestAddr tilemap = g.read_u32(render + core::kSpriteMapInstanceOffset);
+    const GuestAddr tilemap = g.view<MapRecord>(render).map_data();
     if (tilemap == 0) return false;
     const GuestAddr layer = g.view<core::TilemapInstance>(tilemap).layer();
     return layer != 0 && g.view<core::TilemapLayer>(layer).strip() != 0;
@@ -72,7 +73,7 @@ inline constexpr u32 kFetchRectAt = 0x890;  // min x, min y, max x, max y
 }  // namespace
 
 static u32 map_object_find(Guest& g) {
-    const objects::SlotList active = g.view<objects::SlotList>(g.get(objects::kObjectManager).active());
+    const objects::SlotList active = g.view<objects::SlotList>(g.get(objects::var::object_manager).active());
     const GuestAddr e = g.read_u32(active.entries() + 4u);
     if (e <= objects::kReservedEntry || g.view<GameObject>(e).status() == 0) return 0;
     g.set(var::map_object_cache, e);

@@ -149,21 +149,21 @@ GAME_ENTRY(8005A874, view_save_frame_start)
 // Runs only once the active list's first object (the stage's) exists. Any
 // move, and any run of the second camera function, re-sorts the draw order.
 static u32 view_frame_update(Guest& g, GuestAddr view) {
-    const objects::SlotList active = g.view<objects::SlotList>(g.get(objects::kObjectManager).active());
+    const objects::SlotList active = g.view<objects::SlotList>(g.get(objects::var::object_manager).active());
     if (g.read_u32(active.entries() + 4) == 0) return 0;
     const ViewRecord v = g.view<ViewRecord>(view);
-    const core::PerspectiveView camera = g.view<core::PerspectiveView>(g.get(core::kGameState).pview());
+    const core::PerspectiveView camera = g.view<core::PerspectiveView>(g.get(core::var::game_state).pview());
     v.set_centre(2, camera.eye(2));
     g.call(fn::view_save_frame_start, view);
     u32 result = 0;
     const u32 moved = g.call_address<u32(GuestAddr)>(v.behaviour(), view);
     if (moved != 0) {
         result = moved;
-        g.set(objects::kDrawOrderDirty, u8{1});
+        g.set(objects::var::draw_order_dirty, u8{1});
     }
     if (v.post_behaviour() != 0) {
         const u32 more = g.call_address<u32(GuestAddr)>(v.post_behaviour(), view);
-        g.set(objects::kDrawOrderDirty, u8{1});
+        g.set(objects::var::draw_order_dirty, u8{1});
         result |= more;
     }
     return result;
@@ -208,7 +208,7 @@ static void view_configure(Guest& g, GuestAddr view_word, GuestAddr stage_addr) 
 GAME_ENTRY(8005A9BC, view_configure)
 
 static void view_init(Guest& g, GuestAddr view_word) {
-    const u32 slot = g.get(core::kGameState).selected_player_slot();
+    const u32 slot = g.get(core::var::game_state).selected_player_slot();
     g.write_u32(view_word, kViewRecords + kViewRecordSize * slot);
     const GuestAddr view = g.read_u32(view_word);
     g.call(core::fn::fill_u16, view, kViewRecordSize, 0u);

@@ -44,7 +44,7 @@ struct Span {
 };
 
 Span span_at(Guest& g, GuestAddr pos, GuestAddr size) {
-    const core::PerspectiveView cam = g.view<core::PerspectiveView>(g.get(core::kGameState).pview());
+    const core::PerspectiveView cam = g.view<core::PerspectiveView>(g.get(core::var::game_state).pview());
     const f32 zf = g.call(gfx::fn::floor_float, g.read_f32(pos + 8));
     const f32 reach = ((zf - cam.eye(2)) + kHalfScreenHeight / cam.tan_half_fov()) * cam.tan_half_fov();
     const ViewRecord v = current_view(g);
@@ -168,7 +168,7 @@ static u32 screen_point_within_margin(Guest& g, GuestAddr point, GuestAddr exten
     const s16 half_w = g.read_s16(extents);
     if (half_w == kAlwaysInside) return 1;
     s32 mx = kSpawnMarginX, my = kSpawnMarginY;
-    const core::PerspectiveView cam = g.view<core::PerspectiveView>(g.get(core::kGameState).pview());
+    const core::PerspectiveView cam = g.view<core::PerspectiveView>(g.get(core::var::game_state).pview());
     if (cam.z_target() - g.get(kMarginDepthBase) > kPulledBackDepth) {
         mx = kWideSpawnMarginX;
         my = kWideSpawnMarginY;

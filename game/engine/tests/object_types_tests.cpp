@@ -401,7 +401,7 @@ TEST_F(RegistryTest, ReleaseByIdReleasesARegisteredType) {
 
 TEST_F(RegistryTest, TheInitPointsAtThePlayersRegistry) {
     g.write_u32(kRegistryWord + 8, 0x1234);
-    g.get(core::kGameState).set_selected_player_slot(1);
+    g.get(core::var::game_state).set_selected_player_slot(1);
     fx.call(fn::type_registry_init, kRegistryWord);
     EXPECT_EQ(g.read_u32(kRegistryWord), kTypeRegistries + 664);
     EXPECT_EQ(g.read_u32(kRegistryWord + 8), 0u);

@@ -36,7 +36,7 @@ TEST(ProgressLimit, CountsMarksAgainstTheRaisedLimit) {
         SCOPED_TRACE(::testing::Message() << std::hex << c.marks << " " << c.save << " " << int{c.mode} << " " << c.blocked);
         game::testing::GuestFixture fx;
         fx.enter(engine::section0_functions());
-        const core::GameState s = fx.guest().get(core::kGameState);
+        const core::GameState s = fx.guest().get(core::var::game_state);
         s.set_progress_marks(c.marks);
         fx.guest().write_u32(s.save_area_addr(0), c.save);
         s.set_play_mode(c.mode);

@@ -7,6 +7,7 @@
 #include "engine_fixture.h"
 #include "game/core/tilemaps.h"
 #include "game/engine/collision_bodies.h"
+#include "game/engine/map_records.h"
 #include "game/engine/tile_access.h"
 #include "game/objects/manager.h"
 #include "game/objects/object.h"
@@ -35,7 +36,7 @@ struct TerrainFixture : EngineFixture {
     std::vector<std::tuple<s16, s16, u32>> writes;  // every tilemap_set_tile that landed
 
     TerrainFixture() {
-        const objects::ObjectManager m = g.get(objects::kObjectManager);
+        const objects::ObjectManager m = g.get(objects::var::object_manager);
         fx.call(objects::fn::slot_list_init, m.active_list_addr(), kActiveEntries, 150);
         m.set_active(m.active_list_addr());
         for (u32 n = 0; n < 4; ++n) {
@@ -45,7 +46,7 @@ struct TerrainFixture : EngineFixture {
         map_object().set_magic(objects::kObjectMagic);
         map_object().set_status(1);
         map_object().set_render(kMapRender);
-        g.write_u32(kMapRender + core::kSpriteMapInstanceOffset, kTilemap);
+        g.view<engine::MapRecord>(kMapRender).set_map_data(kTilemap);
         g.view<core::TilemapInstance>(kTilemap).set_layer(kLayer);
         g.view<core::TilemapLayer>(kLayer).set_strip(kCells);
         list_active(map_object(), 1);
@@ -83,11 +84,11 @@ struct TerrainFixture : EngineFixture {
 
     // Puts an object into entry i of the active list, where searches find it.
     void list_active(const GameObject& o, u32 i) {
-        const objects::SlotList active = g.get(objects::kObjectManager).active_list();
+        const objects::SlotList active = g.get(objects::var::object_manager).active_list();
         g.write_u32(kActiveEntries + 4 * i, o.addr());
         active.set_count(static_cast<s16>(active.count() + 1));
     }
-    objects::SlotList collision_list(u32 n) { return g.get(objects::kObjectManager).collision_lists(n); }
+    objects::SlotList collision_list(u32 n) { return g.get(objects::var::object_manager).collision_lists(n); }
 
     // An initialised object in a static block.
     GameObject object(u32 i, u32 id) {

@@ -107,7 +107,7 @@ TEST_F(TileAccessTest, EveryMissingLinkOfTheMapIsNoTile) {
         GuestAddr addr;
     } links[] = {{"cells", g.view<core::TilemapLayer>(kLayer).strip_addr()},
                  {"layer", g.view<core::TilemapInstance>(kTilemap).layer_addr()},
-                 {"tile map", kMapRender + core::kSpriteMapInstanceOffset},
+                 {"tile map", g.view<engine::MapRecord>(kMapRender).map_data_addr()},
                  {"map object", kActiveEntries + 4}};
     for (const auto& l : links) {
         SCOPED_TRACE(l.what);

@@ -35,7 +35,7 @@ struct ViewFixture {
         fx.enter(objects::section0_functions());
         fx.enter(engine::section0_functions());
         g.set(engine::var::view_record, kView);
-        g.get(core::kGameState).set_pview(kCamera);
+        g.get(core::var::game_state).set_pview(kCamera);
         view.set_stage(kStage);
     }
 

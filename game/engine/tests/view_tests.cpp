@@ -44,7 +44,7 @@ struct ViewTest : ::testing::Test, engine_test::ViewFixture {
     }
     // The active list whose entry 1 is `first`.
     void active_entry_1(GuestAddr first) {
-        const objects::ObjectManager m = g.get(objects::kObjectManager);
+        const objects::ObjectManager m = g.get(objects::var::object_manager);
         m.set_active(m.active_list_addr());
         m.active_list().set_entries(kActiveEntries);
         g.write_u32(kActiveEntries + 4, first);
@@ -52,7 +52,7 @@ struct ViewTest : ::testing::Test, engine_test::ViewFixture {
 };
 
 TEST_F(ViewTest, InitPicksTheSlotsRecordAndInstallsTheNullCamera) {
-    g.get(core::kGameState).set_selected_player_slot(1);
+    g.get(core::var::game_state).set_selected_player_slot(1);
     const GuestAddr second = kView + kViewRecordSize;
     g.write_u32(second + 0x20, 0xDEADBEEFu);
     g.write_u32(kView, 0x12345678u);  // slot 0 is not touched
@@ -158,10 +158,10 @@ TEST_F(ViewTest, FrameUpdateWaitsForTheStageObject) {
     configure_at(0.0f, 0.0f, 480.0f);
     camera.set_eye(2, 500.0f);
     active_entry_1(0);
-    g.set(objects::kDrawOrderDirty, u8{0});
+    g.set(objects::var::draw_order_dirty, u8{0});
     EXPECT_EQ(fx.call(fn::view_frame_update, kView), 0u);
     EXPECT_EQ(view.centre(2), 480.0f);
-    EXPECT_EQ(g.get(objects::kDrawOrderDirty), 0);
+    EXPECT_EQ(g.get(objects::var::draw_order_dirty), 0);
 }
 
 TEST_F(ViewTest, FrameUpdateRunsBothCameraFunctionsAndMarksTheDrawOrder) {
@@ -192,9 +192,9 @@ TEST_F(ViewTest, FrameUpdateRunsBothCameraFunctionsAndMarksTheDrawOrder) {
         view.set_behaviour(kCameraFunction);
         view.set_post_behaviour(c.has_second ? kSecondCameraFunction : 0);
         view.set_centre(2, 1.0f);
-        g.set(objects::kDrawOrderDirty, u8{0});
+        g.set(objects::var::draw_order_dirty, u8{0});
         EXPECT_EQ(fx.call(fn::view_frame_update, kView), c.result);
-        EXPECT_EQ(g.get(objects::kDrawOrderDirty), c.dirty);
+        EXPECT_EQ(g.get(objects::var::draw_order_dirty), c.dirty);
         // The eye depth becomes the view depth and is saved before the camera runs.
         EXPECT_EQ(seen_depth, std::vector<f32>{500.0f});
         EXPECT_EQ(view.centre(2), 500.0f);

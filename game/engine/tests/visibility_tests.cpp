@@ -225,7 +225,7 @@ TEST_F(SpanTest, ProjectedPointsAgainstTheMargins) {
         EXPECT_EQ(fx.call(fn::screen_point_near_screen, kPoint, kExtents), c.near);
     }
     // The always-inside half width answers before the camera is read.
-    g.get(core::kGameState).set_pview(0);
+    g.get(core::var::game_state).set_pview(0);
     EXPECT_EQ(fx.call(fn::screen_point_within_margin, kPoint, kExtents), 1u);
 }
 

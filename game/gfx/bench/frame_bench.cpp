@@ -41,7 +41,7 @@ constexpr u32 kEntryCount = 200;
 void frame_begin(std::uint8_t* rdram, kestro::GuestCpuContext* ctx) {
     const Guest g{rdram, ctx};
     const GfxBuffer b = g.view<GfxBuffer>(kBuffer);
-    g.set(kBufferInUse, kBuffer);
+    g.set(var::buffer_in_use, kBuffer);
     b.set_busy(1);
     b.set_list_start(kStart);
     b.set_data_top(kBuffer + GfxBuffer::kSize);
@@ -79,7 +79,7 @@ struct World {
         }
         g.set(kDefaultNear, -1.0f);
         g.set(kDefaultFar, 1.0f);
-        g.set(kFrameDesc, kDesc);
+        g.set(var::frame_desc, kDesc);
         g.call(fn::frame_desc_set_defaults, kDesc);
         const core::FrameRecord frame = g.view<core::FrameRecord>(kFrameRecord);
         frame.set_framebuffer(0x80600000);
@@ -154,8 +154,8 @@ struct World {
             }
             }
         }
-        g.set(kDrawList, kEntries);
-        g.set(kDrawListCount, static_cast<s32>(kEntryCount));
+        g.set(var::draw_list, kEntries);
+        g.set(var::draw_list_count, static_cast<s32>(kEntryCount));
     }
 
     // As the graphics thread does: each frame takes a frame record again.

@@ -49,17 +49,17 @@ GAME_ENTRY(8007E200, texture_draw_banded)
 
 // A full table ignores the call.
 static void debug_register_queue(Guest& g, GuestAddr queue, GuestAddr name) {
-    const s32 count = g.get(kQueueNameCount);
+    const s32 count = g.get(var::queue_name_count);
     if (count >= kQueueNameCapacity) return;
     const QueueName entry = g.view<QueueName>(kQueueNames, static_cast<u32>(count));
     entry.set_queue(queue);
     entry.set_name(name);
-    g.set(kQueueNameCount, count + 1);
+    g.set(var::queue_name_count, count + 1);
 }
 GAME_ENTRY(8007E3D0, debug_register_queue)
 
 static GuestAddr debug_queue_name(Guest& g, GuestAddr queue) {
-    const s32 count = g.get(kQueueNameCount);
+    const s32 count = g.get(var::queue_name_count);
     for (s32 i = 0; i < count; ++i) {
         const QueueName entry = g.view<QueueName>(kQueueNames, static_cast<u32>(i));
         if (entry.queue() == queue) return entry.name();
@@ -68,7 +68,7 @@ static GuestAddr debug_queue_name(Guest& g, GuestAddr queue) {
 }
 GAME_ENTRY(8007E40C, debug_queue_name)
 
-static void debug_queues_clear(Guest& g) { g.set(kQueueNameCount, 0); }
+static void debug_queues_clear(Guest& g) { g.set(var::queue_name_count, 0); }
 GAME_ENTRY(8007E458, debug_queues_clear)
 
 }  // namespace game::gfx

@@ -119,7 +119,7 @@ void append_frame_list(const Guest& g, GuestAddr cursor, GuestAddr list) {
     ListWriter w(g, cursor);
     w.add(0x06000000u, list);
     w.close();
-    g.set(kWalkSetupPending, 1u);
+    g.set(var::walk_setup_pending, 1u);
 }
 
 GuestAddr frame_entry_of(const FrameBank& bank, u32 frame) { return bank.frames() + FrameEntry::kSize * frame; }

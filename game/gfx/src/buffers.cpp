@@ -8,7 +8,7 @@ namespace game::gfx {
 // would draw its list over its own matrices and vertices. Refusing the block
 // keeps both intact and loses only the item that asked for it.
 GuestAddr alloc_list_data(const Guest& g, u32 bytes, GuestAddr list_reach) {
-    const GfxBuffer buffer = g.view<GfxBuffer>(g.get(kBufferInUse));
+    const GfxBuffer buffer = g.view<GfxBuffer>(g.get(var::buffer_in_use));
     const GuestAddr top = buffer.data_top();
     if (bytes > top || top - bytes < list_reach) return 0;
     buffer.set_data_top(top - bytes);

@@ -42,9 +42,9 @@ std::atomic<bool> g_warned_full{false};
 // instead, in the state the refusal leaves: nothing cached in texture memory
 // and the set-up lists due again.
 void refuse_entry(Guest& g, const char* what) {
-    g.set(kTmemImage, GuestAddr{0});
-    g.set(kTmemPalette, GuestAddr{0});
-    g.set(kWalkSetupPending, 1u);
+    g.set(var::tmem_image, GuestAddr{0});
+    g.set(var::tmem_palette, GuestAddr{0});
+    g.set(var::walk_setup_pending, 1u);
     warn_once(g_warned_refused, what);
 }
 
@@ -152,7 +152,7 @@ static void draw_callback_item(Guest& g, GuestAddr record, GuestAddr cursor) {
                 else if (flags & kCallbackUcode1) g.call(fn::gfx_select_microcode, copy.addr(), kMicrocodeVertices);
                 else return refuse_entry(g, "[GFX] a callback draw item names no microcode; it is skipped");
             }
-            const GfxBuffer buffer = g.view<GfxBuffer>(g.get(kBufferInUse));
+            const GfxBuffer buffer = g.view<GfxBuffer>(g.get(var::buffer_in_use));
             buffer.set_list_start(g.read_u32(copy.addr()));
             g.call_address<void(GuestAddr, GuestAddr)>(function, record, buffer.addr());
             g.write_u32(copy.addr(), buffer.list_start());
@@ -165,7 +165,7 @@ static void draw_callback_item(Guest& g, GuestAddr record, GuestAddr cursor) {
         }
         add_call(g, copy.addr(), list);
     }
-    if (!(flags & kCallbackNoSetup)) g.set(kWalkSetupPending, 1u);
+    if (!(flags & kCallbackNoSetup)) g.set(var::walk_setup_pending, 1u);
     copy.close();
 }
 GAME_ENTRY(8007638C, draw_callback_item)
@@ -179,9 +179,9 @@ GAME_ENTRY(8007638C, draw_callback_item)
 // loses its remaining entries and still closes inside its buffer.
 static void gfx_draw_list_walk(Guest& g, GuestAddr cursor) {
     const CursorCopy copy(g, cursor);
-    const GuestAddr entries = g.get(kDrawList);
-    const GfxBuffer buffer = g.view<GfxBuffer>(g.get(kBufferInUse));
-    s32 count = g.get(kDrawListCount);
+    const GuestAddr entries = g.get(var::draw_list);
+    const GfxBuffer buffer = g.view<GfxBuffer>(g.get(var::buffer_in_use));
+    s32 count = g.get(var::draw_list_count);
     for (s32 i = 0; i < count; ++i) {
         const DrawListEntry entry = g.view<DrawListEntry>(entries, static_cast<u32>(i));
         const GuestAddr record = entry.record();
@@ -191,10 +191,10 @@ static void gfx_draw_list_walk(Guest& g, GuestAddr cursor) {
             warn_once(g_warned_full, "[GFX] the frame's draw list does not fit its graphics buffer; the rest is not drawn");
             break;
         }
-        if (g.get(kWalkSetupPending) != 0) {
+        if (g.get(var::walk_setup_pending) != 0) {
             g.call(fn::gfx_rsp_setup, copy.addr());
             g.call(fn::gfx_rdp_setup, copy.addr());
-            g.set(kWalkSetupPending, 0u);
+            g.set(var::walk_setup_pending, 0u);
         }
         switch (entry.kind()) {
         case kKindStripSprite: g.call(fn::draw_strip_sprite, record, copy.addr()); break;
@@ -214,16 +214,16 @@ static void gfx_draw_list_walk(Guest& g, GuestAddr cursor) {
         case kKind8:
             g.call(fn::gfx_select_microcode, copy.addr(), kMicrocodeVertices);
             g.call(fn::draw_record_kind8_draw, record, copy.addr());
-            g.set(kTmemImage, GuestAddr{0});
-            g.set(kTmemPalette, GuestAddr{0});
+            g.set(var::tmem_image, GuestAddr{0});
+            g.set(var::tmem_palette, GuestAddr{0});
             break;
         case kKindCallback:
             g.call(fn::draw_callback_item, record, copy.addr());
-            g.set(kWalkSetupPending, 1u);
+            g.set(var::walk_setup_pending, 1u);
             break;
         default: refuse_entry(g, "[GFX] a draw list entry of an unknown kind is skipped"); continue;
         }
-        count = g.get(kDrawListCount);
+        count = g.get(var::draw_list_count);
     }
     copy.close();
 }
@@ -284,16 +284,16 @@ static void draw_obj_sprites(Guest& g, GuestAddr record, GuestAddr cursor) {
         const GuestAddr palette = r.palette() != 0 ? r.palette() : set.palette();
         list.add(0xBC002C06u, palette);  // segment 11
         if (set.palette_load() != 0) list.add(0xC1000017u, set.palette_load());
-        g.set(kTmemPalette, palette);
+        g.set(var::tmem_palette, palette);
     } else {
-        g.set(kTmemPalette, GuestAddr{0});
+        g.set(var::tmem_palette, GuestAddr{0});
     }
     list.add(0xBC003006u, r.texture() != 0 ? r.texture() : set.texture());  // segment 12
     list.add(0xB1000000u, 0x18);                                            // object render mode
     for (u32 i = 0; i < set.sprite_count(); ++i) {
         const GuestAddr sprite = set.sprites() + kObjSpriteSize * i;
         list.add(full ? 0xC200002Fu : 0xC400002Fu, sprite);
-        g.set(kTmemImage, g.read_u32(sprite + kObjSpriteImageOffset));
+        g.set(var::tmem_image, g.read_u32(sprite + kObjSpriteImageOffset));
     }
     list.add(kPipeSync, 0);
     list.close();

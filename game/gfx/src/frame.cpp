@@ -45,13 +45,13 @@ void set_sub_list(const Guest& g, GuestAddr at, u32 w0, u32 w1) {
 // A screen coordinate in 10.2, as the scissor commands take it.
 u32 quarter_pixels(u32 v) { return static_cast<u32>(trunc_to_s32(static_cast<f32>(v) * 4.0f)) & 0xFFFu; }
 
-FrameDesc frame_desc(const Guest& g) { return g.view<FrameDesc>(g.get(kFrameDesc)); }
+FrameDesc frame_desc(const Guest& g) { return g.view<FrameDesc>(g.get(var::frame_desc)); }
 
 }  // namespace
 
 static void gfx_fill_buffer_lists(Guest& g) {
     const FrameDesc d = frame_desc(g);
-    const GuestAddr buffer = g.get(kBufferInUse);
+    const GuestAddr buffer = g.get(var::buffer_in_use);
     const GfxBuffer b = g.view<GfxBuffer>(buffer);
     guest_copy_ascending(g.rdram, b.viewport_addr(0), d.viewport_addr(0), 16);
     guest_copy_ascending(g.rdram, b.projection_addr(0), d.projection_addr(0), 64);
@@ -65,7 +65,7 @@ static void gfx_fill_buffer_lists(Guest& g) {
         g, b.color_image_list_addr(0),
         0xFF000000u | (u32{b.format()} & 7u) << 21 | (u32{b.texel_size()} & 3u) << 19 | ((u32{b.width()} - 1) & 0xFFFu),
         0x0F000000u);
-    const CpuSegmentTable table = g.get(kCpuSegmentTable);
+    const CpuSegmentTable table = g.get(var::cpu_segment_table);
     table.set_base(kSegmentColorImage, d.color_image() - kPhysicalBase);
     table.set_base(kSegmentZImage, d.z_image() - kPhysicalBase);
     table.set_base(kSegmentBuffer, buffer - kPhysicalBase);
@@ -83,13 +83,13 @@ static void gfx_fill_buffer_lists(Guest& g) {
 GAME_ENTRY(80075830, gfx_fill_buffer_lists)
 
 static void gfx_rsp_setup(Guest& g, GuestAddr cursor) {
-    const GuestAddr buffer = g.get(kBufferInUse);
-    g.get(kCpuSegmentTable).set_base(kSegmentBuffer, buffer - kPhysicalBase);
+    const GuestAddr buffer = g.get(var::buffer_in_use);
+    g.get(var::cpu_segment_table).set_base(kSegmentBuffer, buffer - kPhysicalBase);
     ListWriter list(g, cursor);
     list.add(kPipeSync, 0);
     list.add(0xBC003406u, buffer);  // segment 13, as the game addresses the buffer
     list.add(kCallList, in_buffer(GfxBuffer::segments_list_offset));
-    const MicrocodeEntry ucode = g.view<MicrocodeEntry>(kMicrocodeTable, g.get(kCursorMicrocode));
+    const MicrocodeEntry ucode = g.view<MicrocodeEntry>(kMicrocodeTable, g.get(var::cursor_microcode));
     if (ucode.wants_3d_setup() != 0) {
         list.add(0x03800010u, in_buffer(GfxBuffer::viewport_offset));
         list.add(0x01030040u, in_buffer(GfxBuffer::projection_offset));
@@ -117,8 +117,8 @@ static void gfx_rdp_setup(Guest& g, GuestAddr cursor) {
     if (frame_desc(g).z_image() != 0) list.add(kCallList, in_buffer(GfxBuffer::z_image_list_offset));
     list.add(kCallList, in_buffer(GfxBuffer::color_image_list_offset));
     list.close();
-    g.set(kTmemImage, GuestAddr{0});
-    g.set(kTmemPalette, GuestAddr{0});
+    g.set(var::tmem_image, GuestAddr{0});
+    g.set(var::tmem_palette, GuestAddr{0});
 }
 GAME_ENTRY(80075FDC, gfx_rdp_setup)
 
@@ -150,11 +150,11 @@ static void gfx_frame_end(Guest& g, GuestAddr cursor) {
     list.add(0xE9000000u, 0);  // full sync
     list.add(kEndList, 0);
     const FrameDesc d = frame_desc(g);
-    const GfxBuffer buffer = g.view<GfxBuffer>(g.get(kBufferInUse));
+    const GfxBuffer buffer = g.view<GfxBuffer>(g.get(var::buffer_in_use));
     if (d.color_image() == 0) {
         const core::FrameRecord frame = g.view<core::FrameRecord>(g.call(core::fn::take_free_frame));
         d.set_frame_record(frame.addr());
-        frame.set_min_retraces(g.get(kMinRetraces));
+        frame.set_min_retraces(g.get(var::min_retraces));
         d.set_format(frame.image_format());
         d.set_texel_size(frame.bytes_per_pixel());
         d.set_width(frame.width());
@@ -164,21 +164,21 @@ static void gfx_frame_end(Guest& g, GuestAddr cursor) {
         g.call(fn::gfx_fill_buffer_lists);
     }
     const GuestAddr task = g.call(core::fn::gfx_task_take, buffer.addr());
-    g.call(core::fn::gfx_task_prepare, task, g.get(kTaskMicrocode));
-    g.call(core::fn::gfx_task_submit_with, task, g.get(kTaskListStart));
+    g.call(core::fn::gfx_task_prepare, task, g.get(var::task_microcode));
+    g.call(core::fn::gfx_task_submit_with, task, g.get(var::task_list_start));
     g.write_u32(cursor, (list.at() + 15) & ~15u);  // the next section starts 16-byte aligned
 }
 GAME_ENTRY(80076190, gfx_frame_end)
 
 // The new microcode needs its segments again, and its 3D set-up when it asks.
 static void gfx_select_microcode(Guest& g, GuestAddr cursor, u32 index) {
-    if (index == g.get(kCursorMicrocode)) return;
+    if (index == g.get(var::cursor_microcode)) return;
     const MicrocodeEntry ucode = g.view<MicrocodeEntry>(kMicrocodeTable, index);
     ListWriter list(g, cursor);
     list.add(0xB4000000u, ucode.data());
     list.add(0xAF0007FFu, ucode.text());
     list.close();
-    g.set(kCursorMicrocode, index);
+    g.set(var::cursor_microcode, index);
     g.call(fn::gfx_rsp_setup, cursor);
 }
 GAME_ENTRY(800762E8, gfx_select_microcode)
@@ -188,10 +188,10 @@ GAME_ENTRY(800762E8, gfx_select_microcode)
 static void gfx_run_cpu_callback(Guest& g, GuestAddr record, GuestAddr cursor) {
     const CursorCopy copy(g, cursor);
     g.call(fn::gfx_frame_end, copy.addr());
-    const GuestAddr task = g.call(core::fn::gfx_task_take, g.get(kBufferInUse));
+    const GuestAddr task = g.call(core::fn::gfx_task_take, g.get(var::buffer_in_use));
     g.call(core::fn::cpu_task_submit, task, g.view<CallbackItem>(record).function(), record);
-    g.set(kTaskMicrocode, g.get(kCursorMicrocode));
-    g.set(kTaskListStart, g.read_u32(copy.addr()));
+    g.set(var::task_microcode, g.get(var::cursor_microcode));
+    g.set(var::task_list_start, g.read_u32(copy.addr()));
     g.call(fn::gfx_rsp_setup, copy.addr());
     copy.close();
 }
@@ -201,27 +201,27 @@ GAME_ENTRY(800765B0, gfx_run_cpu_callback)
 // message, the close; then the frame-end task, which gives the buffer back
 // even when the halted system built no list.
 static void gfx_build_frame(Guest& g) {
-    g.set(kTaskMicrocode, 0u);
-    g.set(kCursorMicrocode, 0u);
+    g.set(var::task_microcode, 0u);
+    g.set(var::cursor_microcode, 0u);
     GuestFrame frame(g, 0x20);
     const GuestAddr cursor = frame.at(0x1C);
     g.call(core::fn::gfx_frame_begin, cursor);
-    if (g.get(core::kResetState) == 0) {
-        g.set(kTaskListStart, g.read_u32(cursor));
+    if (g.get(core::var::reset_state) == 0) {
+        g.set(var::task_list_start, g.read_u32(cursor));
         g.call(fn::gfx_rsp_setup, cursor);
         g.call(fn::gfx_rdp_setup, cursor);
         if (frame_desc(g).z_image() != 0) g.call(fn::gfx_clear_zbuffer, cursor);
         ListWriter list(g, cursor);
         list.add(kCallList, in_buffer(GfxBuffer::color_image_list_offset));
         list.close();
-        g.set(kTmemImage, GuestAddr{0});
-        g.set(kTmemPalette, GuestAddr{0});
+        g.set(var::tmem_image, GuestAddr{0});
+        g.set(var::tmem_palette, GuestAddr{0});
         g.call(fn::gfx_draw_list_walk, cursor);
-        if (g.call(fn::screen_message_is_shown, kScreenMessage.addr) != 0)
-            g.call(fn::gfx_draw_screen_message, kScreenMessage.addr, cursor);
+        if (g.call(fn::screen_message_is_shown, var::screen_message.addr) != 0)
+            g.call(fn::gfx_draw_screen_message, var::screen_message.addr, cursor);
         g.call(fn::gfx_frame_end, cursor);
     }
-    g.call(core::fn::task_submit_type5, g.call(core::fn::gfx_task_take, g.get(kBufferInUse)));
+    g.call(core::fn::task_submit_type5, g.call(core::fn::gfx_task_take, g.get(var::buffer_in_use)));
 }
 GAME_ENTRY(80076828, gfx_build_frame)
 
@@ -245,21 +245,21 @@ static void frame_desc_set_defaults(Guest& g, GuestAddr desc) {
     for (u32 i = 0; i < 4; ++i) d.set_scissor(i, scissor[i]);
     const s16 viewport[8] = {640, 480, 511, 0, 640, 480, 511, 0};
     for (u32 i = 0; i < 8; ++i) d.set_viewport(i, viewport[i]);
-    g.set(kFrameState, 0u);
-    g.set(kMinRetraces, u8{1});
+    g.set(var::frame_state, 0u);
+    g.set(var::min_retraces, u8{1});
 }
 GAME_ENTRY(8007691C, frame_desc_set_defaults)
 
 static void gfx_init(Guest& g, GuestAddr desc) {
-    g.set(kFrameDesc, desc);
-    g.set(kDrawList, GuestAddr{0});
-    g.set(kDrawListCount, 0);
+    g.set(var::frame_desc, desc);
+    g.set(var::draw_list, GuestAddr{0});
+    g.set(var::draw_list_count, 0);
     g.call(fn::frame_desc_set_defaults, desc);
     g.call(fn::zero_bytes, kGfxBuffers, static_cast<s32>(GfxBuffer::kSize * kGfxBufferCount));
-    g.call(fn::gfx_colour_a_init, kStartColorA.addr);
-    g.call(fn::gfx_colour_b_init, kStartColorB.addr);
-    g.call(fn::vi_params_init, kViMode.addr);
-    g.call(fn::screen_message_init, kScreenMessage.addr);
+    g.call(fn::gfx_colour_a_init, var::start_color_a.addr);
+    g.call(fn::gfx_colour_b_init, var::start_color_b.addr);
+    g.call(fn::vi_params_init, var::vi_mode.addr);
+    g.call(fn::screen_message_init, var::screen_message.addr);
 }
 GAME_ENTRY(80076AA0, gfx_init)
 

@@ -46,7 +46,7 @@ static void texture_draw_masked(Guest& g, GuestAddr cursor, GuestAddr colour, u3
     const s32 x1 = x0 + wspan;
     const s32 y0 = y - (hspan >> 1);
     const s32 y1 = y0 + hspan;
-    const FrameDesc desc = g.view<FrameDesc>(g.get(kFrameDesc));
+    const FrameDesc desc = g.view<FrameDesc>(g.get(var::frame_desc));
     if (x1 < desc.scissor(0) || x0 >= desc.scissor(2) || y1 < desc.scissor(1) || y0 >= desc.scissor(3)) return;
     g.call(fn::gfx_load_block_at, cursor, colour, colour_size, width, height, 0u);
     g.call(fn::gfx_load_block_at, cursor, mask, mask_size, width, height, kMaskTmemWord);

@@ -13,30 +13,33 @@ namespace {
 
 // A float matrix in guest memory, element (r, c) by row and column.
 struct FloatMatrix {
-    const Guest& g;
-    GuestAddr at;
-    f32 get(u32 r, u32 c) const { return g.read_f32(at + 4 * (4 * r + c)); }
-    void set(u32 r, u32 c, f32 v) const { g.write_f32(at + 4 * (4 * r + c), v); }
+    GuestFloatMatrix m;
+    FloatMatrix(const Guest& g, GuestAddr at) : m(g.view<GuestFloatMatrix>(at)) {}
+    f32 get(u32 r, u32 c) const { return m.m(4 * r + c); }
+    void set(u32 r, u32 c, f32 v) const { m.set_m(4 * r + c, v); }
 };
 
 void load_row(const Guest& g, GuestAddr m, u32 r, f32* out) {
-    for (u32 c = 0; c < 4; ++c) out[c] = g.read_f32(m + 4 * (4 * r + c));
+    const FloatMatrix f(g, m);
+    for (u32 c = 0; c < 4; ++c) out[c] = f.get(r, c);
 }
 void load(const Guest& g, GuestAddr m, f32* out) {
-    for (u32 i = 0; i < 16; ++i) out[i] = g.read_f32(m + 4 * i);
+    const GuestFloatMatrix f = g.view<GuestFloatMatrix>(m);
+    for (u32 i = 0; i < 16; ++i) out[i] = f.m(i);
 }
 
 // The signed 16.16 form of a float element.
 s32 to_fixed(f32 v) { return trunc_to_s32(v * 65536.0f); }
 
-// Float to fixed point, a pair of elements to two words: their integer
-// halves, then their fraction halves (the same bytes as storing each half).
+// Float to fixed point a pair of elements at a time, as the game does: both
+// are read, then their integer halves and their fraction halves stored.
 void pack_fixed(const Guest& g, GuestAddr floats, GuestAddr fixed) {
-    for (u32 w = 0; w < 8; ++w) {
-        const u32 e1 = static_cast<u32>(to_fixed(g.read_f32(floats + 8 * w)));
-        const u32 e2 = static_cast<u32>(to_fixed(g.read_f32(floats + 8 * w + 4)));
-        g.write_u32(fixed + 4 * w, (e1 & 0xFFFF0000u) | (e2 >> 16));
-        g.write_u32(fixed + 32 + 4 * w, (e1 << 16) | (e2 & 0xFFFFu));
+    const GuestFloatMatrix from = g.view<GuestFloatMatrix>(floats);
+    const GuestFixedMatrix to = g.view<GuestFixedMatrix>(fixed);
+    for (u32 i = 0; i < 16; i += 2) {
+        const u32 e[2] = {static_cast<u32>(to_fixed(from.m(i))), static_cast<u32>(to_fixed(from.m(i + 1)))};
+        for (u32 k = 0; k < 2; ++k) to.set_integer(i + k, static_cast<s16>(e[k] >> 16));
+        for (u32 k = 0; k < 2; ++k) to.set_fraction(i + k, static_cast<u16>(e[k]));
     }
 }
 
@@ -198,7 +201,7 @@ GAME_ENTRY(80080090, mtxf_copy)
 // it is stored, so the product forms in place. B is read as it stands, so a B
 // that shares bytes with A sees the columns already written.
 static void mtxf_mul(Guest& g, GuestAddr a, GuestAddr b) {
-    const FloatMatrix ma{g, a};
+    const FloatMatrix ma(g, a);
     f32 mb[16];
     const bool apart = b + 64 <= a || a + 64 <= b;
     if (apart) load(g, b, mb);
@@ -219,13 +222,13 @@ static void mtxf_scale_xy(Guest& g, GuestAddr m, f32 sx, f32 sy) {
 }
 GAME_ENTRY(80080440, mtxf_scale_xy)
 
-static void mtxf_rotate_z(Guest& g, GuestAddr m, f32 angle) { rotate_rows(FloatMatrix{g, m}, 0, 1, sin_cos(g, angle)); }
+static void mtxf_rotate_z(Guest& g, GuestAddr m, f32 angle) { rotate_rows(FloatMatrix(g, m), 0, 1, sin_cos(g, angle)); }
 GAME_ENTRY(800804E0, mtxf_rotate_z)
 
-static void mtxf_rotate_y(Guest& g, GuestAddr m, f32 angle) { rotate_rows(FloatMatrix{g, m}, 2, 0, sin_cos(g, angle)); }
+static void mtxf_rotate_y(Guest& g, GuestAddr m, f32 angle) { rotate_rows(FloatMatrix(g, m), 2, 0, sin_cos(g, angle)); }
 GAME_ENTRY(800805C8, mtxf_rotate_y)
 
-static void mtxf_rotate_x(Guest& g, GuestAddr m, f32 angle) { rotate_rows(FloatMatrix{g, m}, 1, 2, sin_cos(g, angle)); }
+static void mtxf_rotate_x(Guest& g, GuestAddr m, f32 angle) { rotate_rows(FloatMatrix(g, m), 1, 2, sin_cos(g, angle)); }
 GAME_ENTRY(800806B0, mtxf_rotate_x)
 
 static void mtxf_translate_xy(Guest& g, GuestAddr m, f32 tx, f32 ty) {
@@ -288,29 +291,29 @@ static void mtxf_post_scale_xy(Guest& g, GuestAddr m, f32 sx, f32 sy) {
 GAME_ENTRY(80080D54, mtxf_post_scale_xy)
 
 static void mtxf_post_rotate_x(Guest& g, GuestAddr m, f32 angle) {
-    rotate_columns(FloatMatrix{g, m}, 1, 2, sin_cos(g, angle));
+    rotate_columns(FloatMatrix(g, m), 1, 2, sin_cos(g, angle));
 }
 GAME_ENTRY(80080DF4, mtxf_post_rotate_x)
 
 static void mtxf_post_rotate_y(Guest& g, GuestAddr m, f32 angle) {
-    rotate_columns(FloatMatrix{g, m}, 2, 0, sin_cos(g, angle));
+    rotate_columns(FloatMatrix(g, m), 2, 0, sin_cos(g, angle));
 }
 GAME_ENTRY(80080EE0, mtxf_post_rotate_y)
 
 static void mtxf_post_rotate_z(Guest& g, GuestAddr m, f32 angle) {
-    rotate_columns(FloatMatrix{g, m}, 0, 1, sin_cos(g, angle));
+    rotate_columns(FloatMatrix(g, m), 0, 1, sin_cos(g, angle));
 }
 GAME_ENTRY(80080FCC, mtxf_post_rotate_z)
 
 static void mtxf_post_translate_xy(Guest& g, GuestAddr m, f32 tx, f32 ty) {
     const f32 t[2] = {tx, ty};
-    post_translate(FloatMatrix{g, m}, t, 2);
+    post_translate(FloatMatrix(g, m), t, 2);
 }
 GAME_ENTRY(800810B8, mtxf_post_translate_xy)
 
 static void mtxf_post_translate(Guest& g, GuestAddr m, f32 tx, f32 ty, f32 tz) {
     const f32 t[3] = {tx, ty, tz};
-    post_translate(FloatMatrix{g, m}, t, 3);
+    post_translate(FloatMatrix(g, m), t, 3);
 }
 GAME_ENTRY(800811D0, mtxf_post_translate)
 
@@ -342,13 +345,14 @@ GAME_ENTRY(80086DA0, mtxf_pack_fixed)
 
 // Each element's signed 16.16 value, rounded to float once and scaled.
 static void mtx_unpack_float(Guest& g, GuestAddr floats, GuestAddr fixed) {
-    for (u32 w = 0; w < 8; ++w) {
-        const u32 integers = g.read_u32(fixed + 4 * w);
-        const u32 fractions = g.read_u32(fixed + 32 + 4 * w);
-        const s32 e1 = static_cast<s32>((integers & 0xFFFF0000u) | (fractions >> 16));
-        const s32 e2 = static_cast<s32>((integers << 16) | (fractions & 0xFFFFu));
-        g.write_f32(floats + 8 * w, static_cast<f32>(e1) / 65536.0f);
-        g.write_f32(floats + 8 * w + 4, static_cast<f32>(e2) / 65536.0f);
+    const GuestFixedMatrix from = g.view<GuestFixedMatrix>(fixed);
+    const GuestFloatMatrix to = g.view<GuestFloatMatrix>(floats);
+    const auto element = [&](u32 i) {
+        return static_cast<s32>(static_cast<u32>(static_cast<u16>(from.integer(i))) << 16 | from.fraction(i));
+    };
+    for (u32 i = 0; i < 16; i += 2) {
+        const s32 e[2] = {element(i), element(i + 1)};  // a pair is read before it is stored
+        for (u32 k = 0; k < 2; ++k) to.set_m(i + k, static_cast<f32>(e[k]) / 65536.0f);
     }
 }
 GAME_ENTRY(80086F58, mtx_unpack_float)
@@ -394,7 +398,8 @@ static void mtxf_concat(Guest& g, GuestAddr a, GuestAddr b, GuestAddr r) {
             t[4 * row + c] = sum;
         }
     }
-    for (u32 i = 0; i < 16; ++i) g.write_f32(r + 4 * i, t[i]);
+    const GuestFloatMatrix result = g.view<GuestFloatMatrix>(r);
+    for (u32 i = 0; i < 16; ++i) result.set_m(i, t[i]);
 }
 GAME_ENTRY(8008B3E0, mtxf_concat)
 

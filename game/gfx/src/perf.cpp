@@ -32,13 +32,13 @@ constexpr Bar kBars[] = {{32, 96, 0x003F003Fu}, {96, 160, 0x07C107C1u}, {160, 22
 // values are zero whatever the scale. Without the port the conversion
 // answers 0.
 static void perf_sample_counters(Guest& g) {
-    const f64 scale = g.call(os::fn::u64_to_double, g.get(core::kRetracePeriod)) * g.get(kPerfScale);
+    const f64 scale = g.call(os::fn::u64_to_double, g.get(core::var::retrace_period)) * g.get(kPerfScale);
     GuestFrame frame(g, 0x38);
     const GuestAddr counters = frame.at(0x20);
     const NativeHooks& hooks = native_hooks();
     if (hooks.hook_zero_16_bytes) abi::call_function<void, GuestAddr>(hooks.hook_zero_16_bytes, g.rdram, g.ctx, counters);
     abi::call_function<void, u32>(&tidewright::hook_feature_flag_pairs, g.rdram, g.ctx, kFeatureFlagsUnchanged);
-    const core::FrameTiming timing = g.get(core::kFrameTiming);
+    const core::FrameTiming timing = g.get(core::var::frame_timing);
     for (u32 i = 0; i < 4; ++i) {
         const f64 value = static_cast<f64>(g.read_u32(counters + 4 * i)) * scale;
         const u64 scaled =
@@ -59,7 +59,7 @@ GAME_ENTRY(8007C180, perf_meter_set_row_10)
 static void perf_meter_update(Guest& g) {
     namespace button = core::pad_button;
     g.call(fn::perf_slots_roll_over);
-    const core::FrameTiming timing = g.get(core::kFrameTiming);
+    const core::FrameTiming timing = g.get(core::var::frame_timing);
     timing.set_meter_row(0);
     if (g.get(var::perf_meter_shown) != 0) {
         if (g.call(fn::pad_pressed_all, kMeterPad, u32{button::kStart}) != 0) g.set(var::perf_meter_shown, 0);
@@ -74,8 +74,8 @@ GAME_ENTRY(8007C1A0, perf_meter_update)
 // Appends through the buffer's cursor word (+8); nothing before the retrace
 // period is known or while the row is 0.
 static void perf_meter_draw(Guest& g, GuestAddr, GuestAddr buffer) {
-    const core::FrameTiming timing = g.get(core::kFrameTiming);
-    if (g.get(core::kRetracePeriod) == 0 || timing.meter_row() == 0) return;
+    const core::FrameTiming timing = g.get(core::var::frame_timing);
+    if (g.get(core::var::retrace_period) == 0 || timing.meter_row() == 0) return;
     g.call(fn::perf_sample_counters);
     const u32 row = static_cast<u32>(timing.meter_row());
     ListWriter list(g, buffer + GfxBuffer::list_start_offset);

@@ -16,7 +16,7 @@ struct Scissor {
 };
 
 Scissor current_scissor(const Guest& g) {
-    const FrameDesc desc = g.view<FrameDesc>(g.get(kFrameDesc));
+    const FrameDesc desc = g.view<FrameDesc>(g.get(var::frame_desc));
     return {desc.scissor(0), desc.scissor(1), desc.scissor(2), desc.scissor(3)};
 }
 

@@ -28,7 +28,7 @@ void add_row(ListWriter& list, s32 x0, s32 x_end, s32 row, u32 s) {
 
 static void strip_fx_init(Guest& g, GuestAddr record) {
     const StripFx r = g.view<StripFx>(record);
-    const FrameDesc desc = g.view<FrameDesc>(g.get(kFrameDesc));
+    const FrameDesc desc = g.view<FrameDesc>(g.get(var::frame_desc));
     r.set_phase(0.0f);
     r.set_step(g.get(kStripFxStep));
     r.set_amplitude(6.0f);

@@ -32,7 +32,7 @@ u32 check_stack(const Guest& g, const StackRecord r) {
 static u32 stack_check(Guest& g, GuestAddr record) {
     if (record != 0) return check_stack(g, g.view<StackRecord>(record));
     u32 any = 0;
-    for (GuestAddr r = g.get(kStackListHead); r != 0; r = g.view<StackRecord>(r).next())
+    for (GuestAddr r = g.get(var::stack_list_head); r != 0; r = g.view<StackRecord>(r).next())
         if (g.call(fn::stack_check, r) != 0) any = 1;
     return any;
 }
@@ -50,7 +50,7 @@ static s32 controller_init_detect(Guest& g, GuestAddr queue, GuestAddr pattern, 
     g.call(os::fn::cont_get_query, statuses);
     g.write_u8(pattern, 0);
     for (u32 channel = 0; channel < 4; ++channel) {
-        const ContStatus s = g.view<ContStatus>(statuses, channel);
+        const os::ContStatus s = g.view<os::ContStatus>(statuses, channel);
         if (s.error() == 0 && s.type() == kStandardController)
             g.write_u8(pattern, static_cast<u8>(g.read_u8(pattern) | (1u << channel)));
     }
@@ -84,8 +84,8 @@ static GuestAddr pi_handle_init_a6000000(Guest& g) {
     h.set_speed(0);
     g.call(fn::zero_bytes, h.transfer_addr(0), static_cast<s32>(os::PiHandle::transfer_count));
     const u32 mask = g.call(os::fn::noop_disable_interrupts);
-    h.set_next(g.get(kPiHandleList));
-    g.set(kPiHandleList, h.addr());
+    h.set_next(g.get(var::pi_handle_list));
+    g.set(var::pi_handle_list, h.addr());
     g.call(os::fn::noop_restore_interrupts, mask);
     return h.addr();
 }

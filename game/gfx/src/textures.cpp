@@ -56,7 +56,7 @@ static void gfx_load_block_at(Guest& g, GuestAddr cursor, GuestAddr image, u32 s
     list.add(0xF3000000u, 0x07000000u | (static_cast<u32>(lrs) & 0xFFFu) << 12 | (dxt & 0xFFFu));
     list.close();
     // A load this large reaches the palette's half of TMEM.
-    if (units > 2048) g.set(kTmemPalette, 0);
+    if (units > 2048) g.set(var::tmem_palette, 0);
 }
 GAME_ENTRY(80076DB8, gfx_load_block_at)
 
@@ -91,10 +91,10 @@ GAME_ENTRY(80077038, gfx_load_texture_block)
 static void gfx_load_texture_if_changed(Guest& g, GuestAddr cursor, GuestAddr image, u32 format, u32 size, s32 width,
                                         s32 height, u32 palette) {
     const CursorCopy copy(g, cursor);
-    if (image != g.get(kTmemImage)) {
+    if (image != g.get(var::tmem_image)) {
         g.call(fn::gfx_load_texture_block, copy.addr(), image, format, size, width, height);
         g.call(fn::gfx_set_render_tile, copy.addr(), format, size, width, height, palette);
-        g.set(kTmemImage, image);
+        g.set(var::tmem_image, image);
     }
     copy.close();
 }
@@ -102,9 +102,9 @@ GAME_ENTRY(80077084, gfx_load_texture_if_changed)
 
 // Only colour-indexed images have a palette; loading one forgets the cached image.
 static void load_palette_if_changed(Guest& g, GuestAddr cursor, u32 format, u32 many_colours, GuestAddr palette) {
-    if (format != kFormatColorIndexed || palette == g.get(kTmemPalette)) return;
-    g.set(kTmemPalette, palette);
-    g.set(kTmemImage, 0);
+    if (format != kFormatColorIndexed || palette == g.get(var::tmem_palette)) return;
+    g.set(var::tmem_palette, palette);
+    g.set(var::tmem_image, 0);
     ListWriter list(g, cursor);
     append_palette_load(list, palette, many_colours != 0 ? 0x073FC000u : 0x0703C000u);  // 256 or 16 colours
     list.close();
@@ -112,12 +112,12 @@ static void load_palette_if_changed(Guest& g, GuestAddr cursor, u32 format, u32 
 GAME_ENTRY(8007711C, load_palette_if_changed)
 
 static void load_palette_colours_if_changed(Guest& g, GuestAddr cursor, GuestAddr palette, s32 colours) {
-    if (palette == 0 || palette == g.get(kTmemPalette)) return;
-    g.set(kTmemPalette, palette);
+    if (palette == 0 || palette == g.get(var::tmem_palette)) return;
+    g.set(var::tmem_palette, palette);
     ListWriter list(g, cursor);
     append_palette_load(list, palette, 0x07000000u | (static_cast<u32>(colours - 1) & 0x3FFu) << 14);
     list.close();
-    g.set(kTmemImage, 0);
+    g.set(var::tmem_image, 0);
 }
 GAME_ENTRY(80077270, load_palette_colours_if_changed)
 

@@ -60,7 +60,7 @@ GAME_ENTRY(80076BF0, gfx_fill_rect)
 static void gfx_draw_screen_borders(Guest& g, GuestAddr cursor, s32 preset, s32 mode) {
     const BorderPreset p =
         g.view<BorderPreset>(kBorderPresets, preset > 0 && preset < kBorderPresetCount ? static_cast<u32>(preset) : 0u);
-    const FrameDesc desc = g.view<FrameDesc>(g.get(kFrameDesc));
+    const FrameDesc desc = g.view<FrameDesc>(g.get(var::frame_desc));
     const s32 w = desc.width();
     const s32 h = desc.height();
     const s32 left = p.band_left();
@@ -122,7 +122,7 @@ GAME_ENTRY(80078E68, gfx_stub_b)
 // The copy goes through texture memory in 40 bands of 6 rows (3840 bytes of
 // 16-bit texels), always 320 x 240 whatever the frame's size.
 static void gfx_copy_zimage_to_screen(Guest& g, u32, GuestAddr cursor) {
-    GuestAddr source = g.view<FrameDesc>(g.get(kFrameDesc)).z_image();
+    GuestAddr source = g.view<FrameDesc>(g.get(var::frame_desc)).z_image();
     ListWriter list(g, cursor);
     list.add(0x06000000u, kZImageCopyList);
     list.add(0xFA000000u, 0xFFFFFFFFu);

@@ -84,7 +84,7 @@ TEST_F(BandedTest, ImagesWhoseRowsTakeMoreThanHalfTheBudgetAreNotDrawn) {
 TEST_F(BandedTest, TheQueueRegistryHoldsAHundredNames) {
     EXPECT_EQ(fx.call(fn::debug_queue_name, 0x8010D850u), kUnnamedQueue);
     for (u32 i = 0; i < 101; ++i) fx.call(fn::debug_register_queue, 0x80100000u + 0x20 * i, 0x800B1000u + 0x10 * i);
-    EXPECT_EQ(g.get(kQueueNameCount), 100);
+    EXPECT_EQ(g.get(var::queue_name_count), 100);
     EXPECT_EQ(fx.call(fn::debug_queue_name, 0x80100000u), 0x800B1000u);
     EXPECT_EQ(fx.call(fn::debug_queue_name, 0x80100000u + 0x20 * 99), 0x800B1000u + 0x10 * 99);
     EXPECT_EQ(fx.call(fn::debug_queue_name, 0x80100000u + 0x20 * 100), kUnnamedQueue);  // the 101st was ignored
@@ -95,7 +95,7 @@ TEST_F(BandedTest, TheQueueRegistryHoldsAHundredNames) {
     fx.call(fn::debug_register_queue, 0x80100000u, 0x800B3000u);
     EXPECT_EQ(fx.call(fn::debug_queue_name, 0x80100000u), 0x800B2000u);
     fx.call(fn::debug_queues_clear);
-    EXPECT_EQ(g.get(kQueueNameCount), 0);
+    EXPECT_EQ(g.get(var::queue_name_count), 0);
     EXPECT_EQ(fx.call(fn::debug_queue_name, 0x80100000u), kUnnamedQueue);
 }
 

@@ -92,14 +92,14 @@ TEST_F(BankTest, AFramesOwnListRunsFirstAndAsksForTheSetUpAgain) {
     relocate();
     fx.call(fn::draw_frame_at_call, kBank, kCursor, 10, 20, 1.0f, 1.0f, 0u, kFrameList);
     EXPECT_TRUE(commands_are(g, kBankList, cursor(), {{0x06000000, kFrameList}}));
-    EXPECT_EQ(g.get(kWalkSetupPending), 1u);
+    EXPECT_EQ(g.get(var::walk_setup_pending), 1u);
     EXPECT_EQ(scaled.calls().size(), 1u);
 
-    g.set(kWalkSetupPending, 0u);
+    g.set(var::walk_setup_pending, 0u);
     g.write_u32(kCursor, kBankList);
     fx.call(fn::draw_frame_at, kBank, kCursor, 10, 20, 1.0f, 1.0f, 0u, 0u);
     EXPECT_EQ(cursor(), kBankList) << "without a list only the parts draw";
-    EXPECT_EQ(g.get(kWalkSetupPending), 0u);
+    EXPECT_EQ(g.get(var::walk_setup_pending), 0u);
     EXPECT_EQ(scaled.calls().size(), 2u);
 }
 
@@ -150,7 +150,7 @@ struct QuadPartTest : BankTest {
     const GuestAddr top = kGfxBuffers + GfxBuffer::kSize;
     const GuestAddr list = kGfxBuffers + kListOffset;
     QuadPartTest() {
-        g.set(kBufferInUse, buffer);
+        g.set(var::buffer_in_use, buffer);
         g.view<GfxBuffer>(buffer).set_data_top(top);
         g.write_u32(kCursor, list);
         plant_bank({{{kImage, 20, 10, 0, 0, {-4, -2, 16, -2, 16, 8, -4, 8}}}});
@@ -167,7 +167,7 @@ TEST_F(QuadPartTest, APartBecomesFourVerticesAndTwoTriangles) {
     ASSERT_GE(commands.size(), 2u);
     EXPECT_EQ(commands[commands.size() - 2], (Command{0x0400103F, top - 64}));
     EXPECT_EQ(commands.back(), (Command{0xB1000204, 0x00000406}));
-    EXPECT_EQ(g.get(kTmemImage), kImage);
+    EXPECT_EQ(g.get(var::tmem_image), kImage);
     std::vector<s16> vertices;
     for (u32 k = 0; k < 4; ++k) {
         const Vertex v = g.view<Vertex>(top - 64, k);

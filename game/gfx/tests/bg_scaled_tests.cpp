@@ -95,6 +95,36 @@ TEST_F(BgScaledTest, AStartPastTheRowsEndMovesOneRowDown) {
     EXPECT_EQ(l[3], (Command{0xFD100000 + 320 - 1, 0x80400000 + 640})) << "row 1";
 }
 
+// With the image's y origin off the frame's first row, the row the first
+// slice starts from can come out one before the image or one past its last
+// row; either is taken back into the image, so the slice is one plain load.
+TEST_F(BgScaledTest, TheFirstRowWrapsIntoTheImageBothWays) {
+    const struct {
+        const char* what;
+        u16 image_y;
+        s32 origin;
+        u16 sy;
+        u32 first_row;
+    } cases[] = {
+        {"a row before the first", 0, 16, 1024, 239},
+        {"a row past the last", 7670, 320, 700, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        set(320, 240, 0, 2, 1024, c.sy);
+        bg.set_image_y(c.image_y);
+        bg.set_image_y_start(c.origin);
+        const std::vector<Command> l = draw();
+        // The first slice: one plain load of its rows, from the wrapped row.
+        std::vector<u8> opcodes;
+        for (std::size_t i = 3; i < l.size() && (l[i].w0 >> 24) != 0xE4; ++i)
+            opcodes.push_back(static_cast<u8>(l[i].w0 >> 24));
+        EXPECT_EQ(opcodes, (std::vector<u8>{0xFD, 0xE6, 0xF4, 0xE7}));
+        ASSERT_GE(l.size(), 4u);
+        EXPECT_EQ(l[3], (Command{0xFD100000 + 320 - 1, 0x80400000u + c.first_row * 640}));
+    }
+}
+
 TEST_F(BgScaledTest, ASliceCrossingTheLastRowOnAnOddCount) {
     const BgLoadState st = g.get(var::bg_load_state);
     st.set_settimg_word(0xFD10013F);

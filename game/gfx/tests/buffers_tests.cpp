@@ -97,7 +97,7 @@ TEST(GfxRecords, TheSystemRecordsTheLibraryReadsHaveTheGamesLayout) {
                     {"timing meter table", FrameTiming::meter_table_offset, 0x80},
                     {"pad buttons held", PadState::buttons_offset, 0x00},
                     {"pad buttons pressed", PadState::pressed_offset, 0x0C}});
-    EXPECT_EQ(game::core::kFrameTiming.addr + FrameTiming::meter_table_offset, 0x8010DA90u);
+    EXPECT_EQ(game::core::var::frame_timing.addr + FrameTiming::meter_table_offset, 0x8010DA90u);
     EXPECT_EQ(PadState::kSize, 24u);
 }
 
@@ -118,18 +118,18 @@ TEST_F(GfxBufferTest, ViewsReadAndWriteTheGuestBytesAtTheGamesAddresses) {
     EXPECT_EQ(g.read_u32(second + 0x2C + 13 * 4), 0x001ADC38u);
     EXPECT_EQ(g.read_u32(second + 0x1D0), 0xF6000000u);
 
-    g.get(kCpuSegmentTable).set_base(15, 0x00400000);
+    g.get(var::cpu_segment_table).set_base(15, 0x00400000);
     EXPECT_EQ(g.read_u32(0x800FB014), 0x00400000u);
     g.view<MicrocodeEntry>(kMicrocodeTable, 1).set_data(0x800B0000);
     EXPECT_EQ(g.read_u32(0x800A9A30 + 12 + 8), 0x800B0000u);
-    g.set(kMinRetraces, 2);
+    g.set(var::min_retraces, 2);
     EXPECT_EQ(fx.bytes(0x800A8520, 4), (std::vector<u8>{2, 0, 0, 0}));
 }
 
 TEST_F(GfxBufferTest, DataIsCarvedFromTheTopUntilItWouldReachTheList) {
     const GuestAddr buffer = kGfxBuffers + GfxBuffer::kSize;
     const GuestAddr end = buffer + GfxBuffer::kSize;
-    g.set(kBufferInUse, buffer);
+    g.set(var::buffer_in_use, buffer);
     g.view<GfxBuffer>(buffer).set_data_top(end);
     const GuestAddr list = buffer + kListOffset;
 

@@ -66,13 +66,13 @@ struct WalkTest : DrawingTest {
             e.set_text(0x80200000 + 0x1000 * i);
             e.set_data(0x80210000 + 0x1000 * i);
         }
-        g.set(kFrameDesc, kDesc);
+        g.set(var::frame_desc, kDesc);
         g.view<FrameDesc>(kDesc).set_perspective_norm(kNorm);
-        g.set(kBufferInUse, kBuffer);
+        g.set(var::buffer_in_use, kBuffer);
         g.view<GfxBuffer>(kBuffer).set_data_top(kEnd);
         g.write_u32(kCursor, kStart);
-        g.set(kDrawList, kEntries);
-        g.set(kCursorMicrocode, 1u);
+        g.set(var::draw_list, kEntries);
+        g.set(var::cursor_microcode, 1u);
 
         const StripImage s = g.view<StripImage>(kStrip);
         s.set_image(0x80400000);
@@ -131,7 +131,7 @@ struct WalkTest : DrawingTest {
             e.set_kind(entries[i].first);
             e.set_record(entries[i].second);
         }
-        g.set(kDrawListCount, static_cast<s32>(entries.size()));
+        g.set(var::draw_list_count, static_cast<s32>(entries.size()));
     }
 
     StripSpriteRecord strip_sprite(u32 n) {
@@ -260,11 +260,11 @@ TEST_F(WalkTest, AnEmptyOrNegativeCountAppendsNothing) {
     strip_sprite(0);
     for (s32 count : {0, -1, -100}) {
         set_entries({{kKindStripSprite, record_at(0)}});
-        g.set(kDrawListCount, count);
-        g.set(kWalkSetupPending, 1u);
+        g.set(var::draw_list_count, count);
+        g.set(var::walk_setup_pending, 1u);
         walk();
         EXPECT_EQ(cursor(), kStart) << count;
-        EXPECT_EQ(g.get(kWalkSetupPending), 1u) << count;
+        EXPECT_EQ(g.get(var::walk_setup_pending), 1u) << count;
     }
 }
 
@@ -289,7 +289,7 @@ TEST_F(WalkTest, ObjectSpritesSwitchMicrocodeOnceAndAStripUnderAMatrixSwitchesBa
     EXPECT_TRUE(list_is(microcode_load_commands(g, 0) + rsp_setup_commands(kBuffer, false, kNorm) + sprites({}, kEnd - 8) +
                         sprites({{0x06000000, kOwnList}}, kEnd - 16) + microcode_load_commands(g, 1) +
                         rsp_setup_commands(kBuffer, true, kNorm) + strip_3d));
-    EXPECT_EQ(g.get(kCursorMicrocode), 1u);
+    EXPECT_EQ(g.get(var::cursor_microcode), 1u);
 }
 
 TEST_F(WalkTest, ObjectMatricesFollowAngleAndScale) {
@@ -350,13 +350,13 @@ TEST_F(WalkTest, ObjectSpritesLoadTheirPaletteAndNoteWhatTextureMemoryHolds) {
     ASSERT_EQ(list.size(), 12u);
     EXPECT_EQ(std::vector<Command>(list.begin() + 5, list.begin() + 8),
               (std::vector<Command>{{0xBC002C06, 0x80440000}, {0xC1000017, kPaletteLoad}, {0xBC003006, 0x80450000}}));
-    EXPECT_EQ(g.get(kTmemPalette), 0x80440000u);
-    EXPECT_EQ(g.get(kTmemImage), 0x80420800u) << "the last sprite's image";
+    EXPECT_EQ(g.get(var::tmem_palette), 0x80440000u);
+    EXPECT_EQ(g.get(var::tmem_image), 0x80420800u) << "the last sprite's image";
 
     set.set_palette(0);
     g.write_u32(kCursor, kStart);
     fx.call(fn::draw_obj_sprites, record_at(0), kCursor);
-    EXPECT_EQ(g.get(kTmemPalette), 0u);
+    EXPECT_EQ(g.get(var::tmem_palette), 0u);
     EXPECT_EQ(commands_between(g, kStart, cursor()).size(), 10u) << "no palette commands";
 }
 
@@ -375,7 +375,7 @@ TEST_F(WalkTest, FrameSpritesAppendTheirOwnListTwice) {
                          {0x06000000, kRenderModeLists + 64},
                          {0x06000000, kOwnList},
                          {0x06000000, kOwnList}}));
-    EXPECT_EQ(g.get(kWalkSetupPending), 1u);
+    EXPECT_EQ(g.get(var::walk_setup_pending), 1u);
     ASSERT_EQ(at.calls().size(), 1u);
     EXPECT_EQ(std::make_tuple(std::get<4>(at.calls()[0]), std::get<5>(at.calls()[0])), std::make_tuple(-3, 9))
         << "the position truncated toward zero";
@@ -393,7 +393,7 @@ TEST_F(WalkTest, CallbackItemsChooseTheirMicrocodeByFlags) {
     auto& select = fx.fake(fn::gfx_select_microcode);
     for (const Case& c : cases) {
         g.write_u32(kCursor, kStart);
-        g.set(kWalkSetupPending, 0u);
+        g.set(var::walk_setup_pending, 0u);
         log.clear();
         const std::size_t before = select.calls().size();
         callback(0, c.function ? kCallback : 0, c.function ? 0 : kOwnList, c.flags);
@@ -409,18 +409,18 @@ TEST_F(WalkTest, CallbackItemsChooseTheirMicrocodeByFlags) {
         } else {
             EXPECT_TRUE(list_is({{0x06000000, kOwnList}}));
         }
-        EXPECT_EQ(g.get(kWalkSetupPending), 1u);
+        EXPECT_EQ(g.get(var::walk_setup_pending), 1u);
     }
 }
 
 TEST_F(WalkTest, ACallbackItemKeepsTheSetUpFlagWhenAsked) {
     callback(0, 0, kOwnList, 0x44);
-    g.set(kWalkSetupPending, 0u);
+    g.set(var::walk_setup_pending, 0u);
     fx.call(fn::draw_callback_item, record_at(0), kCursor);
-    EXPECT_EQ(g.get(kWalkSetupPending), 0u);
+    EXPECT_EQ(g.get(var::walk_setup_pending), 0u);
     callback(0, 0, kOwnList, 0x04);
     fx.call(fn::draw_callback_item, record_at(0), kCursor);
-    EXPECT_EQ(g.get(kWalkSetupPending), 1u);
+    EXPECT_EQ(g.get(var::walk_setup_pending), 1u);
     EXPECT_TRUE(list_is({{0x06000000, kOwnList}, {0x06000000, kOwnList}}));
 }
 
@@ -434,7 +434,7 @@ TEST_F(WalkTest, ACpuCallbackItemSplitsTheList) {
 }
 
 TEST_F(WalkTest, RefusedEntriesAreSkippedAndTheWalkGoesOn) {
-    g.set(kCursorMicrocode, 0u);
+    g.set(var::cursor_microcode, 0u);
     callback(1, 0, kOwnList, 0x01);   // a list with no microcode flag
     callback(2, kCallback, 0, 0x10);  // a function with none
     strip_sprite(3);
@@ -443,8 +443,8 @@ TEST_F(WalkTest, RefusedEntriesAreSkippedAndTheWalkGoesOn) {
                  {10, record_at(0)},
                  {kKindCallback, record_at(2)},
                  {kKindStripSprite, record_at(3)}});
-    g.set(kTmemImage, 0x80400000u);
-    g.set(kTmemPalette, kPalette);
+    g.set(var::tmem_image, 0x80400000u);
+    g.set(var::tmem_palette, kPalette);
     walk();
     // Each refusal leaves the set-up due and nothing cached, so the set-up comes
     // back before every later entry and the strip loads its palette again.
@@ -454,7 +454,7 @@ TEST_F(WalkTest, RefusedEntriesAreSkippedAndTheWalkGoesOn) {
     const std::vector<Command> strip = kColours + std::vector<Command>{{0x06000000, kRenderModeLists}} +
                                        palette_load(kPalette, false) + std::vector<Command>{{0, 0x80400000 + 512}};
     EXPECT_TRUE(list_is(setup + setup + setup + setup + strip));
-    EXPECT_EQ(g.get(kWalkSetupPending), 0u);
+    EXPECT_EQ(g.get(var::walk_setup_pending), 0u);
 }
 
 TEST_F(WalkTest, StripSpritesScaleAboutTheImageCentre) {
@@ -482,7 +482,7 @@ TEST_F(WalkTest, FrameSpritesUnderAMatrixDrawCentred) {
     g.view<FrameBank>(kBank).set_format(2);
     g.view<FrameBank>(kBank).set_texel_size(1);
     set_entries({{kKindFrameSprite3d, record_at(0)}});
-    g.set(kCursorMicrocode, 1u);
+    g.set(var::cursor_microcode, 1u);
     walk();
     EXPECT_TRUE(list_is(kColours + std::vector<Command>{{0x06000000, kRenderModeLists + 64}} + palette_load(kPalette, true) +
                         std::vector<Command>{{0x01020040, kMatrix}, {0, 0x80410000}}));
@@ -518,8 +518,8 @@ struct FrameBuildTest : WalkTest {
         g.set(kDefaultFar, 1.0f);
         fx.call(fn::frame_desc_set_defaults, kDesc);
         g.view<FrameDesc>(kDesc).set_perspective_norm(kNorm);
-        g.set(kBufferIndex, 1u);
-        g.set(kMinRetraces, u8{2});
+        g.set(var::buffer_index, 1u);
+        g.set(var::min_retraces, u8{2});
         const core::FrameRecord r = g.view<core::FrameRecord>(kFrameRecord);
         r.set_framebuffer(kColorImage);
         r.set_bytes_per_pixel(2);
@@ -627,16 +627,16 @@ TEST_F(FrameBuildTest, AFrameWithOneEntryOfEachKind) {
     EXPECT_EQ(g.view<core::FrameRecord>(kFrameRecord).min_retraces(), 2);
     EXPECT_EQ(std::make_tuple(buffer().frame_record(), buffer().color_image(), buffer().busy()),
               std::make_tuple(kFrameRecord, kColorImage, 1u));
-    const CpuSegmentTable table = g.get(kCpuSegmentTable);
+    const CpuSegmentTable table = g.get(var::cpu_segment_table);
     EXPECT_EQ(std::make_tuple(table.base(13), table.base(14), table.base(15)),
               std::make_tuple(kBuffer - 0x80000000u, 0x80000000u, kColorImage - 0x80000000u));
-    EXPECT_EQ(g.get(kTaskListStart), kStart);
+    EXPECT_EQ(g.get(var::task_list_start), kStart);
 }
 
 TEST_F(FrameBuildTest, AZImageIsClearedAfterTheSetUpAndTheScreenMessageEndsTheList) {
     g.view<FrameDesc>(kDesc).set_z_image(0x80700000);
-    g.set(kDrawListCount, 0);
-    fx.call(fn::screen_message_show, kScreenMessage.addr);
+    g.set(var::draw_list_count, 0);
+    fx.call(fn::screen_message_show, var::screen_message.addr);
     auto& message =
         fx.fake(fn::gfx_draw_screen_message).will([](Guest& c, GuestAddr, GuestAddr cur) { marker(c, cur, 0xABCD); });
     build();
@@ -652,14 +652,14 @@ TEST_F(FrameBuildTest, AZImageIsClearedAfterTheSetUpAndTheScreenMessageEndsTheLi
                              kStart + 8 * static_cast<u32>(head.size() + 11),
                              {{0x06000000, 0x0D000150}, {0, 0xABCD}, {0xE9000000, 0}, {0xB8000000, 0}}));
     ASSERT_EQ(message.calls().size(), 1u);
-    EXPECT_EQ(std::get<0>(message.calls()[0]), kScreenMessage.addr);
-    EXPECT_EQ(g.get(kCpuSegmentTable).base(14), 0x00700000u);
+    EXPECT_EQ(std::get<0>(message.calls()[0]), var::screen_message.addr);
+    EXPECT_EQ(g.get(var::cpu_segment_table).base(14), 0x00700000u);
 }
 
 TEST_F(FrameBuildTest, AHaltedSystemBuildsNoListButGivesTheBufferBack) {
     strip_sprite(0);
     set_entries({{3, record_at(0)}});
-    g.set(core::kResetState, 1u);
+    g.set(core::var::reset_state, 1u);
     build();
     EXPECT_EQ(log, (std::vector<std::string>{"frame end " + hex(kTasks)}));
     EXPECT_EQ(fx.bytes(kStart, 64), std::vector<u8>(64, 0)) << "no list";
@@ -677,7 +677,7 @@ TEST_F(FrameBuildTest, ACpuCallbackSplitsTheFrameIntoTasks) {
         func_800765B0(c.rdram, c.ctx);
     });
     build();
-    const GuestAddr second = g.get(kTaskListStart);
+    const GuestAddr second = g.get(var::task_list_start);
     EXPECT_EQ(log, (std::vector<std::string>{
                        "split", "frame record", "fill", "prepare " + hex(kTasks) + " microcode 0",
                        "graphics " + hex(kTasks) + " list " + hex(kStart),
@@ -695,7 +695,7 @@ TEST_F(FrameBuildTest, ACpuCallbackSplitsTheFrameIntoTasks) {
     EXPECT_TRUE(commands_are(
         g, second, second + 16 * static_cast<u32>(setup.size()) + 24,
         setup + setup + std::vector<Command>{{0x06000000, 0x0D000180}, {0xF9000000, 3}, {0x06000000, 0x0D000150}}));
-    EXPECT_EQ(g.get(kTaskMicrocode), 1u);
+    EXPECT_EQ(g.get(var::task_microcode), 1u);
     EXPECT_EQ(g.view<FrameDesc>(kDesc).frame_record(), kFrameRecord);
 }
 

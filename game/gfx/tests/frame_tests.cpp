@@ -32,7 +32,7 @@ struct FrameTest : DrawingTest {
             e.set_data(0x80210000 + 0x1000 * i);
         }
         fx.call(fn::gfx_init, kDesc);
-        g.set(kBufferInUse, kBuffer);
+        g.set(var::buffer_in_use, kBuffer);
     }
     FrameDesc desc() const { return g.view<FrameDesc>(kDesc); }
     GfxBuffer buffer() const { return g.view<GfxBuffer>(kBuffer); }
@@ -40,8 +40,8 @@ struct FrameTest : DrawingTest {
 };
 
 TEST_F(FrameTest, StartUpGivesTheDescriptorItsDefaults) {
-    EXPECT_EQ(g.get(kFrameDesc), kDesc);
-    EXPECT_EQ(std::make_pair(g.get(kDrawList), g.get(kDrawListCount)), std::make_pair(GuestAddr{0}, 0));
+    EXPECT_EQ(g.get(var::frame_desc), kDesc);
+    EXPECT_EQ(std::make_pair(g.get(var::draw_list), g.get(var::draw_list_count)), std::make_pair(GuestAddr{0}, 0));
     const FrameDesc d = desc();
     EXPECT_EQ(fx.bytes(kDesc, 4), (std::vector<u8>{0, 0, 0, 1}));
     EXPECT_EQ(std::make_tuple(d.format(), d.texel_size(), d.width(), d.height(), d.header_half(), d.color_image(),
@@ -56,12 +56,12 @@ TEST_F(FrameTest, StartUpGivesTheDescriptorItsDefaults) {
     constexpr GuestAddr kOrtho = 0x80350000;
     fx.call(fn::mtx_ortho, kOrtho, 0.0f, 320.0f, 240.0f, 0.0f, -1.0f, 1.0f, 1.0f);
     EXPECT_EQ(fx.bytes(d.projection_addr(0), 64), fx.bytes(kOrtho, 64));
-    EXPECT_EQ(g.get(kFrameState), 0u);
-    EXPECT_EQ(g.get(kMinRetraces), 1);
-    EXPECT_EQ(fx.bytes(kStartColorA.addr, 8), (std::vector<u8>{150, 200, 250, 255, 155, 255, 55, 255}));
-    EXPECT_EQ(g.get(kViMode).fb_width(), 320);
-    EXPECT_EQ(g.get(kViMode).special_features(), 0x42u);
-    EXPECT_EQ(fx.bytes(kScreenMessage.addr, 8), std::vector<u8>(8, 0));
+    EXPECT_EQ(g.get(var::frame_state), 0u);
+    EXPECT_EQ(g.get(var::min_retraces), 1);
+    EXPECT_EQ(fx.bytes(var::start_color_a.addr, 8), (std::vector<u8>{150, 200, 250, 255, 155, 255, 55, 255}));
+    EXPECT_EQ(g.get(var::vi_mode).fb_width(), 320);
+    EXPECT_EQ(g.get(var::vi_mode).special_features(), 0x42u);
+    EXPECT_EQ(fx.bytes(var::screen_message.addr, 8), std::vector<u8>(8, 0));
 }
 
 TEST_F(FrameTest, StartUpClearsBothBuffers) {
@@ -90,7 +90,7 @@ TEST_F(FrameTest, TheHeaderSubListsOfTheDefaultDescriptor) {
     EXPECT_EQ(sub_list(b.color_image_list_addr(0), 3),
               (std::vector<Command>{sync, {0xFF000000 | 2 << 19 | 319, 0x0F000000}, end}));
     // Segments 13 to 15: the buffer, no z image, the colour image.
-    const CpuSegmentTable table = g.get(kCpuSegmentTable);
+    const CpuSegmentTable table = g.get(var::cpu_segment_table);
     EXPECT_EQ(table.base(13), kBuffer - 0x80000000u);
     EXPECT_EQ(table.base(14), 0x80000000u);
     EXPECT_EQ(table.base(15), kColorImage - 0x80000000u);
@@ -107,15 +107,15 @@ TEST_F(FrameTest, TheHeaderSubListsOfTheDefaultDescriptor) {
 }
 
 TEST_F(FrameTest, RspSetUpWithAndWithoutThe3DPart) {
-    g.set(kCursorMicrocode, 0u);
+    g.set(var::cursor_microcode, 0u);
     fx.call(fn::gfx_rsp_setup, kCursor);
     const std::vector<Command> head = {{0xE7000000, 0}, {0xBC003406, kBuffer}, {0x06000000, 0x0D0000C0}};
     const std::vector<Command> tail = {{0x06000000, 0x0D000180}, {0xBA000018, 0x0035C1A0}, {0xB9000003, 7}, {0xB900031D, 7}};
     EXPECT_TRUE(commands_are(g, kList, cursor(), head + tail));
-    EXPECT_EQ(g.get(kCpuSegmentTable).base(13), kBuffer - 0x80000000u);
+    EXPECT_EQ(g.get(var::cpu_segment_table).base(13), kBuffer - 0x80000000u);
 
     g.write_u32(kCursor, kList);
-    g.set(kCursorMicrocode, 1u);
+    g.set(var::cursor_microcode, 1u);
     desc().set_perspective_norm(0x1234);
     fx.call(fn::gfx_rsp_setup, kCursor);
     EXPECT_TRUE(commands_are(g, kList, cursor(),
@@ -134,13 +134,13 @@ TEST_F(FrameTest, RspSetUpWithAndWithoutThe3DPart) {
 }
 
 TEST_F(FrameTest, RdpSetUpAndTheZClearFollowTheZImage) {
-    g.set(kTmemImage, 0x80200000u);
-    g.set(kTmemPalette, 0x80208000u);
+    g.set(var::tmem_image, 0x80200000u);
+    g.set(var::tmem_palette, 0x80208000u);
     fx.call(fn::gfx_rdp_setup, kCursor);
     fx.call(fn::gfx_clear_zbuffer, kCursor);
     EXPECT_TRUE(commands_are(g, kList, cursor(), {{0x06000000, 0x0D000180}, {0xF9000000, 3}, {0x06000000, 0x0D000150}}))
         << "no z image: no z-image call and no clear";
-    EXPECT_EQ(std::make_pair(g.get(kTmemImage), g.get(kTmemPalette)), std::make_pair(0u, 0u));
+    EXPECT_EQ(std::make_pair(g.get(var::tmem_image), g.get(var::tmem_palette)), std::make_pair(0u, 0u));
 
     desc().set_z_image(kZ);
     g.write_u32(kCursor, kList);
@@ -163,22 +163,22 @@ TEST_F(FrameTest, RdpSetUpAndTheZClearFollowTheZImage) {
 }
 
 TEST_F(FrameTest, MicrocodeSwitchesOnlyWhenTheIndexChanges) {
-    g.set(kCursorMicrocode, 1u);
+    g.set(var::cursor_microcode, 1u);
     fx.call(fn::gfx_select_microcode, kCursor, 1u);
     EXPECT_EQ(cursor(), kList);
     auto& rsp = fx.fake(fn::gfx_rsp_setup);
     fx.call(fn::gfx_select_microcode, kCursor, 0u);
     EXPECT_TRUE(commands_are(g, kList, cursor(), {{0xB4000000, 0x80210000}, {0xAF0007FF, 0x80200000}}));
-    EXPECT_EQ(g.get(kCursorMicrocode), 0u);
+    EXPECT_EQ(g.get(var::cursor_microcode), 0u);
     EXPECT_EQ(rsp.calls(), (std::vector<std::tuple<GuestAddr>>{{kCursor}}));
 }
 
 TEST_F(FrameTest, TheScreenMessageIsPrintedAtItsCellInWhite) {
     fx.plant_string(kScreenMessageFormat, "%s");
     fx.plant_string(0x80360000, "OK");
-    g.view<ScreenMessage>(kScreenMessage.addr).set_text(0x80360000);
+    g.view<ScreenMessage>(var::screen_message.addr).set_text(0x80360000);
     auto& glyph = fx.fake(fn::dbgtext_draw_glyph);
-    fx.call(fn::gfx_draw_screen_message, kScreenMessage.addr, kCursor);
+    fx.call(fn::gfx_draw_screen_message, var::screen_message.addr, kCursor);
     ASSERT_EQ(glyph.calls().size(), 2u);
     EXPECT_EQ(std::get<1>(glyph.calls()[0]), u32{'O'});
     EXPECT_EQ(std::get<1>(glyph.calls()[1]), u32{'K'});

@@ -69,7 +69,7 @@ TEST_F(Kind8Test, TheRenderModeBranchGoesThroughTheLookup) {
 }
 
 TEST_F(Kind8Test, TheScreenMessageIsShownOnlyBetweenShowAndHide) {
-    const GuestAddr message = kScreenMessage.addr;
+    const GuestAddr message = var::screen_message.addr;
     g.write_u32(message, 0x800B0000);
     g.write_u32(message + 4, 7);
     fx.call(fn::screen_message_init, message);

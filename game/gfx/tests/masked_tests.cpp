@@ -26,7 +26,7 @@ struct MaskedTest : DrawingTest {
         fx.fake(fn::gfx_set_render_tile_pair);
 
     MaskedTest() {
-        g.set(kFrameDesc, kDesc);
+        g.set(var::frame_desc, kDesc);
         const FrameDesc d = g.view<FrameDesc>(kDesc);
         const u16 scissor[4] = {0, 0, 320, 240};
         for (u32 i = 0; i < 4; ++i) d.set_scissor(i, scissor[i]);

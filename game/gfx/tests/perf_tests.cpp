@@ -25,7 +25,7 @@ constexpr GuestAddr kBuffer = kGfxBuffers;
 constexpr u16 kStart = 0x1000, kDown = 0x0400, kCUp = 0x0008;
 
 struct PerfTest : DrawingTest {
-    core::FrameTiming timing = g.get(core::kFrameTiming);
+    core::FrameTiming timing = g.get(core::var::frame_timing);
     PerfTest() {
         NativeHooks hooks;
         hooks.hook_double_to_u64 = &velmoran::hook_double_to_u64;
@@ -69,9 +69,9 @@ TEST_F(PerfTest, TheMeterIsSwitchedOnTheSecondPad) {
             << c.shown << " " << c.held << " " << c.pressed;
         EXPECT_EQ(g.view<PerfSlot>(kPerfSlots, 3).previous(), 7u) << "the slots roll over first";
     }
-    fx.call(fn::perf_meter_set_row_10, core::kFrameTiming.addr);
+    fx.call(fn::perf_meter_set_row_10, core::var::frame_timing.addr);
     EXPECT_EQ(timing.meter_row(), 10);
-    fx.call(fn::perf_meter_set_row, core::kFrameTiming.addr, 3);
+    fx.call(fn::perf_meter_set_row, core::var::frame_timing.addr, 3);
     EXPECT_EQ(timing.meter_row(), 3);
 }
 
@@ -79,7 +79,7 @@ TEST_F(PerfTest, BarsAreDrawnOnlyWithARowAndAKnownRetracePeriod) {
     timing.set_meter_row(1);
     fx.call(fn::perf_meter_draw, 0u, kBuffer);
     EXPECT_TRUE(drawn().empty()) << "no retrace period yet";
-    g.set(core::kRetracePeriod, 0x123456789ull);
+    g.set(core::var::retrace_period, 0x123456789ull);
     timing.set_meter_row(0);
     fx.call(fn::perf_meter_draw, 0u, kBuffer);
     EXPECT_TRUE(drawn().empty()) << "row 0";

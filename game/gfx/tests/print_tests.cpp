@@ -263,6 +263,11 @@ TEST_F(PrintTest, WorkedCases) {
         {"%05s", {kStrings + 16}, {}, "   ab"},
         {"%.0f", {}, {2.5}, "3"},
         {"%.2f", {}, {0.009}, "0.00"},
+        // No digit is made for a value this far below the precision: the
+        // leading-zero skip stops at once, with what the last print left.
+        {"%.9f", {}, {0.000000001}, "0.000000001"},
+        {"%.0f", {}, {1e-20}, "0"},
+        {"%.3f", {}, {-1e-30}, "-0.000"},
         {"%.3e", {}, {12345.678}, "1.235e+04"},
         {"%g", {}, {100000.0}, "100000"},
         {"%g", {}, {1000000.0}, "1e+06"},

@@ -26,7 +26,7 @@ using LoadArgs = std::tuple<GuestAddr, GuestAddr, u32, u32, s32, s32>;
 
 struct ScaledTest : DrawingTest {
     ScaledTest() {
-        g.set(kFrameDesc, kDesc);
+        g.set(var::frame_desc, kDesc);
         set_scissor(0, 0, 320, 240);
     }
     void set_scissor(u16 l, u16 t, u16 r, u16 b) {

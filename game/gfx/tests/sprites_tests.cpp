@@ -78,7 +78,7 @@ TEST_F(SpritesTest, ACopyDrawWritesItsBackgroundBehindABranch) {
 TEST_F(SpritesTest, ACopyDrawOfAColourIndexedImageLoadsItsPaletteEveryTime) {
     r.set_format(2);
     r.set_size(1);
-    g.set(kTmemPalette, kPalette);
+    g.set(var::tmem_palette, kPalette);
     for (int round = 0; round < 2; ++round) {
         const GuestAddr start = cursor();
         fx.call(fn::sprite_bg_build, kRecord, kCursor);
@@ -157,7 +157,7 @@ struct QuadTest : SpritesTest {
     const GuestAddr buffer = kGfxBuffers;
     const GuestAddr top = kGfxBuffers + GfxBuffer::kSize;
     QuadTest() {
-        g.set(kBufferInUse, buffer);
+        g.set(var::buffer_in_use, buffer);
         g.view<GfxBuffer>(buffer).set_data_top(top);
         g.write_u32(kCursor, buffer + kListOffset);
     }

@@ -28,7 +28,7 @@ struct StripFxTest : DrawingTest {
     game::testing::Fake<f32(f32)>& sine = fx.fake(fn::sin_float).will([](Guest&, f32 phase) { return phase; });
 
     StripFxTest() {
-        g.set(kFrameDesc, kDesc);
+        g.set(var::frame_desc, kDesc);
         g.view<FrameDesc>(kDesc).set_width(320);
         g.view<FrameDesc>(kDesc).set_height(240);
         g.set(kStripFxStep, 0.25f);

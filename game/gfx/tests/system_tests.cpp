@@ -71,7 +71,7 @@ TEST_F(SystemTest, StackCheckOfEveryStackWalksTheRegisteredList) {
     const GuestAddr a = plant_stack(g, 0x80220000, kStack, kStack + 0x100, 0x40, 16);
     const GuestAddr b = plant_stack(g, 0x80220040, kStack + 0x100, kStack + 0x200, 0x40, 16);
     g.view<StackRecord>(a).set_next(b);
-    g.set(kStackListHead, a);
+    g.set(var::stack_list_head, a);
     EXPECT_EQ(fx.call(fn::stack_check, 0u), 0u);
     g.write_u32(kStack + 0x100, 0);  // the second stack overflowed
     EXPECT_EQ(fx.call(fn::stack_check, 0u), 1u);
@@ -93,8 +93,8 @@ TEST_F(SystemTest, ControllersLeftUndetectedAreFoundByQuery) {
         const u16 types[] = {0x0005, 0x0005, 0x0005, 0x0000};
         const u8 errors[] = {0, 4, 0, 8};
         for (u32 i = 0; i < 4; ++i) {
-            g.view<ContStatus>(statuses, i).set_type(types[i]);
-            g.view<ContStatus>(statuses, i).set_error(errors[i]);
+            g.view<os::ContStatus>(statuses, i).set_type(types[i]);
+            g.view<os::ContStatus>(statuses, i).set_error(errors[i]);
         }
     });
     g.write_u8(kPattern, 0x42);
@@ -166,20 +166,20 @@ TEST_F(SystemTest, ThePiHandleIsSetUpAndLinkedOnce) {
     enter_bridge(tidewright::kOsNoopDisableInterruptsVram, tidewright::os_noop_disable_interrupts);
     enter_bridge(tidewright::kOsNoopRestoreInterruptsVram, tidewright::os_noop_restore_interrupts);
     fx.plant_bytes(kPiHandleA6000000, std::vector<u8>(os::PiHandle::kSize, 0xAB));
-    g.set(kPiHandleList, 0x80110000);
+    g.set(var::pi_handle_list, 0x80110000);
     EXPECT_EQ(fx.call(fn::pi_handle_init_a6000000), 0x801101D0u);
     const std::vector<u8> expected_head = {0x80, 0x11, 0x00, 0x00, 1, 0x40, 7, 2, 7, 0,
                                            0xAB, 0xAB, 0xA6, 0,    0, 0,    0, 0, 0, 0};
     EXPECT_EQ(fx.bytes(kPiHandleA6000000, 20), expected_head);
     EXPECT_EQ(fx.bytes(kPiHandleA6000000 + 0x14, 96), std::vector<u8>(96, 0));
-    EXPECT_EQ(g.get(kPiHandleList), 0x801101D0u);
+    EXPECT_EQ(g.get(var::pi_handle_list), 0x801101D0u);
 
     const std::vector<u8> before = fx.bytes(kPiHandleA6000000, os::PiHandle::kSize);
-    g.set(kPiHandleList, 0x80110100);
+    g.set(var::pi_handle_list, 0x80110100);
     auto& zero = fx.fake(fn::zero_bytes);
     EXPECT_EQ(fx.call(fn::pi_handle_init_a6000000), 0x801101D0u);
     EXPECT_EQ(fx.bytes(kPiHandleA6000000, os::PiHandle::kSize), before);
-    EXPECT_EQ(g.get(kPiHandleList), 0x80110100u);
+    EXPECT_EQ(g.get(var::pi_handle_list), 0x80110100u);
     EXPECT_EQ(zero.call_count(), 0u);
 }
 

@@ -27,11 +27,11 @@ struct TexturesTest : DrawingTest {
 };
 
 TEST_F(TexturesTest, BlockLoadsGoThroughTile7In16BitUnits) {
-    g.set(kTmemPalette, kPalette);
+    g.set(var::tmem_palette, kPalette);
     // 64 x 32 16-bit: 16 words per row, 2048 units; the dxt comes from the table.
     fx.call(fn::gfx_load_block_at, kCursor, kImage, 2u, 64, 32, 0u);
     EXPECT_TRUE(appended({{0xFD100000, kImage}, {0xF5100000, 0x07000000}, {0xE6000000, 0}, {0xF3000000, 0x077FF080}}));
-    EXPECT_EQ(g.get(kTmemPalette), kPalette);  // exactly 2048 units keep the palette
+    EXPECT_EQ(g.get(var::tmem_palette), kPalette);  // exactly 2048 units keep the palette
 
     // 8-bit, 320 wide: 40 words per row, dxt (40 + 2047) / 40 = 52; one row is 160 units.
     fx.call(fn::gfx_load_block_at, kCursor, kImage, 1u, 320, 1, 0x123u);
@@ -41,7 +41,7 @@ TEST_F(TexturesTest, BlockLoadsGoThroughTile7In16BitUnits) {
     g.write_u16(kDxtTable + 2 * 5, 0x0ABC);
     fx.call(fn::gfx_load_block, kCursor, kImage, 0u, 80, 150);
     EXPECT_TRUE(appended({{0xFD100000, kImage}, {0xF5100000, 0x07000000}, {0xE6000000, 0}, {0xF3000000, 0x077FFABC}}));
-    EXPECT_EQ(g.get(kTmemPalette), 0u);
+    EXPECT_EQ(g.get(var::tmem_palette), 0u);
 }
 
 TEST_F(TexturesTest, LoadsPassThroughTheLookup) {
@@ -67,7 +67,7 @@ TEST_F(TexturesTest, ACachedImageAppendsNothingUntilAPaletteLoadForgetsIt) {
         {0xF5500400, 0x00280200}, {0xF2000000, 0x0001C01C}};  // 8 x 8 colour-indexed 16-bit, palette 2
     fx.call(fn::gfx_load_texture_if_changed, kCursor, kImage, 2u, 2u, 8, 8, 2u);
     EXPECT_TRUE(appended(load));
-    EXPECT_EQ(g.get(kTmemImage), kImage);
+    EXPECT_EQ(g.get(var::tmem_image), kImage);
     fx.call(fn::gfx_load_texture_if_changed, kCursor, kImage, 2u, 2u, 8, 8, 2u);
     EXPECT_TRUE(appended({}));
 
@@ -78,18 +78,18 @@ TEST_F(TexturesTest, ACachedImageAppendsNothingUntilAPaletteLoadForgetsIt) {
                           {0xE6000000, 0},
                           {0xF0000000, 0x073FC000},
                           {0xE7000000, 0}}));
-    EXPECT_EQ(g.get(kTmemPalette), kPalette);
-    EXPECT_EQ(g.get(kTmemImage), 0u);
+    EXPECT_EQ(g.get(var::tmem_palette), kPalette);
+    EXPECT_EQ(g.get(var::tmem_image), 0u);
     fx.call(fn::gfx_load_texture_if_changed, kCursor, kImage, 2u, 2u, 8, 8, 2u);
     EXPECT_TRUE(appended(load));
 }
 
 TEST_F(TexturesTest, PaletteLoadsHappenOnlyForANewPaletteOfAColourIndexedImage) {
-    g.set(kTmemImage, kImage);
+    g.set(var::tmem_image, kImage);
     fx.call(fn::load_palette_if_changed, kCursor, 0u, 1u, kPalette);  // RGBA has no palette
     EXPECT_TRUE(appended({}));
-    EXPECT_EQ(g.get(kTmemImage), kImage);
-    EXPECT_EQ(g.get(kTmemPalette), 0u);
+    EXPECT_EQ(g.get(var::tmem_image), kImage);
+    EXPECT_EQ(g.get(var::tmem_palette), 0u);
 
     fx.call(fn::load_palette_if_changed, kCursor, 2u, 0u, kPalette);  // 16 colours
     EXPECT_TRUE(appended({{0xFD100000, kPalette},
@@ -105,7 +105,7 @@ TEST_F(TexturesTest, PaletteLoadsHappenOnlyForANewPaletteOfAColourIndexedImage) 
     fx.call(fn::load_palette_colours_if_changed, kCursor, 0u, 16);
     fx.call(fn::load_palette_colours_if_changed, kCursor, kPalette, 16);
     EXPECT_TRUE(appended({}));
-    g.set(kTmemImage, kImage);
+    g.set(var::tmem_image, kImage);
     fx.call(fn::load_palette_colours_if_changed, kCursor, kPalette + 0x200, 100);
     EXPECT_TRUE(appended({{0xFD100000, kPalette + 0x200},
                           {0xE8000000, 0},
@@ -113,8 +113,8 @@ TEST_F(TexturesTest, PaletteLoadsHappenOnlyForANewPaletteOfAColourIndexedImage) 
                           {0xE6000000, 0},
                           {0xF0000000, 0x07000000 | 99u << 14},
                           {0xE7000000, 0}}));
-    EXPECT_EQ(g.get(kTmemPalette), kPalette + 0x200);
-    EXPECT_EQ(g.get(kTmemImage), 0u);
+    EXPECT_EQ(g.get(var::tmem_palette), kPalette + 0x200);
+    EXPECT_EQ(g.get(var::tmem_image), 0u);
 }
 
 TEST_F(TexturesTest, ModeListsAreCalledWithTheirTlutMode) {

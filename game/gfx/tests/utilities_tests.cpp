@@ -22,7 +22,7 @@ Command fill(u32 ulx, u32 uly, u32 lrx, u32 lry) { return {0xF6000000u | lrx << 
 
 struct UtilitiesTest : DrawingTest {
     UtilitiesTest() {
-        g.set(kFrameDesc, kDesc);
+        g.set(var::frame_desc, kDesc);
         g.view<FrameDesc>(kDesc).set_width(320);
         g.view<FrameDesc>(kDesc).set_height(240);
     }

@@ -86,7 +86,7 @@ struct GuestWorld {
         }
         m.set_active(m.active_list_addr());
         m.set_frame_function(fn::objects_per_frame_pass.vram);
-        g.set(kHookRecord, kHooks);
+        g.set(var::hook_record, kHooks);
         g.write_u32(kUpdateSteps, fn::object_update_if_running.vram);
         g.write_u32(kUpdateSteps + 4, fn::object_update_if_running.vram);
         g.write_u32(kClosingSteps, fn::object_move_if_running.vram);
@@ -94,7 +94,7 @@ struct GuestWorld {
         g.write_u32(kDrawFunctions, kDrawVram);
 
         const core::PerspectiveView cam = g.view<core::PerspectiveView>(core::kPerspectiveViews);
-        g.get(core::kGameState).set_pview(cam.addr());
+        g.get(core::var::game_state).set_pview(cam.addr());
         cam.set_tan_half_fov(1.0f);
         cam.set_eye(2, 500.0f);
         g.set(engine::kOffsetWidthFactor, 1.0f);
@@ -126,7 +126,7 @@ struct GuestWorld {
                 g.call(fn::object_attach_child, kObjects + GameObject::kSize * (2 * (i - kRoots)), o.addr());
             }
         }
-        g.set(kDrawOrderDirty, u8{1});
+        g.set(var::draw_order_dirty, u8{1});
     }
     void frame() {
         g.call(fn::manager_frame_update, kManagerAddr);
@@ -207,7 +207,7 @@ void BM_ObjectFrame(benchmark::State& state) {
     GuestWorld guest;
     HostWorld host;
     guest.frame();
-    if (guest.g.get(gfx::kDrawListCount) != static_cast<s32>(kRoots + kChildren)) {
+    if (guest.g.get(gfx::var::draw_list_count) != static_cast<s32>(kRoots + kChildren)) {
         state.SkipWithError("the frame did not draw every object");
         return;
     }

@@ -14,17 +14,25 @@ namespace game::objects {
 
 namespace {
 
-SlotList collision_list(Guest& g, u32 n) { return g.view<SlotList>(g.get(kObjectManager).collision(n)); }
+SlotList collision_list(Guest& g, u32 n) { return g.view<SlotList>(g.get(var::object_manager).collision(n)); }
 
 engine::CollisionRecord record_of(Guest& g, GuestAddr obj) {
     return g.view<engine::CollisionRecord>(g.view<engine::CollisionBody>(g.view<GameObject>(obj).body()).record());
 }
 
+// Enters the object into list n and marks it listed only when the list took
+// it: a full list refuses, and a mark without an entry would keep the object
+// out of that list until it is disabled and enabled again.
+void enter(Guest& g, const engine::CollisionRecord& r, GuestAddr obj, u32 n) {
+    const s16 before = collision_list(g, n).count();
+    g.call(fn::collision_list_add, n, obj);
+    if (collision_list(g, n).count() != before) r.set_in_list(n, 1);
+}
+
 void list_add(Guest& g, GuestAddr obj, u32 n) {
     const engine::CollisionRecord r = record_of(g, obj);
     if (r.in_list(n) != 0) return;
-    g.call(fn::collision_list_add, n, obj);
-    r.set_in_list(n, 1);
+    enter(g, r, obj, n);
 }
 
 void list_remove(Guest& g, GuestAddr obj, u32 n) {
@@ -117,10 +125,7 @@ static void object_collision_enable(Guest& g, GuestAddr obj) {
     if (rec == 0) return;
     const engine::CollisionRecord r = g.view<engine::CollisionRecord>(rec);
     if (r.box_active() != 0) g.call(fn::object_collision_lists_restore, obj);
-    if (r.is_carrier() != 0 && r.in_list(kCarrierList) == 0) {
-        g.call(fn::collision_list_add, kCarrierList, obj);
-        r.set_in_list(kCarrierList, 1);
-    }
+    if (r.is_carrier() != 0 && r.in_list(kCarrierList) == 0) enter(g, r, obj, kCarrierList);
 }
 GAME_ENTRY(8005FDC4, object_collision_enable)
 

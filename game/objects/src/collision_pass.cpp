@@ -267,7 +267,7 @@ GAME_ENTRY(80060A90, object_collision_scan)
 // and counts it down. A tester without a body (dropped by an earlier
 // response) is skipped, where the game read its body at address 0.
 static void object_collision_pass(Guest& g, GuestAddr entries, s16 count) {
-    const GuestAddr candidates = g.get(kObjectManager).collision(1);
+    const GuestAddr candidates = g.get(var::object_manager).collision(1);
     GuestFrame frame(g, kPassFrameSize);
     const ContactRecord p = g.view<ContactRecord>(frame.at(kPassRecordAt));
     s32 visited = 0;

@@ -31,7 +31,7 @@ namespace {
 void fail(Guest& g, s32 line) { g.call(core::fn::game_assert_fail, kObjectsAssertFile, line); }
 
 void count_blocks(Guest& g, s16 delta) {
-    const GuestAddr counter = g.get(kObjectManager).blocks().counter_ptr();
+    const GuestAddr counter = g.get(var::object_manager).blocks().counter_ptr();
     g.write_u16(counter, static_cast<u16>(g.read_s16(counter) + delta));
 }
 
@@ -61,7 +61,7 @@ GAME_ENTRY(80043A14, object_block_is_free)
 
 static GuestAddr object_block_take_free(Guest& g) {
     const GuestAddr block =
-        g.call(fn::slot_list_find, g.get(kObjectManager).blocks_addr(), fn::object_block_is_free.vram, 0u);
+        g.call(fn::slot_list_find, g.get(var::object_manager).blocks_addr(), fn::object_block_is_free.vram, 0u);
     if (block == 0) return 0;
     g.call(fn::object_header_clear, block);
     g.view<GameObject>(block).set_block_state(kBlockInUse);
@@ -90,7 +90,7 @@ static u32 object_queue_destroy(Guest& g, GuestAddr obj) {
     if (o.parent() != 0) g.call(fn::object_detach_child, obj);
     else if (o.list_index() != kNoIndex) g.call(fn::object_remove_from_active, obj);
     g.call(fn::object_collision_disable, obj);
-    if (g.call(fn::object_list_push, g.get(kObjectManager).doomed_addr(), obj) == static_cast<u32>(kNoIndex))
+    if (g.call(fn::object_list_push, g.get(var::object_manager).doomed_addr(), obj) == static_cast<u32>(kNoIndex))
         return fail(g, kDestroyPushLine), 0;
     o.set_status(kStatusDoomed);
     o.set_delete_countdown(kDeleteCountdown);
@@ -119,7 +119,7 @@ GAME_ENTRY(80045B2C, object_block_take)
 
 static void object_teardown(Guest& g, GuestAddr obj) {
     const GameObject o = g.view<GameObject>(obj);
-    if (id_type(o.id()) == kPlayerType) g.get(kObjectManager).set_player(0);
+    if (id_type(o.id()) == kPlayerType) g.get(var::object_manager).set_player(0);
     if (o.render_kind() != kRenderKindNone) g.call(fn::object_render_record_free, obj);
     if (o.body() != 0) g.call(engine::fn::object_collision_body_free, obj);
     if (o.work() != 0) g.call(fn::object_free_work_area, obj);
@@ -135,7 +135,7 @@ static void object_release(Guest& g, GuestAddr obj) {
     } else if (o.pool_slot() != kPoolSlotUnclaimed) {
         g.call(fn::instance_pool_entry_release, obj);
     }
-    g.set(kDrawOrderDirty, 1);
+    g.set(var::draw_order_dirty, 1);
 }
 GAME_ENTRY(80045BD8, object_release)
 
@@ -217,7 +217,7 @@ static u32 object_init_core(Guest& g, GuestAddr obj, u32 id, u32 x_bits, u32 y_b
         if (stage.offscreen_pass() != kOffscreenPassWithoutDefault) o.set_offscreen_callback(kDefaultOffscreenCallback);
     }
     o.set_seen_on_screen(0);
-    g.set(kDrawOrderDirty, 1);
+    g.set(var::draw_order_dirty, 1);
     return 1;
 }
 GAME_ENTRY(80045CAC, object_init_core)
@@ -235,7 +235,7 @@ static u32 object_init_full(Guest& g, GuestAddr obj, u32 id, u32 x_bits, u32 y_b
     }
     if (o.wants_body() != 0 && g.call(engine::fn::object_collision_body_create, obj) == 0) return 0;
     if (o.render_kind() != kRenderKindNone && g.call(fn::object_render_record_create, obj) == 0) return 0;
-    if (id_type(id) == kPlayerType) g.get(kObjectManager).set_player(obj);
+    if (id_type(id) == kPlayerType) g.get(var::object_manager).set_player(obj);
     return 1;
 }
 GAME_ENTRY(80046014, object_init_full)

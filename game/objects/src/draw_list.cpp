@@ -62,8 +62,8 @@ static void objects_build_draw_list(Guest& g, GuestAddr order) {
         entry.set_kind(record != 0 ? g.read_u8(kRecordKinds + g.view<GameObject>(obj).render_kind()) : 0);
         entry.set_record(record);
     }
-    g.set(gfx::kDrawList, core::kDrawBuffer);
-    g.set(gfx::kDrawListCount, i);
+    g.set(gfx::var::draw_list, core::kDrawBuffer);
+    g.set(gfx::var::draw_list_count, i);
 }
 GAME_ENTRY(8005F7D8, objects_build_draw_list)
 
@@ -84,7 +84,7 @@ static void draw_pools_init(Guest& g, GuestAddr game_state) {
     g.view<core::GameState>(game_state).set_frame_parity(0);
     g.call(fn::draw_banks_select, game_state);
     g.call(fn::draw_pools_reset_banks);
-    g.set(kDrawOrderDirty, 1);
+    g.set(var::draw_order_dirty, 1);
 }
 GAME_ENTRY(8005F930, draw_pools_init)
 

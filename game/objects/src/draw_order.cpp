@@ -62,14 +62,14 @@ static void objects_flatten_into(Guest& g, GuestAddr dest, GuestAddr entries, s1
 GAME_ENTRY(80045144, objects_flatten_into)
 
 static void draw_order_rebuild(Guest& g, GuestAddr manager) {
-    if (g.get(kDrawOrderDirty) == 0) return;
+    if (g.get(var::draw_order_dirty) == 0) return;
     const ObjectManager m = g.view<ObjectManager>(manager);
     const SlotList order = m.draw_order();
     order.set_count(0);
     const SlotList active = g.view<SlotList>(m.active());
     g.call(fn::objects_flatten_into, m.draw_order_addr(), active.entries(), active.count());
     g.call(fn::objects_depth_sort, order.entries(), static_cast<s32>(order.count()));
-    g.set(kDrawOrderDirty, 0);
+    g.set(var::draw_order_dirty, 0);
 }
 GAME_ENTRY(800451F0, draw_order_rebuild)
 

@@ -38,7 +38,7 @@ f32 anchor_offset(Guest& g, GuestAddr extent, GuestAddr scale) { return g.call(f
 // depth: the view depth's perspective is undone.
 static void object_place_in_view(Guest& g, GuestAddr obj, f32 sx, f32 sy) {
     const engine::ViewRecord v = current_view(g);
-    const core::PerspectiveView cam = g.view<core::PerspectiveView>(g.get(core::kGameState).pview());
+    const core::PerspectiveView cam = g.view<core::PerspectiveView>(g.get(core::var::game_state).pview());
     const f32 z = v.centre(2);
     const f32 k = kHalfScreenHeight / cam.tan_half_fov();
     const f32 f = k / ((g.call(gfx::fn::floor_float, z) - cam.eye(2)) + k);

@@ -23,7 +23,7 @@ static void object_drop_render_record(Guest& g, GuestAddr obj) {
     if (o.render() != 0) g.call(fn::object_render_record_free, obj);
     o.set_render_kind(kRenderKindNone);
     o.set_release(fn::object_release.vram);
-    g.set(kDrawOrderDirty, 1);
+    g.set(var::draw_order_dirty, 1);
 }
 GAME_ENTRY(8005C9A8, object_drop_render_record)
 
@@ -92,7 +92,7 @@ static void draw_banks_select(Guest& g, GuestAddr game_state) {
 GAME_ENTRY(8005DAE4, draw_banks_select)
 
 static void draw_banks_flip(Guest& g) {
-    const core::GameState s = g.get(core::kGameState);
+    const core::GameState s = g.get(core::var::game_state);
     u8 bank = static_cast<u8>(s.frame_parity() + 1);
     if (bank == 2) bank = 0;
     s.set_frame_parity(bank);

@@ -10,7 +10,7 @@ namespace game::objects {
 
 namespace {
 FrameTable table_of(const Guest& g, const GameObject& o) { return g.view<FrameTable>(o.anim_table()); }
-u32 frame_counter(const Guest& g) { return g.get(core::kGameState).frame_counter(); }
+u32 frame_counter(const Guest& g) { return g.get(core::var::game_state).frame_counter(); }
 }  // namespace
 
 static u32 frame_stepper_stop(Guest& g, GuestAddr obj) {

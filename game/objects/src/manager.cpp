@@ -1,5 +1,7 @@
 #include "game/objects/manager.h"
 
+#include <vector>
+
 #include "game/core/fault.h"
 #include "game/objects/collision.h"
 #include "game/objects/draw_order.h"
@@ -31,9 +33,20 @@ void walk_active(Guest& g, GuestAddr active, GuestAddr walk, GuestAddr function)
     g.call(fn::slot_list_apply, list.entries(), list.count(), walk, function);
 }
 
+// The ordinary objects waiting in the pending ring: those a walk with
+// object_promote_pending takes out.
+std::vector<GuestAddr> ordinary_pending(Guest& g, const SlotList& pending) {
+    std::vector<GuestAddr> out;
+    for (s32 i = 0; i < pending.capacity(); ++i) {
+        const u32 e = g.read_u32(pending.entries() + 4u * static_cast<u32>(i));
+        if (e > kReservedEntry && id_kind(g.view<GameObject>(e).id()) == kIdKindOrdinary) out.push_back(e);
+    }
+    return out;
+}
+
 // Calls one of the hook record's optional functions.
 void call_hook(Guest& g, u32 offset, u32 arg) {
-    const GuestAddr hook = g.read_u32(g.get(kHookRecord) + offset);
+    const GuestAddr hook = g.read_u32(g.get(var::hook_record) + offset);
     if (hook != 0) g.call_address<void(u32)>(hook, arg);
 }
 
@@ -64,7 +77,7 @@ GAME_ENTRY(800442E0, pending_ring_rewind)
 static void object_promote_pending(Guest& g, GuestAddr obj) {
     const GameObject o = g.view<GameObject>(obj);
     if (id_kind(o.id()) != kIdKindOrdinary) return;
-    promote_from_pending(g, g.get(kObjectManager), obj, o.list_index());
+    promote_from_pending(g, g.get(var::object_manager), obj, o.list_index());
 }
 GAME_ENTRY(800442F0, object_promote_pending)
 
@@ -101,7 +114,7 @@ static void delete_countdown_step(Guest& g, GuestAddr obj) {
         return;
     }
     o.set_delete_countdown(0);
-    const GuestAddr head = g.call(fn::object_list_pop, g.get(kObjectManager).doomed_addr());
+    const GuestAddr head = g.call(fn::object_list_pop, g.get(var::object_manager).doomed_addr());
     if (head == 0) return fail(g, kCountdownPopLine);
     g.view<GameObject>(head).set_list_state(kUnlisted);
     g.call(fn::object_release_tree, head);
@@ -130,7 +143,7 @@ static void objects_per_frame_pass(Guest& g, GuestAddr manager) {
     g.call(fn::object_collision_pass, collide.entries(), collide.count());
     g.call(fn::carrier_pass, carriers.entries(), carriers.count());
     if (g.call(fn::object_get_player) != 0) call_hook(g, kHookPlayerOffset, 0);
-    const GuestAddr frame_hook = g.read_u32(g.get(kHookRecord) + kHookFrameOffset);
+    const GuestAddr frame_hook = g.read_u32(g.get(var::hook_record) + kHookFrameOffset);
     if (frame_hook != 0) g.call_address<void()>(frame_hook);
     call_hook(g, kHookActiveListOffset, active);
     walk_active(g, active, pre, g.read_u32(kUpdateSteps + 4 * paused));
@@ -162,12 +175,17 @@ static u32 manager_flush_pending(Guest& g, GuestAddr manager) {
     if (g.get(kFlushHookFirst) != 0) g.call_address<void()>(g.get(kFlushHookFirst));
     if (g.get(kFlushHookSecond) != 0) g.call_address<void()>(g.get(kFlushHookSecond));
     const SlotList pending = g.view<ObjectManager>(manager).pending();
-    // Only ordinary objects are promoted here: while the ring holds another
-    // kind, a walk promotes nothing, and walking again would never end.
+    // Walks until no ordinary object is pending: a first update during a walk
+    // may create one at an entry the walk has passed. Other kinds are never
+    // promoted here, and a walk that promoted none of the waiting objects
+    // would promote nothing the next time either: walking again would never end.
     while (pending.count() != 0) {
-        const s16 before = pending.count();
+        const std::vector<GuestAddr> waiting = ordinary_pending(g, pending);
+        if (waiting.empty()) break;
         g.call(fn::slot_list_for_each, g.view<ObjectManager>(manager).pending_addr(), fn::object_promote_pending.vram);
-        if (pending.count() == before) break;
+        bool promoted = false;
+        for (const GuestAddr obj : waiting) promoted = promoted || g.view<GameObject>(obj).list_state() != kPending;
+        if (!promoted) break;
     }
     g.call(fn::manager_promote_detached, manager);
     return 1;
@@ -181,15 +199,15 @@ static u32 manager_step_phased(Guest& g, GuestAddr manager) {
         return 0;
     }
     g.call_address<void(u32)>(m.frame_function(), manager);
-    const u32 phase = g.get(kPhase);
-    g.set(kPhaseResult, g.call_address<u32(u32)>(g.read_u32(kPhaseRoutines + 4 * phase), manager));
+    const u32 phase = g.get(var::phase);
+    g.set(var::phase_result, g.call_address<u32(u32)>(g.read_u32(kPhaseRoutines + 4 * phase), manager));
     g.call(fn::draw_order_rebuild, manager);
-    if (g.get(kPhaseResult) == 0) return 0;
+    if (g.get(var::phase_result) == 0) return 0;
     if (phase + 1 < 2) {
-        g.set(kPhase, phase + 1);
+        g.set(var::phase, phase + 1);
         return 0;
     }
-    g.set(kPhase, 0u);
+    g.set(var::phase, 0u);
     g.call(fn::pending_ring_rewind, manager);
     return 1;
 }

@@ -14,7 +14,7 @@ namespace {
 
 void fail(Guest& g, s32 line) { g.call(core::fn::game_assert_fail, kObjectsAssertFile, line); }
 
-SlotList active_list(Guest& g) { return g.view<SlotList>(g.get(kObjectManager).active()); }
+SlotList active_list(Guest& g) { return g.view<SlotList>(g.get(var::object_manager).active()); }
 
 }  // namespace
 
@@ -33,7 +33,7 @@ static s32 object_list_entry_index(Guest& g, GuestAddr list_addr, u32 id) {
     const SlotList list = g.view<SlotList>(list_addr);
     const auto entry = [&](s32 i) { return g.read_u32(list.entries() + 4u * static_cast<u32>(i)); };
     if (id_type(id) == kPlayerType) {
-        if (entry(kPlayerEntry) == kReservedEntry) g.set(kDrawOrderDirty, u8{1});
+        if (entry(kPlayerEntry) == kReservedEntry) g.set(var::draw_order_dirty, u8{1});
         return kPlayerEntry;
     }
     if (id_kind(id) == kIdKindFixedPlace) {
@@ -82,7 +82,7 @@ static u32 object_list_mark_unlisted(Guest& g, GuestAddr obj) {
     }
     o.set_list_index(static_cast<s16>(kNoIndex));
     o.set_list_state(kUnlisted);
-    g.set(kDrawOrderDirty, u8{1});
+    g.set(var::draw_order_dirty, u8{1});
     return 1;
 }
 GAME_ENTRY(80043C94, object_list_mark_unlisted)
@@ -96,7 +96,7 @@ static void object_list_take_at(Guest& g, GuestAddr list, s16 index) {
 GAME_ENTRY(80043D0C, object_list_take_at)
 
 static u32 object_list_push(Guest& g, GuestAddr ring, GuestAddr obj) {
-    if (!is_valid_object_address(obj) || ring == g.get(kObjectManager).active()) return 0;
+    if (!is_valid_object_address(obj) || ring == g.get(var::object_manager).active()) return 0;
     const GameObject o = g.view<GameObject>(obj);
     if (o.list_index() != kNoIndex) return 0;
     const s32 index = g.call(fn::slot_list_push, ring, obj);
@@ -129,7 +129,7 @@ static void object_list_enter_active(Guest& g, GuestAddr obj) {
         return;
     }
     g.call(fn::object_collision_enable, obj);
-    const GuestAddr list = g.get(kObjectManager).active();
+    const GuestAddr list = g.get(var::object_manager).active();
     const s32 index = g.call(fn::object_list_entry_index, list, o.id());
     g.call(fn::object_list_store_at, list, static_cast<s16>(index), obj);
     o.set_list_state(kActive);
@@ -141,7 +141,7 @@ static u32 object_list_enter_pending(Guest& g, GuestAddr obj) {
         fail(g, 957);
         return 1;
     }
-    if (g.call(fn::object_list_push, g.get(kObjectManager).pending_addr(), obj) != 1) {
+    if (g.call(fn::object_list_push, g.get(var::object_manager).pending_addr(), obj) != 1) {
         fail(g, 969);
         return 1;
     }
@@ -163,7 +163,7 @@ static u32 object_list_enter_detached(Guest& g, GuestAddr obj) {
         fail(g, 1104);
         return 1;
     }
-    if (g.call(fn::object_list_push, g.get(kObjectManager).detached_addr(), obj) != 1) {
+    if (g.call(fn::object_list_push, g.get(var::object_manager).detached_addr(), obj) != 1) {
         fail(g, 1115);
         return 1;
     }
@@ -202,12 +202,12 @@ static s32 object_suspend(Guest& g, GuestAddr obj) {
     }
     g.call(fn::object_freeze_tree, obj);
     if (g.view<GameObject>(obj).list_index() != kNoIndex) g.call(fn::object_remove_from_active, obj);
-    return g.call(fn::slot_list_push, g.get(kObjectManager).suspended_addr(), obj);
+    return g.call(fn::slot_list_push, g.get(var::object_manager).suspended_addr(), obj);
 }
 GAME_ENTRY(80044D2C, object_suspend)
 
 static GuestAddr object_resume_last(Guest& g) {
-    const GuestAddr obj = g.call(fn::slot_list_unpush, g.get(kObjectManager).suspended_addr());
+    const GuestAddr obj = g.call(fn::slot_list_unpush, g.get(var::object_manager).suspended_addr());
     if (obj == 0) return 0;
     g.call(fn::object_unfreeze_tree, obj);
     g.call(fn::object_list_enter_active, obj);

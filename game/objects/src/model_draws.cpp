@@ -19,7 +19,7 @@ namespace {
 
 // The record of the object's frame slot in this bank's pool of the kind.
 GuestAddr pool_record(Guest& g, u8 kind, u32 size, s32 slot) {
-    return g.get(core::kGameState).kind_draw_pools(kind) + size * static_cast<u32>(slot);
+    return g.get(core::var::game_state).kind_draw_pools(kind) + size * static_cast<u32>(slot);
 }
 
 // A record of the kind-4 pool must be a cached address inside the memory the console has.

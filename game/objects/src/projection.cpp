@@ -20,7 +20,7 @@ namespace {
 constexpr f32 kHalfScreenHeight = 120.0f;
 constexpr u32 kAxisX = 0;
 
-core::PerspectiveView camera(const Guest& g) { return g.view<core::PerspectiveView>(g.get(core::kGameState).pview()); }
+core::PerspectiveView camera(const Guest& g) { return g.view<core::PerspectiveView>(g.get(core::var::game_state).pview()); }
 engine::ViewRecord current_view(const Guest& g) { return g.view<engine::ViewRecord>(g.get(engine::var::view_record)); }
 
 // The player, objects with a fixed place, a changed depth (or a NaN), a moved
@@ -29,7 +29,7 @@ bool is_stale(const Guest& g, const GameObject& o) {
     if (id_type(o.id()) == kPlayerType || id_kind(o.id()) == kIdKindFixedPlace) return true;
     if (!(o.world_pos(2) == o.prev_world_pos(2))) return true;
     if (camera(g).moved() != 0) return true;
-    return g.get(core::kGameState).scene_switching() == 1;
+    return g.get(core::var::game_state).scene_switching() == 1;
 }
 
 // The scale of the object's whole depth against the eye depth.

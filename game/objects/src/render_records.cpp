@@ -25,7 +25,7 @@ engine::TypeDescriptor descriptor_of(Guest& g, const GameObject& o) {
 
 // The type's shared frame texture, and the frame a reset starts from.
 GuestAddr shared_texture(Guest& g, const GameObject& o) { return descriptor_of(g, o).render_data().texture(); }
-u32 default_animation(Guest& g, const GameObject& o) { return descriptor_of(g, o).render_data().palette(); }
+u32 default_animation(Guest& g, const GameObject& o) { return default_animation(descriptor_of(g, o).render_data()); }
 
 // The sizes strip_image_sizes reports: strip bytes and header bytes.
 struct StripSizes {

@@ -133,24 +133,24 @@ GAME_ENTRY(80057DC0, slot_list_peek_last)
 
 static u32 slot_list_next(Guest& g, GuestAddr out, GuestAddr header) {
     if (header == 0) {
-        g.set(kIterPosition, 0);
+        g.set(var::iter_position, 0);
         return 1;
     }
-    if (header != g.get(kIterList)) {
-        g.set(kIterList, header);
-        g.set(kIterPosition, 0);
+    if (header != g.get(var::iter_list)) {
+        g.set(var::iter_list, header);
+        g.set(var::iter_position, 0);
     }
     const SlotList list = g.view<SlotList>(header);
     if (list.count() == 0) return 1;
-    for (s32 i = g.get(kIterPosition); i < list.capacity(); ++i) {
+    for (s32 i = g.get(var::iter_position); i < list.capacity(); ++i) {
         const u32 e = entry(g, list, i);
         g.write_u32(out, e);
         if (e > kReservedEntry) {
-            g.set(kIterPosition, i + 1);
+            g.set(var::iter_position, i + 1);
             return 0;
         }
     }
-    g.set(kIterPosition, 0);
+    g.set(var::iter_position, 0);
     return 1;
 }
 GAME_ENTRY(80057E04, slot_list_next)

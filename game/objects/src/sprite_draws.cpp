@@ -95,7 +95,7 @@ void flip_strip_toggle(Guest& g, const RenderRecord& rec) {
 bool in_front_of_eye(Guest& g, const GameObject& o) {
     const engine::ViewRecord view = g.view<engine::ViewRecord>(g.get(engine::var::view_record));
     const f32 d = g.call(gfx::fn::floor_float, (o.world_pos(2) - view.centre(2)) + kViewDepthOffset);
-    const core::PerspectiveView camera = g.view<core::PerspectiveView>(g.get(core::kGameState).pview());
+    const core::PerspectiveView camera = g.view<core::PerspectiveView>(g.get(core::var::game_state).pview());
     const f32 f = kNearDepthSpan / camera.tan_half_fov();
     return (d - camera.eye(2)) + f > kNearestDrawnDepth;
 }
@@ -147,7 +147,7 @@ static GuestAddr draw_sprite_polygon(Guest& g, GuestAddr obj) {
         flip_strip_toggle(g, rec);  // the buffers keep alternating per frame
         return 0;
     }
-    const GuestAddr addr = g.get(core::kGameState).kind_draw_pools(kPolygonSpriteKind) +
+    const GuestAddr addr = g.get(core::var::game_state).kind_draw_pools(kPolygonSpriteKind) +
                            kPolygonRecordSize * static_cast<u32>(rec.frame_slot());
     const gfx::ObjSpritesRecord r = g.view<gfx::ObjSpritesRecord>(addr);
     GuestFrame frame(g, 0x30);
@@ -213,8 +213,8 @@ static GuestAddr draw_sprite_matrix4(Guest& g, GuestAddr obj) {
     const GameObject o = g.view<GameObject>(obj);
     const RenderRecord rec = g.view<RenderRecord>(o.render());
     if (rec.frame_slot() == -1 || o.init_mark() == 1) return 0;
-    const GuestAddr addr =
-        g.get(core::kGameState).kind_draw_pools(kMatrixSpriteKind) + kMatrixRecordSize * static_cast<u32>(rec.frame_slot());
+    const GuestAddr addr = g.get(core::var::game_state).kind_draw_pools(kMatrixSpriteKind) +
+                           kMatrixRecordSize * static_cast<u32>(rec.frame_slot());
     const gfx::Sprite3dRecord r = g.view<gfx::Sprite3dRecord>(addr);
     r.head().set_frame(static_cast<u8>(o.anim_value()));
     r.set_source(rec.texture());
@@ -223,7 +223,7 @@ static GuestAddr draw_sprite_matrix4(Guest& g, GuestAddr obj) {
     build_sprite_matrix(g, o, rec, kMatrixSpriteOffsets, r.matrix());
     if (rec.image() != 0) {
         r.set_list(rec.image());
-        if (rec.image() == kScreenImageMark && g.get(core::kGameState).screen_image() == 0) {
+        if (rec.image() == kScreenImageMark && g.get(core::var::game_state).screen_image() == 0) {
             g.call(core::fn::game_assert_fail, kScreenImageCheckFile, kScreenImageCheckLine);
         }
     }
@@ -236,7 +236,7 @@ static GuestAddr draw_sprite_matrix8(Guest& g, GuestAddr obj) {
     const GameObject o = g.view<GameObject>(obj);
     const RenderRecord rec = g.view<RenderRecord>(o.render());
     if (rec.frame_slot() == -1 || o.init_mark() == 1) return 0;
-    const GuestAddr addr = g.get(core::kGameState).kind_draw_pools(kMatrix8SpriteKind) +
+    const GuestAddr addr = g.get(core::var::game_state).kind_draw_pools(kMatrix8SpriteKind) +
                            kMatrix8RecordSize * static_cast<u32>(rec.frame_slot());
     const gfx::Kind8Record r = g.view<gfx::Kind8Record>(addr);
     r.set_list(rec.strips());

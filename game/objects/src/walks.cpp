@@ -77,7 +77,7 @@ GAME_ENTRY(80046C58, object_tree_search)
 
 // The active list first, then the detached ring; pending and doomed objects are never found.
 static GuestAddr object_find_first(Guest& g, GuestAddr predicate, GuestAddr arg) {
-    const ObjectManager m = g.get(kObjectManager);
+    const ObjectManager m = g.get(var::object_manager);
     const SlotList active = g.view<SlotList>(m.active());
     const GuestAddr found = g.call(fn::object_tree_search, active.entries(), active.count(), predicate, arg);
     if (found != 0) return found;
@@ -157,7 +157,7 @@ static GuestAddr object_find_by_type_instance(Guest& g, u16 type, u32 instance) 
 GAME_ENTRY(80046FBC, object_find_by_type_instance)
 
 static GuestAddr object_get_player(Guest& g) {
-    const SlotList active = g.view<SlotList>(g.get(kObjectManager).active());
+    const SlotList active = g.view<SlotList>(g.get(var::object_manager).active());
     const u32 e = g.read_u32(active.entries() + 4u * static_cast<u32>(kPlayerEntry));
     if (e > kReservedEntry) return e;
     return g.call(fn::object_find_by_type, kPlayerType);
@@ -165,7 +165,7 @@ static GuestAddr object_get_player(Guest& g) {
 GAME_ENTRY(8004700C, object_get_player)
 
 static GuestAddr object_get_player_cached(Guest& g) {
-    const GuestAddr cached = g.get(kObjectManager).player();
+    const GuestAddr cached = g.get(var::object_manager).player();
     return cached != 0 ? cached : g.call(fn::object_get_player);
 }
 GAME_ENTRY(80047058, object_get_player_cached)

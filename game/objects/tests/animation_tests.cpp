@@ -113,7 +113,7 @@ TEST_F(AnimationTest, ResumingKeepsTheFrameAndTheTicksAndStoppingClears) {
 }
 
 TEST_F(AnimationTest, TheClockStepperFollowsTheFrameCounter) {
-    const core::GameState s = g.get(core::kGameState);
+    const core::GameState s = g.get(core::var::game_state);
     const struct {
         u32 counter, frames, ticks;
         u32 result;
@@ -364,7 +364,7 @@ TEST_F(AnimationTest, PlacingInViewAndOverlappingIt) {
     const engine::ViewRecord v = g.view<engine::ViewRecord>(engine::kViewRecords);
     g.set(engine::var::view_record, v.addr());
     const core::PerspectiveView cam = g.view<core::PerspectiveView>(core::kPerspectiveViews);
-    g.get(core::kGameState).set_pview(cam.addr());
+    g.get(core::var::game_state).set_pview(cam.addr());
     cam.set_tan_half_fov(1.0f);
     cam.set_eye(2, 500.0f);
     v.set_centre(0, 300.0f);

@@ -158,6 +158,33 @@ TEST_F(CollisionListsTest, AFullListRefusesWithoutAWrite) {
     EXPECT_EQ(entry(0, 0), 0x80250000u);
 }
 
+// A refused entry leaves the object unmarked, so enabling it again once the
+// list has room enters it.
+TEST_F(CollisionListsTest, AnObjectAFullListRefusedEntersOnceTheListHasRoom) {
+    const struct {
+        const char* what;
+        u32 n;
+        Requests q;
+    } cases[] = {
+        {"a requested list", 1, {0, 1, 0, 1, 0}},
+        {"the carrier list", 2, {0, 0, 0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (u32 i = 0; i < 150; ++i) g.write_u32(list(c.n).entries() + 4 * i, 0x80250000u + 0x280 * i);
+        list(c.n).set_count(150);
+        const GameObject o = collider(0, c.q);
+        fx.call(fn::object_collision_enable, o.addr());
+        EXPECT_EQ(record(o).in_list(c.n), 0u);
+        g.write_u32(list(c.n).entries() + 4 * 7, kEmptyEntry);
+        list(c.n).set_count(149);
+        fx.call(fn::object_collision_enable, o.addr());
+        EXPECT_EQ(entry(c.n, 7), o.addr());
+        EXPECT_EQ(list(c.n).count(), 150);
+        EXPECT_EQ(record(o).in_list(c.n), 1u);
+    }
+}
+
 TEST_F(CollisionListsTest, ObjectsWithoutABodyOrRecordAreLeftAlone) {
     const GameObject bare = object(0, 0x40050000);
     fx.call(fn::object_collision_enable, bare.addr());

@@ -239,7 +239,7 @@ TEST_F(CreationTest, AnObjectGetsItsCreationValues) {
     EXPECT_EQ(o.offscreen_callback(), kDefaultOffscreenCallback);
     EXPECT_EQ(o.release(), fn::object_release.vram);
     EXPECT_EQ(o.world_pos(2), 9.0f);
-    EXPECT_EQ(g.get(kDrawOrderDirty), 1);
+    EXPECT_EQ(g.get(var::draw_order_dirty), 1);
     EXPECT_EQ(in_use(), 1);
     // A plain render record, inline and prepared.
     ASSERT_EQ(o.render(), obj + kInlineRenderOffset);
@@ -357,12 +357,12 @@ TEST_F(CreationTest, AFrozenObjectStays) {
     const GameObject o = g.view<GameObject>(create(0x40050000u));
     activate(o);
     o.set_frozen(1);
-    g.set(kDrawOrderDirty, 0);
+    g.set(var::draw_order_dirty, 0);
     EXPECT_EQ(fx.call(fn::object_queue_destroy, o.addr()), 0u);
     EXPECT_EQ(o.list_state(), kActive);
     fx.call(fn::object_release, o.addr());
     EXPECT_EQ(o.block_state(), kBlockInUse);
-    EXPECT_EQ(g.get(kDrawOrderDirty), 0);
+    EXPECT_EQ(g.get(var::draw_order_dirty), 0);
     EXPECT_EQ(in_use(), 1);
 }
 

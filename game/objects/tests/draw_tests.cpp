@@ -106,12 +106,12 @@ TEST_F(DrawTest, RebuildFlattensActiveTreesInPreOrderOnlyWhenDirty) {
     activate(parent);
     activate(other);
     add_child(parent, child);
-    g.set(kDrawOrderDirty, 1);
+    g.set(var::draw_order_dirty, 1);
     fx.call(fn::draw_order_rebuild, kManager);
     EXPECT_EQ(manager().draw_order().count(), 3);
     // A child is sorted by its own depth.
     EXPECT_EQ(order(3), (std::vector<GuestAddr>{child.addr(), other.addr(), parent.addr()}));
-    EXPECT_EQ(g.get(kDrawOrderDirty), 0);
+    EXPECT_EQ(g.get(var::draw_order_dirty), 0);
     // Moving in depth without a list change keeps the order.
     parent.set_world_pos(2, 100);
     fx.call(fn::draw_order_rebuild, kManager);
@@ -166,8 +166,8 @@ struct DrawListTest : DrawTest {
 
 TEST_F(DrawListTest, AnEmptyOrderGivesNoEntries) {
     build({});
-    EXPECT_EQ(g.get(gfx::kDrawList), 0x800FAB28u);
-    EXPECT_EQ(g.get(gfx::kDrawListCount), 0);
+    EXPECT_EQ(g.get(gfx::var::draw_list), 0x800FAB28u);
+    EXPECT_EQ(g.get(gfx::var::draw_list_count), 0);
 }
 
 TEST_F(DrawListTest, EntriesKeepTheDrawOrderAndOnlyOrdinaryTypesAreCulled) {
@@ -184,7 +184,7 @@ TEST_F(DrawListTest, EntriesKeepTheDrawOrderAndOnlyOrdinaryTypesAreCulled) {
     visible.will([&](Guest&, s32 x, s32, s32, s32) -> u32 { return x == 10 ? 1 : 0; });
     b.set_screen_x(-500);
     build({a, b, c, d});
-    EXPECT_EQ(g.get(gfx::kDrawListCount), 4);
+    EXPECT_EQ(g.get(gfx::var::draw_list_count), 4);
     EXPECT_EQ(std::make_tuple(entry(0).kind(), entry(0).record()), std::make_tuple(u8{5}, 0x80500200u));
     EXPECT_EQ(std::make_tuple(entry(1).kind(), entry(1).record()), std::make_tuple(u8{0}, 0u));
     EXPECT_EQ(std::make_tuple(entry(2).kind(), entry(2).record()), std::make_tuple(u8{7}, 0x80500400u));
@@ -245,7 +245,7 @@ TEST_F(FrameSlotTest, TheLowestFreeSlotIsTakenAndABadReleaseChangesNothing) {
 }
 
 TEST_F(FrameSlotTest, TwoFlipsBringThePoolsBack) {
-    const core::GameState s = g.get(core::kGameState);
+    const core::GameState s = g.get(core::var::game_state);
     fx.call(fn::draw_pools_clear_and_select, s.addr());
     for (u32 k = 0; k < kDrawnKinds; ++k) EXPECT_EQ(s.kind_draw_pools(k), pool(k).bank0_pool());
     fx.call(fn::draw_banks_flip);
@@ -267,8 +267,8 @@ TEST_F(FrameSlotTest, ThePoolSetUpTakesTheWholeMatrixPoolAndNoMore) {
     });
     auto& identity = fx.fake(gfx::fn::mtx_identity);
     g.write_u32(pool(5).bank0_pool() + kMapPoolWordOffset, 7);
-    fx.call(fn::draw_pools_init, core::kGameState.addr);
-    EXPECT_EQ(g.get(kDrawOrderDirty), 1);
+    fx.call(fn::draw_pools_init, core::var::game_state.addr);
+    EXPECT_EQ(g.get(var::draw_order_dirty), 1);
     EXPECT_EQ(kind5.call_count(), 600u);
     EXPECT_EQ(kind5.calls()[299], std::make_tuple(pool(0).bank0_pool() + 56 * 299, 0u));
     EXPECT_EQ(kind4.call_count(), 150u);

@@ -62,7 +62,7 @@ struct ManagerFixture {
             m.set_collision(n, m.collision_lists_addr(n));
         }
         m.set_active(m.active_list_addr());
-        g.set(kHookRecord, kHooks);
+        g.set(var::hook_record, kHooks);
         record(fn::object_collision_enable.vram, "collision_enable");
         record(fn::object_collision_disable.vram, "collision_disable");
         record(fn::draw_order_rebuild.vram, "draw_order_rebuild");

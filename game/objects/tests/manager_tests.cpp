@@ -112,7 +112,7 @@ TEST_F(ManagerTest, ObjectsCreatedInOneFrameJoinInCreationOrderEachWithItsFirstU
     EXPECT_EQ(manager().pending().count(), 0);
     EXPECT_EQ(log.front(), "frame_function(" + hex(kManager) + ")");
     EXPECT_EQ(log.back(), "draw_order_rebuild(" + hex(kManager) + ")");
-    EXPECT_EQ(g.get(kDrawOrderDirty), 1);
+    EXPECT_EQ(g.get(var::draw_order_dirty), 1);
 }
 
 TEST_F(ManagerTest, DetachedObjectsRejoinWithoutAFirstUpdate) {
@@ -134,15 +134,15 @@ TEST_F(ManagerTest, PhasedStepRunsEachPhaseUntilItCompletesThenRewinds) {
             ran.push_back(phase);
             guest.ctx->r[kestro::kV0] = results.at(next++);
         });
-    g.set(kPhase, 0u);
+    g.set(var::phase, 0u);
     manager().pending().set_read_index(4);
     manager().pending().set_write_index(4);
     std::vector<u32> returned;
     for (int i = 0; i < 4; ++i) returned.push_back(fx.call(fn::manager_step_phased, kManager));
     EXPECT_EQ(ran, (std::vector<GuestAddr>{kPhase0, kPhase0, kPhase1, kPhase1}));
     EXPECT_EQ(returned, (std::vector<u32>{0, 0, 0, 1}));
-    EXPECT_EQ(g.get(kPhase), 0u);
-    EXPECT_EQ(g.get(kPhaseResult), 1u);
+    EXPECT_EQ(g.get(var::phase), 0u);
+    EXPECT_EQ(g.get(var::phase_result), 1u);
     EXPECT_EQ(manager().pending().read_index(), 0);
     EXPECT_EQ(manager().pending().write_index(), 0);
 }
@@ -174,6 +174,22 @@ TEST_F(ManagerTest, FlushPromotesOrdinaryObjectsAndStops) {
     EXPECT_EQ(fixed.list_state(), kPending);
     EXPECT_EQ(manager().pending().count(), 1);
     EXPECT_EQ(log.front(), "flush_hook");
+}
+
+// A first update during the walk creates an object, which the ring puts at an
+// entry the walk has passed: the flush walks again and promotes it too.
+TEST_F(ManagerTest, FlushPromotesAnObjectCreatedDuringItsWalk) {
+    const GameObject first = object(0, 0x40050000), created = object(1, 0x40060000);
+    manager().pending().set_write_index(149);
+    fx.call(fn::object_list_enter_pending, first.addr());
+    fx.fake_raw(fn::object_first_update.vram, [&](Guest& c) {
+        if (static_cast<GuestAddr>(c.ctx->r[kestro::kA0]) == first.addr())
+            c.call(fn::object_list_enter_pending, created.addr());
+    });
+    EXPECT_EQ(fx.call(fn::manager_flush_pending, kManager), 1u);
+    EXPECT_EQ(first.list_state(), kActive);
+    EXPECT_EQ(created.list_state(), kActive);
+    EXPECT_EQ(manager().pending().count(), 0);
 }
 
 TEST(ManagerSteps, BrokenInvariantsAssertWithTheirLines) {

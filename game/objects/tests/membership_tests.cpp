@@ -58,11 +58,11 @@ TEST_F(MembershipTest, PlayerReusesItsReservedEntryWithoutCountingIt) {
     fx.call(fn::object_list_leave_active, player.addr());
     EXPECT_EQ(active_entry(5), kReservedEntry);
     EXPECT_EQ(active().count(), 1);
-    g.set(kDrawOrderDirty, u8{0});
+    g.set(var::draw_order_dirty, u8{0});
     activate(player);
     EXPECT_EQ(active_entry(5), player.addr());
     EXPECT_EQ(active().count(), 1);
-    EXPECT_EQ(g.get(kDrawOrderDirty), 1);
+    EXPECT_EQ(g.get(var::draw_order_dirty), 1);
     EXPECT_EQ(player.list_state(), kActive);
 }
 

@@ -47,7 +47,7 @@ struct ModelDrawTest : ::testing::Test {
         fx.enter(core::section0_functions());
         fx.enter(objects::section0_functions());
         fx.enter(engine::section0_functions());
-        for (u32 k = 0; k < 7; ++k) g.get(core::kGameState).set_kind_draw_pools(k, kPools + 0x1000 * k);
+        for (u32 k = 0; k < 7; ++k) g.get(core::var::game_state).set_kind_draw_pools(k, kPools + 0x1000 * k);
         g.set(core::kMemorySize, 0x00800000u);
         g.set(engine::var::view_record, kView);
         const engine::ViewRecord v = g.view<engine::ViewRecord>(kView);
@@ -198,7 +198,7 @@ TEST_F(ModelDrawTest, AKindFourRecordOutsideMemoryAsserts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pool);
-        g.get(core::kGameState).set_kind_draw_pools(4, c.pool - 40);
+        g.get(core::var::game_state).set_kind_draw_pools(4, c.pool - 40);
         if (!c.asserts) {
             EXPECT_EQ(fx.call(fn::draw_call_checked, kObject), c.pool);
             continue;
@@ -207,7 +207,7 @@ TEST_F(ModelDrawTest, AKindFourRecordOutsideMemoryAsserts) {
         EXPECT_EQ(fx.take_asserts(), (std::vector<AssertCall>{{kCallRecordCheckFile, kCallRecordCheckLine}}));
     }
     // A pool of 0 gives no record and no assertion.
-    g.get(core::kGameState).set_kind_draw_pools(4, 0);
+    g.get(core::var::game_state).set_kind_draw_pools(4, 0);
     rec.set_frame_slot(0);
     EXPECT_EQ(fx.call(fn::draw_call_checked, kObject), 0u);
 }

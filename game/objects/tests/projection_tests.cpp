@@ -48,7 +48,7 @@ struct ProjectionTest : ::testing::Test {
         fx.enter(objects::section0_functions());
         fx.enter(engine::section0_functions());
         g.set(engine::var::view_record, kView);
-        g.get(core::kGameState).set_pview(kCamera);
+        g.get(core::var::game_state).set_pview(kCamera);
         camera.set_tan_half_fov(0.41421357f);
         camera.set_eye(2, 500.0f);
         camera.set_focus(0, 3.5f);
@@ -99,15 +99,15 @@ TEST_F(ProjectionTest, EachStaleConditionRefreshesAndACachedDepthDoesNot) {
          },
          true},
         {"camera moved", [](ProjectionTest& t) { t.camera.set_moved(1); }, true},
-        {"scene switching", [](ProjectionTest& t) { t.g.get(core::kGameState).set_scene_switching(1); }, true},
-        {"scene byte 2", [](ProjectionTest& t) { t.g.get(core::kGameState).set_scene_switching(2); }, false},
+        {"scene switching", [](ProjectionTest& t) { t.g.get(core::var::game_state).set_scene_switching(1); }, true},
+        {"scene byte 2", [](ProjectionTest& t) { t.g.get(core::var::game_state).set_scene_switching(2); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         cached_at(obj, 200.0f, 100.0f, 480.25f);
         obj.set_id(0x40050000u);
         camera.set_moved(0);
-        g.get(core::kGameState).set_scene_switching(0);
+        g.get(core::var::game_state).set_scene_switching(0);
         c.make(*this);
         const f32 z = obj.world_pos(2);
         const u32 prev_z = g.read_u32(obj.prev_world_pos_addr(2));

@@ -389,8 +389,8 @@ TEST_F(SlotListTest, ForEachVisitsEveryAddressOnceAndNextReportsTheEnd) {
     std::vector<u32> seen;
     for (const auto& v : visits) seen.push_back(v.first);
     EXPECT_EQ(seen, (std::vector<u32>{kA, kB}));
-    EXPECT_EQ(g.get(kIterPosition), 0);
-    EXPECT_EQ(g.get(kIterList), kHeader);
+    EXPECT_EQ(g.get(var::iter_position), 0);
+    EXPECT_EQ(g.get(var::iter_list), kHeader);
 
     constexpr GuestAddr kOut = 0x80202000;
     fx.call(fn::slot_list_next, 0u, 0u);

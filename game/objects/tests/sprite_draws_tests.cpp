@@ -58,7 +58,7 @@ struct SpriteDrawTest : ::testing::Test {
         fx.enter(core::section0_functions());
         fx.enter(objects::section0_functions());
         fx.enter(engine::section0_functions());
-        for (u32 k = 0; k < 7; ++k) g.get(core::kGameState).set_kind_draw_pools(k, kPools + 0x1000 * k);
+        for (u32 k = 0; k < 7; ++k) g.get(core::var::game_state).set_kind_draw_pools(k, kPools + 0x1000 * k);
         g.set(engine::var::view_record, kView);
         const engine::ViewRecord v = g.view<engine::ViewRecord>(kView);
         v.set_pos(0, 100.0f);
@@ -303,7 +303,7 @@ TEST_F(SpriteDrawTest, AKindOneImageIsStoredAndTheScreenImageMustExist) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         rec.set_image(c.image);
-        g.get(core::kGameState).set_screen_image(c.screen_image);
+        g.get(core::var::game_state).set_screen_image(c.screen_image);
         EXPECT_EQ(draw(kMatrixSpriteKind), s.addr());
         EXPECT_EQ(s.list(), c.image);
         std::vector<AssertCall> expected;
@@ -321,7 +321,7 @@ struct PolygonDrawTest : SpriteDrawTest {
     game::testing::Fake<u32(GuestAddr, u32)>& deferred = fx.fake(core::fn::game_add_deferred_call);
 
     PolygonDrawTest() {
-        g.get(core::kGameState).set_pview(kCamera);
+        g.get(core::var::game_state).set_pview(kCamera);
         g.view<core::PerspectiveView>(kCamera).set_tan_half_fov(1.0f);
         o.set_world_pos(2, 20.0f);  // at the view depth
         o.set_descriptor(kDescriptor);

@@ -118,7 +118,7 @@ TEST_F(UpdateTest, MissingHandlersAssert) {
 TEST_F(UpdateTest, AWholeFrameRunsTheStepsInOrder) {
     // A camera at which depth 500 has scale 1 and x offset -40.
     const core::PerspectiveView cam = g.view<core::PerspectiveView>(core::kPerspectiveViews);
-    g.get(core::kGameState).set_pview(cam.addr());
+    g.get(core::var::game_state).set_pview(cam.addr());
     cam.set_tan_half_fov(1.0f);
     cam.set_eye(2, 500.0f);
     g.set(engine::kOffsetWidthFactor, 1.0f);

@@ -10,6 +10,7 @@
 #include "game/gfx/functions.h"
 #include "game/memory_map.h"
 #include "game/objects/functions.h"
+#include "game/sound/functions.h"
 #include "kestro/os_bridges.h"
 
 namespace game {
@@ -19,7 +20,7 @@ namespace {
 // Each subsystem's rows of section 0, as their function lists give them.
 std::span<const kestro::SectionFunc> (*const kSection0Parts[])() = {
     core::section0_functions,    gfx::section0_functions,    audio::section0_functions,
-    objects::section0_functions, engine::section0_functions,
+    objects::section0_functions, engine::section0_functions, sound::section0_functions,
 };
 
 // The runtime's native replacements of console OS routines, at the vrams

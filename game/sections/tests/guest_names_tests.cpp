@@ -21,11 +21,11 @@ struct Definition {
     std::string name;
 };
 
-// Address constants as the headers write them: `Global<T> kName{0x8...u}` and
-// `GuestAddr kName = 0x8...u;`.
+// Address constants as the headers write them: `Global<T> name{0x8...u}` (a
+// variable in `var` or a constant) and `GuestAddr kName = 0x8...u;`.
 std::map<std::string, std::vector<Definition>> address_definitions(const fs::path& game_dir) {
     static const std::regex pattern(
-        R"((?:Global<[^>]*>\s+(k\w+)\s*\{\s*(0x8[0-9A-Fa-f]{7})u?\s*\})|(?:GuestAddr\s+(k\w+)\s*=\s*(0x8[0-9A-Fa-f]{7})u?\s*;))");
+        R"((?:Global<[^>]*>\s+(\w+)\s*\{\s*(0x8[0-9A-Fa-f]{7})u?\s*\})|(?:GuestAddr\s+(k\w+)\s*=\s*(0x8[0-9A-Fa-f]{7})u?\s*;))");
     std::map<std::string, std::vector<Definition>> out;
     for (const fs::directory_entry& subsystem : fs::directory_iterator(game_dir)) {
         const fs::path include = subsystem.path() / "include";

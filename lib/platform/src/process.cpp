@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -149,6 +150,8 @@ CommandResult run_and_capture(const std::vector<std::string>& args) {
     result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
+
+bool set_environment_variable(const char* name, const char* value) { return setenv(name, value, 1) == 0; }
 
 void exit_immediately(int status) { _exit(status); }
 

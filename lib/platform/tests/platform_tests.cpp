@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "platform/access_guard.h"
 #include "platform/blocking_queue.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/message_box.h"
 #include "platform/semaphore.h"
 #include "platform/semaphore_handle.h"
 #include "platform/threads.h"
@@ -177,4 +179,40 @@ TEST(PathText, NonAsciiNamesRoundTripAsUtf8) {
     EXPECT_EQ(platform::path_to_utf8(std::filesystem::path(u8"/roms/Marrowind \u00e9dition.z64")), text);
     EXPECT_EQ(platform::utf8_to_path(text), std::filesystem::path(u8"/roms/Marrowind \u00e9dition.z64"));
     EXPECT_EQ(platform::path_to_utf8(platform::utf8_to_path(text)), text);
+}
+
+// The system's error box does not wrap lines: the text it gets is broken into
+// lines that fit, at spaces where possible and inside overlong paths where not.
+TEST(MessageBoxText, LongLinesAreWrappedAtSpacesAndInsideOverlongWords) {
+    struct Case {
+        const char* text;
+        std::size_t width;
+        const char* wrapped;
+    };
+    const Case cases[] = {
+        {"short", 10, "short"},
+        {"one two three four", 9, "one two\nthree\nfour"},
+        {"a/very/long/path/name end", 8, "a/very/l\nong/path\n/name\nend"},
+        {"kept\nlines stay", 20, "kept\nlines stay"},
+        {"exactly ten", 11, "exactly ten"},
+        {"ab cd ef", 5, "ab cd\nef"},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9 x", 2, "\xC3\xA9\xC3\xA9\n\xC3\xA9\nx"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::wrap_message_text(c.text, c.width), c.wrapped) << c.text;
+    // Nothing but the breaks changes, and no line is longer than asked.
+    std::string words;
+    for (int i = 0; i < 200; ++i)
+        words += "word" + std::to_string(i) + (i % 7 == 0 ? "/a/long/path/with/no/spaces/at/all " : " ");
+    const std::string wrapped = platform::wrap_message_text(words, 40);
+    std::size_t line = 0;
+    for (std::size_t i = 0; i < wrapped.size(); ++i) {
+        if (wrapped[i] == '\n') {
+            EXPECT_LE(i - line, 40u);
+            line = i + 1;
+        }
+    }
+    std::string joined = wrapped, original = words;
+    std::erase_if(joined, [](char c) { return c == '\n' || c == ' '; });
+    std::erase_if(original, [](char c) { return c == ' '; });
+    EXPECT_EQ(joined, original);
 }

@@ -1,9 +1,10 @@
 // Input processing of a context: keys and text go to the focused element, mouse
-// events to the element under the pointer.
+// events to the element under the pointer. Return, keypad Enter and Space that
+// no listener stopped click the focused element (text fields excepted).
 //
 // Mouse model: the hover chain (the element under the pointer and its ancestors)
 // carries :hover; a left press makes that chain :active, moves the focus to the
-// nearest element that takes it and picks the drag element (the nearest ancestor
+// nearest element in the tab order (else the nearest that takes it) and picks the drag element (the nearest ancestor
 // whose "drag" is not none; "block" stops the search without a drag). Once the
 // pointer moves more than a few pixels with the button held, the drag element gets
 // dragstart, then drag on every move and dragend on release. A release that ends
@@ -40,6 +41,25 @@ Element* CommonAncestor(Element* a, Element* b) {
     for (Element* x = a; x; x = x->GetParentNode())
         if (x == b || x->IsAncestorOf(b)) return x;
     return nullptr;
+}
+
+// Keys that press the focused element, as a browser's Return and Space press a
+// focused button (a controller's Accept arrives as Return).
+bool IsActivationKey(Input::KeyIdentifier key, int modifiers) {
+    if (modifiers & (Input::KM_CTRL | Input::KM_ALT | Input::KM_META)) return false;
+    return key == Input::KI_RETURN || key == Input::KI_NUMPADENTER || key == Input::KI_SPACE;
+}
+
+// A text field keeps Return and Space for itself.
+bool IsTextField(Element* e) {
+    auto* input = dynamic_cast<ElementFormControlInput*>(e);
+    return input && input->IsTextField();
+}
+
+// Whether the element is in the tab order (as keyboard navigation reaches it).
+bool IsTabStop(Element* e) {
+    const auto& v = e->GetComputedValues();
+    return v.tab_index() == Style::TabIndex::Auto && v.focus() == Style::Focus::Auto;
 }
 
 // Whether the element is in a document that is still shown.
@@ -84,9 +104,14 @@ bool Context::ProcessKeyDown(Input::KeyIdentifier key, int modifiers) {
     GenerateKeyEventParameters(p, key, modifiers);
     if (!target->DispatchEvent(EventId::Keydown, p)) return false;
 
-    // Default keyboard navigation: tab order, and explicit nav-* selectors. The focus
-    // is read again: a listener may have moved it.
+    // Default actions, unless a listener stopped the key. The focus is read again:
+    // a listener may have moved it.
     Element* focus = focus_.get();
+    if (focus && IsActivationKey(key, modifiers) && !IsTextField(focus) && !focus->IsPseudoClassSet("disabled")) {
+        focus->Click();
+        return false;
+    }
+    // Keyboard navigation: tab order, and explicit nav-* selectors.
     ElementDocument* document = focus ? focus->GetOwnerDocument() : nullptr;
     if (!document) document = GetKeyboardDocument();
     if (!document) return true;
@@ -198,9 +223,13 @@ bool Context::ProcessMouseButtonDown(int button, int modifiers) {
         active_chain_ = ChainOf(hover);
         for (auto& a : active_chain_)
             if (Element* e = a.get()) e->SetPseudoClass("active", true);
-        // Focus the nearest element that takes it.
-        for (Element* e = hover; e; e = e->GetParentNode())
-            if (e->Focus()) break;
+        // Focus the nearest element of the tab order (a card, not the label
+        // inside it), as keyboard navigation would; with none, the nearest
+        // element that takes the focus.
+        bool focused = false;
+        for (Element* e = hover; e && !focused; e = e->GetParentNode())
+            if (IsTabStop(e)) focused = e->Focus();
+        for (Element* e = hover; e && !focused; e = e->GetParentNode()) focused = e->Focus();
         drag_ = {};
         drag_started_ = false;
         for (Element* e = target.get(); e; e = e->GetParentNode()) {

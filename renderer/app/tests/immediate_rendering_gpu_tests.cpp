@@ -46,6 +46,12 @@ constexpr uint32_t kSecondImage = 0x140000;
 constexpr uint32_t kWidth = 64;
 constexpr uint32_t kRowBytes = kWidth * 2;
 constexpr uint32_t kFillMode = 0x00300000;
+// The fill colour of every fill, its 16-bit pixel twice: red 3, green 2, blue
+// 2, alpha 0. Channels below 4 come back through the write-back's dither
+// unchanged, and with its two low bits clear it passes through a depth target
+// unchanged too.
+constexpr uint16_t kFillPixel = 0x1884;
+constexpr uint32_t kFillColor = uint32_t{kFillPixel} << 16 | kFillPixel;
 // The renderer's extended commands ride on F3DEX2's no-op; 0x03 is routed to
 // them, and number 44 turns on addresses of 31 bits.
 constexpr uint32_t kExtendedMagic = 0xE0565861;
@@ -119,13 +125,15 @@ protected:
     static testing::List fillRows(uint32_t rows) { return rdp::fillRect(0, 0, (kWidth - 1) * 4, (rows - 1) * 4); }
     // A pair filling rows [0, rows) of the 16-bit image at `address` as colour.
     static testing::List colorFill(uint32_t address, uint32_t rows) {
-        return testing::list({rdp::setOtherMode(kFillMode, 0), rdp::setColorImage(0, 2, kWidth, address), fillRows(rows)});
+        return testing::list({rdp::setOtherMode(kFillMode, 0), rdp::setFillColor(kFillColor),
+                              rdp::setColorImage(0, 2, kWidth, address), fillRows(rows)});
     }
     // A pair filling rows [0, rows) of the depth image at `depth`, with the
     // 16-bit image at `color` as its colour image.
     static testing::List depthFill(uint32_t depth, uint32_t color, uint32_t rows) {
         return testing::list({rdp::setOtherMode(kFillMode, 0x20),  // the fill writes depth
-                              rdp::setDepthImage(depth), rdp::setColorImage(0, 2, kWidth, color), fillRows(rows)});
+                              rdp::setFillColor(kFillColor), rdp::setDepthImage(depth),
+                              rdp::setColorImage(0, 2, kWidth, color), fillRows(rows)});
     }
     // The frame's end: its full sync and the end of the display list.
     static testing::List frameEnd() { return testing::list({rdp::fullSync(), f3dex2::endDisplayList()}); }
@@ -140,9 +148,10 @@ protected:
     void drawFrame(uint32_t address, uint32_t rows, const testing::List& prefix = {}) {
         drawFrame({{address, rows}}, prefix);
     }
-    // One frame filling rows [0, rows) of each {address, rows} image in turn.
+    // One frame filling rows [0, rows) of each {address, rows} image in turn
+    // (with kFillColor, unless `prefix` sets another).
     void drawFrame(std::initializer_list<std::pair<uint32_t, uint32_t>> images, const testing::List& prefix = {}) {
-        std::vector<testing::List> parts{prefix, rdp::setOtherMode(kFillMode, 0)};
+        std::vector<testing::List> parts{rdp::setFillColor(kFillColor), prefix, rdp::setOtherMode(kFillMode, 0)};
         for (const auto& [address, rows] : images) {
             parts.push_back(rdp::setColorImage(0, 2, kWidth, address));
             parts.push_back(fillRows(rows));
@@ -185,6 +194,29 @@ protected:
         m.m[3][2] = -2.0f;
         m.m[3][3] = 0.0f;
         return m;
+    }
+    // Guest memory as it was before the frame, with rows [0, rows) of each
+    // {address, rows} 16-bit image filled with kFillPixel, those of them that
+    // lie wholly in guest memory.
+    std::vector<uint8_t> filled(std::initializer_list<std::pair<uint32_t, uint32_t>> images) const {
+        std::vector<uint8_t> expected = before_;
+        for (const auto& [address, rows] : images) {
+            const uint32_t physical = address & 0x7FFFFFFF;
+            for (uint32_t row = physical; row < physical + rows * kRowBytes && row + kRowBytes <= kMemory;
+                 row += kRowBytes) {
+                for (uint32_t offset = 0; offset < kRowBytes; offset += 2)
+                    testing::writeHalf(expected, row + offset, kFillPixel);
+            }
+        }
+        return expected;
+    }
+    // Guest memory is `expected`; else where it first differs.
+    void expectMemory(const std::vector<uint8_t>& expected) const {
+        const std::vector<uint8_t>& memory = harness_->memory;
+        ASSERT_EQ(memory.size(), expected.size());
+        const auto [got, wanted] = std::mismatch(memory.begin(), memory.end(), expected.begin());
+        EXPECT_TRUE(got == memory.end()) << "guest memory differs first at 0x" << std::hex << (got - memory.begin())
+                                         << ": 0x" << int(*got) << " instead of 0x" << int(*wanted);
     }
     // The workload the last full sync handed over.
     Workload& handedOver() const { return harness_->state.workloads->workloads[harness_->state.screenWorkloadIndex]; }
@@ -263,18 +295,18 @@ protected:
     std::vector<uint8_t> before_;
 };
 
-TEST_F(ImmediateRenderingGpuTest, AFrameRenderedAtOnceWritesItsImageBackIntoGuestMemoryAsItWas) {
+TEST_F(ImmediateRenderingGpuTest, AFrameRenderedAtOnceWritesItsFilledImageBackIntoGuestMemory) {
     if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
     ASSERT_NE(harness_->state.framebufferRenderer, nullptr);
     emulator_.renderToRAM = true;
     drawFrame(kImage, 48);
-    // The image went to the GPU, came back from it and was written over the
-    // guest's rows: every byte of guest memory is what the game had there.
+    // The image went to the GPU, was filled there, came back and was written
+    // over the guest's rows: they hold the fill, every other byte is as it was.
     const Framebuffer* image = framebuffer(kImage);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->storage.readbackCount, 1u);
     EXPECT_EQ(image->storage.readbackConsumed, 1u);
-    EXPECT_TRUE(harness_->memory == before_);
+    expectMemory(filled({{kImage, 48}}));
     EXPECT_EQ(harness_->state.checkFramebuffers, 1);
 }
 
@@ -324,7 +356,7 @@ TEST_F(ImmediateRenderingGpuTest, ATargetGrownByTheSyncIsRecordedThroughFramebuf
         ASSERT_NE(objects->framebuffer, nullptr);
         EXPECT_EQ(objects->framebuffer->get_height(), rows);
         EXPECT_EQ(objects->colorTarget->height, rows);
-        EXPECT_TRUE(harness_->memory == before_);
+        expectMemory(filled({{kImage, rows}}));
     }
 }
 
@@ -335,19 +367,16 @@ TEST_F(ImmediateRenderingGpuTest, AnImageDrawnAsDepthAndAsColourPassesItsPixelsB
     const testing::List depthPair = depthFill(kImage, kSecondImage, kRows);
     const testing::List colorPair = colorFill(kImage, kRows);
     // A frame that draws the image only as depth: its rows come back as the
-    // depth target holds them.
+    // depth target holds them (the fill fills the colour image).
     runFrame(testing::list({depthPair, frameEnd()}));
-    const std::vector<uint8_t> asDepth = harness_->memory;
     // Then as depth and as colour in one frame: the colour target takes the
-    // depth target's pixels, so the image comes back the same.
+    // depth target's pixels and is filled, so the image comes back filled.
     runFrame(testing::list({depthPair, colorPair, frameEnd()}));
     const Framebuffer* image = framebuffer(kImage);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->lastUse, static_cast<uint32_t>(Framebuffer::Color));
     EXPECT_EQ(image->storage.readbackConsumed, 2u);  // as depth, then as colour
-    EXPECT_TRUE(harness_->memory == before_);
-    EXPECT_TRUE(std::equal(asDepth.begin() + kImage, asDepth.begin() + kImage + kRows * kRowBytes,
-                           harness_->memory.begin() + kImage));
+    expectMemory(filled({{kSecondImage, kRows}, {kImage, kRows}}));
 
     // And back, as games clear their depth image: the CPU writes new pixels
     // (depth values without their two low bits round-trip exactly), which the
@@ -361,7 +390,7 @@ TEST_F(ImmediateRenderingGpuTest, AnImageDrawnAsDepthAndAsColourPassesItsPixelsB
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->lastUse, static_cast<uint32_t>(Framebuffer::Depth));
     EXPECT_EQ(image->storage.readbackConsumed, 2u);  // as colour, then as depth
-    EXPECT_TRUE(harness_->memory == before_);
+    expectMemory(filled({{kImage, kRows}, {kSecondImage, kRows}}));
 }
 
 TEST_F(ImmediateRenderingGpuTest, AFrameWithoutDrawsRenderedAtOnceEndsCleanly) {
@@ -372,7 +401,7 @@ TEST_F(ImmediateRenderingGpuTest, AFrameWithoutDrawsRenderedAtOnceEndsCleanly) {
     drawFrame(kImage, 8);  // and the next frame renders as usual
     EXPECT_EQ(harness_->state.frameCounter, frame + 2);
     EXPECT_EQ(framebuffer(kImage)->storage.readbackConsumed, 1u);
-    EXPECT_TRUE(harness_->memory == before_);
+    expectMemory(filled({{kImage, 8}}));
 }
 
 TEST_F(ImmediateRenderingGpuTest, WithoutRenderToRAMOnlyTheEightBitImageMakesTheRoundTrip) {
@@ -387,7 +416,11 @@ TEST_F(ImmediateRenderingGpuTest, WithoutRenderToRAMOnlyTheEightBitImageMakesThe
     }));
     EXPECT_EQ(framebuffer(kImage)->storage.readbackCount, 0u);
     EXPECT_EQ(framebuffer(kSecondImage)->storage.readbackConsumed, 1u);
-    EXPECT_TRUE(harness_->memory == before_);
+    // The 16-bit image is left alone; the 8-bit one holds the fill's red
+    // channel (3, widened to 0x18) as its intensity.
+    std::vector<uint8_t> expected = before_;
+    std::fill_n(expected.begin() + kSecondImage, kRows * kWidth, uint8_t{0x18});
+    expectMemory(expected);
     EXPECT_EQ(harness_->state.checkFramebuffers, 1);
 }
 
@@ -410,9 +443,9 @@ TEST_F(ImmediateRenderingGpuTest, AnImageRunningPastTheEndOfGuestMemoryWritesOnl
     const Framebuffer* image = framebuffer(nearEnd);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->storage.readbackConsumed, 1u);
-    // The rows inside kept their pixels, and the bytes past the end of guest
-    // memory (which the target holds only as its clear) were not touched.
-    EXPECT_TRUE(harness_->memory == before_);
+    // The rows inside hold the fill, and the bytes past the end of guest
+    // memory were not touched.
+    expectMemory(filled({{nearEnd, 40}}));
 }
 
 TEST_F(ImmediateRenderingGpuTest, AnExtendedAddressPastTheEndOfGuestMemoryWritesNothing) {
@@ -433,7 +466,7 @@ TEST_F(ImmediateRenderingGpuTest, AnExtendedAddressPastTheEndOfGuestMemoryWrites
         const Framebuffer* image = framebuffer(c.address);
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->storage.readbackConsumed, c.consumed);
-        EXPECT_TRUE(harness_->memory == before_);
+        expectMemory((c.consumed != 0 ? filled({{c.address, 16}}) : before_));
     }
 }
 
@@ -578,28 +611,28 @@ TEST_F(ImmediateRenderingGpuTest, AnImageCutByTheEndOfGuestMemoryLeavesTheRowsPa
     emulator_.renderToRAM = true;
     constexpr uint32_t kImageRows = 32;
     constexpr uint32_t kInside = 10;
-    // A whole image first: its rows pass through the pooled upload texture
-    // that the next image of its size uses again.
-    drawFrame(kImage, kImageRows);
+    // A whole image first, filled with another colour: its rows pass through
+    // the pooled upload texture that the next image of its size uses again.
+    drawFrame(kImage, kImageRows, rdp::setFillColor(0x00010001));
     // Then one of which only the first rows lie in guest memory.
     const uint32_t nearEnd = kMemory - kRowBytes * kInside;
     drawFrame(nearEnd, kImageRows);
     const Framebuffer* image = framebuffer(nearEnd);
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->storage.readbackCount, 1u);
-    EXPECT_TRUE(harness_->memory == before_);
+    expectMemory(filled({{nearEnd, kImageRows}}));
     // What the target holds, as it was read back (console byte order): the
-    // rows past the end of guest memory are its clear, opaque black, not rows
-    // of the earlier image.
+    // rows past the end of guest memory are its fill, not rows of the earlier
+    // image.
     const FramebufferStorage::ReadbackItem& readback = image->storage.readbackItems[0];
     ASSERT_NE(readback.readbackBuffer, nullptr);
     ASSERT_GE(readback.size, kImageRows * kRowBytes);
     const auto* rows = static_cast<const uint8_t*>(readback.readbackBuffer->map());
     const std::vector<uint8_t> past(rows + kInside * kRowBytes, rows + kImageRows * kRowBytes);
     readback.readbackBuffer->unmap();
-    std::vector<uint8_t> cleared(past.size(), 0);
-    for (size_t i = 1; i < cleared.size(); i += 2) cleared[i] = 1;  // 0x0001: alpha set
-    EXPECT_TRUE(past == cleared);
+    std::vector<uint8_t> fill(past.size());
+    for (size_t i = 0; i < fill.size(); i++) fill[i] = uint8_t(i % 2 == 0 ? kFillPixel >> 8 : kFillPixel & 0xFF);
+    EXPECT_TRUE(past == fill);
 }
 
 TEST_F(ImmediateRenderingGpuTest, ADepthImageWhoseTargetGrewIsLoadedAgainFromGuestMemory) {
@@ -624,7 +657,8 @@ TEST_F(ImmediateRenderingGpuTest, ADepthImageWhoseTargetGrewIsLoadedAgainFromGue
     EXPECT_EQ(depth->storage.readbackConsumed, 1u);
     EXPECT_TRUE(std::equal(before_.begin() + kImage, before_.begin() + kImage + kTallRows * kRowBytes,
                            harness_->memory.begin() + kImage));
-    EXPECT_TRUE(harness_->memory == before_);
+    // The fill filled the colour image.
+    expectMemory(filled({{kSecondImage, kTallRows}}));
 }
 
 }  // namespace

@@ -59,6 +59,23 @@ protected:
         VulkanTest::TearDown();
     }
 
+    // A green RSP vertex at clip position (x, y) under transform and viewport
+    // 1, with the next face index.
+    static void addGreenVertex(DrawData& d, float x, float y) {
+        d.positions.push_back({x, y, 0.0f});
+        d.positionDeltas.push_back({});
+        d.texcoords.push_back({});
+        d.texcoordDeltas.push_back({});
+        d.colors.push_back({0, 255, 0, 255});
+        d.viewProjIndices.push_back(1);
+        d.worldIndices.push_back(0);
+        d.fogIndices.push_back(0);
+        d.lightIndices.push_back(0);
+        d.lightCounts.push_back(0);
+        d.lookAtIndices.push_back(0);
+        d.faceIndices.push_back(uint32_t(d.faceIndices.size()));
+    }
+
     // The frame's draw data: one RSP triangle over the upper left half in
     // green under a pixel viewport, and a red rectangle over the lower right
     // quarter in raw vertices.
@@ -70,18 +87,7 @@ protected:
         // Clip space; the viewport flips y, so -y is the top.
         const float corners[3][3] = {{-1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {-1.0f, -1.0f, 0.0f}};
         for (const auto& corner : corners) {
-            d.positions.push_back({corner[0], corner[1], corner[2]});
-            d.positionDeltas.push_back({});
-            d.texcoords.push_back({});
-            d.texcoordDeltas.push_back({});
-            d.colors.push_back({0, 255, 0, 255});
-            d.viewProjIndices.push_back(1);
-            d.worldIndices.push_back(0);
-            d.fogIndices.push_back(0);
-            d.lightIndices.push_back(0);
-            d.lightCounts.push_back(0);
-            d.lookAtIndices.push_back(0);
-            d.faceIndices.push_back(uint32_t(d.faceIndices.size()));
+            addGreenVertex(d, corner[0], corner[1]);
         }
         const float x0 = kWidth / 2.0f, y0 = kHeight / 2.0f, x1 = kWidth, y1 = kHeight;
         const float quad[6][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}};
@@ -90,8 +96,9 @@ protected:
             d.rectTexcoords.push_back({});
             d.rectColors.push_back({1.0f, 0.0f, 0.0f, 1.0f});
         }
-        w.shaderDescriptions.resize(2);
-        w.drawParameters.resize(2);
+        // One per instruction of instructionsOf: the clear, the triangle, the rectangle.
+        w.shaderDescriptions.resize(3);
+        w.drawParameters.resize(3);
     }
 
     // The workload thread's side of the frame's uploads: the draw data, the
@@ -155,12 +162,10 @@ protected:
         DrawInstruction clear;
         clear.kind = DrawInstructionKind::Clear;
         clear.payload.clear = {{0, 0, int32_t(kWidth), int32_t(kHeight)}, {0.0f, 0.0f, 1.0f, 1.0f}};
+        // Both draw in native pixels as they are (the pair's resolution is the target's).
         DrawInstruction triangle;
         triangle.kind = DrawInstructionKind::RSPDraw;
         triangle.pipeline = pipeline;
-        triangle.screenScale[0] = 2.0f / kWidth;
-        triangle.screenScale[1] = 2.0f / kHeight;
-        triangle.screenOffset[0] = triangle.screenOffset[1] = -1.0f;
         triangle.scissor[2] = kWidth;
         triangle.scissor[3] = kHeight;
         triangle.triangleCount = 1;
@@ -171,15 +176,16 @@ protected:
     }
 
     // Runs the worker's list with a readback of the colour target; its pixels.
-    std::vector<uint32_t> finish(FramebufferRenderer& renderer) {
+    std::vector<uint32_t> finish(FramebufferRenderer& renderer) { return finish(renderer, *color_); }
+    std::vector<uint32_t> finish(FramebufferRenderer& renderer, const RenderTarget& target) {
         vorne::RenderCommandList& list = *worker_->commandList;
         std::unique_ptr<vorne::RenderBuffer> readback =
-            vorne::test::record_texture_readback(*device_, list, *color_->texture);
+            vorne::test::record_texture_readback(*device_, list, *target.texture);
         list.end();
         renderer.waitForUploaders();
         worker_->execute();
         worker_->wait();
-        return vorne::test::read_words(*readback, kWidth * kHeight);
+        return vorne::test::read_words(*readback, target.width * target.height);
     }
 
     static void expectPicture(const std::vector<uint32_t>& pixels, const char* name) {
@@ -241,6 +247,112 @@ TEST_F(FramebufferRendererGpuTest, ChunksOfTheFrameDrawTheSamePicture) {
     }
     renderer.nextFrame();
     expectPicture(pixels, "in chunks");
+}
+
+// A native 32 x 24 picture drawn for a 16:9 output at resolution scale
+// (2, 1.5): the 64 x 36 target is a third wider than the picture scaled.
+TEST_F(FramebufferRendererGpuTest, APreparedPairPlacesItsDrawsForAWideOutput) {
+    constexpr uint32_t kNativeWidth = 32, kNativeHeight = 24, kTargetWidth = 64, kTargetHeight = 36;
+    const auto pixels = [](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+        return FixedRect(left * 4, top * 4, right * 4, bottom * 4);
+    };
+    Workload w;
+    w.begin(1);
+    DrawData& d = w.drawData;
+    // The RSP projection: a green quad over the whole picture, under a
+    // viewport centred on the screen (origin 512).
+    d.viewProjTransforms.push_back(Float4x4::identity());
+    d.viewports.push_back(
+        {{kNativeWidth / 2.0f, kNativeHeight / 2.0f, 0.5f}, {kNativeWidth / 2.0f, kNativeHeight / 2.0f, 0.5f}});
+    d.clipRatios.push_back({1, 1, -1, -1});
+    d.viewportOrigins.push_back(512);
+    const float corners[6][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, 1}, {1, -1}, {-1, -1}};
+    for (const auto& corner : corners) {
+        addGreenVertex(d, corner[0], corner[1]);
+        // And a red rectangle's corners, placed by its screen transform.
+        d.rectPositions.push_back({corner[0], corner[1], 0.0f, 1.0f});
+        d.rectTexcoords.push_back({});
+        d.rectColors.push_back({1.0f, 0.0f, 0.0f, 1.0f});
+    }
+    w.addFramebufferPair(0x100000, 0, 2, kNativeWidth, 0x200000);
+    FramebufferPair& pair = w.framebufferPairs[0];
+    const FixedRect picture = pixels(0, 0, kNativeWidth, kNativeHeight);
+    pair.scissor = picture;
+    DrawCall fill;
+    fill.rect = picture;
+    fill.scissor = picture;
+    fill.otherModeH = fill.shaderDescription.otherModeH = 3u << 20;
+    fill.fillColor = 0x003F;  // blue
+    DrawCall quad;
+    quad.scissor = picture;
+    quad.triangleCount = 2;
+    // The rectangle over native [0, 8) x [0, 12), anchored at the left edge, its
+    // scissor reaching both edges of the output.
+    DrawCall rectangle;
+    rectangle.rect = pixels(0, 0, 8, 12);
+    rectangle.rectLeftOrigin = rectangle.rectRightOrigin = 0;
+    rectangle.scissor = picture;
+    rectangle.scissorLeftOrigin = 0;
+    rectangle.scissorRightOrigin = 1024;
+    rectangle.triangleCount = 2;
+    rectangle.shaderDescription.flags = ShaderFlag::Rectangle;
+    const std::pair<uint32_t, DrawCall*> draws[] = {
+        {Projection::Rectangle, &fill}, {Projection::Perspective, &quad}, {Projection::Rectangle, &rectangle}};
+    for (const auto& [kind, call] : draws) {
+        pair.addProjection(kind, kind == Projection::Perspective ? 1 : 0);
+        call->callIndex = w.drawCallCount++;
+        pair.addDrawCall(*call);
+        w.shaderDescriptions.push_back(call->shaderDescription);
+        w.drawParameters.emplace_back();
+    }
+
+    RenderTarget color(3, RenderTarget::Color, Multisampling(), false);
+    RenderTarget depth(4, RenderTarget::Depth, Multisampling(), false);
+    color.resize(worker_.get(), kTargetWidth, kTargetHeight);
+    depth.resize(worker_.get(), kTargetWidth, kTargetHeight);
+    GpuVertexProcessor processor(device_.get());
+    FramebufferRenderer renderer(device_.get(), *library_, *ubershader_);
+    renderer.resetFrame(worker_.get(), false, 1.0f, Multisampling());
+    upload(w, processor);
+    FramebufferPairInputs inputs;
+    inputs.worker = worker_.get();
+    inputs.targets = &objects_->get({}, &color, &depth);
+    inputs.workload = &w;
+    inputs.nativeWidth = kNativeWidth;
+    inputs.targetWidth = kTargetWidth;
+    inputs.targetHeight = kTargetHeight;
+    inputs.resolutionScale[0] = 2.0f;
+    inputs.resolutionScale[1] = 1.5f;
+    inputs.nativeAspect = 4.0f / 3.0f;
+    inputs.targetAspect = 16.0f / 9.0f;
+    inputs.extensionWeight = 1.0f;
+    EXPECT_EQ(renderer.prepareFramebufferPair(inputs), 3u);
+
+    worker_->commandList->begin();
+    renderer.submitBufferUploads(worker_.get(), w);
+    renderer.recordUploads(worker_.get(), {uploader_.get(), transformUploader_.get()}, &processor, w);
+    renderer.recordFramebufferPair(worker_.get(), 0);
+    const std::vector<uint32_t> pixelsRead = finish(renderer, color);
+    ASSERT_EQ(pixelsRead.size(), kTargetWidth * kTargetHeight);
+    const auto at = [&](uint32_t x, uint32_t y) { return pixelsRead[y * kTargetWidth + x] & 0x00FFFFFF; };
+    constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
+    // The picture's 32 columns take 48 of the 64, centred: [8, 56).
+    struct Probe {
+        uint32_t x, y, color;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {4, 27, kBlue, "left of the compressed picture"},
+        {12, 27, kGreen, "the picture's left side"},
+        {52, 27, kGreen, "the picture's right side"},
+        {60, 27, kBlue, "right of the compressed picture"},
+        {2, 9, kRed, "the rectangle at the left edge"},
+        {10, 9, kRed, "the rectangle, three quarters as wide"},
+        {14, 9, kGreen, "past the rectangle"},
+        {60, 9, kBlue, "right of the picture"},
+        {4, 20, kBlue, "below the rectangle"},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(at(p.x, p.y), p.color) << p.what << " at " << p.x << ", " << p.y;
 }
 
 }  // namespace

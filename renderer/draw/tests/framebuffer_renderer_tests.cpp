@@ -1,12 +1,18 @@
-// What the framebuffer renderer records for hand-prepared pairs, and how it
-// keeps the texture array, on the recording device.
+// What the framebuffer renderer records for hand-prepared pairs, how it
+// keeps the texture array, and how a pair's draws become instructions:
+// rectangles converted to target pixels with wide-screen compression around
+// screen origins, the horizontal factor, RSP projections, clears, vertex tests,
+// pipelines and the draw limit; on the recording device.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "command_worker.h"
@@ -15,6 +21,7 @@
 #include "loaded_texture.h"
 #include "raster_ubershader.h"
 #include "recording_device.h"
+#include "shader_cache.h"
 #include "shader_library.h"
 
 namespace Vexa {
@@ -136,6 +143,10 @@ TEST_F(FramebufferRendererTest, AClearOfTheWholeTargetNeedsNoRectangle) {
         const std::vector<std::string> lines = record({c.clear}, c.withColor);
         EXPECT_EQ(only(lines, {"clear_"}), std::vector<std::string>{c.expected}) << c.name;
     }
+}
+
+TEST_F(FramebufferRendererTest, AnEmptyClearRecordsNothing) {
+    EXPECT_EQ(countOf(record({clear(8, 8, 8, 16), clear(0, 16, 32, 16)}), "clear_"), 0u);
 }
 
 TEST_F(FramebufferRendererTest, APreparedPairBindsItsTargetsAndParametersAndRecordsOnlyItsBarriers) {
@@ -405,6 +416,349 @@ TEST_F(FramebufferRendererTest, UploadsComeBeforeTheVertexJobAndTheOwnCopiesAfte
     log_->clear();
     renderer_.recordUploads(&worker_, {}, nullptr, workload_);
     EXPECT_EQ(countOf(log_->lines(), "barriers stages 0x1 texture"), 0u);
+}
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kFill = 3u << 20;
+constexpr uint16_t kNone = kNoOrigin;
+
+FixedRect pixels(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    return {left * 4, top * 4, right * 4, bottom * 4};
+}
+
+TEST(ConvertRect, CompressesAroundEachEdgesOriginAndSnapsToNativePixels) {
+    struct Case {
+        const char* name;
+        FixedRect rect;
+        float scale[2];
+        float hs;
+        float weight;
+        int32_t misalignment;
+        uint16_t left, right;
+        PixelRect expected;
+    };
+    const Case cases[] = {
+        {"null", FixedRect(), {4, 4}, 1.0f, 1.0f, 0, kNone, kNone, {0, 0, 0, 0}},
+        {"whole picture at scale 4", {0, 0, 1280, 960}, {4, 4}, 1.0f, 1.0f, 0, kNone, kNone, {0, 0, 1280, 960}},
+        // Native width 320: origin 512 is column 160, 0 the left edge, 1024 the right.
+        {"origin 512", pixels(0, 0, 320, 240), {1, 1}, 0.75f, 1.0f, 0, 512, 512, {40, 0, 280, 240}},
+        {"origin 0", pixels(0, 0, 320, 240), {1, 1}, 0.75f, 1.0f, 0, 0, 0, {0, 0, 240, 240}},
+        {"origin 1024", pixels(0, 0, 320, 240), {1, 1}, 0.75f, 1.0f, 0, 1024, 1024, {80, 0, 320, 240}},
+        {"no origin is the centre", pixels(0, 0, 320, 240), {1, 1}, 0.75f, 1.0f, 0, kNone, kNone, {40, 0, 280, 240}},
+        {"weight 0: origin 0 as 512", pixels(0, 0, 320, 240), {1, 1}, 0.75f, 0.0f, 0, 0, 0, {40, 0, 280, 240}},
+        {"weight 0: origin 1024 as 512", pixels(0, 0, 320, 240), {1, 1}, 0.75f, 0.0f, 0, 1024, 1024, {40, 0, 280, 240}},
+        // 401 x 0.8 x 4 = 1283.2: the edge 1283 loses its remainder 3.
+        {"edge 1283 snapped", pixels(401, 0, 500, 10), {4, 4}, 0.8f, 1.0f, 0, 0, kNone, {1280, 0, 1728, 40}},
+        {"and misaligned by 2", pixels(401, 0, 500, 10), {4, 4}, 0.8f, 1.0f, 2, 0, kNone, {1278, 0, 1728, 40}},
+        // Below half a pixel per native pixel the grid step is one pixel.
+        {"scale 0.25", pixels(9, 8, 163, 100), {0.25f, 0.25f}, 1.0f, 1.0f, 0, 0, 0, {2, 2, 41, 25}},
+        {"scale 0", pixels(9, 8, 163, 100), {0.0f, 0.0f}, 1.0f, 1.0f, 0, 0, 0, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(convertRect(c.rect, c.scale, c.hs, c.weight, c.misalignment, c.left, c.right, 320), c.expected) << c.name;
+    }
+}
+
+TEST(FillColours, AreConvertedFromTheRDPFormats) {
+    const auto near = [](std::array<float, 4> a, std::array<float, 4> b) {
+        for (int i = 0; i < 4; i++) {
+            if (std::fabs(a[i] - b[i]) > 1e-7f) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(near(rgba32ToFloat4(0xFF000080), {1.0f, 0.0f, 0.0f, 128.0f / 255.0f}));
+    EXPECT_TRUE(near(rgba16ToFloat4(0xFFFF), {1.0f, 1.0f, 1.0f, 1.0f}));
+    EXPECT_TRUE(near(rgba16ToFloat4(0x0001), {0.0f, 0.0f, 0.0f, 1.0f}));
+    // Red 1: (1 x 8) | (1 / 4) = 8; alpha clear.
+    EXPECT_TRUE(near(rgba16ToFloat4(0x0800), {8.0f / 255.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(depth16ToFloat(0), 0.0f);
+    EXPECT_EQ(depth16ToFloat(0xFFFF), 1.0f);  // e = 7
+    EXPECT_EQ(depth16ToFloat(0x2000), 131072.0f / 262143.0f);
+}
+
+// Makes a pipeline for every description, so that a draw can tell it from the
+// ubershader's.
+class CompilingBuilder final : public RasterShaderBuilder {
+public:
+    std::unique_ptr<RasterUbershader> createUbershader(vorne::RenderDevice*, vorne::RenderShaderFormat, const Multisampling&,
+                                                       ShaderLibrary*, uint32_t) override {
+        return std::make_unique<RasterUbershader>(nullptr, vorne::RenderShaderFormat::SPIRV, Multisampling(), nullptr, 1);
+    }
+    void parseSpirvTemplates(SpirvTemplates&) override {}
+    std::unique_ptr<SpecializedRasterShader> buildSpecialized(vorne::RenderDevice* device, const ShaderDescription&,
+                                                              const RasterUbershader&, vorne::RenderShaderFormat,
+                                                              const Multisampling&, DxcShaderCompiler&,
+                                                              const SpirvTemplates&) override {
+        auto shader = std::make_unique<SpecializedRasterShader>();
+        shader->pipeline = device->create_graphics_pipeline(vorne::RenderGraphicsPipelineDesc());
+        return shader;
+    }
+};
+
+// Pairs of a 320 x 240 picture on a 640 x 240 target for a 16:9 output.
+class PairPreparationTest : public FramebufferRendererTest {
+protected:
+    PairPreparationTest() {
+        color_.resize(&worker_, 640, 240);
+        depth_.resize(&worker_, 640, 240);
+        workload_.addFramebufferPair(0x100000, 0, 2, 320, 0x200000);
+        pair().scissor = pixels(0, 0, 320, 240);
+        inputs_.worker = &worker_;
+        inputs_.targets = &objects_.get({}, &color_, &depth_);
+        inputs_.workload = &workload_;
+        inputs_.nativeWidth = 320;
+        inputs_.targetWidth = 640;
+        inputs_.targetHeight = 240;
+        inputs_.resolutionScale[0] = 2.0f;
+        inputs_.resolutionScale[1] = 1.0f;
+        inputs_.nativeAspect = 4.0f / 3.0f;
+        inputs_.targetAspect = 16.0f / 9.0f;
+        inputs_.extensionWeight = 1.0f;
+    }
+
+    FramebufferPair& pair() { return workload_.framebufferPairs[0]; }
+    // An RSP viewport over native columns [left, right) and rows [0, 240), with
+    // its screen origin; returns its index.
+    uint32_t addViewport(float left, float right, uint16_t origin) {
+        DrawData& d = workload_.drawData;
+        d.viewports.push_back({{(right - left) / 2.0f, 120.0f, 0.5f}, {(right + left) / 2.0f, 120.0f, 0.5f}});
+        d.clipRatios.push_back({1, 1, -1, -1});
+        d.viewportOrigins.push_back(origin);
+        return uint32_t(d.viewports.size() - 1);
+    }
+    DrawCall& addDraw(uint32_t projectionKind, uint32_t transform, const DrawCall& call) {
+        if (!pair().findLastProjection(projectionKind, transform)) pair().addProjection(projectionKind, transform);
+        DrawCall copy = call;
+        copy.callIndex = workload_.drawCallCount++;
+        pair().addDrawCall(copy);
+        Projection& last = pair().projections[pair().projections.size() - 1];
+        return last.drawCalls[last.drawCalls.size() - 1];
+    }
+    static DrawCall rectangle(const FixedRect& rect, uint16_t origin = kNone) {
+        DrawCall call;
+        call.rect = rect;
+        call.scissor = pixels(0, 0, 320, 240);
+        call.rectLeftOrigin = call.rectRightOrigin = origin;
+        call.triangleCount = 2;
+        return call;
+    }
+    static DrawCall fill(const FixedRect& rect, uint32_t color) {
+        DrawCall call = rectangle(rect);
+        call.otherModeH = kFill;
+        call.shaderDescription.otherModeH = kFill;
+        call.fillColor = color;
+        return call;
+    }
+    static DrawCall triangles(uint32_t count) {
+        DrawCall call;
+        call.scissor = pixels(0, 0, 320, 240);
+        call.triangleCount = count;
+        return call;
+    }
+
+    // Prepares the pair; its instructions in order.
+    std::vector<DrawInstruction> prepare(uint32_t* count = nullptr) {
+        renderer_.resetFrame(&worker_, false, 1.0f, {});
+        const uint32_t prepared = renderer_.prepareFramebufferPair(inputs_);
+        if (count != nullptr) *count = prepared;
+        std::vector<DrawInstruction> list;
+        const FramebufferPairRecord& record = renderer_.pairRecords[0];
+        for (uint32_t entry : record.listEntries) {
+            for (uint32_t index : record.instructionLists[entry]) list.push_back(renderer_.instructions[index]);
+        }
+        return list;
+    }
+
+    FramebufferPairInputs inputs_;
+};
+
+TEST_F(PairPreparationTest, OnlyAPairCoveringThePictureIsWidenedToTheOutputsAspect) {
+    struct Case {
+        const char* name;
+        FixedRect scissor;
+        int32_t left, right;  // of a clear over native columns [9, 41)
+    };
+    // e = (16/9) / (4/3) = 4/3: compressed by 3/4 around the centre, column
+    // 160, to [46.75, 70.75) and twice that on the target.
+    const Case cases[] = {{"320 x 240", pixels(0, 0, 320, 240), 93, 142}, {"64 x 64", pixels(0, 0, 64, 64), 2 * 9, 2 * 41}};
+    for (const Case& c : cases) {
+        pair().scissor = c.scissor;
+        pair().projections.clear();
+        addDraw(Projection::Rectangle, 0, fill(pixels(9, 8, 41, 40), 0));
+        const std::vector<DrawInstruction> list = prepare();
+        ASSERT_EQ(list.size(), 1u) << c.name;
+        EXPECT_EQ(list[0].payload.clear.rect[0], c.left) << c.name;
+        EXPECT_EQ(list[0].payload.clear.rect[2], c.right) << c.name;
+    }
+}
+
+TEST_F(PairPreparationTest, AWideRSPProjectionWithoutOriginSpansTheOutputAndATallOneIsCompressed) {
+    struct Case {
+        const char* name;
+        float left, right;
+        float scale[2];
+        float screenScale[2];
+    };
+    const Case cases[] = {
+        {"wide", 0.0f, 320.0f, {2.0f, 1.5f}, {1.0f, 1.0f}},
+        {"tall", 120.0f, 200.0f, {2.0f, 1.5f}, {0.75f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        pair().projections.clear();
+        addDraw(Projection::Perspective, addViewport(c.left, c.right, kNone), triangles(1));
+        inputs_.resolutionScale[0] = c.scale[0];
+        inputs_.resolutionScale[1] = c.scale[1];
+        const std::vector<DrawInstruction> list = prepare();
+        ASSERT_EQ(list.size(), 1u) << c.name;
+        EXPECT_EQ(list[0].kind, DrawInstructionKind::RSPDraw) << c.name;
+        EXPECT_EQ(list[0].screenScale[0], c.screenScale[0]) << c.name;
+        EXPECT_EQ(list[0].screenScale[1], c.screenScale[1]) << c.name;
+    }
+}
+
+TEST_F(PairPreparationTest, AnRSPDrawsScissorIsClampedIntoItsProjectionsBox) {
+    // Native columns [120, 200) compressed by 3/4 around the centre: [130, 190),
+    // twice as wide on the target.
+    addDraw(Projection::Perspective, addViewport(120.0f, 200.0f, kNone), triangles(1));
+    const std::vector<DrawInstruction> list = prepare();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].scissor[0], 260);
+    EXPECT_EQ(list[0].scissor[2], 380);
+    EXPECT_EQ(list[0].scissor[1], 0);
+    EXPECT_EQ(list[0].scissor[3], 240);
+}
+
+TEST_F(PairPreparationTest, AFillClearsToTheHighlightOrTheFillColourOrDepth) {
+    struct Case {
+        const char* name;
+        bool withColor;
+        uint8_t siz;
+        uint32_t fillColor;
+        uint32_t highlight;
+        std::array<float, 4> expected;
+    };
+    const Case cases[] = {
+        {"highlight", true, 2, 0x0001, 0xFF000080, {1.0f, 0.0f, 0.0f, 128.0f / 255.0f}},
+        {"highlight without colour", false, 2, 0x0001, 0xFF000080, {1.0f, 0.0f, 0.0f, 128.0f / 255.0f}},
+        {"16-bit fill", true, 2, 0x12340001, 0, {0.0f, 0.0f, 0.0f, 1.0f}},
+        {"32-bit fill", true, 3, 0x00FF00FF, 0, {0.0f, 1.0f, 0.0f, 1.0f}},
+        {"depth fill", false, 2, 0xFFFF, 0, {1.0f, 0.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        pair().projections.clear();
+        pair().colorSiz = c.siz;
+        DrawCall call = fill(pixels(0, 0, 320, 240), c.fillColor);
+        call.highlightColor = c.highlight;
+        addDraw(Projection::Rectangle, 0, call);
+        FramebufferObjectKey key;
+        key.tag = c.withColor ? 0 : 1;
+        inputs_.targets = &objects_.get(key, c.withColor ? &color_ : nullptr, &depth_);
+        const std::vector<DrawInstruction> list = prepare();
+        ASSERT_EQ(list.size(), 1u) << c.name;
+        EXPECT_EQ(list[0].kind, DrawInstructionKind::Clear) << c.name;
+        for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(list[0].payload.clear.color[i], c.expected[i]) << c.name << " " << i;
+        // Spanning the pair: not compressed, the whole target.
+        EXPECT_EQ(PixelRect({list[0].payload.clear.rect[0], list[0].payload.clear.rect[1], list[0].payload.clear.rect[2],
+                             list[0].payload.clear.rect[3]}),
+                  PixelRect({0, 0, 640, 240}))
+            << c.name;
+    }
+    // At recording, a clear without colour target sets depth to the first value.
+    log_->clear();
+    renderer_.recordFramebufferPair(&worker_, 0);
+    const std::vector<std::string> lines = log_->lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "clear_depth 1 0 1 0"), lines.end());
+}
+
+TEST_F(PairPreparationTest, DrawsAfterAVertexTestTakeTheirIndicesFromTheTestCursor) {
+    const uint32_t viewport = addViewport(0.0f, 320.0f, kNone);
+    DrawCall test = triangles(0);
+    test.vertexTestMode = 1;
+    test.vertexTestIndex = 7;
+    DrawCall end = triangles(0);
+    end.vertexTestMode = 2;
+    DrawCall plain = triangles(5);
+    plain.rspIndexStart = 40;
+    for (const DrawCall& call : {test, triangles(2), triangles(3), triangles(4), end, plain, test, triangles(1)}) {
+        addDraw(Projection::Perspective, viewport, call);
+    }
+    const std::vector<DrawInstruction> list = prepare();
+    ASSERT_EQ(list.size(), 8u);
+    EXPECT_EQ(list[0].kind, DrawInstructionKind::VertexTest);
+    EXPECT_EQ(list[0].payload.vertexTest.vertexIndex, 7u);
+    EXPECT_EQ(list[0].payload.vertexTest.dstIndexStart, 0u);
+    EXPECT_EQ(list[0].payload.vertexTest.indexCount, 27u);
+    const uint32_t firsts[3] = {0, 6, 15};
+    for (int i = 1; i <= 3; i++) {
+        EXPECT_EQ(list[i].first, firsts[i - 1]) << i;
+        EXPECT_EQ(list[i].flags & DrawInstructionFlag::TestIndices, DrawInstructionFlag::TestIndices) << i;
+    }
+    EXPECT_EQ(list[4].kind, DrawInstructionKind::EndVertexTest);
+    EXPECT_EQ(list[5].first, 40u) << "no test: its own face indices";
+    EXPECT_EQ(list[5].flags & DrawInstructionFlag::TestIndices, 0);
+    EXPECT_EQ(list[6].payload.vertexTest.dstIndexStart, 27u);
+    EXPECT_EQ(list[6].payload.vertexTest.indexCount, 3u);
+    EXPECT_EQ(list[7].first, 27u);
+}
+
+TEST_F(PairPreparationTest, ACompiledShadersPipelineIsUsedUnlessUbershadersOnly) {
+    CompilingBuilder builder;
+    ShaderCache cache(1, 1, builder);
+    cache.setup(device_.get(), vorne::RenderShaderFormat::SPIRV, nullptr, Multisampling());
+    DrawCall call = triangles(1);
+    call.shaderDescription = {{1, 2}, 3, 4, 5};
+    addDraw(Projection::Perspective, addViewport(0.0f, 320.0f, kNone), call);
+    cache.submitShaderDescription(call.shaderDescription);
+    for (int i = 0; i < 500 && cache.compiledShaderCount() < 1; i++) std::this_thread::sleep_for(10ms);
+    const SpecializedRasterShader* compiled = cache.findSpecializedShader(call.shaderDescription);
+    ASSERT_NE(compiled, nullptr);
+    inputs_.shaderCache = &cache;
+    for (bool only : {false, true}) {
+        inputs_.ubershadersOnly = only;
+        const std::vector<DrawInstruction> list = prepare();
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].pipeline, only ? nullptr : compiled->pipeline.get()) << only;
+    }
+}
+
+TEST_F(PairPreparationTest, TheDrawLimitCutsThePairShort) {
+    for (uint32_t i = 0; i < 3; i++) addDraw(Projection::Rectangle, 0, rectangle(pixels(0, 0, 16, 16)));
+    inputs_.drawLimit = 2;
+    uint32_t count = 0;
+    const std::vector<DrawInstruction> list = prepare(&count);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(renderer_.renderIndices.size(), 2u);
+}
+
+TEST_F(PairPreparationTest, ARectangleAtOriginZeroStaysAtTheLeftEdge) {
+    // Native [0, 40) at origin 0, compressed by 3/4: target [0, 60) at scale 2.
+    addDraw(Projection::Rectangle, 0, rectangle(pixels(0, 0, 40, 20), 0));
+    const std::vector<DrawInstruction> list = prepare();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].kind, DrawInstructionKind::Rectangle);
+    const float W = 640.0f;
+    EXPECT_FLOAT_EQ(list[0].screenScale[0], 60.0f / W);
+    EXPECT_FLOAT_EQ(list[0].screenScale[1], 20.0f / 240.0f);
+    EXPECT_FLOAT_EQ(list[0].screenOffset[0], (30.0f - W / 2) / (W / 2) + 1.0f / W);
+    EXPECT_FLOAT_EQ(list[0].screenOffset[1], (120.0f - 10.0f) / 120.0f - 1.0f / 240.0f);
+}
+
+TEST_F(PairPreparationTest, AQuarterResolutionScalePreparesCleanly) {
+    inputs_.resolutionScale[0] = inputs_.resolutionScale[1] = 0.25f;
+    inputs_.targetWidth = 80;
+    inputs_.targetHeight = 60;
+    addDraw(Projection::Perspective, addViewport(0.0f, 200.0f, 512), triangles(1));
+    addDraw(Projection::Rectangle, 0, rectangle(pixels(9, 9, 163, 100), 0));
+    uint32_t count = 0;
+    const std::vector<DrawInstruction> list = prepare(&count);
+    EXPECT_EQ(count, 2u);
+    ASSERT_EQ(list.size(), 2u);
+    for (const DrawInstruction& instruction : list) {
+        for (int32_t edge : instruction.scissor) EXPECT_TRUE(edge >= 0 && edge <= 80);
+        EXPECT_TRUE(std::isfinite(instruction.screenScale[0]) && std::isfinite(instruction.screenOffset[0]));
+    }
 }
 
 }  // namespace

@@ -200,16 +200,15 @@ TEST_F(RenderTargetGpuTest, AFourSampleTargetResolvesToTheAverageOfItsSamples) {
             expected[y * kWidth + x] = pixel;
         }
     }
-    const auto toClip = [&](float x, float y) {
-        return std::array<float, 4>{x / kWidth * 2.0f - 1.0f, y / kHeight * 2.0f - 1.0f, 0.5f, 1.0f};
-    };
-    const std::array<float, 4> positions[3] = {toClip(0, 0), toClip(corner, 0), toClip(0, kHeight)};
+    // In pixels of the target, which the pair's parameters give as its resolution.
+    const std::array<float, 4> positions[3] = {{0, 0, 0.5f, 1}, {corner, 0, 0.5f, 1}, {0, kHeight, 0.5f, 1}};
+    const float pairParams[5] = {float(kWidth), float(kHeight), 1.0f, 1.0f, 0.0f};
     const float texcoords[3][2] = {};
     float colors[3][4];
     for (auto& color : colors) {
         for (int c = 0; c < 4; c++) color[c] = shade[c] / 255.0f;
     }
-    const uint32_t renderIndices[] = {0};
+    const uint32_t renderIndices[5] = {};
     const uint32_t renderParams[5] = {};
 
     for (const bool hardware : {true, false}) {
@@ -229,17 +228,19 @@ TEST_F(RenderTargetGpuTest, AFourSampleTargetResolvesToTheAverageOfItsSamples) {
             {{0x100, kWidth, 2, RenderTarget::Color}, {0x200, kWidth, 2, RenderTarget::Depth}, 0}, &color, &depth);
 
         RasterDrawDescriptorSet drawSet(*shaders, false, device_.get());
-        const vorne::RenderBufferStructuredView wordView{4, 0};
+        const vorne::RenderBufferStructuredView indicesView{20, 0};
         const vorne::RenderBufferStructuredView paramsView{20, 0};
         drawSet.set->set_buffer(drawSet.instanceRenderIndices,
                                 buffer(renderIndices, sizeof renderIndices, vorne::RenderBufferFlags::STORAGE),
-                                sizeof renderIndices, &wordView);
+                                sizeof renderIndices, &indicesView);
         drawSet.set->set_buffer(drawSet.DynamicRenderParams,
                                 buffer(renderParams, sizeof renderParams, vorne::RenderBufferFlags::STORAGE),
                                 sizeof renderParams, &paramsView);
         TextureArrayDescriptorSet textures(device_.get(), 1);
         TextureArrayDescriptorSet tmem(device_.get(), 1);
         FramebufferPairDescriptorSet pairSet(device_.get());
+        pairSet.set->set_buffer(pairSet.FbParams, buffer(pairParams, sizeof pairParams, vorne::RenderBufferFlags::CONSTANT),
+                                sizeof pairParams);
         const vorne::RenderVertexBufferView views[] = {
             {{buffer(positions, sizeof positions, vorne::RenderBufferFlags::VERTEX), 0}, sizeof positions},
             {{buffer(texcoords, sizeof texcoords, vorne::RenderBufferFlags::VERTEX), 0}, sizeof texcoords},

@@ -13,7 +13,7 @@ layout(location = 0, index = 1) out vec4 outBlend;
 
 void main() {
     // The draw's render parameters select its combiner and blender.
-    const RenderParams params = dynamicRenderParams.params[instanceRenderIndices.indices[inRenderIndex]];
+    const RenderParams params = drawRenderParams(inRenderIndex);
     outColor = inColor;
     // Alpha 1 in the second output: the colour replaces what the target holds.
     outBlend = vec4(0.0, 0.0, 0.0, 1.0);

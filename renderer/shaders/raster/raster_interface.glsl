@@ -19,12 +19,26 @@ struct RenderParams {
     uint flags;
 };
 
+// One per instruction: what the draw reads of the frame's per-draw arrays.
+struct RenderIndices {
+    uint instanceIndex;
+    uint faceIndicesStart;
+    uint rdpTileIndex;
+    uint rdpTileCount;
+    uint highlightColor;
+};
+
+// RenderParams flags bit 0: the draw is an RDP rectangle, whose vertices are
+// the corners of the unit square (-1 to 1, y up) that the screen transform
+// places; other draws' vertices are in native pixels (y down).
+const uint kFlagRectangle = 1u;
+
 // Set 0: the raster draw set.
 layout(set = 0, binding = 1) uniform FrParams { vec4 frameWords[4]; } frParams;
 layout(set = 0, binding = 2) readonly buffer InstanceRDPParams { uint words[]; } instanceRDPParams;
 layout(set = 0, binding = 3) readonly buffer RDPTiles { uint words[]; } rdpTiles;
 layout(set = 0, binding = 4) readonly buffer GPUTiles { uint words[]; } gpuTiles;
-layout(set = 0, binding = 5) readonly buffer InstanceRenderIndices { uint indices[]; } instanceRenderIndices;
+layout(set = 0, binding = 5) readonly buffer InstanceRenderIndices { RenderIndices indices[]; } instanceRenderIndices;
 layout(set = 0, binding = 6) readonly buffer DynamicRenderParams { RenderParams params[]; } dynamicRenderParams;
 layout(set = 0, binding = 7) uniform sampler linearWrapWrap;
 layout(set = 0, binding = 8) uniform sampler linearWrapMirror;
@@ -73,11 +87,40 @@ layout(set = 1, binding = 0) uniform texture2D gTextures[8192];
 layout(set = 2, binding = 0) uniform texture2D gTMEM[8192];
 
 // Set 3: the framebuffer pair.
-layout(set = 3, binding = 0) uniform FramebufferParams { uint words[5]; } framebufferParams;
+layout(set = 3, binding = 0) uniform FramebufferParams {
+    vec2 resolution;  // of the game's picture, in native pixels
+    vec2 resolutionScale;
+    float horizontalMisalignment;
+} framebufferParams;
 #ifdef MULTISAMPLED
 layout(set = 3, binding = 1) uniform texture2DMS gBackgroundColor;
 layout(set = 3, binding = 2) uniform texture2DMS gBackgroundDepth;
 #else
 layout(set = 3, binding = 1) uniform texture2D gBackgroundColor;
 layout(set = 3, binding = 2) uniform texture2D gBackgroundDepth;
+#endif
+
+// The draw's render parameters: read per draw by the ubershader; compiled in
+// by the specialised programs as specialisation constants 0 to 4, which are
+// only copied into the record (never computed with), so that every branch on
+// the record folds once they are known.
+#ifdef SPECIALIZED
+layout(constant_id = 0) const uint kOtherModeL = 0u;
+layout(constant_id = 1) const uint kOtherModeH = 0u;
+layout(constant_id = 2) const uint kCombineL = 0u;
+layout(constant_id = 3) const uint kCombineH = 0u;
+layout(constant_id = 4) const uint kRenderFlags = 0u;
+RenderParams drawRenderParams(uint renderIndex) {
+    RenderParams rp;
+    rp.ccL = kCombineL;
+    rp.ccH = kCombineH;
+    rp.omL = kOtherModeL;
+    rp.omH = kOtherModeH;
+    rp.flags = kRenderFlags;
+    return rp;
+}
+#else
+RenderParams drawRenderParams(uint renderIndex) {
+    return dynamicRenderParams.params[instanceRenderIndices.indices[renderIndex].instanceIndex];
+}
 #endif

@@ -27,8 +27,7 @@ tidewright::RspUcodeFunc* audio_microcode(const tidewright::OSTask* task) {
 
 bool run_audio_task(std::uint8_t* rdram, std::uint32_t task_guest_addr) {
     tidewright::set_rsp_microcode_lookup(audio_microcode);
-    const bool ok = tidewright::run_rsp_task(
-        rdram, reinterpret_cast<const tidewright::OSTask*>(rdram + kestro::guest_offset(task_guest_addr)));
+    const bool ok = tidewright::run_rsp_task(rdram, task_guest_addr);
     tidewright::set_rsp_microcode_lookup(nullptr);
     return ok;
 }

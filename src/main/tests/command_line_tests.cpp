@@ -286,6 +286,25 @@ TEST(ParseCommandLine, HelpPrintsTheUsageAndStopsAtOnce) {
     }
 }
 
+// Aliases of settings the program does not have are left out of the usage.
+TEST(ParseCommandLine, HelpListsOnlyTheAliasesOfSettingsTheProgramHas) {
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    const char* argv[] = {"velmoran", "--help"};
+    velmoran::CommandLineOptions options;
+    velmoran::CommandLineOutput output{out, out, [](std::string_view id) { return id != "screen_filter"; }};
+    EXPECT_FALSE(velmoran::parse_command_line(2, argv, options, output));
+    std::rewind(out);
+    std::string printed;
+    for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) printed += char(c);
+    std::fclose(out);
+    std::string expected = kUsage;
+    const std::string filter_line = "  --screen-filter <value>        None, CRT, Scanlines, LCD, xBR, xBRZ, HQ2x\n";
+    ASSERT_NE(expected.find(filter_line), std::string::npos);
+    expected.erase(expected.find(filter_line), filter_line.size());
+    EXPECT_EQ(printed, expected);
+}
+
 TEST(ParseCommandLine, RuntimeArgumentVectorStartsWithTheProgram) {
     const Parsed p = parse({"--game", "marrowind", "--play"});
     const std::vector<const char*> args = velmoran::runtime_argument_vector("/opt/velmoran/velmoran", p.options);

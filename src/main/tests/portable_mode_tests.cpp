@@ -100,23 +100,40 @@ TEST_F(PortableMode, AFileInPlaceOfTheUsualFolderHoldsNoData) {
     EXPECT_EQ(fs::current_path(), install_);
 }
 
-TEST_F(PortableMode, AppFolderPathPreventsTheMarker) {
+TEST_F(PortableMode, AppFolderPathPreventsTheMarkerAndNamesTheAppFolder) {
     setenv("APP_FOLDER_PATH", (root_ / "elsewhere").c_str(), 1);
     velmoran::choose_portable_mode(install_);
     EXPECT_FALSE(fs::exists(install_ / "portable.txt"));
     EXPECT_EQ(fs::current_path(), start_);
-    // Its value plays no part: the app folder is the usual one.
+    EXPECT_EQ(kestroui::get_app_folder_path(), root_ / "elsewhere");
+    // Set but empty, it still prevents the marker; the usual folder is used.
+    setenv("APP_FOLDER_PATH", "", 1);
+    velmoran::choose_portable_mode(install_);
+    EXPECT_FALSE(fs::exists(install_ / "portable.txt"));
     EXPECT_EQ(kestroui::get_app_folder_path(), app_data());
 }
 
-TEST_F(PortableMode, AMarkerBesideTheExecutableWinsOverAppFolderPathAndExistingData) {
+TEST_F(PortableMode, AMarkerBesideTheExecutableWinsOverExistingData) {
     std::ofstream(install_ / "portable.txt") << "kept as it is";
     fs::create_directories(app_data() / "saves");
-    setenv("APP_FOLDER_PATH", "x", 1);
     velmoran::choose_portable_mode(install_);
     EXPECT_EQ(read_file(install_ / "portable.txt"), "kept as it is");
     EXPECT_EQ(fs::current_path(), install_);
     EXPECT_EQ(kestroui::get_app_folder_path(), install_);
+}
+
+// A first start from the build folder leaves a marker beside the executable;
+// a program started with its own app folder (as every test starts it) keeps
+// its data there all the same, whatever markers lie about.
+TEST_F(PortableMode, AppFolderPathWinsOverEveryMarker) {
+    std::ofstream(install_ / "portable.txt") << "kept as it is";
+    std::ofstream(start_ / "portable.txt") << "";
+    setenv("APP_FOLDER_PATH", (root_ / "own").c_str(), 1);
+    velmoran::choose_portable_mode(install_);
+    EXPECT_EQ(fs::current_path(), start_);
+    EXPECT_EQ(kestroui::get_app_folder_path(), root_ / "own");
+    fs::current_path(install_);
+    EXPECT_EQ(kestroui::get_app_folder_path(), root_ / "own");
 }
 
 TEST_F(PortableMode, AMarkerInTheStartFolderKeepsThatFolder) {

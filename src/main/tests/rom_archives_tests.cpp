@@ -11,6 +11,9 @@
 #include <type_traits>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "kestro/game_registry.h"
 #include "kestro/rom.h"
 #include "rom_archives.h"
@@ -241,6 +244,39 @@ Bytes read_file(const fs::path& p) {
 }
 
 }  // namespace
+
+// The largest virtual size the process has had, in bytes (Linux's VmPeak).
+std::uint64_t peak_virtual_size() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmPeak:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+    return 0;
+}
+
+// Headers of a few bytes that declare a hundred million folders, or (behind
+// a stored header) files: the archive library would size its tables by them
+// before reading any. Neither may cost more than a little memory. Each is read
+// in a child process of its own, whose peak size tells what it took.
+TEST(CorruptArchive, HeadersDeclaringHugeCountsCostNoMemory) {
+    for (const char* name : {"header_declares_folders.7z", "stored_header_declares_files.7z"}) {
+        SCOPED_TRACE(name);
+        const Bytes archive = read_file(fs::path(VELMORAN_ARCHIVE_CORPUS) / name);
+        ASSERT_GT(archive.size(), 32u);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const std::uint64_t before = peak_virtual_size();
+            const bool empty = load_rom_from_archive(archive).empty();
+            const std::uint64_t grown = peak_virtual_size() - before;
+            _exit(!empty ? 2 : grown > (std::uint64_t{256} << 20) ? 3 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_NE(WEXITSTATUS(status), 2) << "a ROM came back";
+        EXPECT_NE(WEXITSTATUS(status), 3) << "reading the header took hundreds of megabytes";
+    }
+}
 
 // Archives as players make them, with the common tools (solid LZMA2 for 7z,
 // deflate for zip): a text file, then a folder holding the ROM.

@@ -15,12 +15,15 @@
 namespace game::os {
 
 // The console's records, as the runtime describes them.
+using tidewright::ContPad;
+using tidewright::ContStatus;
 using tidewright::GuestMessageQueue;
 using tidewright::GuestTask;
 using tidewright::GuestThread;
 using tidewright::GuestTimer;
 using tidewright::PiHandle;
 using tidewright::PiIoMessage;
+using tidewright::RumblePak;
 using tidewright::ViField;
 using tidewright::ViMode;
 

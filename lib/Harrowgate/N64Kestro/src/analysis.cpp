@@ -32,6 +32,62 @@ std::optional<std::uint32_t> image_word(const std::vector<std::uint8_t>& rom, st
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
+// Where a linked address lies: the section whose range holds it (the given
+// section first) and its offset in the code image.
+struct Located {
+    std::uint16_t section = 0;
+    bool in_section = false;  // inside a section's bytes or its zero-filled part
+    bool in_image = false;    // inside a section's bytes
+    std::uint64_t image_offset = 0;
+};
+
+Located locate(const SymbolContext& context, std::uint16_t preferred, std::uint32_t address) {
+    const auto at = [&](std::size_t i) {
+        const SymbolSection& s = context.sections[i];
+        Located l;
+        if (address < s.vram || address - s.vram >= std::uint64_t{s.size} + s.bss_size) return l;
+        l.section = static_cast<std::uint16_t>(i);
+        l.in_section = true;
+        l.in_image = address - s.vram < s.size;
+        l.image_offset = std::uint64_t{s.image_offset} + (address - s.vram);
+        return l;
+    };
+    if (preferred < context.sections.size()) {
+        if (const Located l = at(preferred); l.in_section) return l;
+    }
+    for (std::size_t i = 0; i < context.sections.size(); i++) {
+        if (const Located l = at(i); l.in_section) return l;
+    }
+    Located none;
+    none.section = preferred;
+    // A section of unknown extent (a game section translated again) holds
+    // its read-only data behind its code in the image, as the game was linked.
+    if (preferred < context.sections.size() && context.sections[preferred].size == 0) {
+        const SymbolSection& s = context.sections[preferred];
+        if (address >= s.vram) {
+            none.image_offset = std::uint64_t{s.image_offset} + (address - s.vram);
+            none.in_image = none.image_offset < context.rom.size();
+        }
+    }
+    return none;
+}
+
+// A register loaded from a table whose words are no code addresses of the
+// function is a call through a table of function addresses when the table is
+// one: its first word starts a function of the mod, or a relocation there
+// names a function outside the mod, or the table lies in a zero-filled part
+// (filled while the mod runs, which only data can be).
+bool calls_through_function_table(const SymbolContext& context, const Located& at, std::uint32_t table_vram,
+                                  const std::optional<std::uint32_t>& first_word) {
+    if (!at.in_section) return false;
+    if (!at.in_image) return true;
+    if (first_word && context.functions_by_vram.count(*first_word)) return true;
+    for (const SymbolReloc& r : context.sections[at.section].relocs) {
+        if (r.address == table_vram && r.type == 2 && r.reference_symbol) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool analyze_instruction(const Instruction& instr, std::vector<JumpTableInfo>& tables, RegisterTrack (&regs)[32],
@@ -176,29 +232,33 @@ bool analyze_function(const SymbolContext& context, const SymbolFunction& functi
     std::sort(tables.begin(), tables.end(), [](const auto& a, const auto& b) { return a.vram < b.vram; });
 
     const std::uint32_t end_of_function = function.vram + 4 * static_cast<std::uint32_t>(instructions.size());
+    const auto in_function = [&](std::uint32_t target) {
+        return target >= function.vram && target < end_of_function && target % 4 == 0;
+    };
     std::vector<JumpTableInfo> found;
     for (std::size_t t = 0; t < tables.size(); t++) {
         JumpTableInfo& table = tables[t];
         const std::uint64_t end = t + 1 < tables.size() ? tables[t + 1].vram : 0xFFFFFFFFull;
-        table.rom = static_cast<std::uint32_t>(table.vram + to_image);
-        table.section_index = function.section_index;
-        bool first_word_read = false;
+        // The table's words come from the section whose linked range holds
+        // it, wherever that section's bytes lie in the image.
+        const Located at = locate(context, function.section_index, table.vram);
+        table.section_index = at.section;
+        table.rom = static_cast<std::uint32_t>(at.image_offset);
+        std::optional<std::uint32_t> first;
         for (std::uint64_t address = table.vram; address < end; address += 4) {
-            const std::int64_t offset = static_cast<std::int64_t>(address) + to_image;
-            // The words stop at the end of the code image.
-            const auto word = offset < 0 ? std::nullopt : image_word(context.rom, static_cast<std::uint64_t>(offset));
+            const Located word_at = locate(context, function.section_index, static_cast<std::uint32_t>(address));
+            if (!word_at.in_image || word_at.section != at.section) break;
+            const auto word = image_word(context.rom, word_at.image_offset);
             if (!word) break;
-            first_word_read = true;
             std::uint32_t target = *word;
             if (has_got && table.got_offset) target += *section.got_ram_addr;
-            if (target < function.vram || target >= end_of_function) break;
+            if (!first) first = target;
+            if (!in_function(target)) break;
             table.entries.push_back(target);
         }
-        if (table.entries.empty() && first_word_read) {
-            // A loaded word that leads out of the function at once: a call
-            // through a table of function addresses ending the function (a
-            // tail call), not a multi-way branch. The jr stays an indirect
-            // tail call.
+        if (table.entries.empty() && calls_through_function_table(context, at, table.vram, first)) {
+            // The jr is an indirect tail call through a table of function
+            // addresses, not a multi-way branch.
             continue;
         }
         if (table.entries.empty()) {

@@ -119,6 +119,63 @@ InstrId base_id(std::uint32_t word) {
     }
 }
 
+// The bits of a word that select its instruction: the opcode, and the field
+// that the opcode's group is decoded by further.
+std::uint32_t selector_bits(std::uint32_t word) {
+    constexpr std::uint32_t kOp = 0xFC000000u, kRs = 31u << 21, kRt = 31u << 16, kFunct = 63u;
+    switch (word >> 26) {
+    case 0: return kOp | kFunct;
+    case 1: return kOp | kRt;
+    case 16: return kOp | kRs | ((word >> 25) & 1 ? kFunct : 0);
+    case 17: {
+        const std::uint32_t fmt = (word >> 21) & 31;
+        if (fmt == 8) return kOp | kRs | kRt;
+        return kOp | kRs | (fmt >= 16 ? kFunct : 0);
+    }
+    default: return kOp;
+    }
+}
+
+// The bits an instruction of a format takes its operands from. Every other
+// bit outside the selector is reserved and must be zero.
+std::uint32_t operand_bits(InstrFormat format) {
+    constexpr std::uint32_t rs = 31u << 21, rt = 31u << 16, rd = 31u << 11, sa = 31u << 6, imm = 0xFFFFu;
+    using F = InstrFormat;
+    switch (format) {
+    case F::None: return 0;
+    case F::Code20: return 0xFFFFFu << 6;
+    case F::Rd: return rd;
+    case F::Rs: return rs;
+    case F::RdRs:
+    case F::Jalr: return rd | rs;
+    case F::RdRt: return rd | rt;
+    case F::RsRt: return rs | rt;
+    case F::RdRsRt:
+    case F::RdRtRs: return rd | rs | rt;
+    case F::RdRtSa: return rd | rt | sa;
+    case F::Trap: return rs | rt | (0x3FFu << 6);
+    case F::RsImm:
+    case F::RsOff: return rs | imm;
+    case F::Off: return imm;
+    case F::Target: return 0x03FFFFFFu;
+    case F::RtImmU: return rt | imm;
+    case F::RsRtOff:
+    case F::RtRsImm:
+    case F::RtRsImmU:
+    case F::Load:
+    case F::Store:
+    case F::Cache:
+    case F::FtMem: return rs | rt | imm;
+    case F::RtC0:
+    case F::RtFs:
+    case F::RtFcr: return rt | rd;
+    case F::FdFsFt: return sa | rd | rt;
+    case F::FdFs: return sa | rd;
+    case F::FsFt: return rd | rt;
+    }
+    return 0;
+}
+
 // The pseudo form, when its switch is on and the fields fit it.
 InstrId with_pseudo(InstrId id, std::uint32_t word) {
     const std::uint32_t rs = (word >> 21) & 31, rt = (word >> 16) & 31;
@@ -165,7 +222,11 @@ Instruction decode(std::uint32_t word, std::uint32_t vram) {
     Instruction in;
     in.word = word;
     in.vram = vram;
-    in.id = with_pseudo(base_id(word), word);
+    const InstrId id = base_id(word);
+    // A word with a reserved field set is no instruction of the processor,
+    // whatever its opcode says.
+    if (word & ~(selector_bits(word) | operand_bits(instr_format(id)))) return in;
+    in.id = with_pseudo(id, word);
     return in;
 }
 

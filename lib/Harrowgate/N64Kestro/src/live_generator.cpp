@@ -79,6 +79,9 @@ struct PinPlan {
     std::int32_t pushes() const { return 2 + std::popcount(saved); }
 };
 
+// DWARF numbers of the registers the unwind records name.
+constexpr std::uint8_t kDwarfRbx = 3, kDwarfRbp = 6, kDwarfRsp = 7, kDwarfR12 = 12, kDwarfRip = 16;
+
 constexpr std::int32_t kFprBase = 256;
 constexpr std::int32_t kOddFprPointer = 528;
 
@@ -131,6 +134,123 @@ void fpu_mode_write(std::uint64_t value) {
 
 [[noreturn]] void stack_outside_memory(std::uint32_t sp) {
     std::fprintf(stderr, "Stack pointer 0x%08X is outside guest memory\n", sp);
+    std::exit(1);
+}
+
+// ---- unwind records -------------------------------------------------------------
+
+}  // namespace
+}  // namespace N64Kestro
+
+// The unwinder's registry of frame records made at run time (libgcc).
+extern "C" void __register_frame(void* begin);
+extern "C" void __deregister_frame(void* begin);
+
+namespace N64Kestro {
+namespace {
+
+void put_uleb(std::vector<std::uint8_t>& out, std::uint64_t v) {
+    do {
+        std::uint8_t byte = v & 0x7F;
+        v >>= 7;
+        if (v) byte |= 0x80;
+        out.push_back(byte);
+    } while (v);
+}
+void put_bytes(std::vector<std::uint8_t>& out, std::uint64_t v, unsigned n) {
+    for (unsigned i = 0; i < n; i++) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// The call-frame program of one code range, in the DWARF rules.
+class FrameProgram {
+public:
+    explicit FrameProgram(std::uint64_t begin) : at_(begin) {}
+    void advance_to(std::uint64_t address) {
+        const std::uint64_t delta = address - at_;
+        at_ = address;
+        if (delta == 0) return;
+        if (delta < 0x40) {
+            bytes.push_back(static_cast<std::uint8_t>(0x40 | delta));  // DW_CFA_advance_loc
+        } else {
+            bytes.push_back(0x04);  // DW_CFA_advance_loc4
+            put_bytes(bytes, delta, 4);
+        }
+    }
+    void cfa_offset(std::uint64_t offset) {
+        bytes.push_back(0x0E);  // DW_CFA_def_cfa_offset
+        put_uleb(bytes, offset);
+    }
+    void cfa_register(std::uint8_t reg) {
+        bytes.push_back(0x0D);  // DW_CFA_def_cfa_register
+        put_uleb(bytes, reg);
+    }
+    // The register is saved at CFA - 8 * slot.
+    void saved(std::uint8_t reg, std::uint64_t slot) {
+        bytes.push_back(static_cast<std::uint8_t>(0x80 | reg));  // DW_CFA_offset
+        put_uleb(bytes, slot);
+    }
+    std::vector<std::uint8_t> bytes;
+
+private:
+    std::uint64_t at_;
+};
+
+struct FrameRange {
+    std::uint64_t begin = 0, end = 0;
+    std::vector<std::uint8_t> program;
+};
+
+void pad_to_8(std::vector<std::uint8_t>& out, std::size_t record_start) {
+    while ((out.size() - record_start) % 8 != 0) out.push_back(0);  // DW_CFA_nop
+}
+
+// An .eh_frame section: one CIE (the state at a call's target: CFA = rsp + 8,
+// the return address at CFA - 8), an FDE per range and the zero terminator.
+std::vector<std::uint8_t> eh_frame(const std::vector<FrameRange>& ranges) {
+    std::vector<std::uint8_t> out;
+    put_bytes(out, 0, 4);  // length, below
+    put_bytes(out, 0, 4);  // CIE id
+    out.push_back(1);      // version
+    out.insert(out.end(), {'z', 'R', 0});
+    put_uleb(out, 1);     // code alignment
+    out.push_back(0x78);  // data alignment -8
+    put_uleb(out, kDwarfRip);
+    put_uleb(out, 1);                             // augmentation data: the FDE pointers' encoding
+    out.push_back(0);                             // absolute
+    out.insert(out.end(), {0x0C, kDwarfRsp, 8});  // DW_CFA_def_cfa rsp 8
+    out.insert(out.end(), {static_cast<std::uint8_t>(0x80 | kDwarfRip), 1});  // rip at CFA - 8
+    pad_to_8(out, 4);
+    const std::uint32_t cie_length = static_cast<std::uint32_t>(out.size() - 4);
+    std::memcpy(out.data(), &cie_length, 4);
+    for (const FrameRange& r : ranges) {
+        const std::size_t start = out.size();
+        put_bytes(out, 0, 4);          // length
+        put_bytes(out, start + 4, 4);  // back to the CIE at 0
+        put_bytes(out, r.begin, 8);
+        put_bytes(out, r.end - r.begin, 8);
+        put_uleb(out, 0);  // no augmentation data
+        out.insert(out.end(), r.program.begin(), r.program.end());
+        pad_to_8(out, start + 4);
+        const std::uint32_t length = static_cast<std::uint32_t>(out.size() - start - 4);
+        std::memcpy(out.data() + start, &length, 4);
+    }
+    put_bytes(out, 0, 4);
+    return out;
+}
+
+// A runtime for one code block whose pages are never writable where they
+// execute: the allocator maps the code twice, read-execute for running and
+// read-write for writing it once.
+std::shared_ptr<asmjit::JitRuntime> code_runtime() {
+    asmjit::JitAllocator::CreateParams params;
+    params.options = asmjit::JitAllocatorOptions::kUseDualMapping;
+    return std::make_shared<asmjit::JitRuntime>(&params);
+}
+
+// What a call site of an import or a game function calls until the mod
+// loader points it at its target.
+[[noreturn]] void unresolved_call(std::uint8_t*, kestro::GuestCpuContext*) {
+    kestro::show_error_message("Mod code called an import or game function that was never bound");
     std::exit(1);
 }
 
@@ -303,11 +423,22 @@ struct LiveGeneratorState {
     bool branch_open = false;
     Label branch_end;
     struct Site {
-        Label at;  // the call's 64-bit immediate
+        const void* const* slot;  // what the call goes through
         bool import;
         std::uint64_t key;
     };
     std::vector<Site> sites;
+    std::vector<std::unique_ptr<const void*>> call_slots;
+    // Where each function's frame is set up, for the unwind records.
+    struct FrameRecord {
+        Label start, after_push, after_mov;  // the entry's prologue
+        std::vector<std::uint8_t> saved;     // registers pushed after rbp (DWARF numbers), in order
+        bool split = false, frameless = false;
+        Label body, body_after_push, body_after_mov;  // the inner body's prologue, when split
+        Label end;
+    };
+    FrameRecord frame;
+    std::vector<FrameRecord> frames;
     std::set<std::size_t> called;
 
     // A function's operations are gathered first and generated at its end,
@@ -841,12 +972,23 @@ void LiveGenerator::emit_function_begin(const std::string& name, std::size_t ind
     a.bind(s.function_starts[index]);
     s.function_started[index] = true;
     // A frame-pointer prologue: rbp, then the saved registers.
+    s.frame = {};
+    s.frame.start = s.function_starts[index];
+    s.frame.after_push = a.newLabel();
+    s.frame.after_mov = a.newLabel();
+    s.frame.end = a.newLabel();
     a.push(x86::rbp);
+    a.bind(s.frame.after_push);
     a.mov(x86::rbp, x86::rsp);
+    a.bind(s.frame.after_mov);
     a.push(x86::rbx);
     a.push(x86::r12);
+    s.frame.saved = {kDwarfRbx, kDwarfR12};
     for (unsigned i = 0; i < kCalleeSavedPins; i++) {
-        if (s.pins.saved >> i & 1u) a.push(kPinHosts[i]);
+        if (s.pins.saved >> i & 1u) {
+            a.push(kPinHosts[i]);
+            s.frame.saved.push_back(static_cast<std::uint8_t>(kPinHosts[i].id()));  // r13 .. r15 keep their numbers
+        }
     }
     a.sub(x86::rsp, kFrameSize - 8 * s.pins.pushes());
     if (s.pins.stack_base) s.pins.stack_fault = a.newLabel();
@@ -870,9 +1012,16 @@ void LiveGenerator::emit_function_begin(const std::string& name, std::size_t ind
     a.align(asmjit::AlignMode::kCode, 16);
     a.bind(s.body);
     s.frameless = !s.outside_calls && !s.uses_slots;
+    s.frame.split = true;
+    s.frame.body = s.body;
+    s.frame.frameless = s.frameless;
     if (s.frameless) return;
+    s.frame.body_after_push = a.newLabel();
+    s.frame.body_after_mov = a.newLabel();
     a.push(x86::rbp);
+    a.bind(s.frame.body_after_push);
     a.mov(x86::rbp, x86::rsp);
+    a.bind(s.frame.body_after_mov);
     a.sub(x86::rsp, kBodyFrame);
 }
 
@@ -942,6 +1091,8 @@ void LiveGenerator::emit_function_end() {
         a.and_(x86::rsp, imm(-16));  // a frameless body's stack need not be aligned; this call never returns
         Emit{a, inputs_, s.pins}.raw_call(reinterpret_cast<const void*>(&stack_outside_memory));
     }
+    a.bind(s.frame.end);
+    s.frames.push_back(std::move(s.frame));
     s.labels.clear();
     s.pending.clear();
     s.switches.clear();
@@ -1092,14 +1243,15 @@ void LiveGenerator::gen_call_reference(const SymbolContext& context, std::uint16
     Emit e{a, inputs_, state_->pins};
     e.spill(true);
     e.args_rdram_ctx();
-    // A re-pointable site: the 64-bit immediate of this mov is the target.
-    const Label at = a.newLabel();
-    a.bind(at);
-    a.mov(x86::rax, imm(std::uint64_t{0x0123456789ABCDEFull}));  // never fits 32 bits: movabs
-    a.call(x86::rax);
+    // A re-pointable site: a call through a slot of its own in writable
+    // memory, so that pointing it leaves the code's pages alone.
+    auto slot = std::make_unique<const void*>(reinterpret_cast<const void*>(&unresolved_call));
+    a.mov(x86::rax, imm(reinterpret_cast<std::uint64_t>(slot.get())));
+    a.call(x86::qword_ptr(x86::rax));
     e.reload(true);
     const bool import = section == ImportSectionIndex;
-    s.sites.push_back({at, import, import ? symbol : (std::uint64_t{section} | (std::uint64_t{offset} << 32))});
+    s.sites.push_back({slot.get(), import, import ? symbol : (std::uint64_t{section} | (std::uint64_t{offset} << 32))});
+    s.call_slots.push_back(std::move(slot));
 }
 
 void LiveGenerator::gen_call_function(const SymbolContext& context, std::size_t index) {
@@ -1157,13 +1309,9 @@ void LiveGenerator::gen_switch(const SymbolContext& context, const JumpTableInfo
         o.rs = reg;
         Emit{a, inputs_, state_->pins}.load_int(OperandKind::Rs, o, x86::rax);
     }
-    // T: the table's current address. The section is the one whose range
-    // holds the table, which need not be the function's own.
-    std::size_t section = table.section_index;
-    for (std::size_t i = 0; i < context.sections.size(); i++) {
-        const auto& sec = context.sections[i];
-        if (table.vram >= sec.vram && table.vram - sec.vram < sec.size) section = i;
-    }
+    // T: the table's current address, through the section that holds it
+    // (the analysis found it; it need not be the function's own).
+    const std::size_t section = table.section_index;
     const bool relocatable =
         section < context.sections.size() && (context.sections[section].relocatable || context.all_sections_relocatable);
     if (relocatable) {
@@ -1367,6 +1515,22 @@ void LiveGenerator::gen_break(std::uint32_t vram) {
     auto& a = *state_->a;
     Emit{a, inputs_, state_->pins}.call(reinterpret_cast<const void*>(inputs_.do_break),
                                         [&] { a.mov(x86::edi, imm(vram)); });
+}
+
+void LiveGenerator::gen_end_reached(std::uint32_t end_vram) {
+    // Like a break: the report ends the program.
+    state_->note_flow(LiveGeneratorState::Flow::Exit);
+    state_->outside_calls |= state_->gathering;
+    if (state_->defer([this, end_vram] { gen_end_reached(end_vram); })) return;
+    auto& s = *state_;
+    auto& a = *s.a;
+    auto name = std::make_unique<char[]>(s.function_name.size() + 1);
+    std::memcpy(name.get(), s.function_name.c_str(), s.function_name.size() + 1);
+    Emit{a, inputs_, s.pins}.call(reinterpret_cast<const void*>(inputs_.function_end_error), [&] {
+        a.mov(x86::rdi, imm(reinterpret_cast<std::uint64_t>(name.get())));
+        a.mov(x86::esi, imm(end_vram));
+    });
+    s.strings.push_back(std::move(name));
 }
 
 void LiveGenerator::gen_pause_self() {
@@ -2095,7 +2259,7 @@ LiveGeneratorOutput LiveGenerator::finish() {
         if (!s.function_started[called]) failed_ = true;
     }
     if (failed_) return out;
-    auto runtime = std::make_shared<asmjit::JitRuntime>();
+    auto runtime = code_runtime();
     void* code = nullptr;
     if (runtime->_add(&code, &s.code) != asmjit::kErrorOk) return out;
     auto* base = static_cast<std::uint8_t*>(code);
@@ -2113,11 +2277,49 @@ LiveGeneratorOutput LiveGenerator::finish() {
         }
     }
     for (const auto& site : s.sites) {
-        // The site is the address of the mov's 64-bit immediate (after its
-        // two opcode bytes).
-        const std::uint64_t address = reinterpret_cast<std::uint64_t>(base + s.code.labelOffsetFromBase(site.at) + 2);
+        const auto address = reinterpret_cast<std::uint64_t>(site.slot);
         if (site.import) out.import_sites.emplace(static_cast<std::size_t>(site.key), address);
         else out.reference_sites.push_back({site.key, address});
+    }
+    out.call_slots = std::move(s.call_slots);
+    // Unwind records: the entry of every function, and the inner body of a
+    // function that calls itself.
+    const auto address = [&](const Label& l) {
+        return reinterpret_cast<std::uint64_t>(base + s.code.labelOffsetFromBase(l));
+    };
+    std::vector<FrameRange> ranges;
+    for (const auto& f : s.frames) {
+        // push rbp; mov rbp, rsp: from then on the frame is found from rbp.
+        const auto frame_pointer = [&](FrameProgram& p, const Label& after_push, const Label& after_mov) {
+            p.advance_to(address(after_push));
+            p.cfa_offset(16);
+            p.saved(kDwarfRbp, 2);
+            p.advance_to(address(after_mov));
+            p.cfa_register(kDwarfRbp);
+        };
+        FrameRange entry{address(f.start), address(f.split ? f.body : f.end), {}};
+        FrameProgram p(entry.begin);
+        frame_pointer(p, f.after_push, f.after_mov);
+        for (std::size_t k = 0; k < f.saved.size(); k++) p.saved(f.saved[k], 3 + k);
+        entry.program = std::move(p.bytes);
+        ranges.push_back(std::move(entry));
+        if (!f.split) continue;
+        FrameRange body{address(f.body), address(f.end), {}};
+        if (!f.frameless) {
+            FrameProgram b(body.begin);
+            frame_pointer(b, f.body_after_push, f.body_after_mov);
+            body.program = std::move(b.bytes);
+        }
+        ranges.push_back(std::move(body));
+    }
+    if (!ranges.empty()) {
+        auto* frames = new std::vector<std::uint8_t>(eh_frame(ranges));
+        __register_frame(frames->data());
+        out.unwind_owner = std::shared_ptr<void>(frames, [](void* p) {
+            auto* bytes = static_cast<std::vector<std::uint8_t>*>(p);
+            __deregister_frame(bytes->data());
+            delete bytes;
+        });
     }
     out.strings = std::move(s.strings);
     out.jump_tables = std::move(s.jump_tables);
@@ -2125,6 +2327,47 @@ LiveGeneratorOutput LiveGenerator::finish() {
     out.good = true;
     failed_ = false;
     return out;
+}
+
+std::size_t live_output_reference_count(const LiveGeneratorOutput& output) { return output.reference_sites.size(); }
+
+std::uint64_t live_output_reference_key(const LiveGeneratorOutput& output, std::size_t index) {
+    return output.reference_sites.at(index).key;
+}
+
+void live_output_set_reference(LiveGeneratorOutput& output, std::size_t index, kestro::TranslatedFunc* target) {
+    *reinterpret_cast<const void**>(output.reference_sites.at(index).site) = reinterpret_cast<const void*>(target);
+}
+
+void live_output_set_import(LiveGeneratorOutput& output, std::size_t import_index, kestro::TranslatedFunc* target) {
+    const auto [first, last] = output.import_sites.equal_range(import_index);
+    for (auto it = first; it != last; ++it) {
+        *reinterpret_cast<const void**>(it->second) = reinterpret_cast<const void*>(target);
+    }
+}
+
+ExecutableCode make_export_trampoline(void (*function)(std::uint8_t*, kestro::GuestCpuContext*, std::uint64_t),
+                                      std::uint64_t constant) {
+    asmjit::CodeHolder code;
+    code.init(asmjit::Environment::host());
+    x86::Assembler a(&code);
+    // rdram and the context stay in their argument registers; the constant
+    // becomes the third, and the function returns to the trampoline's caller.
+    a.mov(x86::rdx, imm(constant));
+    a.mov(x86::rax, imm(reinterpret_cast<std::uint64_t>(function)));
+    a.jmp(x86::rax);
+    auto runtime = code_runtime();
+    void* block = nullptr;
+    if (runtime->_add(&block, &code) != asmjit::kErrorOk) return {};
+    ExecutableCode out;
+    out.block = std::shared_ptr<void>(block, [runtime](void* p) { runtime->_release(p); });
+    out.entry = reinterpret_cast<kestro::TranslatedFunc*>(block);
+    return out;
+}
+
+void executable_code_release(ExecutableCode& code) {
+    code.block.reset();
+    code.entry = nullptr;
 }
 
 LiveGeneratorOutput live_translate_mod(const SymbolContext& context, const LiveGeneratorInputs& inputs) {

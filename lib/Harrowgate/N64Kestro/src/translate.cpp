@@ -115,8 +115,10 @@ private:
     void emit_after_goto(bool links) {
         if (links) gen_.gen_goto(format("after_%zu", link_counter_));
     }
+    bool end_reachable() const;
+    void emit_end();
     bool has_next(std::size_t i) const { return i + 1 < instrs_.size(); }
-    bool inside(std::uint32_t vram) const { return vram >= func_.vram && vram - func_.vram < 4 * instrs_.size(); }
+    bool inside(std::uint32_t vram) const { return vram >= func_.vram && vram - func_.vram < 4 * func_.words.size(); }
     bool function_starts_at(std::uint32_t vram) const { return ctx_.functions_by_vram.count(vram) != 0; }
     bool section_relocatable(std::uint16_t section) const {
         if (ctx_.all_sections_relocatable) return true;
@@ -466,8 +468,10 @@ bool FunctionTranslator::translate_function() {
 
     for (std::size_t i = 0; i < func_.words.size(); i++) {
         const Instruction in = decode(__builtin_bswap32(func_.words[i]), func_.vram + 4 * static_cast<std::uint32_t>(i));
-        if (in.is_branch()) branch_targets_.insert(in.branch_target());
-        if (in.id == InstrId::j) branch_targets_.insert(in.jump_target());
+        // Only targets inside the function are labels: a jump elsewhere is a
+        // tail call or an error, never a place in this function's code.
+        if (in.is_branch() && inside(in.branch_target())) branch_targets_.insert(in.branch_target());
+        if (in.id == InstrId::j && inside(in.jump_target())) branch_targets_.insert(in.jump_target());
         instrs_.push_back(in);
     }
 
@@ -487,7 +491,11 @@ bool FunctionTranslator::translate_function() {
     for (std::size_t i = 0; i < instrs_.size(); i++) {
         const std::uint32_t vram = instrs_[i].vram;
         if (previous_likely) gen_.gen_goto(format("skip_%zu", skip_counter_));
-        if (next_target != branch_targets_.end() && *next_target <= vram) {
+        // A label goes exactly at its instruction. A target between two
+        // instructions (a table entry that is no word address) gets none, so
+        // the jumps to it leave the function failed.
+        while (next_target != branch_targets_.end() && *next_target < vram) ++next_target;
+        if (next_target != branch_targets_.end() && *next_target == vram) {
             gen_.gen_label(label_for(*next_target));
             ++next_target;
         }
@@ -504,8 +512,43 @@ bool FunctionTranslator::translate_function() {
         previous_likely = likely;
         previous_links = links;
     }
+    if (end_reachable()) emit_end();
     gen_.gen_function_end();
     return true;
+}
+
+// Whether execution can run on past the last instruction: unless the last
+// instruction, or the one before it with the last as its delay slot, leaves
+// the function for good. A delay slot that is also a branch target runs on.
+bool FunctionTranslator::end_reachable() const {
+    const auto leaves = [&](const Instruction& in) {
+        switch (in.id) {
+        case InstrId::jr:
+        case InstrId::syscall: return true;
+        case InstrId::j:
+        case InstrId::b: return (in.id == InstrId::j ? in.jump_target() : in.branch_target()) != in.vram;
+        default: return false;
+        }
+    };
+    const std::size_t n = instrs_.size();
+    if (n >= 1 && leaves(instrs_[n - 1])) return false;
+    return !(n >= 2 && leaves(instrs_[n - 2]) && !branch_targets_.count(instrs_[n - 1].vram));
+}
+
+// Past the last instruction the console runs into whatever follows: the next
+// function of the section, entered as a tail call, or nothing the mod knows.
+void FunctionTranslator::emit_end() {
+    const std::uint32_t end = func_.vram + 4 * static_cast<std::uint32_t>(instrs_.size());
+    if (const auto at = ctx_.functions_by_vram.find(end); at != ctx_.functions_by_vram.end()) {
+        for (const std::size_t next : at->second) {
+            if (ctx_.functions[next].section_index != func_.section_index) continue;
+            gen_.gen_call_function(ctx_, next);
+            gen_.gen_return(ctx_, index_);
+            return;
+        }
+    }
+    std::fprintf(stderr, "[Warn] Function %s can run past its end (0x%08X)\n", name_.c_str(), end);
+    gen_.gen_end_reached(end);
 }
 
 }  // namespace

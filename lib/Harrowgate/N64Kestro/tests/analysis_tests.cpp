@@ -145,12 +145,12 @@ TEST(AnalysisTest, TrackingRules) {
          {},
          "Failed to determine size of jump table at 0x81000400 for instruction at 0x81000010\n",
          ""},
-        {"a table of addresses outside the function is a tail call through a function table",
+        {"a table whose first word leads out of the function to no function is refused",
          switch_code({lui(v0, 0x8100), sll(t0, a0, 2), addu(v0, v0, t0), lw(v0, 0x100, v0), jr(v0), nop}),
          {{0x100, kBase + 0x200}, {0x104, kBase + 0x18}},
-         true,
+         false,
          {},
-         "",
+         "Failed to determine size of jump table at 0x81000100 for instruction at 0x81000010\n",
          ""},
         {"a table that runs into the end of the image ends there",
          switch_code({lui(v0, 0x8100), sll(t0, a0, 2), addu(v0, v0, t0), lw(v0, 0x2F8, v0), jr(v0), nop}),
@@ -182,6 +182,79 @@ TEST(AnalysisTest, TrackingRules) {
             EXPECT_FALSE(t.got_offset.has_value());
         }
     }
+}
+
+// The ways a jr through a loaded word is a tail call through a table of
+// function addresses rather than a switch: the word starts a function of the
+// mod, a relocation there names a function outside the mod, or the table lies
+// in a zero-filled part that only the running mod fills.
+TEST(AnalysisTest, CallsThroughTablesOfFunctionsAreNoJumpTables) {
+    const std::vector<std::uint32_t> code =
+        switch_code({lui(v0, 0x8100), sll(t0, a0, 2), addu(v0, v0, t0), lw(v0, 0x100, v0), jr(v0), nop});
+    {
+        SCOPED_TRACE("the first word starts a function");
+        HandMod mod = hand_mod(code, {{0x100, kBase + 0x200}, {0x104, kBase + 0x18}});
+        mod.ctx.functions_by_vram[kBase + 0x200].push_back(7);
+        const Analysis r = analyze(mod);
+        EXPECT_TRUE(r.ok) << r.out;
+        EXPECT_TRUE(r.tables.empty());
+    }
+    {
+        SCOPED_TRACE("a relocation of the first word names an import");
+        HandMod mod = hand_mod(code, {{0x100, 0}, {0x104, kBase + 0x18}});
+        SymbolReloc r;
+        r.address = kBase + 0x100;
+        r.type = 2;
+        r.target_section = ImportSectionIndex;
+        r.reference_symbol = true;
+        mod.add_reloc(r);
+        const Analysis a = analyze(mod);
+        EXPECT_TRUE(a.ok) << a.out;
+        EXPECT_TRUE(a.tables.empty());
+    }
+    {
+        SCOPED_TRACE("the table lies in the zero-filled part");
+        HandMod mod = hand_mod(code, {});
+        mod.ctx.sections[0].size = 0x100;
+        mod.ctx.sections[0].bss_size = 0x100;
+        const Analysis r = analyze(mod);
+        EXPECT_TRUE(r.ok) << r.out;
+        EXPECT_TRUE(r.tables.empty());
+    }
+}
+
+// Sections may lie anywhere in the image: a table in the second section,
+// whose bytes come first in the image, is read through that section.
+TEST(AnalysisTest, ATableInAnotherSectionIsReadThroughThatSectionsImageOffset) {
+    const std::vector<std::uint32_t> code =
+        switch_code({lui(v0, 0x8101), sll(t0, a0, 2), addu(v0, v0, t0), lw(v0, 0x10, v0), jr(v0), nop});
+    HandMod mod(0x300);
+    const std::size_t f = mod.add_function(code);
+    // The code's bytes move to image offset 0x200; the data section (vram
+    // kBase + 0x10000) takes offsets 0 to 0x100.
+    std::vector<std::uint8_t> image(0x300, 0);
+    std::copy(mod.ctx.rom.begin(), mod.ctx.rom.begin() + 0x100, image.begin() + 0x200);
+    mod.ctx.rom = image;
+    mod.ctx.sections[0].image_offset = 0x200;
+    mod.ctx.sections[0].size = 0x100;
+    mod.ctx.functions[f].image_offset = 0x200;
+    SymbolSection data;
+    data.vram = kBase + 0x10000;
+    data.size = 0x100;
+    data.image_offset = 0;
+    data.relocatable = true;
+    mod.ctx.sections.push_back(data);
+    // The table: three entries at the data section's offset 0x10.
+    mod.put_word(0x10, kBase + 0x1C);
+    mod.put_word(0x14, kBase + 0x20);
+    mod.put_word(0x18, kBase + 0x18);
+    mod.put_word(0x1C, 0);
+    const Analysis r = analyze(mod);
+    ASSERT_TRUE(r.ok) << r.out << r.err;
+    ASSERT_EQ(r.tables.size(), 1u);
+    EXPECT_EQ(r.tables[0].entries, (std::vector<std::uint32_t>{kBase + 0x1C, kBase + 0x20, kBase + 0x18}));
+    EXPECT_EQ(r.tables[0].section_index, 1u);
+    EXPECT_EQ(r.tables[0].rom, 0x10u);
 }
 
 TEST(AnalysisTest, ASpilledAndReloadedRegisterKeepsItsState) {

@@ -387,4 +387,39 @@ TEST(DecoderTest, ClassesTargetsAndWrites) {
     }
 }
 
+// A reserved field that is not zero makes a word no instruction, as the
+// processor's manual leaves it undefined; the same word with the field clear
+// is the instruction.
+TEST(DecoderTest, WordsWithReservedFieldsSetAreInvalid) {
+    PseudoScope scope;
+    disable_decoder_pseudos();
+    const struct {
+        const char* name;
+        std::uint32_t word, reserved;
+        InstrId clean;
+    } cases[] = {
+        {"lui with rs", 0x3C021234, 1u << 21, InstrId::lui},
+        {"sll with rs", 0x00041080, 5u << 21, InstrId::sll},
+        {"mfc1 with its low bits", 0x44020000, 1u, InstrId::mfc1},
+        {"mtc1 with the sa field", 0x44820000, 1u << 6, InstrId::mtc1},
+        {"jr with rd", 0x03E00008, 2u << 11, InstrId::jr},
+        {"mult with rd", 0x00850018, 3u << 11, InstrId::mult},
+        {"mflo with rs", 0x00001012, 4u << 21, InstrId::mflo},
+        {"addu with sa", 0x00851021, 1u << 6, InstrId::addu},
+        {"jalr with rt", 0x0320F809, 1u << 16, InstrId::jalr},
+        {"sqrt.s with ft", 0x46000004, 2u << 16, InstrId::sqrt_s},
+        {"c.eq.s with a condition code", 0x46062032, 1u << 8, InstrId::c_eq_s},
+        {"mfc0 with its low bits", 0x40026000, 1u, InstrId::mfc0},
+        {"cfc1 with its low bits", 0x4442F800, 8u, InstrId::cfc1},
+        {"bgez with nothing reserved", 0x04810003, 0, InstrId::bgez},
+        {"syscall with a code, which is no reserved field", 0x0000000C | (0x12345u << 6), 0, InstrId::syscall},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decode(c.word, kVram).id, c.clean);
+        const InstrId with_reserved = decode(c.word | c.reserved, kVram).id;
+        EXPECT_EQ(with_reserved, c.reserved ? InstrId::invalid : c.clean);
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // hand-assembled functions, and the C kernels translated from real compiler
 // output giving what the same C computes on the host.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cfenv>
 #include <cmath>
@@ -299,13 +300,25 @@ TEST(LiveGeneratorDeathTest, ASyscallWithoutServiceEndsTheProcess) {
 
 // ---- the C kernels ------------------------------------------------------------
 
+// A fixture as linked, or "moved": its sections' bytes shuffled in the
+// image, each section's relocations listed backwards and every section loaded
+// away from its link address by a distance of its own.
 class KernelRun : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         if (!mips_fixtures::available()) GTEST_SKIP() << "no MIPS toolchain (scripts/setup.sh installs it)";
-        mod_ = mips_fixtures::load_fixture(GetParam());
+        std::string fixture = GetParam();
+        const bool moved = fixture.ends_with("_moved");
+        mips_fixtures::ConvertOptions options;
+        if (moved) {
+            fixture.resize(fixture.size() - 6);
+            options.shuffle_image = true;
+            options.reverse_relocs = true;
+        }
+        mod_ = mips_fixtures::load_fixture(fixture, options);
         ASSERT_EQ(kestro::mods::parse_mod_symbols(mod_.symbols, mod_.binary, mod_.game_sections, loaded_.ctx),
                   kestro::mods::ModSymbolsResult::SymbolsParsed);
+        if (moved) loaded_.load_addresses = moved_load_addresses(loaded_.ctx);
         load(loaded_, mod_.binary);
     }
     std::size_t index_of(const std::string& name) const {
@@ -523,7 +536,7 @@ TEST_P(KernelRun, FloatKernelsMatchTheHost) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, KernelRun, ::testing::Values("c_O0", "c_O2"));
+INSTANTIATE_TEST_SUITE_P(Kernels, KernelRun, ::testing::Values("c_O0", "c_O2", "c_O0_moved", "c_O2_moved"));
 
 // The assembly kernels: 64-bit operations checked against plain C++.
 TEST(LiveGeneratorAsmTest, SixtyFourBitKernels) {
@@ -658,9 +671,8 @@ TEST_P(KernelRun, ATableInAnotherSectionIsFoundThroughThatSection) {
     ASSERT_GE(loaded_.ctx.sections.size(), 2u);
     const SymbolSection& rodata = loaded_.ctx.sections[1];
     std::uint8_t* mem = rdram();
-    const std::uint32_t moved = rodata.vram + 0x10000;
-    for (std::uint32_t i = 0; i < rodata.size; i++)
-        kestro::mem_u8_ref(mem, moved + i) = kestro::read_u8(mem, rodata.vram + i);
+    const std::uint32_t from = loaded_.section_addresses[1], moved = from + 0x8000;
+    for (std::uint32_t i = 0; i < rodata.size; i++) kestro::mem_u8_ref(mem, moved + i) = kestro::read_u8(mem, from + i);
     loaded_.section_addresses[1] = moved;
     for (int op = 0; op < 9; op++) EXPECT_EQ(run("k_switch", {sx(op), 9, 4}).r[v0], sx(k_switch(op, 9, 4))) << op;
 }
@@ -696,12 +708,14 @@ TEST(LiveGeneratorDeathTest, AJumpTableIndexOnePastTheEndReachesSwitchError) {
 namespace {
 
 // A word for an instruction id: its selector found by decoding, with the
-// operand fields rs = a0, rt and rd as given (rt = v0 for immediate forms),
-// sa = 3 and the immediate 0x8003.
+// operand fields rs = a0 (sa = 3 instead for the shifts by a constant), rt
+// and rd as given (rt = v0 for immediate forms), and the immediate 0x8003.
 std::uint32_t encode(InstrId id, unsigned rt, unsigned rd) {
-    for (std::uint32_t f = 0; f < 64; f++) {
-        if (decode(f | (a0 << 21) | (rt << 16) | (rd << 11) | (3u << 6), 0x81000000u).id == id) {
-            return f | (a0 << 21) | (rt << 16) | (rd << 11) | (3u << 6);
+    // The shifts by sa have no rs; the others no sa.
+    for (const auto& [rs, sa] : {std::pair<unsigned, std::uint32_t>{a0, 0}, {zero, 3}}) {
+        for (std::uint32_t f = 0; f < 64; f++) {
+            const std::uint32_t word = f | (rs << 21) | (rt << 16) | (rd << 11) | (sa << 6);
+            if (decode(word, 0x81000000u).id == id) return word;
         }
     }
     for (std::uint32_t op = 1; op < 64; op++) {
@@ -1499,6 +1513,301 @@ TEST(LiveGeneratorTest, FloatingUnaryKindsFollowTheirRules) {
         if (c.wide) EXPECT_EQ(ctx.f[0], c.want);
         else EXPECT_EQ(ctx.f[0] & 0xFFFFFFFFu, c.want);
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::uint32_t bgtz(unsigned rs, std::int32_t off) { return i_type(7, rs, 0, off); }
+
+// Mods laid out as a compiler lays them out, run from their first listed
+// function: the branch targets and the ends of functions decide the result.
+TEST(LiveGeneratorTest, LabelsAndFunctionEndsFollowTheLayout) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::uint32_t>> functions;
+        std::size_t entry;
+        std::uint64_t a0_in, a1_in, v0;
+    };
+    const Case cases[] = {
+        // GCC -O2 of: noinline int helper(int x) { return x + 1000; }
+        // int f(int x, int n) { do x = x * 3 + 1; while (--n > 0); return helper(x); }
+        // f loops back to its first instruction and tail-calls the helper
+        // below it: the loop's label belongs to f's start.
+        {"a loop to the first instruction with a tail call below it",
+         {{jr(ra), addiu(v0, a0, 1000)},
+          {sll(v0, a0, 1), addu(a0, v0, a0), addiu(a1, a1, -1), bgtz(a1, -4), addiu(a0, a0, 1), j(kHandBase), nop}},
+         1,
+         0,
+         10,
+         0x773C},
+        {"the same with the helper above it",
+         {{sll(v0, a0, 1), addu(a0, v0, a0), addiu(a1, a1, -1), bgtz(a1, -4), addiu(a0, a0, 1), j(kHandBase + 28), nop},
+          {jr(ra), addiu(v0, a0, 1000)}},
+         0,
+         0,
+         10,
+         0x773C},
+        // A function whose last instruction is no return runs on into the
+        // next one, as on the console.
+        {"falling into the next function", {{addiu(v0, a0, 1)}, {jr(ra), addiu(v0, v0, 2)}}, 0, 40, 0, 43},
+        {"a branch past a return to the end falls into the next function",
+         {{beq(a0, zero, 2), addiu(v0, zero, 5), jr(ra), nop}, {jr(ra), addiu(v0, v0, 2)}},
+         0,
+         0,
+         0,
+         7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandMod mod;
+        for (const auto& f : c.functions) mod.add_function(f);
+        Loaded l;
+        l.ctx = mod.ctx;
+        testing::internal::CaptureStdout();
+        load(l, mod.ctx.rom);
+        testing::internal::GetCapturedStdout();
+        GuestCpuContext ctx = fresh_context();
+        ctx.r[a0] = c.a0_in;
+        ctx.r[a1] = c.a1_in;
+        call(l, c.entry, ctx);
+        EXPECT_EQ(ctx.r[v0], c.v0);
+    }
+}
+
+TEST(LiveGeneratorDeathTest, RunningPastTheLastFunctionOfASectionIsAFatalReportNamingIt) {
+    HandMod mod;
+    mod.add_function({jr(ra), nop});
+    mod.add_function({beq(a0, zero, 2), nop, jr(ra), addiu(v0, zero, 1)});
+    Loaded l;
+    l.ctx = mod.ctx;
+    testing::internal::CaptureStderr();
+    load(l, mod.ctx.rom);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Warn] Function mod_func_1 can run past its end (0x81000018)\n");
+    GuestCpuContext ctx = fresh_context();
+    ctx.r[a0] = 1;
+    call(l, 1, ctx);
+    EXPECT_EQ(ctx.r[v0], 1u);
+    EXPECT_EXIT(
+        {
+            GuestCpuContext c = fresh_context();
+            call(l, 1, c);
+        },
+        ::testing::ExitedWithCode(1), "Mod code ran past the end of mod_func_1 at 0x81000018\n");
+}
+
+}  // namespace
+
+namespace {
+
+std::uint32_t g_import_calls = 0;
+void count_import(std::uint8_t*, GuestCpuContext* c) {
+    g_import_calls++;
+    c->r[v0] += 1;
+}
+void add_hundred(std::uint8_t*, GuestCpuContext* c) { c->r[v0] += 100; }
+
+SymbolReloc call_reloc(std::uint32_t address, std::uint16_t section, std::uint32_t symbol, std::uint32_t offset) {
+    SymbolReloc r;
+    r.address = address;
+    r.type = 4;
+    r.target_section = section;
+    r.symbol_index = symbol;
+    r.target_offset = offset;
+    r.reference_symbol = true;
+    return r;
+}
+
+// Whether the mapping that holds the address may be written, from
+// /proc/self/maps.
+bool writable(const void* address) {
+    std::FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps) return true;
+    char line[512];
+    bool result = true;
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    while (std::fgets(line, sizeof line, maps)) {
+        unsigned long long from = 0, to = 0;
+        char perms[5] = {};
+        if (std::sscanf(line, "%llx-%llx %4s", &from, &to, perms) == 3 && at >= from && at < to) {
+            result = perms[1] == 'w';
+            break;
+        }
+    }
+    std::fclose(maps);
+    return result;
+}
+
+// Calls of imports and of game functions go through slots that are pointed
+// at their targets after translation, also after the code first ran; the
+// code's pages stay read and execute only.
+TEST(LiveGeneratorTest, CallSitesArePointedAtTheirTargetsWithoutWritingTheCode) {
+    HandMod mod;
+    mod.add_function({addiu(v0, zero, 0), jal(0x8F000000u), nop, jal(0x8F000000u), nop, jal(0x80100020u), nop, jr(ra), nop});
+    mod.add_reloc(call_reloc(kHandBase + 4, ImportSectionIndex, 0, 0));
+    mod.add_reloc(call_reloc(kHandBase + 12, ImportSectionIndex, 0, 0));
+    mod.add_reloc(call_reloc(kHandBase + 20, 0, 0, 0x20));
+    Loaded l;
+    l.ctx = mod.ctx;
+    load(l, mod.ctx.rom);
+    EXPECT_EQ(l.out.import_sites.count(0), 2u);
+    ASSERT_EQ(live_output_reference_count(l.out), 1u);
+    EXPECT_EQ(live_output_reference_key(l.out, 0), std::uint64_t{0} | (std::uint64_t{0x20} << 32));
+
+    live_output_set_import(l.out, 0, count_import);
+    live_output_set_reference(l.out, 0, count_import);
+    g_import_calls = 0;
+    GuestCpuContext c = fresh_context();
+    call(l, 0, c);
+    EXPECT_EQ(g_import_calls, 3u);
+    EXPECT_EQ(c.r[v0], 3u);
+
+    live_output_set_reference(l.out, 0, add_hundred);
+    c = fresh_context();
+    call(l, 0, c);
+    EXPECT_EQ(c.r[v0], 102u);
+    EXPECT_FALSE(writable(reinterpret_cast<const void*>(l.out.functions[0])));
+}
+
+TEST(LiveGeneratorDeathTest, ACallSiteNobodyPointedEndsTheProgram) {
+    HandMod mod;
+    mod.add_function({jal(0x8F000000u), nop, jr(ra), nop});
+    mod.add_reloc(call_reloc(kHandBase, ImportSectionIndex, 0, 0));
+    Loaded l;
+    l.ctx = mod.ctx;
+    load(l, mod.ctx.rom);
+    EXPECT_EXIT(
+        {
+            GuestCpuContext c = fresh_context();
+            call(l, 0, c);
+        },
+        ::testing::ExitedWithCode(1), "never bound");
+}
+
+std::uint64_t g_constant = 0;
+void takes_constant(std::uint8_t*, GuestCpuContext* c, std::uint64_t constant) {
+    g_constant = constant;
+    c->r[v0] = constant * 2;
+}
+
+TEST(LiveGeneratorTest, AnExportTrampolineHandsOnItsConstant) {
+    ExecutableCode code = make_export_trampoline(takes_constant, 21);
+    ASSERT_NE(code.entry, nullptr);
+    GuestCpuContext c = fresh_context();
+    code.entry(rdram(), &c);
+    EXPECT_EQ(g_constant, 21u);
+    EXPECT_EQ(c.r[v0], 42u);
+    executable_code_release(code);
+    EXPECT_EQ(code.entry, nullptr);
+    EXPECT_EQ(code.block, nullptr);
+}
+
+}  // namespace
+
+// The unwinder's lookup of a code address's frame record (libgcc).
+extern "C" const void* _Unwind_Find_FDE(const void* pc, void* bases);
+
+namespace {
+
+struct ThreadEnds {};
+void throws_thread_end(std::uint8_t*, GuestCpuContext*) { throw ThreadEnds{}; }
+
+// A console thread ends by an exception thrown from the runtime, through
+// whatever translated frames are on its stack: a recursive function (entry
+// and inner body) calling a function of the block calling an import that
+// throws. Once the block is released no record of it remains.
+TEST(LiveGeneratorTest, AnExceptionFromANativeCallPassesTranslatedFrames) {
+    HandMod mod;
+    // 0: a0 == 0 ? call 1 : recurse with a0 - 1.   1: calls the import.
+    mod.add_function({addiu(sp, sp, -16), sw(ra, 12, sp), bne(a0, zero, 5), addiu(a0, a0, -1), jal(kHandBase + 52), nop,
+                      b(3), nop, jal(kHandBase), nop, mem_op(35, ra, 12, sp), jr(ra), addiu(sp, sp, 16)});
+    mod.add_function(
+        {addiu(sp, sp, -16), sw(ra, 12, sp), jal(0x8F000000u), nop, mem_op(35, ra, 12, sp), jr(ra), addiu(sp, sp, 16)});
+    mod.add_reloc(call_reloc(kHandBase + 52 + 8, ImportSectionIndex, 0, 0));
+    ASSERT_EQ(mod.ctx.functions[1].vram, kHandBase + 52);
+    Loaded l;
+    l.ctx = mod.ctx;
+    load(l, mod.ctx.rom);
+    live_output_set_import(l.out, 0, throws_thread_end);
+    for (const std::uint64_t depth : {0u, 3u}) {
+        SCOPED_TRACE(depth);
+        bool caught = false;
+        try {
+            GuestCpuContext c = fresh_context();
+            c.r[a0] = depth;
+            call(l, 0, c);
+        } catch (const ThreadEnds&) {
+            caught = true;
+        }
+        EXPECT_TRUE(caught);
+    }
+    const void* code = reinterpret_cast<const void*>(l.out.functions[1]);
+    void* bases[3];
+    EXPECT_NE(_Unwind_Find_FDE(static_cast<const std::uint8_t*>(code) + 8, bases), nullptr);
+    l.out = {};
+    EXPECT_EQ(_Unwind_Find_FDE(static_cast<const std::uint8_t*>(code) + 8, bases), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The generator driven directly, as the front end would.
+TEST(LiveGeneratorTest, ABlockWithoutCallsHasOneAddressPerFunction) {
+    SymbolContext ctx;
+    LiveGeneratorInputs in;
+    LiveGenerator gen(3, in);
+    for (std::size_t i = 0; i < 3; i++) {
+        gen.gen_function_begin("f" + std::to_string(i), i);
+        gen.gen_return(ctx, i);
+        gen.gen_function_end();
+    }
+    LiveGeneratorOutput out = gen.finish();
+    ASSERT_TRUE(out.good);
+    EXPECT_NE(out.code, nullptr);
+    ASSERT_EQ(out.functions.size(), 3u);
+    EXPECT_NE(out.functions[0], out.functions[1]);
+    EXPECT_NE(out.functions[1], out.functions[2]);
+    EXPECT_NE(out.functions[2], nullptr);
+}
+
+TEST(LiveGeneratorTest, ACallOfAFunctionNeverBegunFailsTheOutput) {
+    SymbolContext ctx;
+    LiveGeneratorInputs in;
+    LiveGenerator gen(2, in);
+    gen.gen_function_begin("f0", 0);
+    gen.gen_call_function(ctx, 1);
+    gen.gen_return(ctx, 0);
+    gen.gen_function_end();
+    const LiveGeneratorOutput out = gen.finish();
+    EXPECT_FALSE(out.good);
+    EXPECT_EQ(out.code, nullptr);
+}
+
+// A switch of the first of two functions names that function when its index
+// is out of range.
+TEST(LiveGeneratorDeathTest, AnOutOfRangeSwitchNamesTheFunctionThatHoldsIt) {
+    HandMod mod;
+    mod.add_function({lui(v0, 0x8100), sll(t0, a0, 2), addu(v0, v0, t0), mem_op(35, v0, 0x100, v0), jr(v0), nop,
+                      addiu(v0, zero, 10), jr(ra), nop, addiu(v0, zero, 11), jr(ra), nop});
+    mod.add_function({jr(ra), nop});
+    mod.put_word(0x100, kHandBase + 0x18);
+    mod.put_word(0x104, kHandBase + 0x24);
+    mod.put_word(0x108, 0);
+    Loaded l;
+    l.ctx = mod.ctx;
+    load(l, mod.ctx.rom);
+    EXPECT_EXIT(
+        {
+            // The report goes to standard output; the death test reads the error stream.
+            dup2(2, 1);
+            GuestCpuContext c = fresh_context();
+            c.r[a0] = 2;
+            call(l, 0, c);
+        },
+        ::testing::ExitedWithCode(1),
+        "^Switch-case out of bounds in mod_func_0 at 0x81000010 for jump table at 0x81000100\n$");
 }
 
 }  // namespace

@@ -93,7 +93,10 @@ TEST(TranslateTest, RecordedWalks) {
          [](M m) {
              m.add_function({addiu(v0, zero, 1), beq(a0, zero, -2)});
          },
-         true, kBegin + "label L_81000000\nbinary Add32 r2 r0 1\nbranch Equal r4 r0\ngoto L_81000000\nbranch_close\nend\n"},
+         true,
+         kBegin + "label L_81000000\nbinary Add32 r2 r0 1\nbranch Equal r4 r0\ngoto L_81000000\nbranch_close\n"
+                  "end_reached 0x81000008\nend\n",
+         "", "[Warn] Function mod_func_0 can run past its end (0x81000008)\n"},
         {"a jump as the last instruction",
          [](M m) {
              m.add_function({addiu(v0, zero, 1), j(B)});
@@ -103,7 +106,8 @@ TEST(TranslateTest, RecordedWalks) {
          [](M m) {
              m.add_function({nop, j(B + 4), nop});
          },
-         true, kBegin + "label L_81000004\npause_self\nend\n"},
+         true, kBegin + "label L_81000004\npause_self\nend_reached 0x8100000C\nend\n", "",
+         "[Warn] Function mod_func_0 can run past its end (0x8100000C)\n"},
         {"jal to an event raises it",
          [](M m) {
              m.add_function({jal(0x8F000010), nop, jr(ra), nop});

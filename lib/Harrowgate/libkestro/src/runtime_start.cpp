@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "N64Kestro/decoder.h"
 #include "kestro/errors.h"
 #include "kestro/game_registry.h"
 #include "kestro/guest_memory.h"
@@ -221,6 +222,9 @@ int runtime_start(const RuntimeStartConfig& config) {
     if (rdram == nullptr) exit_before_start("Failed to allocate memory!");
 
     register_mod_exports();
+    // The live translator reads move, beqz, bnez, not and bal as their base
+    // instructions; set once, before any mod's code is translated.
+    N64Kestro::disable_decoder_pseudos();
 
     std::thread game_start(game_start_thread, rdram, window);
 

@@ -15,9 +15,9 @@ std::filesystem::path elf_path(const std::string& fixture) {
 
 std::filesystem::path kernels_folder() { return MIPS_FIXTURES_KERNELS; }
 
-ConvertedMod load_fixture(const std::string& fixture) {
+ConvertedMod load_fixture(const std::string& fixture, const ConvertOptions& options) {
     const char* description = fixture == "asm" ? "kernels_asm.mod" : "kernels.mod";
-    return convert(ElfFile::load(elf_path(fixture)), ModDescription::load(kernels_folder() / description));
+    return convert(ElfFile::load(elf_path(fixture)), ModDescription::load(kernels_folder() / description), options);
 }
 
 std::string readelf_program() { return MIPS_FIXTURES_READELF; }

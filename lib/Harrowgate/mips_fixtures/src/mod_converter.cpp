@@ -68,7 +68,7 @@ ModDescription ModDescription::load(const std::filesystem::path& path) {
     return d;
 }
 
-ConvertedMod convert(ElfFile elf, const ModDescription& d) {
+ConvertedMod convert(ElfFile elf, const ModDescription& d, const ConvertOptions& options) {
     ConvertedMod mod;
     SymbolFileWriter w;
 
@@ -87,11 +87,18 @@ ConvertedMod convert(ElfFile elf, const ModDescription& d) {
         }
     }
 
-    // The image: every section's bytes at its vram less the base.
-    for (const auto& ms : sections) {
+    // The image: every section's bytes at its vram less the base, or, when
+    // shuffled, the last section first with 0x40 bytes between sections.
+    std::vector<std::uint32_t> image_offsets(sections.size());
+    std::uint32_t next = 0;
+    for (std::size_t k = 0; k < sections.size(); k++) {
+        const std::size_t i = options.shuffle_image ? sections.size() - 1 - k : k;
+        const ModSection& ms = sections[i];
         const ElfSection& s = elf.sections[ms.elf_index];
         if (ms.vram < kModBase) throw std::runtime_error("section " + s.name + " is below the mod base");
-        const std::uint32_t at = ms.vram - kModBase;
+        const std::uint32_t at = options.shuffle_image ? next + 0x40 : ms.vram - kModBase;
+        image_offsets[i] = at;
+        next = at + ms.size;
         if (s.type == kShtProgbits) {
             if (mod.binary.size() < at + s.bytes.size()) mod.binary.resize(at + s.bytes.size());
             std::copy(s.bytes.begin(), s.bytes.end(), mod.binary.begin() + at);
@@ -159,7 +166,7 @@ ConvertedMod convert(ElfFile elf, const ModDescription& d) {
         const ModSection& ms = sections[i];
         const ElfSection& s = elf.sections[ms.elf_index];
         SymbolFileWriter::Section out;
-        out.image_offset = ms.vram - kModBase;
+        out.image_offset = image_offsets[i];
         out.vram = ms.vram;
         out.size = ms.size;
         out.bss_size = ms.bss_size;
@@ -207,6 +214,7 @@ ConvertedMod convert(ElfFile elf, const ModDescription& d) {
             target_of(target, symbol, r);
             out.relocs.push_back(r);
         }
+        if (options.reverse_relocs) std::reverse(out.relocs.begin(), out.relocs.end());
         w.sections.push_back(std::move(out));
     }
 

@@ -31,8 +31,7 @@ std::uint8_t* task_in_memory(std::uint32_t type) {
 void BM_RunAudioTask(benchmark::State& state) {
     std::uint8_t* rdram = task_in_memory(tidewright::kAudioTask);
     tidewright::set_rsp_microcode_lookup(lookup);
-    const auto* task = reinterpret_cast<const tidewright::OSTask*>(rdram + kestro::guest_offset(kTask));
-    for (auto _ : state) benchmark::DoNotOptimize(tidewright::run_rsp_task(rdram, task));
+    for (auto _ : state) benchmark::DoNotOptimize(tidewright::run_rsp_task(rdram, kTask));
 }
 BENCHMARK(BM_RunAudioTask);
 

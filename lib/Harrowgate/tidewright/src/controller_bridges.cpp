@@ -7,6 +7,7 @@
 
 #include "kestro/guest_memory.h"
 #include "tidewright/events.h"
+#include "tidewright/os_records.h"
 
 namespace tidewright {
 
@@ -22,26 +23,25 @@ std::uint32_t accessory_kind(std::uint64_t info) { return static_cast<std::uint3
 
 // Fills one controller's status record; false when no controller is there.
 bool write_controller_status(std::uint8_t* rdram, std::uint32_t status_array, std::uint32_t controller) {
-    namespace s = guest_controller_status;
-    const std::uint32_t record = status_array + s::kSize * controller;
+    const ContStatus status(rdram, status_array + ContStatus::kSize * controller);
     const std::uint64_t info = g_callbacks.get_connected_device_info ? g_callbacks.get_connected_device_info(controller) : 0;
     if (device_kind(info) == kDeviceNone) {
-        write_u8(rdram, record + s::kError, kControllerErrorNoDevice);
+        status.set_error(kControllerErrorNoDevice);
         return false;
     }
-    write_u16(rdram, record + s::kType, device_kind(info) == kDeviceController ? kControllerTypeStandard : 0);
-    write_u8(rdram, record + s::kStatus, accessory_kind(info) != kAccessoryNone ? 1 : 0);
-    write_u8(rdram, record + s::kError, kControllerErrorNone);
+    status.set_type(device_kind(info) == kDeviceController ? kControllerTypeStandard : 0);
+    status.set_accessory(accessory_kind(info) != kAccessoryNone ? 1 : 0);
+    status.set_error(kControllerErrorNone);
     return true;
 }
 
 void motor_switch(std::uint8_t* rdram, GuestCpuContext* ctx, bool on) {
-    const std::uint32_t record = reg_u32(*ctx, kA0);
-    if ((read_u32(rdram, record + guest_rumble_pak::kStatus) & kRumblePakInitialised) == 0) {
+    const RumblePak pak(rdram, reg_u32(*ctx, kA0));
+    if ((pak.status() & kRumblePakInitialised) == 0) {
         set_reg_s32(*ctx, kV0, kMotorNotInitialised);
         return;
     }
-    if (g_callbacks.set_rumble) g_callbacks.set_rumble(read_u32(rdram, record + guest_rumble_pak::kController), on);
+    if (g_callbacks.set_rumble) g_callbacks.set_rumble(pak.controller(), on);
     set_reg_s32(*ctx, kV0, kMotorOk);
 }
 
@@ -98,7 +98,6 @@ void os_cont_start_read_data_bridge(std::uint8_t*, GuestCpuContext* ctx) {
 }
 
 void os_cont_get_read_data_bridge(std::uint8_t* rdram, GuestCpuContext* ctx) {
-    namespace p = guest_pad;
     const std::uint32_t pads = reg_u32(*ctx, kA0);
     if (!g_callbacks.get_n64_input) return;
     const std::uint32_t channels = controller_channel_count();
@@ -108,11 +107,11 @@ void os_cont_get_read_data_bridge(std::uint8_t* rdram, GuestCpuContext* ctx) {
         float y = 0.0f;
         if (!g_callbacks.get_n64_input(i, &buttons, &x, &y)) continue;
         const StickPosition stick = octagon_stick(x, y);
-        const std::uint32_t pad = pads + p::kSize * i;
-        write_u16(rdram, pad + p::kButtons, buttons);
-        write_u8(rdram, pad + p::kStickX, static_cast<std::uint8_t>(stick.x));
-        write_u8(rdram, pad + p::kStickY, static_cast<std::uint8_t>(stick.y));
-        write_u8(rdram, pad + p::kError, kControllerErrorNone);
+        const ContPad pad(rdram, pads + ContPad::kSize * i);
+        pad.set_buttons(buttons);
+        pad.set_stick_x(stick.x);
+        pad.set_stick_y(stick.y);
+        pad.set_error(kControllerErrorNone);
     }
 }
 
@@ -122,14 +121,12 @@ void os_cont_set_channels_bridge(std::uint8_t*, GuestCpuContext* ctx) {
 }
 
 void os_motor_init_bridge(std::uint8_t* rdram, GuestCpuContext* ctx) {
-    namespace r = guest_rumble_pak;
-    const std::uint32_t queue = reg_u32(*ctx, kA0);
-    const std::uint32_t record = reg_u32(*ctx, kA1);
+    const RumblePak pak(rdram, reg_u32(*ctx, kA1));
     const std::uint32_t controller = reg_u32(*ctx, kA2);
-    write_u32(rdram, record + r::kQueue, queue);
-    write_u32(rdram, record + r::kController, controller);
-    write_u8(rdram, record + r::kMarker, 0xFF);
-    write_u32(rdram, record + r::kStatus, 0);
+    pak.set_queue(reg_u32(*ctx, kA0));
+    pak.set_controller(controller);
+    pak.set_marker(0xFF);
+    pak.set_status(0);
 
     std::int32_t result = kMotorNoController;
     if (g_callbacks.get_connected_device_info) {
@@ -141,7 +138,7 @@ void os_motor_init_bridge(std::uint8_t* rdram, GuestCpuContext* ctx) {
         } else if (accessory_kind(info) != kAccessoryRumblePak) {
             result = kMotorOtherAccessory;
         } else {
-            write_u32(rdram, record + r::kStatus, kRumblePakInitialised);
+            pak.set_status(kRumblePakInitialised);
             result = kMotorOk;
         }
     }

@@ -43,11 +43,12 @@ struct EventsState {
     std::atomic<void (*)()> vi_callback{nullptr};
     std::atomic<void (*)()> gfx_init_callback{nullptr};
     std::atomic<void (*)()> rsp_init{nullptr};
-    std::atomic<bool (*)(std::uint8_t*, const OSTask*)> rsp_run_task{nullptr};
+    std::atomic<bool (*)(std::uint8_t*, std::uint32_t)> rsp_run_task{nullptr};
     std::atomic<void (*)()> start_vi{start_vi_thread};
     std::atomic<void (*)()> stop_vi{stop_vi_thread};
 
-    platform::BlockingQueue<const OSTask*> sp_tasks{kInitialCapacity};
+    // Guest addresses of the task records; 0 stops the SP Task Thread.
+    platform::BlockingQueue<std::uint32_t> sp_tasks{kInitialCapacity};
 
     // Written and read by the Gfx Thread alone (the renderer reads them inside
     // update_screen).
@@ -189,9 +190,9 @@ void task_thread_func(std::uint8_t* rdram) {
     s.task_ready.signal();
 
     for (;;) {
-        const OSTask* task = nullptr;
+        std::uint32_t task = 0;
         s.sp_tasks.wait_dequeue(task);
-        if (task == nullptr) return;
+        if (task == 0) return;
         auto* run_task = s.rsp_run_task.load();
         if (run_task == nullptr || !run_task(rdram, task)) {
             const std::optional<GuestTask> record = task_record_at(rdram, task);
@@ -257,7 +258,7 @@ void submit_sp_task(std::uint8_t* rdram, std::uint32_t task) {
         // A copy, so the game may reuse its record at once.
         post_graphics_action(SpTaskAction{copy_task(record)});
     } else {
-        events().sp_tasks.enqueue(reinterpret_cast<const OSTask*>(rdram + kestro::guest_offset(task)));
+        events().sp_tasks.enqueue(task);
     }
 }
 
@@ -321,7 +322,7 @@ void stop_event_threads() {
         s.vi_started = false;
     }
     if (s.task_thread.joinable()) {
-        s.sp_tasks.enqueue(nullptr);
+        s.sp_tasks.enqueue(0);
         s.task_thread.join();
     }
 }

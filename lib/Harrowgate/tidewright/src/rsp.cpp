@@ -54,10 +54,9 @@ const RspCallbacks kDefaultCallbacks{rsp_init_tables, run_rsp_task};
 
 const RspCallbacks& default_rsp_callbacks() { return kDefaultCallbacks; }
 
-std::optional<GuestTask> task_record_at(std::uint8_t* rdram, const OSTask* task) {
-    const auto base = reinterpret_cast<std::uintptr_t>(rdram), p = reinterpret_cast<std::uintptr_t>(task);
-    if (p < base || p - base > kestro::kGuestWindow - GuestTask::kSize) return std::nullopt;
-    return GuestTask(rdram, kestro::kGuestBase + static_cast<std::uint32_t>(p - base));
+std::optional<GuestTask> task_record_at(std::uint8_t* rdram, std::uint32_t task) {
+    if (!kestro::guest_range_ok(task, GuestTask::kSize) || (task & 3u) != 0) return std::nullopt;
+    return GuestTask(rdram, task);
 }
 
 void set_rsp_microcode_lookup(RspMicrocodeLookup lookup) { g_lookup.store(lookup); }
@@ -69,10 +68,10 @@ void rsp_init_tables() {
     }
 }
 
-bool run_rsp_task(std::uint8_t* rdram, const OSTask* task) {
+bool run_rsp_task(std::uint8_t* rdram, std::uint32_t task) {
     const std::optional<GuestTask> record = task_record_at(rdram, task);
     if (!record) {
-        std::fprintf(stderr, "[WARN] RSP task record lies outside guest memory\n");
+        std::fprintf(stderr, "[WARN] RSP task record at 0x%08X is not word-aligned inside guest memory\n", task);
         return false;
     }
     const OSTask copy = copy_task(*record);

@@ -9,6 +9,7 @@
 #include "tidewright/events.h"
 #include "tidewright/external_messages.h"
 #include "tidewright/message_queue.h"
+#include "tidewright/os_records.h"
 #include "tidewright/testing/fake_input.h"
 #include "tidewright/testing/test_game.h"
 
@@ -244,10 +245,11 @@ TEST_P(MotorInitTest, ReportsTheAccessoryAndPreparesTheRecord) {
     fakeinput::state().device_info[2] = c.info;
     fill_guest(rdram, kRumbleRecord, 0xAA, 0x68);
     EXPECT_EQ(call(os_motor_init_bridge, kSiQueue, kRumbleRecord, 2), c.want);
-    EXPECT_EQ(read_u32(rdram, kRumbleRecord + guest_rumble_pak::kStatus), c.want_status);
-    EXPECT_EQ(read_u32(rdram, kRumbleRecord + guest_rumble_pak::kQueue), kSiQueue);
-    EXPECT_EQ(read_u32(rdram, kRumbleRecord + guest_rumble_pak::kController), 2u);
-    EXPECT_EQ(read_u8(rdram, kRumbleRecord + guest_rumble_pak::kMarker), 0xFF);
+    const RumblePak pak(rdram, kRumbleRecord);
+    EXPECT_EQ(pak.status(), c.want_status);
+    EXPECT_EQ(pak.queue(), kSiQueue);
+    EXPECT_EQ(pak.controller(), 2u);
+    EXPECT_EQ(pak.marker(), 0xFF);
     EXPECT_EQ(read_u8(rdram, kRumbleRecord + 0x64), 0xAA);
 }
 
@@ -270,8 +272,8 @@ TEST_F(ControllerTest, MotorStartAndStopSwitchTheInitialisedController) {
 }
 
 TEST_F(ControllerTest, MotorOnAnUninitialisedRecordAnswersFiveWithoutRumble) {
-    write_u32(rdram, kRumbleRecord + guest_rumble_pak::kStatus, 0xFFFFFFF7);  // every bit but 0x08
-    write_u32(rdram, kRumbleRecord + guest_rumble_pak::kController, 0);
+    RumblePak(rdram, kRumbleRecord).set_status(0xFFFFFFF7);  // every bit but 0x08
+    RumblePak(rdram, kRumbleRecord).set_controller(0);
     EXPECT_EQ(call(os_motor_start_bridge, kRumbleRecord), kMotorNotInitialised);
     EXPECT_EQ(call(os_motor_stop_bridge, kRumbleRecord), kMotorNotInitialised);
     EXPECT_TRUE(fakeinput::state().rumble.empty());
@@ -287,7 +289,7 @@ TEST_F(ControllerTest, MotorWithoutTheRumbleCallbackStillSucceeds) {
     InputCallbacks cb = fakeinput::callbacks();
     cb.set_rumble = nullptr;
     set_input_callbacks(cb);
-    write_u32(rdram, kRumbleRecord + guest_rumble_pak::kStatus, kRumblePakInitialised);
+    RumblePak(rdram, kRumbleRecord).set_status(kRumblePakInitialised);
     EXPECT_EQ(call(os_motor_start_bridge, kRumbleRecord), 0);
     EXPECT_TRUE(fakeinput::state().rumble.empty());
 }

@@ -57,13 +57,13 @@ protected:
         }
     }
 
-    // Writes an audio task record into guest memory and returns it as the runtime sees it.
-    const OSTask* task_in_memory(std::uint32_t type) {
+    // Writes a task record into guest memory and returns its address.
+    std::uint32_t task_in_memory(std::uint32_t type) {
         for (std::uint32_t i = 0; i < 16; ++i) kestro::write_u32(rdram, kTaskAddress + 4 * i, 0x1000u + i);
         kestro::write_u32(rdram, kTaskAddress + 0x00, type);
         kestro::write_u32(rdram, kTaskAddress + 0x10, kUcodeText);
         kestro::write_u32(rdram, kTaskAddress + 0x18, kUcodeData);
-        return reinterpret_cast<const OSTask*>(rdram + kestro::guest_offset(kTaskAddress));
+        return kTaskAddress;
     }
 
     std::uint8_t* rdram = nullptr;
@@ -72,7 +72,7 @@ protected:
 }  // namespace
 
 TEST_F(RspTask, AnAudioTaskRunsWithTheTaskAndTheMicrocodeDataInDmem) {
-    const OSTask* task = task_in_memory(tidewright::kAudioTask);
+    const std::uint32_t task = task_in_memory(tidewright::kAudioTask);
     ASSERT_TRUE(tidewright::run_rsp_task(rdram, task));
 
     ASSERT_EQ(g_call.calls, 1);
@@ -98,7 +98,7 @@ TEST_F(RspTask, AnAudioTaskRunsWithTheTaskAndTheMicrocodeDataInDmem) {
 }
 
 TEST_F(RspTask, ATaskWithoutMicrocodeIsReportedAndLeavesDmemAlone) {
-    const OSTask* task = task_in_memory(7);
+    const std::uint32_t task = task_in_memory(7);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(tidewright::run_rsp_task(rdram, task));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "No registered RSP ucode for 7 (returned `nullptr`)\n");
@@ -108,21 +108,24 @@ TEST_F(RspTask, ATaskWithoutMicrocodeIsReportedAndLeavesDmemAlone) {
 
 TEST_F(RspTask, AMicrocodeThatDoesNotEndAtItsBreakFailsTheTask) {
     g_exit_reason = 0;
-    const OSTask* task = task_in_memory(tidewright::kAudioTask);
+    const std::uint32_t task = task_in_memory(tidewright::kAudioTask);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(tidewright::run_rsp_task(rdram, task));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "RSP ucode 2 exited unexpectedly. exit_reason: 0\n");
     EXPECT_EQ(g_call.calls, 1);
 }
 
-TEST_F(RspTask, ARecordOutsideGuestMemoryIsNotRead) {
-    OSTask host{};  // lives on the host stack, not in guest memory
-    host.words[OSTask::kType] = tidewright::kAudioTask;
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(tidewright::run_rsp_task(rdram, &host));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("outside guest memory"), std::string::npos);
-    EXPECT_EQ(g_call.calls, 0);
-    EXPECT_FALSE(g_looked_up.has_value());
+TEST_F(RspTask, ARecordOutsideGuestMemoryOrOffItsWordsIsNotRead) {
+    task_in_memory(tidewright::kAudioTask);
+    for (const std::uint32_t task :
+         {0x00001000u, 0x80000000u + static_cast<std::uint32_t>(kestro::kGuestWindow) - 32u, kTaskAddress + 2}) {
+        SCOPED_TRACE(task);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(tidewright::run_rsp_task(rdram, task));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("is not word-aligned inside guest memory"), std::string::npos);
+        EXPECT_EQ(g_call.calls, 0);
+        EXPECT_FALSE(g_looked_up.has_value());
+    }
 }
 
 TEST(RspTables, TheReciprocalTableHoldsTheKnownEntries) {

@@ -13,8 +13,10 @@ namespace {
 // be typed into a file name in the dialog, unlike zenity's default "|".
 constexpr const char* kSeparator = "\n";
 
-// Runs the dialog and splits its output into paths; false when none was chosen.
-bool run_dialog(bool multiple, std::list<std::filesystem::path>& chosen) {
+// Runs the dialog and splits its output into paths; false when none was
+// chosen. `unavailable` tells whether the dialog could not be shown at all.
+bool run_dialog(bool multiple, std::list<std::filesystem::path>& chosen, bool& unavailable) {
+    unavailable = false;
     std::vector<std::string> args = {"zenity", "--file-selection"};
     if (multiple) {
         args.push_back("--multiple");
@@ -23,6 +25,7 @@ bool run_dialog(bool multiple, std::list<std::filesystem::path>& chosen) {
     const platform::CommandResult result = platform::run_and_capture(args);
     if (!result.started) {
         std::fprintf(stderr, "[Error] File dialogs need the program zenity, which could not be run.\n");
+        unavailable = true;
         return false;
     }
     // 1 is a cancel; any other status but 0 a failure of the dialog itself.
@@ -41,15 +44,19 @@ bool run_dialog(bool multiple, std::list<std::filesystem::path>& chosen) {
 
 }  // namespace
 
-void open_file_dialog(const std::function<void(bool, const std::filesystem::path&)>& callback) {
+void open_file_dialog(const std::function<void(bool, const std::filesystem::path&)>& callback,
+                      const std::function<void()>& on_unavailable) {
     std::list<std::filesystem::path> chosen;
-    const bool ok = run_dialog(false, chosen);
+    bool unavailable = false;
+    const bool ok = run_dialog(false, chosen, unavailable);
+    if (unavailable && on_unavailable) on_unavailable();
     callback(ok, ok ? chosen.front() : std::filesystem::path());
 }
 
 void open_file_dialog_multiple(const std::function<void(bool, const std::list<std::filesystem::path>&)>& callback) {
     std::list<std::filesystem::path> chosen;
-    const bool ok = run_dialog(true, chosen);
+    bool unavailable = false;
+    const bool ok = run_dialog(true, chosen, unavailable);
     if (!ok) chosen.clear();
     callback(ok, chosen);
 }

@@ -1,6 +1,7 @@
 #include "kestroui/program_config.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/folders.h"
@@ -36,6 +37,8 @@ const std::string& get_program_id() {
 namespace kestroui {
 
 std::filesystem::path get_app_folder_path() {
+    if (const char* chosen = std::getenv("APP_FOLDER_PATH"); chosen != nullptr && *chosen != '\0')
+        return std::filesystem::absolute(chosen);
     // The throwing form: a marker that cannot be tested (no permission to look
     // into the folder, say) must not silently move the player's data.
     if (std::filesystem::exists("portable.txt")) return std::filesystem::current_path();

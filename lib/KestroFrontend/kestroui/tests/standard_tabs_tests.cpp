@@ -131,6 +131,36 @@ TEST_F(StandardTabs, WithoutFilesEveryTabStartsAtItsDefaultsAndWritesThem) {
     EXPECT_FALSE(use_platform_defaults());
 }
 
+// Numbers edited by hand outside their options' ranges are held at the
+// ends on load: the game never sees a negative dead zone (a held stick) or a
+// rumble strength past 100 (a wrapped motor value).
+TEST_F(StandardTabs, HandEditedNumbersAreHeldInTheirRangesOnLoad) {
+    Tabs& t = tabs();
+    struct Case {
+        const char* text;
+        double deadzone, rumble, volume;
+    };
+    const Case cases[] = {
+        {R"({"joystick_deadzone": -20, "rumble_strength": 150})", 0.0, 100.0, 100.0},
+        {R"({"joystick_deadzone": 1e308, "rumble_strength": -1e308})", 100.0, 0.0, 100.0},
+        {R"({"joystick_deadzone": 40, "rumble_strength": 60})", 40.0, 60.0, 100.0},
+    };
+    for (const Case& c : cases) {
+        write("general.json", c.text);
+        write("sound.json", R"({"main_volume": 400})");
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(t.general.load_config());
+        ASSERT_TRUE(t.sound.load_config());
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(cfg::get_joystick_deadzone(), c.deadzone) << c.text;
+        EXPECT_EQ(cfg::get_rumble_strength(), c.rumble) << c.text;
+        EXPECT_EQ(cfg::get_main_volume(), c.volume) << c.text;
+        // One line per held number, naming the file and the setting.
+        EXPECT_NE(log.find("sound.json: main_volume is 400"), std::string::npos) << log;
+        EXPECT_EQ(log.find("joystick_deadzone") != std::string::npos, c.deadzone != 40.0) << log;
+    }
+}
+
 TEST_F(StandardTabs, DownsamplingIsStoredAsItsNumber) {
     const struct {
         const char* stored;
@@ -260,6 +290,19 @@ namespace {
 std::uint32_t g_device_msaa_level = 0;
 std::uint32_t device_msaa_level() { return g_device_msaa_level; }
 }  // namespace
+
+// A graphics API this build cannot draw with is offered as not available,
+// as MSAA's unavailable levels are, also after the settings were read.
+TEST_F(StandardTabs, OnlyTheGraphicsApisOfThisBuildAreAvailable) {
+    Config& g = tabs().graphics;
+    write("graphics.json", R"({"api_option": "D3D12"})");
+    ASSERT_TRUE(g.load_config());
+    const std::size_t api = index_of(g, "api_option");
+    EXPECT_FALSE(g.is_enum_value_disabled(api, 0));  // Auto
+    EXPECT_TRUE(g.is_enum_value_disabled(api, 1));   // D3D12
+    EXPECT_FALSE(g.is_enum_value_disabled(api, 2));  // Vulkan
+    EXPECT_FALSE(g.is_option_disabled(api));
+}
 
 TEST_F(StandardTabs, MsaaChoicesFollowTheDevice) {
     Config& g = tabs().graphics;

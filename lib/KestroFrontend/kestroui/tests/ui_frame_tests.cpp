@@ -1,6 +1,15 @@
 // The UI's frame on the renderer's device (lavapipe under the validation layer,
 // an SDL window under Xvfb): queued SDL events, shown contexts and the draw hook.
+#include "kestroui/ui/elements/pill_button.h"
+#include "kestroui/ui/elements/radio.h"
+#include "kestroui/ui/elements/select.h"
+#include "kestroui/ui/elements/text_input.h"
+#include "kestroui/ui/elements/toggle.h"
 #include "ui_frame_support.h"
+#include "uicore/element_form_control_input.h"
+#include "uicore/element_form_control_select.h"
+
+#include <cstring>
 
 namespace {
 
@@ -396,6 +405,118 @@ TEST_F(UiInputModeTest, MouseInputFromAnotherThreadWhileFramesAreDrawn) {
     }
     done = true;
     present.join();
+}
+
+// Return, keypad Enter and Space press the focused button, toggle, radio choice
+// and pill button, as a browser's keys do, and so does a controller's button
+// bound to the menu's Accept (it presses Return). A text field keeps its keys.
+TEST_F(UiInputModeTest, AcceptKeysAndTheControllersAcceptPressTheFocusedWidget) {
+    g_bindings[{int(kestroui::kInputAcceptMenu), 1}] = {3, SDL_CONTROLLER_BUTTON_A};
+    buttons_.context.open();
+    kestroui::Document* root = buttons_.context.get_root_element();
+    auto* toggle = buttons_.context.create_element<kestroui::Toggle>(root, false);
+    auto* radio = buttons_.context.create_element<kestroui::Radio>(root);
+    radio->add_option("Off");
+    radio->add_option("On");
+    radio->add_option("Auto");
+    auto* pill = buttons_.context.create_element<kestroui::PillButton>(root, std::string("Pill"), std::string(),
+                                                                       kestroui::ButtonStyle::Primary, 24);
+    auto* field = buttons_.context.create_element<kestroui::TextInput>(root, true);
+    std::vector<kestroui::SelectOption> choices;
+    for (const char* name : {"a", "b", "c", "d", "e"}) choices.push_back({name, name, 0});
+    auto* select = buttons_.context.create_element<kestroui::Select>(root, choices, std::string("a"));
+    int button_presses = 0, pill_presses = 0;
+    buttons_.first->add_pressed_callback([&] { ++button_presses; });
+    pill->add_pressed_callback([&] { ++pill_presses; });
+    buttons_.context.close();
+    auto focus = [&](kestroui::Element* element) {
+        buttons_.context.open();
+        ASSERT_TRUE(element->focus());
+        buttons_.context.close();
+    };
+
+    const struct {
+        const char* name;
+        std::function<void()> press;
+    } presses[] = {
+        {"Return", [&] { key(SDL_SCANCODE_RETURN); }},
+        {"keypad Enter", [&] { key(SDL_SCANCODE_KP_ENTER); }},
+        {"Space", [&] { key(SDL_SCANCODE_SPACE); }},
+        {"controller Accept", [&] { button(SDL_CONTROLLER_BUTTON_A, true), button(SDL_CONTROLLER_BUTTON_A, false); }},
+    };
+    int t = 0;
+    for (std::size_t i = 0; i < std::size(presses); ++i) {
+        SCOPED_TRACE(presses[i].name);
+        focus(buttons_.first);
+        presses[i].press();
+        frame_at(t += 16);
+        EXPECT_EQ(button_presses, int(i) + 1);
+
+        focus(toggle);
+        const bool was_checked = toggle->is_checked();
+        presses[i].press();
+        frame_at(t += 16);
+        EXPECT_NE(toggle->is_checked(), was_checked);
+
+        const std::uint32_t choice = (radio->get_index() + 1) % 3;
+        focus(radio->get_options()[choice]);
+        presses[i].press();
+        frame_at(t += 16);
+        EXPECT_EQ(radio->get_index(), choice);
+
+        focus(pill);
+        presses[i].press();
+        frame_at(t += 16);
+        EXPECT_EQ(pill_presses, int(i) + 1);
+
+        // A select opens on the key and takes the highlighted choice on the
+        // next: the last one, or the first one, by turns.
+        focus(select);
+        presses[i].press();
+        frame_at(t += 16);
+        key(i % 2 == 0 ? SDL_SCANCODE_END : SDL_SCANCODE_HOME);
+        frame_at(t += 16);
+        presses[i].press();
+        frame_at(t += 16);
+        EXPECT_EQ(select->get_selected_index(), i % 2 == 0 ? 4 : 0);
+        EXPECT_FALSE(static_cast<Rml::ElementFormControlSelect*>(select->get_rml_element())->IsSelectBoxVisible());
+
+        // The text field is not pressed: its focus and text stay.
+        focus(field);
+        presses[i].press();
+        frame_at(t += 16);
+        EXPECT_EQ(focused(buttons_.context), field);
+    }
+}
+
+// Ctrl+A selects the whole text of a focused field, whatever SDL's modifier
+// state is by the time the UI reads the key: typing then replaces it all.
+TEST_F(UiInputModeTest, CtrlASelectsAllInATextField) {
+    buttons_.context.open();
+    auto* field = buttons_.context.create_element<kestroui::TextInput>(buttons_.context.get_root_element(), true);
+    field->set_text("hello world");
+    ASSERT_TRUE(field->focus());
+    buttons_.context.close();
+    frame_at(16);
+    SDL_Event event = {};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.scancode = SDL_SCANCODE_A;
+    event.key.keysym.sym = SDLK_a;
+    event.key.keysym.mod = KMOD_LCTRL;
+    queue(event);
+    event.type = SDL_KEYUP;
+    queue(event);
+    frame_at(32);
+    int start = -1, end = -1;
+    static_cast<Rml::ElementFormControlInput*>(field->get_rml_element())->GetSelection(&start, &end, nullptr);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 11);
+    SDL_Event text = {};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "x");
+    queue(text);
+    frame_at(48);
+    EXPECT_EQ(field->get_text(), "x");
 }
 
 // --- the shared prompt ---------------------------------------------------------------

@@ -315,6 +315,57 @@ TEST_F(LauncherTest, LoadRomAsksUntilTheRightRomThenStartGameStarts) {
     EXPECT_EQ(kestro::mods_get_latest_game_mode(), "");
 }
 
+// Without zenity no file dialog can be shown: a prompt says so and how to
+// give the ROM on the command line instead of nothing happening.
+TEST_F(LauncherTest, LoadRomWithoutAFileDialogSaysHowToGiveTheRom) {
+    fs::create_directories(folder_.path() / "empty");
+    setenv("PATH", (folder_.path() / "empty").c_str(), 1);
+    click(entry("Load ROM"));
+    draw_frame(target_);
+    const ContextId prompt = kestroui::get_prompt_context_id();
+    ASSERT_TRUE(kestroui::is_context_shown(prompt));
+    const std::string said = text_of(prompt.get_document());
+    EXPECT_NE(said.find("The file dialog could not be opened"), std::string::npos) << said;
+    EXPECT_NE(said.find("--rom"), std::string::npos) << said;
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_EQ(menu()->get_options()[0]->get_name(), "Load ROM");
+    kestroui::close_prompt();
+    draw_frame(target_);
+}
+
+// A build made without the supported ROM's hash refuses every ROM: the
+// launcher says that it is the build's doing, not the ROM's version.
+class LauncherWithoutRomHashTest : public LauncherTest {
+protected:
+    void before_ui() override {
+        static const kestro::GameEntry entry = [] {
+            kestro::GameEntry e = test_game();
+            e.rom_hash = 0;
+            e.game_id = "launcher.nohash.n64";
+            kestro::register_game(e);
+            return e;
+        }();
+        kestroui::set_game_table({entry});
+    }
+};
+
+TEST_F(LauncherWithoutRomHashTest, ARefusedRomIsSaidToBeUncheckableByThisBuild) {
+    for (const Bytes& rom : {make_rom(kInternalName, 1), make_rom("ANOTHER GAME", 2)}) {
+        g_boxes.clear();
+        choose(rom_file("game.z64", rom));
+        click(entry("Load ROM"));
+        EXPECT_EQ(
+            g_boxes,
+            (std::vector<std::string>{"This ROM can't be checked: this build was made without the supported ROM's hash."}));
+        EXPECT_EQ(menu()->get_options()[0]->get_name(), "Load ROM");
+    }
+    // What is no ROM at all is still said to be so.
+    g_boxes.clear();
+    choose(rom_file("notes.txt", {'h', 'i'}));
+    click(entry("Load ROM"));
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"This is not a valid ROM file."});
+}
+
 TEST_F(LauncherWithRomTest, AStoredRomMakesTheFirstEntryStartTheGame) {
     EXPECT_EQ(entry_names(), (std::vector<std::string>{"Start Game", "Controls", "Settings", "Mods", "Exit"}));
     EXPECT_TRUE(matches_golden(draw_frame(target_), "launcher_rom", 8, 300));
@@ -340,6 +391,61 @@ TEST_F(LauncherTest, SettingsEntriesOpenTheModalOnTheirTabsAndTheLauncherComesBa
         EXPECT_EQ(launcher_focus(), menu()->get_options()[0]);
     }
     EXPECT_FALSE(kestro::is_game_started());
+}
+
+// The keys that press a focused element, and a controller's button bound to
+// the menu's Accept, open the settings from the focused entry and choose the
+// focused tab, through the program's input path.
+TEST_F(LauncherTest, AcceptKeysAndTheControllersAcceptPressTheFocusedEntryAndTab) {
+    kestroui::UiInputQueries queries;
+    queries.get_player_profile = [](int player, std::int32_t) { return player == 0 ? 0 : -1; };
+    queries.get_binding_slot = [](int profile, int input, int slot) {
+        const bool accept = profile == 0 && input == int(kestroui::kInputAcceptMenu) && slot == 0;
+        return accept ? kestroui::UiBinding{3, SDL_CONTROLLER_BUTTON_A} : kestroui::UiBinding{};
+    };
+    kestroui::set_ui_input_queries(queries);
+    auto press_accept = [&] {
+        SDL_Event event = {};
+        event.type = SDL_CONTROLLERBUTTONDOWN;
+        event.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+        kestroui::queue_event(event);
+        event.type = SDL_CONTROLLERBUTTONUP;
+        kestroui::queue_event(event);
+        draw_frame(target_);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> press;
+    } presses[] = {
+        {"Return", [&] { press(SDL_SCANCODE_RETURN); }},
+        {"keypad Enter", [&] { press(SDL_SCANCODE_KP_ENTER); }},
+        {"Space", [&] { press(SDL_SCANCODE_SPACE); }},
+        {"controller Accept", press_accept},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.name);
+        launcher_context().open();
+        ASSERT_TRUE(entry("Settings")->focus());
+        launcher_context().close();
+        p.press();
+        ASSERT_TRUE(kestroui::is_context_shown(cfg::get_modal_context_id()));
+        EXPECT_FALSE(launcher_shown());
+
+        const ContextId modal = cfg::get_modal_context_id();
+        modal.open();
+        const std::vector<kestroui::Tab*>& tabs = cfg::get_modal().get_tab_set()->get_tabs();
+        const int sound = int(std::find_if(cfg::get_tabs().begin(), cfg::get_tabs().end(),
+                                           [](const cfg::TabEntry& tab) { return tab.id == "sound"; }) -
+                              cfg::get_tabs().begin());
+        ASSERT_LT(std::size_t(sound), tabs.size());
+        ASSERT_TRUE(tabs[std::size_t(sound)]->focus());
+        modal.close();
+        p.press();
+        EXPECT_EQ(cfg::get_modal().get_selected_tab(), sound);
+        close_settings();
+        EXPECT_TRUE(launcher_shown());
+    }
+    kestroui::set_ui_input_queries({});
 }
 
 TEST_F(LauncherTest, ExitQuitsWithoutStarting) {

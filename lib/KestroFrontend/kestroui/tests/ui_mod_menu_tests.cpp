@@ -218,6 +218,33 @@ TEST_F(ModMenuTest, WithoutModsOnlyThePlaceholderThenTheFirstModIsSelected) {
     EXPECT_EQ(text(panel()->get_title_label()), "Gamma");
 }
 
+// A press anywhere on a card (its name, its picture, its description)
+// focuses the card itself, as the arrow keys do, and so selects its mod.
+TEST_F(ModMenuTest, AClickAnywhereOnACardSelectsItsMod) {
+    add_mod({"alpha", "Alpha"});
+    add_mod({"beta", "Beta"});
+    add_mod({"gamma", "Gamma"});
+    kestroui::ModMenu* page = open_mods();
+    ASSERT_EQ(page->get_entry_buttons().size(), 3u);
+    ASSERT_EQ(page->get_selected_index(), 0);
+    const struct {
+        std::size_t card;
+        const char* part;
+        const char* title;
+    } cases[] = {{1, "name", "Beta"}, {2, "picture", "Gamma"}, {0, "description", "Alpha"}, {2, "name", "Gamma"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.part) + " of card " + std::to_string(c.card));
+        kestroui::ModEntryView* view = page->get_entry_buttons()[c.card]->get_view();
+        kestroui::Element* part = view->get_description_label();
+        if (std::string(c.part) == "name") part = view->get_name_label();
+        if (std::string(c.part) == "picture") part = view->get_thumbnail();
+        click(part);
+        EXPECT_EQ(page->get_selected_index(), int(c.card));
+        EXPECT_EQ(text(panel()->get_title_label()), c.title);
+        EXPECT_EQ(focused(cfg::get_modal_context_id()), page->get_entry_buttons()[c.card]);
+    }
+}
+
 TEST_F(ModMenuTest, SwitchingAModOnBringsWhatItNeedsAndLocksThoseMods) {
     add_mod({"pack", "Pack", {}, {"base"}});
     add_mod({"base", "Base"});
@@ -294,6 +321,33 @@ TEST_F(ModMenuTest, DraggingACardReordersTheModsAndSavesTheOrder) {
 
 // The list scrolls to the card dropped in the last place as the UI's clock
 // runs, not as fast as frames happen to be drawn.
+// A dragged card follows the pointer only within the list: pulled far up it
+// stays under the tab bar, pulled far down above the list's end.
+TEST_F(ModMenuTest, ADraggedCardStaysInsideTheList) {
+    for (const char* id : {"m0", "m1", "m2"}) add_mod({id, std::string("Mod ") + id});
+    kestroui::ModMenu* page = open_mods();
+    ASSERT_EQ(page->get_entry_buttons().size(), 3u);
+    Rml::Element* card = page->get_entry_buttons()[1]->get_rml_element();
+    const int x = int(card->GetAbsoluteLeft() + card->GetOffsetWidth() / 2);
+    const int y = int(card->GetAbsoluteTop() + card->GetOffsetHeight() / 2);
+    Rml::Element* list = page->get_list()->get_rml_element();
+    Rml::Element* ghost = page->get_drag_ghost()->get_rml_element();
+    Rml::Element* tabs = cfg::get_modal().get_tab_set()->get_rml_element();
+    mouse(SDL_MOUSEMOTION, x, y);
+    mouse(SDL_MOUSEBUTTONDOWN, x, y);
+    for (const int offset : {-6, -400, -2000, 3000}) {
+        SCOPED_TRACE(offset);
+        mouse(SDL_MOUSEMOTION, x, y + offset);
+        draw_frame(target_);
+        ASSERT_EQ(page->get_drag_ghost()->get_display(), kestroui::Display::Flex);
+        EXPECT_GE(ghost->GetAbsoluteTop(), list->GetAbsoluteTop() - 0.5f);
+        EXPECT_GE(ghost->GetAbsoluteTop(), tabs->GetAbsoluteTop() + tabs->GetOffsetHeight() - 0.5f);
+        EXPECT_LE(ghost->GetAbsoluteTop() + ghost->GetOffsetHeight(),
+                  list->GetAbsoluteTop() + list->GetClientHeight() + 0.5f);
+    }
+    mouse(SDL_MOUSEBUTTONUP, x, y + 3000);
+}
+
 TEST_F(ModMenuTest, TheListScrollsToADroppedCardAsTheClockRuns) {
     for (const char* id : {"m0", "m1", "m2", "m3", "m4"}) add_mod({id, std::string("Mod ") + id});
     kestroui::ModMenu* page = open_mods();
@@ -371,6 +425,36 @@ TEST_F(ModMenuTest, AModsConfigPageIsSavedOnClosingAndSwitchesItsTexturePack) {
     EXPECT_FALSE(kestroui::is_context_shown(modal->get_context()));
     EXPECT_TRUE(fs::exists(folder_.path() / "mod_config" / "hd.json"));
     EXPECT_EQ(g_texture_packs, std::vector<std::string>{"off hd"});
+}
+
+// A mod's config page covers the settings behind it: its frame looks the
+// same whether the settings are drawn under it or not.
+TEST_F(ModMenuTest, AModsConfigPageHidesTheSettingsBehindIt) {
+    add_mod({"hd", "HD Pack", {}, {}, true});
+    open_mods();
+    click(panel()->get_configure_button());
+    kestroui::Modal* modal = kestroui::get_mod_config_modal();
+    ASSERT_NE(modal, nullptr);
+    ASSERT_TRUE(kestroui::is_context_shown(modal->get_context()));
+    const Rml::Image over_settings = draw_frame(target_);
+    kestroui::hide_context(cfg::get_modal_context_id());
+    const Rml::Image alone = draw_frame(target_);
+    kestroui::show_context(cfg::get_modal_context_id());
+    ASSERT_EQ(over_settings.dimensions, alone.dimensions);
+
+    modal->get_context().open();
+    Rml::Element* frame = modal->get_frame()->get_rml_element();
+    const int left = int(frame->GetAbsoluteLeft()) + 8, top = int(frame->GetAbsoluteTop()) + 8;
+    const int right = left + int(frame->GetOffsetWidth()) - 16, bottom = top + int(frame->GetOffsetHeight()) - 16;
+    modal->get_context().close();
+    int differing = 0;
+    for (int y = std::max(top, 0); y < std::min(bottom, alone.dimensions.y); ++y) {
+        for (int x = std::max(left, 0); x < std::min(right, alone.dimensions.x); ++x) {
+            const std::size_t i = (std::size_t(y) * std::size_t(alone.dimensions.x) + std::size_t(x)) * 4;
+            for (std::size_t c = 0; c < 3; ++c) differing += std::abs(over_settings.pixels[i + c] - alone.pixels[i + c]) > 3;
+        }
+    }
+    EXPECT_EQ(differing, 0) << "the settings show through the page";
 }
 
 TEST_F(ModMenuTest, OpenModsFolderHandsTheFoldersUrlToTheSystem) {

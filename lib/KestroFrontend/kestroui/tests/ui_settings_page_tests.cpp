@@ -173,7 +173,8 @@ TEST_F(SettingsRows, StatusTextsAreShownAndCleared) {
     mode->update_status_text();
     ui.process_updates();
     EXPECT_EQ(inner(mode->get_status_label()), "Needs a restart");
-    const auto& primary = kestroui::theme::get_color(kestroui::theme::Color::Primary);
+    // Small text in the light primary, which reads at 4.5:1 on the dark ground.
+    const auto& primary = kestroui::theme::get_color(kestroui::theme::Color::PrimaryL);
     EXPECT_EQ(mode->get_status_label()->get_rml_element()->GetLocalProperty(Rml::PropertyId::Color)->Get<Rml::Colourb>(),
               Rml::Colourb(primary.r, primary.g, primary.b, primary.a));
     plain_.set_option_status_text("mode", "");
@@ -273,6 +274,34 @@ TEST_F(SettingsPage, DescriptionsFollowThePointerAndTheirChanges) {
     frame();
     EXPECT_EQ(inner(page->get_description()), "");
     EXPECT_EQ(page->get_description_option_id(), "level");
+}
+
+// A row counts as hovered wherever the pointer is over it: on its name, on
+// its widget or on a part of the widget, the page shows its description.
+TEST_F(SettingsPage, DescriptionsShowWhereverThePointerIsOverTheRow) {
+    auto* page = make_page(plain_, true);
+    auto* mode = static_cast<kestroui::ConfigOptionEnum*>(row(page, "mode"));
+    auto* level = static_cast<kestroui::ConfigOptionNumber*>(row(page, "level"));
+    auto* label = static_cast<kestroui::ConfigOptionString*>(row(page, "label"));
+    const struct {
+        kestroui::Element* under_pointer;
+        const char* option;
+        const char* description;
+    } cases[] = {
+        {mode->get_name_label(), "mode", "How it runs."},
+        {level->get_name_label(), "level", "How much."},
+        {mode->get_radio()->get_options()[2], "mode", "How it runs."},
+        {label->get_text_input(), "label", "What it says."},
+        {level->get_slider(), "level", "How much."},
+        {static_cast<kestroui::ConfigOptionBool*>(row(page, "flag"))->get_toggle(), "flag", "<b>Bold</b> &amp; more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        hover(c.under_pointer);
+        frame();
+        EXPECT_EQ(page->get_description_option_id(), c.option);
+        EXPECT_EQ(inner(page->get_description()), c.description);
+    }
 }
 
 TEST_F(SettingsPage, MarkupIsInterpretedOnlyOnSettingsTabs) {

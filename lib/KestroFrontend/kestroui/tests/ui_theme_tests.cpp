@@ -1,6 +1,8 @@
 // The theme tables, the base style sheet and the theme's colours in RML and RCSS.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -261,4 +263,40 @@ TEST_F(ColorElement, WarningTextIsPaintedInTheWarningColour) {
     }
     EXPECT_GT(warning_pixels, 20);
     EXPECT_GT(plain_pixels, 20);
+}
+
+namespace {
+
+double relative_luminance(const Rml::Colourb& c) {
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red) + 0.7152 * channel(c.green) + 0.0722 * channel(c.blue);
+}
+
+double contrast(const Rml::Colourb& a, const Rml::Colourb& b) {
+    const double la = relative_luminance(a), lb = relative_luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+// Every colour that small text takes in descriptions reads at 4.5:1 or more
+// against each of the UI's grounds.
+TEST_F(ColorElement, ColouredDescriptionTextMeetsFourAndAHalfToOneOnEveryGround) {
+    ASSERT_TRUE(Rml::Initialise());
+    kestroui::register_color_element();
+    start("div { display: block; }");
+    for (const char* name : {"primary", "secondary", "warning", "danger", "success"}) {
+        document->SetInnerRML(std::string("<div id='d'><kestro-color ") + name + ">x</kestro-color></div>");
+        context->Update();
+        const Rml::Colourb text = document->GetElementById("d")->GetChild(0)->GetComputedValues().color();
+        for (const kestroui::theme::Color ground : {kestroui::theme::Color::Background1, kestroui::theme::Color::Background2,
+                                                    kestroui::theme::Color::Background3}) {
+            const kestroui::theme::ColorBytes& g = kestroui::theme::get_color(ground);
+            EXPECT_GE(contrast(text, Rml::Colourb(g.r, g.g, g.b, 255)), 4.5)
+                << name << " on " << kestroui::theme::get_color_name(ground);
+        }
+    }
 }

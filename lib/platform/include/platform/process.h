@@ -54,6 +54,10 @@ struct CommandResult {
 // error are the caller's.
 CommandResult run_and_capture(const std::vector<std::string>& args);
 
+// Sets an environment variable of this process (and of the programs it starts
+// later); false when it cannot be set.
+bool set_environment_variable(const char* name, const char* value);
+
 // Ends the process at once with `status`: no exit handlers, no destructors.
 [[noreturn]] void exit_immediately(int status);
 

@@ -21,20 +21,20 @@ inline constexpr GuestAddr kRing = 0x800B9D04u;
 inline constexpr u32 kRingSlots = 256;
 inline constexpr GuestAddr ring_slot(u32 index) { return kRing + 8 * (index & 0xFF); }
 
-inline constexpr Global<u8> kRingWriteIndex{0x800B9C8Cu};
-inline constexpr Global<u8> kRingFirstUnsent{0x800B9C8Du};
-inline constexpr Global<u8> kRingBatchInterrupted{0x800B9C8Eu};
-
 namespace var {
+inline constexpr Global<u8> ring_write_index{0x800B9C8Cu};
+inline constexpr Global<u8> ring_first_unsent{0x800B9C8Du};
+inline constexpr Global<u8> ring_batch_interrupted{0x800B9C8Eu};
+
 // Per player, the channels that a channel command sent to channel 0xFF reaches.
 #define GAME_AUDIO_CHANNEL_MASKS_FIELDS(FIELD, ARRAY) ARRAY(mask, u16, 0x0, 4)
 KESTRO_RECORD(ChannelMasks, 8, GAME_AUDIO_CHANNEL_MASKS_FIELDS);
 inline constexpr Global<ChannelMasks> channel_masks{0x800B9C90u};
-}  // namespace var
 
-inline constexpr Global<GuestAddr> kReplyQueuePtr{0x800B9C98u};
-inline constexpr Global<GuestAddr> kFrameQueuePtr{0x800B9C9Cu};
-inline constexpr Global<GuestAddr> kCommandQueuePtr{0x800B9CA0u};
+inline constexpr Global<GuestAddr> reply_queue_ptr{0x800B9C98u};
+inline constexpr Global<GuestAddr> frame_queue_ptr{0x800B9C9Cu};
+inline constexpr Global<GuestAddr> command_queue_ptr{0x800B9CA0u};
+}  // namespace var
 
 inline constexpr GuestAddr kFrameQueue = 0x800B9CA4u;
 inline constexpr GuestAddr kCommandQueue = 0x800B9CBCu;
@@ -44,8 +44,10 @@ inline constexpr GuestAddr kReplyQueueSlot = 0x800B9CF0u;
 inline constexpr GuestAddr kCommandQueueSlots = 0x800B9CF4u;
 inline constexpr s32 kCommandQueueCapacity = 4;
 
+namespace var {
 // The vram of a game function that the frame build calls every audio tick (0: none).
-inline constexpr Global<GuestAddr> kFrameCallback{0x800BA508u};
+inline constexpr Global<GuestAddr> frame_callback{0x800BA508u};
+}  // namespace var
 
 // Operations of the ring that its own functions send.
 inline constexpr u32 kOpResetRequest = 0xF9000000u;

@@ -26,11 +26,13 @@ inline constexpr u32 kAudioUcodeSize = 0x1000;
 inline constexpr GuestAddr kAudioUcodeData = 0x800B4080u;
 inline constexpr u32 kAudioUcodeDataSize = 0x2DF;  // the size of 0x800B4080..0x800B4360, minus one
 
+namespace var {
 // Largest command count seen (statistics), the task that waits for the last
 // tick of a task's frames, and the read pointer of the noise voices' source.
-inline constexpr Global<u32> kMaxCommandCount{0x80098650u};
-inline constexpr Global<GuestAddr> kPendingTask{0x80098654u};
-inline constexpr Global<GuestAddr> kNoisePointer{0x800961D0u};
+inline constexpr Global<u32> max_command_count{0x80098650u};
+inline constexpr Global<GuestAddr> pending_task{0x80098654u};
+inline constexpr Global<GuestAddr> noise_pointer{0x800961D0u};
+}  // namespace var
 
 #define GAME_AUDIO_FRAME_FUNCTIONS(X)                  \
     X(80009930, 0x57C, build_audio_frame, GuestAddr()) \

@@ -39,19 +39,21 @@ inline constexpr GuestAddr kAudioHeapStart = 0x801C77B0u;
 inline constexpr Global<u32> kAudioHeapSize{0x800AC3B4u};
 inline constexpr Global<u32> kStartupPoolSize{0x800AC3B8u};
 
-inline constexpr Global<AudioPool> kConfigPool{0x800B6BB8u};
+namespace var {
+inline constexpr Global<AudioPool> config_pool{0x800B6BB8u};
 // Its start word is 0 while there is no external pool.
-inline constexpr Global<AudioPool> kExternalPool{0x800B6BC8u};
-inline constexpr Global<AudioPool> kStartupPool{0x800B6BD8u};
-inline constexpr Global<AudioPool> kMiscPool{0x800B6BE8u};
-inline constexpr Global<AudioPool> kCachePool{0x800B6C18u};
-inline constexpr Global<AudioPool> kPersistentCommonPool{0x800B6C28u};
-inline constexpr Global<AudioPool> kTemporaryCommonPool{0x800B6C38u};
+inline constexpr Global<AudioPool> external_pool{0x800B6BC8u};
+inline constexpr Global<AudioPool> startup_pool{0x800B6BD8u};
+inline constexpr Global<AudioPool> misc_pool{0x800B6BE8u};
+inline constexpr Global<AudioPool> cache_pool{0x800B6C18u};
+inline constexpr Global<AudioPool> persistent_common_pool{0x800B6C28u};
+inline constexpr Global<AudioPool> temporary_common_pool{0x800B6C38u};
 
-inline constexpr Global<ConfigSizes> kConfigSizes{0x800B7630u};
-inline constexpr Global<CacheSizes> kCacheSizes{0x800B7640u};
-inline constexpr Global<KindSizes> kPersistentKindSizes{0x800B7648u};
-inline constexpr Global<KindSizes> kTemporaryKindSizes{0x800B7654u};
+inline constexpr Global<ConfigSizes> config_sizes{0x800B7630u};
+inline constexpr Global<CacheSizes> cache_sizes{0x800B7640u};
+inline constexpr Global<KindSizes> persistent_kind_sizes{0x800B7648u};
+inline constexpr Global<KindSizes> temporary_kind_sizes{0x800B7654u};
+}  // namespace var
 
 // Bytes the configuration pool keeps free at its end.
 inline constexpr u32 kConfigPoolReserve = 256;

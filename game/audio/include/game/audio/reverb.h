@@ -83,7 +83,9 @@ inline constexpr GuestAddr kReverb0 = 0x800B4D28u;
     FIELD(records, GuestAddr, 0x0)                      \
     FIELD(items, GuestAddr, 0x4)
 KESTRO_RECORD(ReverbOverflow, 8, GAME_AUDIO_REVERB_OVERFLOW_FIELDS);
-inline constexpr Global<ReverbOverflow> kReverbOverflow{0x800B6BF8u};
+namespace var {
+inline constexpr Global<ReverbOverflow> reverb_overflow{0x800B6BF8u};
+}  // namespace var
 
 // The record of reverb j. Every user of a reverb reaches it through here.
 GuestAddr reverb_record(const Guest& g, u32 j);

@@ -26,7 +26,21 @@ inline AudioTableEntry table_entry(const Guest& g, GuestAddr table, u32 id) {
     return g.view<AudioTableEntry>(table + AudioTableHeader::kSize, id);
 }
 
+// Media: where an entry's bytes are. Medium 1's transfers do nothing.
+inline constexpr u8 kMediumRam = 0;
+inline constexpr u8 kMediumOne = 1;
 inline constexpr u8 kMediumCartridge = 2;
+inline constexpr u8 kMediumRegion = 3;  // the bus region at 0xA6000000
+
+// Cache policies of a table entry: where a load keeps it.
+inline constexpr u8 kPolicyPermanent = 0;
+inline constexpr u8 kPolicyPersistent = 1;
+inline constexpr u8 kPolicyTemporary = 2;
+inline constexpr u8 kPolicyEither = 3;
+inline constexpr u8 kPolicyStaysOnMedium = 4;  // sample banks: read from their medium, never loaded
+
+// Stands for "no font" or "no bank" wherever an id is expected.
+inline constexpr u32 kNoId = 255;
 
 inline constexpr GuestAddr kSequenceTable = 0x800B4860u;
 inline constexpr GuestAddr kFontTable = 0x800B4360u;
@@ -47,10 +61,36 @@ inline constexpr u32 kSampleBankRomBase = 0xE1AD0u;
     FIELD(drum_list, GuestAddr, 0x8)
 KESTRO_RECORD(FontInfo, 12, GAME_AUDIO_FONT_INFO_FIELDS);
 
-// Stores the number of fonts of sequence a0 at a1; v0 = its font list, 0 when it lists none.
-GAME_CALLEE(80006C40, audio_sequence_fonts, GuestAddr(u32, GuestAddr))
+// Ids come from commands, scripts and the tables themselves, and index both
+// a table and the 70 load-status bytes of its type: an id at or beyond the
+// table's entry count or 70 names nothing. The loads refuse it, it reads as
+// not loaded and no status is written for it.
+bool audio_id_in_range(const Guest& g, u32 type, u32 id);
 
-#define GAME_AUDIO_TABLES_FUNCTIONS(X) X(800067EC, 0x60, audio_table_relocate, void(GuestAddr, u32, u32))
+// The fonts a sequence plays, in load order (its last is the default font).
+struct FontList {
+    GuestAddr first;  // the first font id's byte
+    u32 count;
+};
+// The list of the real sequence id `sequence`; empty for an id out of range.
+FontList sequence_font_list(const Guest& g, u32 sequence);
+
+// Load-complete tests: v0 = 1 for id 255 or a status of 2 or more.
+// Status setters (id, status): id 255 is ignored and a permanent status stays.
+// audio_sequence_fonts stores the number of fonts of sequence a0 at a1; v0 =
+// its first font id, 0 when it lists none. audio_real_id resolves an alias
+// entry one level (type, id).
+#define GAME_AUDIO_TABLES_FUNCTIONS(X)                                 \
+    X(800066A8, 0x3C, audio_font_loaded, u32(u32))                     \
+    X(800066E4, 0x3C, audio_sequence_loaded, u32(u32))                 \
+    X(80006720, 0x3C, audio_bank_loaded, u32(u32))                     \
+    X(8000675C, 0x30, audio_font_status_set, void(u32, u32))           \
+    X(8000678C, 0x30, audio_sequence_status_set, void(u32, u32))       \
+    X(800067BC, 0x30, audio_bank_status_set, void(u32, u32))           \
+    X(800067EC, 0x60, audio_table_relocate, void(GuestAddr, u32, u32)) \
+    X(80006C40, 0x68, audio_sequence_fonts, GuestAddr(u32, GuestAddr)) \
+    X(800073BC, 0x3C, audio_real_id, u32(u32, u32))                    \
+    X(8000744C, 0x44, audio_table_by_type, GuestAddr(u32))
 GAME_AUDIO_TABLES_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
 }  // namespace game::audio

@@ -12,7 +12,7 @@
 namespace game::core {
 
 // The registry of thread stacks (its record and list words) is the stack
-// check's: `gfx::StackRecord`, `gfx::kStackListHead`, `gfx::kStackListTail`.
+// check's: `gfx::StackRecord`, `gfx::var::stack_list_head`, `gfx::var::stack_list_tail`.
 
 // Boot variables the console leaves for the game (the TV type is `gfx::kTvType`).
 using gfx::kTvType;
@@ -61,17 +61,17 @@ inline constexpr s32 kEventStackWarning = 256;
 inline constexpr GuestAddr kEventStackName = 0x800B0DF4u;
 inline constexpr s32 kEventManagerPriority = 24;
 
-// The two one-slot queues of the boot; the first is event 5's until the serial
-// interface takes the event over.
+// The two one-slot queues of the boot; the second (B) receives event 5, the
+// serial interface's, until the serial module takes the event over.
 inline constexpr GuestAddr kBootQueueA = 0x801004C8u;
 inline constexpr GuestAddr kBootQueueAMessages = 0x801004E0u;
 inline constexpr GuestAddr kBootQueueB = 0x801004B0u;
 inline constexpr GuestAddr kBootQueueBMessages = 0x801004A8u;
 
-// Segment 1 of the segment table (`gfx::kCpuSegmentTable`) is the heap.
+// Segment 1 of the segment table (`gfx::var::cpu_segment_table`) is the heap.
 inline constexpr u32 kHeapPhysicalStart = 0x002078B0u;
 
-// The draw list (`gfx::kDrawList`, `gfx::kDrawListCount`) the system start-up sets.
+// The draw list (`gfx::var::draw_list`, `gfx::var::draw_list_count`) the system start-up sets.
 inline constexpr GuestAddr kDrawBuffer = 0x800FAB28u;
 inline constexpr u32 kDrawBufferCount = 150;
 
@@ -83,7 +83,7 @@ inline constexpr u32 kDrawBufferCount = 150;
     X(8006743C, 0xCC, game_boot, void())              \
     X(80067508, 0x28, set_display_segments, void())   \
     X(80067530, 0x5C, create_boot_queues, void())     \
-    X(800676F8, 0x100, system_start, void(GuestAddr)) \
+    X(800676F8, 0xD4, system_start, void(GuestAddr))  \
     X(80081910, 0xFC, stack_register, void(GuestAddr, GuestAddr, GuestAddr, u32, s32, GuestAddr))
 GAME_CORE_BOOT_FUNCTIONS(GAME_DECLARE_FUNCTION)
 

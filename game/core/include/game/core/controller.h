@@ -41,26 +41,12 @@ inline constexpr u16 kL = 0x0020, kR = 0x0010;
 inline constexpr u16 kCUp = 0x0008, kCDown = 0x0004, kCLeft = 0x0002, kCRight = 0x0001;
 }  // namespace pad_button
 
-// A pad as the serial bus reads it.
-#define GAME_CORE_RAW_PAD_FIELDS(FIELD, ARRAY) \
-    FIELD(buttons, u16, 0x0)                   \
-    FIELD(stick_x, s8, 0x2)                    \
-    FIELD(stick_y, s8, 0x3)                    \
-    FIELD(error, u8, 0x4)
-KESTRO_RECORD(RawPad, 6, GAME_CORE_RAW_PAD_FIELDS);
 inline constexpr u8 kPadErrorNone = 0;
 inline constexpr u8 kPadErrorOverrun = 4;
 inline constexpr u8 kPadErrorNoResponse = 8;
 
-// The console's rumble pak record, one per port.
-#define GAME_CORE_RUMBLE_PAK_FIELDS(FIELD, ARRAY) \
-    FIELD(status, u32, 0x00)                      \
-    FIELD(queue, GuestAddr, 0x04)                 \
-    FIELD(controller, u32, 0x08)
-KESTRO_RECORD(RumblePak, 104, GAME_CORE_RUMBLE_PAK_FIELDS);
-
 #define GAME_CORE_CONTROLLER_MANAGER_FIELDS(FIELD, ARRAY)                         \
-    ARRAY(status, gfx::ContStatus, 0x000, 4)                                      \
+    ARRAY(status, os::ContStatus, 0x000, 4)                                       \
     FIELD(serial_token_slot, u32, 0x010)                                          \
     FIELD(data_token_slot, u32, 0x014)                                            \
     ARRAY(client_messages, u32, 0x018, 4)                                         \
@@ -71,14 +57,14 @@ KESTRO_RECORD(RumblePak, 104, GAME_CORE_RUMBLE_PAK_FIELDS);
     FIELD(event_manager, GuestAddr, 0x078)                                        \
     FIELD(thread, os::GuestThread, 0x080)                                         \
     ARRAY(pad, PadState, 0x230, 4)                                                \
-    ARRAY(raw, RawPad, 0x290, 4)                                                  \
+    ARRAY(raw, os::ContPad, 0x290, 4)                                             \
     FIELD(connected, u8, 0x2A8) /* bit n: port n + 1 has a standard controller */ \
     FIELD(channels, u8, 0x2A9)                                                    \
     ARRAY(seen, u8, 0x2AA, 4)                                                     \
     ARRAY(rumble_state, u8, 0x2AE, 4)                                             \
     ARRAY(rumble_request, u8, 0x2B2, 4)                                           \
     ARRAY(motor_stops, u8, 0x2B6, 4) /* stops still to send */                    \
-    ARRAY(rumble_pak, RumblePak, 0x2BC, 4)                                        \
+    ARRAY(rumble_pak, os::RumblePak, 0x2BC, 4)                                    \
     FIELD(stop_all, u8, 0x45C)     /* updates that must stop every motor */       \
     FIELD(rumble_hold, u8, 0x45D)  /* updates left that honour requests */        \
     FIELD(input_frozen, u8, 0x45E) /* set by the reset button */

@@ -13,8 +13,10 @@ inline constexpr GuestAddr kFramesToShowQueue = 0x8010A1F8u;
 inline constexpr GuestAddr kDisplayRetraceQueue = 0x8010A1B0u;
 inline constexpr GuestAddr kDisplayClientNode = 0x8010A218u;
 
+namespace var {
 // Set by the scene code to keep the screen black.
-inline constexpr Global<u32> kScreenBlank{0x800A8488u};
+inline constexpr Global<u32> screen_blank{0x800A8488u};
+}  // namespace var
 
 // The display thread (id 6) and its stack.
 inline constexpr GuestAddr kDisplayThread = 0x80109CE0u;

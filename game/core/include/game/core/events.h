@@ -43,15 +43,17 @@ inline constexpr u32 kPreNmiMessage = 669;
 inline constexpr u32 kResetTimerMessage = 670;
 inline constexpr u32 kEventPreNmiNumber = 14;  // the console event of the reset button
 
+namespace var {
 // Game-wide words: the reset state (0 normal, 1 reset pending, 2 reset
 // imminent), when the button was pressed, the retrace period in CPU count ticks
 // (0 until measured; the performance meter scales by it) and count.
-inline constexpr Global<u32> kResetState{0x800A84E0u};
-inline constexpr Global<u64> kResetPressedAt{0x800A84E8u};
-inline constexpr Global<u64> kRetracePeriod{0x800A84F0u};
-inline constexpr Global<u32> kRetraceCount{0x800A84F8u};
-inline constexpr Global<u64> kRetracePeriodCopy{0x800A8500u};
-inline constexpr Global<u64> kFirstRetraceAt{0x800A8508u};
+inline constexpr Global<u32> reset_state{0x800A84E0u};
+inline constexpr Global<u64> reset_pressed_at{0x800A84E8u};
+inline constexpr Global<u64> retrace_period{0x800A84F0u};
+inline constexpr Global<u32> retrace_count{0x800A84F8u};
+inline constexpr Global<u64> retrace_period_copy{0x800A8500u};
+inline constexpr Global<u64> first_retrace_at{0x800A8508u};
+}  // namespace var
 
 #define GAME_CORE_EVENTS_FUNCTIONS(X)                                            \
     X(80075120, 0xDC, event_add_client, void(GuestAddr, GuestAddr, GuestAddr))   \

@@ -10,9 +10,8 @@
 
 namespace game::core {
 
-// The frame-state word (`gfx::kFrameState`): 1 while a frame is requested, 2
+// The frame-state word (`gfx::var::frame_state`): 1 while a frame is requested, 2
 // once it is built, cleared by the frame-end task.
-using gfx::kFrameState;
 
 // A frame record: one image and how long it stays on screen.
 #define GAME_CORE_FRAME_RECORD_FIELDS(FIELD, ARRAY) \
@@ -32,8 +31,10 @@ inline constexpr GuestAddr kFrameReplyQueue = 0x80109CC0u;
 // The free frame records, and the pool's counters: records registered, and
 // records the main thread (id 3) holds.
 inline constexpr GuestAddr kFreeFrameQueue = 0x8010A1D0u;
-inline constexpr Global<s32> kFramesHeldByMain{0x800A8480u};
-inline constexpr Global<s32> kFramesRegistered{0x800A8484u};
+namespace var {
+inline constexpr Global<s32> frames_held_by_main{0x800A8480u};
+inline constexpr Global<s32> frames_registered{0x800A8484u};
+}  // namespace var
 inline constexpr s32 kMainThreadIdForFrames = 3;
 
 // The graphics thread (id 4) and its stack.

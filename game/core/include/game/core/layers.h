@@ -16,11 +16,9 @@ inline constexpr Global<s16> stamp_y{0x800A7E44u};
 }  // namespace var
 inline constexpr GuestAddr kStampTiles = 0x800A7E38u;
 
-// The map record's byte +0x24 of the layers that move with a factor of their own.
-inline constexpr u32 kMapScrollModeOffset = 0x24;
+// The render record's flags of the layers that move with a factor of their own.
 inline constexpr u8 kScrollModeOwnFactors = 0x11;
-// The stamp layer's stamp count (object +0x1E0); stamps stop at 256.
-inline constexpr u32 kStampCountOffset = 0x1E0;
+// The stamp layer counts its stamps in the object's type word; they stop at 256.
 inline constexpr s32 kStampLimit = 256;
 // Half the screen's height: the depth at which a layer moves 1:1 lies this far
 // from the eye divided by the tangent of half the field of view.

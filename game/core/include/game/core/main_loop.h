@@ -83,7 +83,9 @@ KESTRO_RECORD(DeferredCall, 8, GAME_CORE_DEFERRED_CALL_FIELDS);
     FIELD(countdown_flag, u32, 0x14EC)
 KESTRO_RECORD(GameState, 5360, GAME_CORE_GAME_STATE_FIELDS);
 
-inline constexpr Global<GameState> kGameState{0x800F7EA0u};
+namespace var {
+inline constexpr Global<GameState> game_state{0x800F7EA0u};
+}  // namespace var
 
 // Offsets of the blocks of the game state that other parts of the game own.
 namespace game_state_block {
@@ -108,14 +110,16 @@ inline constexpr s32 kDeferredCallLine = 424;
 #define GAME_CORE_PORT_BYTES_FIELDS(FIELD, ARRAY) ARRAY(port, u8, 0x00, 4)
 KESTRO_RECORD(PortBytes, 4, GAME_CORE_PORT_BYTES_FIELDS);
 
+namespace var {
 // Rumble requests, set by other code: strength in percent (above 100 counts
 // as 100), frames to hold it, and the fall per frame once the hold is over.
-inline constexpr Global<PortBytes> kRumbleLevel{0x800FAAF8u};
-inline constexpr Global<PortBytes> kRumbleHold{0x800FAB1Cu};
-inline constexpr Global<PortBytes> kRumbleDecay{0x800FAB20u};
+inline constexpr Global<PortBytes> rumble_level{0x800FAAF8u};
+inline constexpr Global<PortBytes> rumble_hold{0x800FAB1Cu};
+inline constexpr Global<PortBytes> rumble_decay{0x800FAB20u};
 // The pulse-width accumulator (0 to 99) and this frame's motor bits.
-inline constexpr Global<PortBytes> kRumblePhase{0x800F95A4u};
-inline constexpr Global<PortBytes> kRumbleMotor{0x800F95A8u};
+inline constexpr Global<PortBytes> rumble_phase{0x800F95A4u};
+inline constexpr Global<PortBytes> rumble_motor{0x800F95A8u};
+}  // namespace var
 inline constexpr u8 kRumbleFull = 100;
 
 // Seed of both random generators after game init.

@@ -36,8 +36,9 @@ inline constexpr u32 kSaveMarker = 0x81317531u;
 inline constexpr GuestAddr kSaveArea = 0x800F8E58u;
 inline constexpr u32 kSaveAreaSize = 1024;
 namespace var {
-// Bits 31..30: the sound option; bits 27..26: the reset's start choice.
-inline constexpr Global<u32> save_options{0x800F8E58u};
+// The area's first word. Bits 31..30: the sound option; bits 27..26: the
+// reset's start choice.
+inline constexpr Global<u32> save_options{kSaveArea};
 inline constexpr Global<u32> save_flags{0x800F8E5Cu};
 inline constexpr Global<u32> save_high_word{0x800F9254u};
 }  // namespace var

@@ -58,19 +58,23 @@ inline constexpr u32 kTaskYieldRequested = 8;
     ARRAY(meter_counters, u64, 0x60, 4)                 \
     FIELD(meter_table, GuestAddr, 0x80)
 KESTRO_RECORD(FrameTiming, 0x88, GAME_CORE_FRAME_TIMING_FIELDS);
-inline constexpr Global<FrameTiming> kFrameTiming{0x8010DA10u};
+namespace var {
+inline constexpr Global<FrameTiming> frame_timing{0x8010DA10u};
+}  // namespace var
 
 // The pool of task records, held as messages of the free-task queue.
 inline constexpr GuestAddr kTaskPool = 0x8010A7E8u;
 inline constexpr u32 kTaskPoolSize = 16;
 
+namespace var {
 // What the scheduler is running: on the SP, and on the raster side.
-inline constexpr Global<GuestAddr> kCurrentSpTask{0x8010B268u};
-inline constexpr Global<GuestAddr> kCurrentDpTask{0x8010B26Cu};
+inline constexpr Global<GuestAddr> current_sp_task{0x8010B268u};
+inline constexpr Global<GuestAddr> current_dp_task{0x8010B26Cu};
 
 // The graphics task template (ROM data), whose boot microcode size is set at
 // start-up; the microcode table is `gfx::kMicrocodeTable`.
-inline constexpr Global<os::GuestTask> kGfxTaskTemplate{0x800A8490u};
+inline constexpr Global<os::GuestTask> gfx_task_template{0x800A8490u};
+}  // namespace var
 inline constexpr u32 kBootUcodeSize = 0x80091640u - 0x80091570u;
 // The RDP output buffer of graphics tasks.
 inline constexpr GuestAddr kRdpOutput = 0x801834C0u;

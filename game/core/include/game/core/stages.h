@@ -72,7 +72,9 @@ inline constexpr u8 kFreeArea = 255;
     FIELD(current_record, GuestAddr, 0x20)         \
     FIELD(pool, objects::SlotList, 0x24)
 KESTRO_RECORD(StageBlock, 56, GAME_CORE_STAGE_BLOCK_FIELDS);
-inline constexpr Global<StageBlock> kStageBlock{0x800F841Cu};
+namespace var {
+inline constexpr Global<StageBlock> stage_block{0x800F841Cu};
+}  // namespace var
 
 // The stage table (ROM data), by area number.
 #define GAME_CORE_STAGE_TABLE_ENTRY_FIELDS(FIELD, ARRAY) \

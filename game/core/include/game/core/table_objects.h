@@ -42,10 +42,6 @@ namespace var {
 inline constexpr Global<GuestAddr> object_spawn_hook{0x800F8E18u};
 }  // namespace var
 
-// Object words these types use: the motion index and a word of their own
-// (the tile registration's result for 0x406F).
-inline constexpr u32 kMotionIndexOffset = 0x12C;
-inline constexpr u32 kTabWordOffset = 0x1E0;
 // A carrier keeps its rider in its work area here.
 inline constexpr u32 kCarrierRiderOffset = 0x1C;
 

@@ -98,9 +98,6 @@ KESTRO_RECORD(TilemapInstance, 0x24, GAME_CORE_TILEMAP_INSTANCE_FIELDS);
 KESTRO_RECORD(TileComposition, 10, GAME_CORE_TILE_COMPOSITION_FIELDS);
 inline constexpr u16 kCompositionEnd = 0x8000;
 
-// Where the current map's instance lies in the sprite record of the map object.
-inline constexpr u32 kSpriteMapInstanceOffset = 0x1B0;
-
 inline constexpr u16 kTileNone = 0xFFFF;
 inline constexpr u8 kNoBlock = 255;
 inline constexpr s16 kTileSize = 16;  // world units, and tiles per block side

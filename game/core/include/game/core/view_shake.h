@@ -10,8 +10,6 @@ namespace game::core {
 // Rows of eight offsets (ROM data).
 inline constexpr GuestAddr kShakeOffsets = 0x800A6ED0u;
 inline constexpr u32 kShakeRowLength = 8;
-// The object's appearance variant, 0 to 3.
-inline constexpr u32 kObjectVariantOffset = 0x1EC;
 inline constexpr u32 kVariantSound = 618;
 inline constexpr s32 kScreenRight = 320;
 inline constexpr s32 kScreenBottom = 240;

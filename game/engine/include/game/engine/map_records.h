@@ -1,8 +1,16 @@
 #pragma once
 // Map records and background layers, as other code calls them.
 #include "game/entry.h"
+#include "game/record.h"
 
 namespace game::engine {
+
+// The render record of a map object (render kind 5): the generic render-record
+// header, the tile strips and patches, then the words that reach the map.
+// Only what code outside the map records reads is listed.
+#define GAME_ENGINE_MAP_RECORD_FIELDS(FIELD, ARRAY) \
+    FIELD(map_data, GuestAddr, 0x1B0) /* the map's tile-map instance, 0 = none */
+KESTRO_RECORD(MapRecord, 452, GAME_ENGINE_MAP_RECORD_FIELDS);
 
 // Frees a map record (a0, the render record of kind 5) and what it holds.
 GAME_CALLEE(8004F38C, map_record_free, void(GuestAddr))

@@ -14,7 +14,9 @@ namespace game::gfx {
 KESTRO_RECORD(QueueName, 8, GAME_GFX_QUEUE_NAME_FIELDS);
 inline constexpr GuestAddr kQueueNames = 0x8010ED90u;
 inline constexpr s32 kQueueNameCapacity = 100;
-inline constexpr Global<s32> kQueueNameCount{0x800A9A50u};
+namespace var {
+inline constexpr Global<s32> queue_name_count{0x800A9A50u};
+}  // namespace var
 // The name of an unregistered queue (ROM text).
 inline constexpr GuestAddr kUnnamedQueue = 0x800B2F20u;
 

@@ -85,7 +85,9 @@ inline constexpr GuestAddr kMicrocodeTable = 0x800A9A30u;
 // own conversions and sends to the microcode every frame.
 #define GAME_GFX_SEGMENT_TABLE_FIELDS(FIELD, ARRAY) ARRAY(base, u32, 0x00, 16)
 KESTRO_RECORD(CpuSegmentTable, 64, GAME_GFX_SEGMENT_TABLE_FIELDS);
-inline constexpr Global<CpuSegmentTable> kCpuSegmentTable{0x800FAFD8u};
+namespace var {
+inline constexpr Global<CpuSegmentTable> cpu_segment_table{0x800FAFD8u};
+}  // namespace var
 
 // The draw list the object system rewrites every frame.
 #define GAME_GFX_DRAW_LIST_ENTRY_FIELDS(FIELD, ARRAY) \
@@ -109,23 +111,25 @@ KESTRO_RECORD(ScreenMessage, 8, GAME_GFX_SCREEN_MESSAGE_FIELDS);
 
 // --- the library's words ---------------------------------------------------------
 
+namespace var {
 // The system layer's reset state (0x800A84E0, named by the event manager)
 // halts list building while it is non-zero.
-inline constexpr Global<GuestAddr> kFrameDesc{0x800A8510u};
-inline constexpr Global<GuestAddr> kDrawList{0x800A8514u};
-inline constexpr Global<s32> kDrawListCount{0x800A8518u};
-inline constexpr Global<u8> kMinRetraces{0x800A8520u};       // copied into each frame record
-inline constexpr Global<u32> kTaskMicrocode{0x800A8524u};    // the next graphics task starts with it
-inline constexpr Global<u32> kCursorMicrocode{0x800A8528u};  // in force at the cursor
-inline constexpr Global<u32> kBufferIndex{0x800A852Cu};
-inline constexpr Global<u32> kWalkSetupPending{0x800A85E0u};
-inline constexpr Global<GuestAddr> kTmemImage{0x800A85E4u};    // 0: none cached
-inline constexpr Global<GuestAddr> kTmemPalette{0x800A85E8u};  // 0: none cached
-inline constexpr Global<GuestAddr> kTaskListStart{0x8010D960u};
-inline constexpr Global<u32> kStartColorA{0x8010D964u};
-inline constexpr Global<u32> kStartColorB{0x8010D968u};
-inline constexpr Global<GuestAddr> kBufferInUse{0x8010D9F4u};
-inline constexpr Global<ScreenMessage> kScreenMessage{0x8010DA00u};
+inline constexpr Global<GuestAddr> frame_desc{0x800A8510u};
+inline constexpr Global<GuestAddr> draw_list{0x800A8514u};
+inline constexpr Global<s32> draw_list_count{0x800A8518u};
+inline constexpr Global<u8> min_retraces{0x800A8520u};       // copied into each frame record
+inline constexpr Global<u32> task_microcode{0x800A8524u};    // the next graphics task starts with it
+inline constexpr Global<u32> cursor_microcode{0x800A8528u};  // in force at the cursor
+inline constexpr Global<u32> buffer_index{0x800A852Cu};
+inline constexpr Global<u32> walk_setup_pending{0x800A85E0u};
+inline constexpr Global<GuestAddr> tmem_image{0x800A85E4u};    // 0: none cached
+inline constexpr Global<GuestAddr> tmem_palette{0x800A85E8u};  // 0: none cached
+inline constexpr Global<GuestAddr> task_list_start{0x8010D960u};
+inline constexpr Global<u32> start_color_a{0x8010D964u};
+inline constexpr Global<u32> start_color_b{0x8010D968u};
+inline constexpr Global<GuestAddr> buffer_in_use{0x8010D9F4u};
+inline constexpr Global<ScreenMessage> screen_message{0x8010DA00u};
+}  // namespace var
 
 // Appends commands at a display-list cursor: takes the cursor word's value once
 // and stores the advanced cursor back on `close`, as the drawing routines do

@@ -11,9 +11,11 @@
 
 namespace game::gfx {
 
+namespace var {
 // The frame-state word: 1 while a frame is requested, 2 once it is built,
 // cleared by the frame-end task and by the descriptor's defaults.
-inline constexpr Global<u32> kFrameState{0x800A851Cu};
+inline constexpr Global<u32> frame_state{0x800A851Cu};
+}  // namespace var
 // The near and far planes of the default projection (game data).
 inline constexpr Global<f32> kDefaultNear{0x800B26C4u};
 inline constexpr Global<f32> kDefaultFar{0x800B26C8u};

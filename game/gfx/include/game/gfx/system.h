@@ -19,20 +19,18 @@ namespace game::gfx {
     FIELD(warning, s32, 0x14) /* -1: no warning */          \
     FIELD(name, GuestAddr, 0x18)
 KESTRO_RECORD(StackRecord, 0x1C, GAME_GFX_STACK_RECORD_FIELDS);
-inline constexpr Global<GuestAddr> kStackListHead{0x800AA3A0u};
-inline constexpr Global<GuestAddr> kStackListTail{0x800AA3A4u};
+namespace var {
+inline constexpr Global<GuestAddr> stack_list_head{0x800AA3A0u};
+inline constexpr Global<GuestAddr> stack_list_tail{0x800AA3A4u};
+}  // namespace var
 inline constexpr s32 kStackNotChecked = -1;
 
-// The status of one controller channel, as the controller bridges write it.
-#define GAME_GFX_CONT_STATUS_FIELDS(FIELD, ARRAY) \
-    FIELD(type, u16, 0x0)                         \
-    FIELD(accessory, u8, 0x2)                     \
-    FIELD(error, u8, 0x3)
-KESTRO_RECORD(ContStatus, 4, GAME_GFX_CONT_STATUS_FIELDS);
 inline constexpr u16 kStandardController = 0x0005;
 
+namespace var {
 // The list of PI device handles (os::PiHandle).
-inline constexpr Global<GuestAddr> kPiHandleList{0x800AB9ACu};
+inline constexpr Global<GuestAddr> pi_handle_list{0x800AB9ACu};
+}  // namespace var
 inline constexpr GuestAddr kPiHandleA6000000 = 0x801101D0u;
 inline constexpr u32 kBusA6000000 = 0xA6000000u;
 

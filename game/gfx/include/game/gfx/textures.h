@@ -2,7 +2,7 @@
 // Texture loads into texture memory (TMEM), the tile descriptors that draw from
 // them, palette loads and calls of the prepared render-mode lists. Images load
 // at TMEM word 0 through tile 7 and draw through tile 0; palettes load at word
-// 0x100. Two cache words (`kTmemImage`, `kTmemPalette`) skip a load of the
+// 0x100. Two cache words (`var::tmem_image`, `var::tmem_palette`) skip a load of the
 // image or palette that is already there.
 #include "game/entry.h"
 

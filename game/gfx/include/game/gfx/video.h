@@ -28,8 +28,10 @@ namespace game::gfx {
     FIELD(special_features, u32, 0x80)
 KESTRO_RECORD(ViModeRecord, 132, GAME_GFX_VI_MODE_FIELDS);
 
+namespace var {
 // The graphics library's video-mode record.
-inline constexpr Global<ViModeRecord> kViMode{0x8010D970u};
+inline constexpr Global<ViModeRecord> vi_mode{0x8010D970u};
+}  // namespace var
 // The console's TV type, one of the boot variables the runtime writes.
 inline constexpr Global<u32> kTvType{0x80000300u};
 inline constexpr s32 kTvPal = 0;

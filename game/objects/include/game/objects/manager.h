@@ -24,19 +24,25 @@ namespace game::objects {
     FIELD(suspended, SlotList, 0x0FC)
 KESTRO_RECORD(ObjectManager, 0x110, GAME_OBJECTS_OBJECT_MANAGER_FIELDS);
 
-inline constexpr Global<ObjectManager> kObjectManager{0x800F87F8u};
+namespace var {
+inline constexpr Global<ObjectManager> object_manager{0x800F87F8u};
+}  // namespace var
 
 // Pause level (game state byte +5): non-zero selects the paused per-object steps.
 inline constexpr Global<u8> kPauseLevel{0x800F7EA5u};
 // Per-object update and closing steps, running and paused (ROM data).
 inline constexpr GuestAddr kUpdateSteps = 0x800A0540u;
 inline constexpr GuestAddr kClosingSteps = 0x800A0548u;
+namespace var {
 // The phased step: the current phase, its two routines (ROM data) and the last result.
-inline constexpr Global<u32> kPhase{0x800A0550u};
+inline constexpr Global<u32> phase{0x800A0550u};
+}  // namespace var
 inline constexpr GuestAddr kPhaseRoutines = 0x800A0554u;
-inline constexpr Global<u32> kPhaseResult{0x800D8154u};
+namespace var {
+inline constexpr Global<u32> phase_result{0x800D8154u};
 // The hook record's address; its words +0x04, +0x38 and +0x58 are optional functions.
-inline constexpr Global<GuestAddr> kHookRecord{0x800F9258u};
+inline constexpr Global<GuestAddr> hook_record{0x800F9258u};
+}  // namespace var
 inline constexpr u32 kHookPlayerOffset = 0x58;
 inline constexpr u32 kHookFrameOffset = 0x04;
 inline constexpr u32 kHookActiveListOffset = 0x38;

@@ -10,17 +10,18 @@ namespace game::objects {
 // An object's motion block: velocity, the velocity at the start of the frame,
 // a target velocity with per-axis steps, the factors and offsets of the next
 // move, and the move callback (game/objects/motion.h has its routines).
-#define GAME_OBJECTS_MOTION_BLOCK_FIELDS(FIELD, ARRAY)          \
-    ARRAY(vel, f32, 0x00, 3)                                    \
-    ARRAY(vel_before, f32, 0x0C, 3)                             \
-    ARRAY(vel_target, f32, 0x18, 3)                             \
-    ARRAY(vel_step, f32, 0x24, 3)                               \
-    ARRAY(motion_aux, f32, 0x30, 3)                             \
-    ARRAY(move_scale, f32, 0x3C, 3) /* of the next move only */ \
-    ARRAY(move_add, f32, 0x48, 3)                               \
-    FIELD(ground_angle, f32, 0x5C)                              \
-    FIELD(direction_bits, u32, 0x64)                            \
-    FIELD(facing, u32, 0x68) /* bit 0 flips when it turns */    \
+#define GAME_OBJECTS_MOTION_BLOCK_FIELDS(FIELD, ARRAY)                  \
+    ARRAY(vel, f32, 0x00, 3)                                            \
+    ARRAY(vel_before, f32, 0x0C, 3)                                     \
+    ARRAY(vel_target, f32, 0x18, 3)                                     \
+    ARRAY(vel_step, f32, 0x24, 3)                                       \
+    ARRAY(motion_aux, f32, 0x30, 3)                                     \
+    ARRAY(move_scale, f32, 0x3C, 3) /* of the next move only */         \
+    ARRAY(move_add, f32, 0x48, 3)                                       \
+    FIELD(ground_angle, f32, 0x5C)                                      \
+    FIELD(direction_bits, u32, 0x64)                                    \
+    FIELD(index, u32, 0x68)  /* the table-driven types' motion row */   \
+    FIELD(facing, u32, 0x68) /* the same word: bit 0 flips on a turn */ \
     FIELD(move, GuestAddr, 0x6C)
 KESTRO_RECORD(MotionBlock, 112, GAME_OBJECTS_MOTION_BLOCK_FIELDS);
 
@@ -88,7 +89,9 @@ KESTRO_RECORD(MotionBlock, 112, GAME_OBJECTS_MOTION_BLOCK_FIELDS);
     ARRAY(children, GuestAddr, 0x188, 20)                                                   \
     FIELD(tracking, GuestAddr, 0x1D8)                                                       \
     FIELD(tracking_id, u32, 0x1DC)                                                          \
+    FIELD(type_word, u32, 0x1E0) /* the type's own: a tile registration, a stamp count */   \
     FIELD(seen_on_screen, u8, 0x1E8)                                                        \
+    FIELD(variant, u32, 0x1EC) /* the appearance variant of the types that cycle one */     \
     FIELD(work_inline, u8, 0x1F2)                                                           \
     FIELD(work, GuestAddr, 0x1F4)                                                           \
     FIELD(work_release, GuestAddr, 0x1F8)
@@ -115,8 +118,10 @@ enum ListState : u8 { kUnlisted = 0, kPending = 1, kActive = 2, kPendingDelete =
 // A guest address is accepted as an object only in the first 16 MB of its segment.
 inline constexpr bool is_valid_object_address(GuestAddr addr) { return (addr & 0x0F000000u) == 0; }
 
+namespace var {
 // Set when objects are created, listed, unlisted, released or respawned: the
 // draw order is rebuilt before the next draw.
-inline constexpr Global<u8> kDrawOrderDirty{0x800D8150u};
+inline constexpr Global<u8> draw_order_dirty{0x800D8150u};
+}  // namespace var
 
 }  // namespace game::objects

@@ -24,6 +24,10 @@ namespace game::objects {
     FIELD(texture, GuestAddr, 0x3C)                                                       \
     FIELD(palette, GuestAddr, 0x40)
 KESTRO_RECORD(RenderData, 72, GAME_OBJECTS_RENDER_DATA_FIELDS);
+// The word +0x40 holds the palette of the kinds drawn from texture blocks, and
+// for the others the animation a render record starts from (the base the
+// appearance variants count from).
+inline u32 default_animation(const RenderData& rd) { return rd.palette(); }
 
 inline constexpr s16 kRenderDataNone = 3;
 inline constexpr s16 kRenderDataTextureBlocks = 0;

@@ -25,9 +25,11 @@ inline constexpr s32 kNoIndex = 150;
 // An address is accepted as an entry only when these bits are clear.
 inline constexpr u32 kSegmentOffsetHighBits = 0x0F000000u;
 
+namespace var {
 // The one iterator of slot_list_next: the list being walked and the next index.
-inline constexpr Global<GuestAddr> kIterList{0x800A6130u};
-inline constexpr Global<s32> kIterPosition{0x800DB320u};
+inline constexpr Global<GuestAddr> iter_list{0x800A6130u};
+inline constexpr Global<s32> iter_position{0x800DB320u};
+}  // namespace var
 
 // File-name string of the object system's assertions (ROM data). Its ROM
 // address is not known yet; the line numbers identify each assertion.

@@ -14,11 +14,12 @@
 #include "N64Kestro/analysis.h"
 #include "N64Kestro/operations.h"
 #include "kestro/cpu_context.h"
+#include "kestro/errors.h"
 #include "kestro/mod_symbols.h"
 
 namespace N64Kestro {
 
-// The 32 operations, in slot order. Objects are never destroyed through it.
+// The operations, in slot order. Objects are never destroyed through it.
 class Generator {
 public:
     virtual void gen_binary(const BinaryOperation& op, const InstructionOperands& operands) = 0;
@@ -59,6 +60,9 @@ public:
     virtual void gen_pause_self() = 0;
     virtual void gen_trigger_event(std::uint32_t event_index) = 0;
     virtual void gen_comment(const std::string& text) = 0;
+    // Execution ran past the function's last instruction with no function
+    // following it in its section: a fatal report naming the function.
+    virtual void gen_end_reached(std::uint32_t end_vram) = 0;
 
 protected:
     ~Generator() = default;
@@ -72,6 +76,7 @@ struct LiveGeneratorInputs {
     std::uint64_t (*cop0_status_read)(kestro::GuestCpuContext* ctx) = nullptr;
     void (*switch_error)(const char* function, std::uint32_t vram, std::uint32_t table_vram) = nullptr;
     void (*do_break)(std::uint32_t vram) = nullptr;
+    void (*function_end_error)(const char* function, std::uint32_t end_vram) = kestro::function_end_error;
     kestro::TranslatedFunc* (*get_function)(std::uint32_t vram) = nullptr;
     void (*syscall_service)(std::uint8_t* rdram, kestro::GuestCpuContext* ctx, std::uint32_t vram) = nullptr;
     void (*pause_self_service)(std::uint8_t* rdram) = nullptr;
@@ -86,7 +91,9 @@ struct LiveGeneratorInputs {
     std::vector<std::uint64_t> section_index_remap;
 };
 
-// A call site to point at its target later: the address of its call.
+// A call site to point at its target later. The code calls through an
+// 8-byte slot in writable memory that the output owns, so pointing a site
+// never writes executable pages; `site` is the slot's address.
 struct ReferenceCallSite {
     std::uint64_t key = 0;  // section index in bits 0-15, target offset in bits 32-63
     std::uint64_t site = 0;
@@ -102,10 +109,35 @@ struct LiveGeneratorOutput {
     std::vector<kestro::TranslatedFunc*> functions;  // by function index
     std::vector<ReferenceCallSite> reference_sites;
     std::unordered_multimap<std::size_t, std::uint64_t> import_sites;  // import index -> call site
+    std::vector<std::unique_ptr<const void*>> call_slots;              // what the sites call through
     std::uint64_t executable_offset = 0;
     // Frees the code block; the rest goes with the record.
     std::shared_ptr<void> code_owner;
+    // The unwind records of the block's functions, registered with the
+    // unwinder so that exceptions pass translated frames; removed first.
+    std::shared_ptr<void> unwind_owner;
 };
+
+// The reference call sites: how many, the key of one, and pointing one at
+// its target. Until pointed, a site reports a call of nothing and ends the
+// program.
+std::size_t live_output_reference_count(const LiveGeneratorOutput& output);
+std::uint64_t live_output_reference_key(const LiveGeneratorOutput& output, std::size_t index);
+void live_output_set_reference(LiveGeneratorOutput& output, std::size_t index, kestro::TranslatedFunc* target);
+// Points every call site of an import at the function.
+void live_output_set_import(LiveGeneratorOutput& output, std::size_t import_index, kestro::TranslatedFunc* target);
+
+// A small block of code that calls `function` with the caller's rdram and
+// context and a constant third argument (a calling mod's index): an entry
+// with the TranslatedFunc signature.
+struct ExecutableCode {
+    std::shared_ptr<void> block;  // frees the code
+    kestro::TranslatedFunc* entry = nullptr;
+};
+ExecutableCode make_export_trampoline(void (*function)(std::uint8_t* rdram, kestro::GuestCpuContext* ctx,
+                                                       std::uint64_t constant),
+                                      std::uint64_t constant);
+void executable_code_release(ExecutableCode& code);
 
 // Translates one function through the front end with any generator. The
 // mod system passes true for `tag_as_reference`. `static_functions` collects,

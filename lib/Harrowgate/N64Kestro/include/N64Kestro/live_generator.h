@@ -56,6 +56,7 @@ public:
     void gen_pause_self() override;
     void gen_trigger_event(std::uint32_t event_index) override;
     void gen_comment(const std::string& text) override;
+    void gen_end_reached(std::uint32_t end_vram) override;
 
     bool failed() const { return failed_; }
 

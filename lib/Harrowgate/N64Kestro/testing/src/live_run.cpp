@@ -23,15 +23,41 @@ void status_write(kestro::GuestCpuContext* c, std::uint64_t v) {
 
 std::uint8_t* guest_rdram() { return kestro::reserve_guest_memory(); }
 
+std::vector<std::uint32_t> moved_load_addresses(const SymbolContext& ctx) {
+    std::vector<std::uint32_t> out;
+    for (std::size_t s = 0; s < ctx.sections.size(); s++) {
+        out.push_back(ctx.sections[s].vram + 0x00200000u + 0x10000u * static_cast<std::uint32_t>(s));
+    }
+    return out;
+}
+
 bool load_and_translate(LoadedMod& mod, const std::vector<std::uint8_t>& image) {
     disable_decoder_pseudos();
     std::uint8_t* mem = guest_rdram();
     mod.section_addresses.clear();
-    for (const auto& s : mod.ctx.sections) {
-        mod.section_addresses.push_back(s.vram);
+    const auto& sections = mod.ctx.sections;
+    for (std::size_t n = 0; n < sections.size(); n++) {
+        const SymbolSection& s = sections[n];
+        const std::uint32_t load = n < mod.load_addresses.size() ? mod.load_addresses[n] : s.vram;
+        mod.section_addresses.push_back(load);
+        if (load != s.vram) {
+            for (std::uint32_t i = 0; i < s.size + s.bss_size; i++) kestro::mem_u8_ref(mem, s.vram + i) = 0xA5;
+        }
+    }
+    for (std::size_t n = 0; n < sections.size(); n++) {
+        const SymbolSection& s = sections[n];
         for (std::uint32_t i = 0; i < s.size + s.bss_size; i++) {
             const std::uint64_t at = std::uint64_t{s.image_offset} + i;
-            kestro::mem_u8_ref(mem, s.vram + i) = i < s.size && at < image.size() ? image[at] : 0;
+            kestro::mem_u8_ref(mem, mod.section_addresses[n] + i) = i < s.size && at < image.size() ? image[at] : 0;
+        }
+    }
+    // Words holding addresses inside the mod's own sections follow them.
+    for (std::size_t n = 0; n < sections.size(); n++) {
+        for (const SymbolReloc& r : sections[n].relocs) {
+            if (r.type != 2 || r.reference_symbol || r.target_section >= sections.size()) continue;
+            const std::uint32_t at = mod.section_addresses[n] + (r.address - sections[n].vram);
+            const std::uint32_t moved = mod.section_addresses[r.target_section] - sections[r.target_section].vram;
+            kestro::mem_u32_ref(mem, at) += moved;
         }
     }
     mod.ctx.rom = image;
@@ -47,7 +73,11 @@ bool load_and_translate(LoadedMod& mod, const std::vector<std::uint8_t>& image) 
     mod.out = live_translate_mod(mod.ctx, in);
     if (!mod.out.good) return false;
     mod.by_vram.clear();
-    for (std::size_t i = 0; i < mod.ctx.functions.size(); i++) mod.by_vram[mod.ctx.functions[i].vram] = mod.out.functions[i];
+    for (std::size_t i = 0; i < mod.ctx.functions.size(); i++) {
+        const SymbolFunction& f = mod.ctx.functions[i];
+        const std::uint32_t moved = mod.section_addresses[f.section_index] - sections[f.section_index].vram;
+        mod.by_vram[f.vram + moved] = mod.out.functions[i];
+    }
     return true;
 }
 

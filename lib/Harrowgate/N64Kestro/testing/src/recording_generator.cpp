@@ -241,6 +241,7 @@ void RecordingGenerator::gen_muldiv(InstrId id, unsigned rs, unsigned rt) {
 }
 void RecordingGenerator::gen_syscall(std::uint32_t vram) { line("syscall " + hex8(vram)); }
 void RecordingGenerator::gen_break(std::uint32_t vram) { line("break " + hex8(vram)); }
+void RecordingGenerator::gen_end_reached(std::uint32_t end_vram) { line("end_reached " + hex8(end_vram)); }
 void RecordingGenerator::gen_pause_self() { line("pause_self"); }
 void RecordingGenerator::gen_trigger_event(std::uint32_t index) { line("trigger_event " + std::to_string(index)); }
 void RecordingGenerator::gen_comment(const std::string& comment) {

@@ -38,6 +38,13 @@ void switch_error(const char* function, std::uint32_t vram, std::uint32_t jump_t
     std::exit(1);
 }
 
+void function_end_error(const char* function, std::uint32_t end_vram) {
+    char text[256];
+    std::snprintf(text, sizeof text, "Mod code ran past the end of %s at 0x%08X", function, end_vram);
+    show_error_message(text);
+    std::exit(1);
+}
+
 void cop0_status_write(GuestCpuContext* ctx, std::uint32_t value) {
     std::uint32_t changed = value ^ ctx->status_reg;
     if (changed & kStatusFR) {

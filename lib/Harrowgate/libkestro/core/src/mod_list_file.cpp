@@ -11,9 +11,9 @@ namespace kestro::mods {
 
 namespace {
 
-std::optional<nlohmann::json> parse_stream(std::ifstream& stream) {
-    if (!stream.good()) return std::nullopt;
-    nlohmann::json document = nlohmann::json::parse(stream, nullptr, false, false);
+std::optional<nlohmann::json> parse_text(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    nlohmann::json document = nlohmann::json::parse(*text, nullptr, false, false);
     if (document.is_discarded()) return std::nullopt;
     return document;
 }
@@ -35,13 +35,11 @@ bool json_get_string_array(const nlohmann::json& value, std::vector<std::string>
 
 bool read_mod_list_config(const std::filesystem::path& path, std::string& latest_game_mode,
                           std::unordered_set<std::string>& enabled_ids, std::vector<std::string>& mod_order_ids) {
-    std::ifstream file(path, std::ios::in | std::ios::binary);
-    std::optional<nlohmann::json> document = parse_stream(file);
-    if (!document) {
-        std::ifstream backup = open_backup_input(path);
-        document = parse_stream(backup);
-        if (!document) return false;
-    }
+    // Only regular files of a sane size are read: a folder, a pipe or a
+    // device in the file's place gives the backup, then no list.
+    std::optional<nlohmann::json> document = parse_text(read_app_file_text(path));
+    if (!document) document = parse_text(read_app_file_text(append_path_suffix(path, ".bak")));
+    if (!document) return false;
     if (!document->is_object()) return true;
 
     if (auto it = document->find("enabled_mods"); it != document->end()) {

@@ -137,7 +137,15 @@ bool V1Parser::run() {
         out_.hooks.push_back({le32(p), le32(p + 4), le32(p + 8), le32(p + 12)});
     }
     if (reader_.remaining() != 0) return false;
-    return check_indices();
+    if (!check_indices()) return false;
+    // The translator walks each section's relocations in address order, so a
+    // file may list them in any order; equal addresses keep the file's order.
+    out_.section_functions.resize(out_.sections.size());
+    for (auto& section : out_.sections) {
+        std::stable_sort(section.relocs.begin(), section.relocs.end(),
+                         [](const auto& a, const auto& b) { return a.address < b.address; });
+    }
+    return true;
 }
 
 bool V1Parser::read_sections() {
@@ -189,6 +197,8 @@ bool V1Parser::read_sections() {
             }
             const std::uint32_t vram = section.vram + offset;
             out_.functions_by_vram[vram].push_back(out_.functions.size());
+            if (out_.section_functions.size() <= i) out_.section_functions.resize(i + 1);
+            out_.section_functions[i].push_back(out_.functions.size());
             N64Kestro::SymbolFunction& func = out_.functions.emplace_back();
             func.vram = vram;
             func.image_offset = image_offset;

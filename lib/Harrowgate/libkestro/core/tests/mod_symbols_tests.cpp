@@ -279,6 +279,7 @@ TEST(ModSymbolsTest, AGoodFileFillsEveryList) {
     const auto& s0 = out.sections[0];
     EXPECT_EQ(s0.name, "mod_section_0");
     EXPECT_EQ(out.sections[1].name, "mod_section_1");
+    EXPECT_EQ(out.section_functions, (std::vector<std::vector<std::size_t>>{{0, 1}, {2}}));
     EXPECT_EQ(s0.vram, 0x81000000u);
     EXPECT_EQ(s0.size, 0x20u);
     EXPECT_EQ(s0.bss_size, 0x10u);
@@ -385,6 +386,22 @@ TEST(ModSymbolsTest, EdgeValuesThatAreAccepted) {
              w.sections[1].relocs.push_back({0xC, 2, 0, 0x80000000});
          },
          [](const SymbolContext& c) { EXPECT_EQ(c.sections[1].relocs[0].address, 0x8100002Cu); }},
+        {"relocations listed out of address order come in address order, equal addresses as listed",
+         [](W w) {
+             auto& r = w.sections[0].relocs;
+             std::swap(r[0], r[3]);
+             std::swap(r[1], r[2]);
+             r.push_back({0x8, 6, 0x10, 0x80000000});
+         },
+         [](const SymbolContext& c) {
+             const auto& r = c.sections[0].relocs;
+             ASSERT_EQ(r.size(), 5u);
+             const std::uint32_t addresses[] = {0x81000000, 0x81000008, 0x81000008, 0x8100000C, 0x81000010};
+             for (std::size_t i = 0; i < 5; i++) EXPECT_EQ(r[i].address, addresses[i]) << i;
+             EXPECT_EQ(r[1].type, 5u);
+             EXPECT_EQ(r[2].type, 6u);
+             EXPECT_EQ(r[2].target_offset, 0x10u);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -97,9 +97,20 @@ bool commit_temp_output(const fs::path& path) {
     // The new contents must be on the disk before any name points at them.
     if (!regular_file_size(temp) || !platform::flush_file_to_disk(temp)) return false;
 
-    const bool target_exists = fs::exists(path, ec);
-    if (ec) return false;
-    if (target_exists) {
+    const fs::file_status target = fs::status(path, ec);
+    if (ec && target.type() != fs::file_type::not_found) return false;
+    // A folder, a pipe or a device where the file or its backup belongs is
+    // never replaced nor copied to (a pipe would wait for a reader): the
+    // player put it there, and the write fails with a word.
+    const fs::file_status backup_status = fs::status(backup, ec);
+    for (const auto& [name, status] : {std::pair{&path, target}, std::pair{&backup, backup_status}}) {
+        if (fs::exists(status) && !fs::is_regular_file(status)) {
+            std::fprintf(stderr, "[Error] Could not write \"%s\": \"%s\" is not a regular file.\n",
+                         platform::path_to_utf8(path).c_str(), platform::path_to_utf8(*name).c_str());
+            return false;
+        }
+    }
+    if (fs::exists(target)) {
         fs::copy_file(path, backup, fs::copy_options::overwrite_existing, ec);
         if (ec) return false;
         platform::flush_file_to_disk(backup);
@@ -136,6 +147,30 @@ std::vector<std::uint8_t> read_file_bytes(const fs::path& path, std::uintmax_t m
     if (in.bad() || !in.eof() || filled > limit) return {};
     data.resize(filled);
     return data;
+}
+
+std::optional<std::string> read_app_file_text(const fs::path& path, std::uintmax_t max_size) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found) return std::nullopt;
+    const std::string name = platform::path_to_utf8(path);
+    const char* problem = nullptr;
+    if (ec) problem = "its status cannot be read";
+    else if (fs::is_directory(status)) problem = "it is a folder, not a file";
+    else if (!fs::is_regular_file(status)) problem = "it is not a regular file";
+    std::uintmax_t size = 0;
+    if (problem == nullptr) {
+        size = fs::file_size(path, ec);
+        if (ec) problem = "its size cannot be read";
+        else if (size > max_size) problem = "it is far larger than such a file can be";
+    }
+    if (problem == nullptr) {
+        const std::vector<std::uint8_t> bytes = read_file_bytes(path, max_size);
+        if (!bytes.empty() || size == 0) return std::string(bytes.begin(), bytes.end());
+        problem = "it cannot be read";
+    }
+    std::fprintf(stderr, "[Warning] \"%s\" is not read: %s.\n", name.c_str(), problem);
+    return std::nullopt;
 }
 
 bool write_file_replacing(const fs::path& path, std::span<const std::uint8_t> data) {

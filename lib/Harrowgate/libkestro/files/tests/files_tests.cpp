@@ -288,3 +288,71 @@ TEST_F(FilesTest, WriteFileReplacingFailsCleanly) {
     EXPECT_NE(err.find("[Error] Could not replace"), std::string::npos) << err;
     EXPECT_NE(err.find("[Error] Could not create the folder"), std::string::npos) << err;
 }
+
+// The small files of the app folder: only regular files within the limit are
+// read; anything else gives nothing and one line naming it, never a wait.
+TEST_F(FilesTest, AppFileTextReadsOnlySmallRegularFiles) {
+    put(target, "{\"a\": 1}");
+    EXPECT_EQ(read_app_file_text(target), "{\"a\": 1}");
+    put(backup(), "");
+    EXPECT_EQ(read_app_file_text(backup()), "");
+
+    struct Case {
+        const char* name;
+        fs::path path;
+        const char* said;
+    };
+    const fs::path fifo = dir / "pipe.json", link = dir / "zero.json", folder = dir / "folder.json";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", link);
+    put_folder(folder);
+    const Case cases[] = {
+        {"missing", dir / "missing.json", nullptr},
+        {"pipe", fifo, "it is not a regular file"},
+        {"endless device", link, "it is not a regular file"},
+        {"folder", folder, "it is a folder, not a file"},
+        {"over the limit", target, "it is far larger than such a file can be"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(read_app_file_text(c.path, 4), std::nullopt);
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.said == nullptr) {
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_NE(said.find("\"" + c.path.string() + "\" is not read: " + c.said), std::string::npos) << said;
+        }
+    }
+}
+
+// A folder, a pipe or a device in the place of the file or of its backup is
+// never written to nor opened: the commit fails at once with a word.
+TEST_F(FilesTest, CommitNeverWritesOverWhatIsNotARegularFile) {
+    enum Kind { Folder, Pipe, EndlessDevice };
+    for (const bool in_backup : {false, true}) {
+        for (const Kind kind : {Folder, Pipe, EndlessDevice}) {
+            SCOPED_TRACE(std::to_string(in_backup) + "/" + std::to_string(kind));
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            const fs::path odd = in_backup ? backup() : target;
+            if (in_backup) {
+                put(target, "previous");
+            }
+            if (kind == Folder) put_folder(odd);
+            if (kind == Pipe) {
+                ASSERT_EQ(mkfifo(odd.c_str(), 0600), 0);
+            }
+            if (kind == EndlessDevice) fs::create_symlink("/dev/zero", odd);
+            put(temp(), "next");
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(commit_temp_output(target));
+            EXPECT_NE(testing::internal::GetCapturedStderr().find("is not a regular file"), std::string::npos);
+            EXPECT_EQ(contents(temp()), "next");
+            if (in_backup) {
+                EXPECT_EQ(contents(target), "previous");
+            }
+            EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(odd)));
+        }
+    }
+}

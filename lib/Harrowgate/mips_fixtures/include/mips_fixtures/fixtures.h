@@ -172,8 +172,17 @@ struct ModDescription {
 
 inline constexpr std::uint32_t kModBase = 0x81000000u;
 
+// How the converter lays the mod out, beyond what the linked image says.
+struct ConvertOptions {
+    // The sections' bytes in the image in reverse order with gaps between
+    // them, so no section's image offset follows from its vram.
+    bool shuffle_image = false;
+    // Each section's relocations written in reverse address order.
+    bool reverse_relocs = false;
+};
+
 struct ConvertedMod {
-    std::vector<std::uint8_t> binary;   // mod_binary.bin: image offset = vram - kModBase
+    std::vector<std::uint8_t> binary;   // mod_binary.bin
     std::vector<std::uint8_t> symbols;  // mod_syms.bin
     // Game section ROM address -> section index, for the symbol reader.
     std::unordered_map<std::uint32_t, std::uint16_t> game_sections;
@@ -184,7 +193,7 @@ struct ConvertedMod {
 
 // Turns a linked mod image into the mod's two files; throws std::runtime_error
 // on what it cannot express (an unknown relocation type, a target nowhere).
-ConvertedMod convert(ElfFile elf, const ModDescription& description);
+ConvertedMod convert(ElfFile elf, const ModDescription& description, const ConvertOptions& options = {});
 
 // --- the fixtures built with the project --------------------------------------
 
@@ -192,7 +201,7 @@ ConvertedMod convert(ElfFile elf, const ModDescription& description);
 bool available();
 std::filesystem::path elf_path(const std::string& fixture);
 // "c_O0", "c_O2" or "asm", converted with its description.
-ConvertedMod load_fixture(const std::string& fixture);
+ConvertedMod load_fixture(const std::string& fixture, const ConvertOptions& options = {});
 std::filesystem::path kernels_folder();
 // The toolchain's readelf and objdump, the tests' independent view.
 std::string readelf_program();

@@ -16,29 +16,8 @@ void set_input_callbacks(const InputCallbacks& callbacks);
 
 inline constexpr std::uint32_t kMaxControllers = 4;
 
-// Guest records laid out by the game.
-namespace guest_controller_status {  // 4 bytes per controller
-inline constexpr std::uint32_t kSize = 4;
-inline constexpr std::uint32_t kType = 0;    // u16
-inline constexpr std::uint32_t kStatus = 2;  // u8: 1 when an accessory is plugged in
-inline constexpr std::uint32_t kError = 3;   // u8
-}  // namespace guest_controller_status
-
-namespace guest_pad {  // 6 bytes per controller
-inline constexpr std::uint32_t kSize = 6;
-inline constexpr std::uint32_t kButtons = 0;  // u16
-inline constexpr std::uint32_t kStickX = 2;   // s8
-inline constexpr std::uint32_t kStickY = 3;   // s8
-inline constexpr std::uint32_t kError = 4;    // u8
-}  // namespace guest_pad
-
-namespace guest_rumble_pak {
-inline constexpr std::uint32_t kStatus = 0x00;      // u32
-inline constexpr std::uint32_t kQueue = 0x04;       // u32
-inline constexpr std::uint32_t kController = 0x08;  // u32
-inline constexpr std::uint32_t kMarker = 0x65;      // u8, 0xFF after motor init
-}  // namespace guest_rumble_pak
-
+// The bridges fill the game's records as os_records.h describes them:
+// ContStatus, ContPad and RumblePak.
 inline constexpr std::uint16_t kControllerTypeStandard = 0x0005;
 inline constexpr std::uint8_t kControllerErrorNone = 0;
 inline constexpr std::uint8_t kControllerErrorNoDevice = 8;

@@ -1,7 +1,8 @@
 #pragma once
 // The console OS records in guest memory, laid out by the game as the console's
 // SDK declares them: threads, message queues, timers, video modes, the PI
-// handle and I/O message, and the RSP task. The runtime's services and game
+// handle and I/O message, the RSP task, and the controllers' status, pad and
+// rumble pak records. The runtime's services and game
 // code read and write them through these views alone. Fields nobody reads are
 // left out.
 #include <cstdint>
@@ -149,5 +150,29 @@ KESTRO_RECORD(PiIoMessage, 0x18, TIDEWRIGHT_PI_IO_MESSAGE_FIELDS);
     FIELD(yield_data, std::uint32_t, 0x38)                                                          \
     FIELD(yield_data_size, std::uint32_t, 0x3C)
 KESTRO_RECORD(GuestTask, 0x40, TIDEWRIGHT_GUEST_TASK_FIELDS);
+
+// The status of one controller channel, as the controller bridges fill it.
+#define TIDEWRIGHT_CONT_STATUS_FIELDS(FIELD, ARRAY)                                            \
+    FIELD(type, std::uint16_t, 0x0)     /* kControllerTypeStandard, or 0 for another device */ \
+    FIELD(accessory, std::uint8_t, 0x2) /* 1 when an accessory is plugged in */                \
+    FIELD(error, std::uint8_t, 0x3)     /* 0, or 8 when no device answered */
+KESTRO_RECORD(ContStatus, 4, TIDEWRIGHT_CONT_STATUS_FIELDS);
+
+// One controller's pad as the serial bus reads it.
+#define TIDEWRIGHT_CONT_PAD_FIELDS(FIELD, ARRAY) \
+    FIELD(buttons, std::uint16_t, 0x0)           \
+    FIELD(stick_x, std::int8_t, 0x2)             \
+    FIELD(stick_y, std::int8_t, 0x3)             \
+    FIELD(error, std::uint8_t, 0x4)
+KESTRO_RECORD(ContPad, 6, TIDEWRIGHT_CONT_PAD_FIELDS);
+
+// A rumble pak, one per port: the motor bridges fill it at init and read it
+// afterwards.
+#define TIDEWRIGHT_RUMBLE_PAK_FIELDS(FIELD, ARRAY)                            \
+    FIELD(status, std::uint32_t, 0x00) /* kRumblePakInitialised once ready */ \
+    FIELD(queue, std::uint32_t, 0x04)                                         \
+    FIELD(controller, std::uint32_t, 0x08)                                    \
+    FIELD(marker, std::uint8_t, 0x65) /* 0xFF after motor init */
+KESTRO_RECORD(RumblePak, 0x68, TIDEWRIGHT_RUMBLE_PAK_FIELDS);
 
 }  // namespace tidewright

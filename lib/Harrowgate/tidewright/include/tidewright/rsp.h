@@ -33,7 +33,7 @@ using RspMicrocodeLookup = RspUcodeFunc* (*)(const OSTask* task);
 // What the event threads use to run tasks.
 struct RspCallbacks {
     void (*init)();
-    bool (*run_task)(std::uint8_t* rdram, const OSTask* task);
+    bool (*run_task)(std::uint8_t* rdram, std::uint32_t task);
 };
 
 // The runtime's own entries: {rsp_init_tables, run_rsp_task}.
@@ -46,16 +46,15 @@ void set_rsp_microcode_lookup(RspMicrocodeLookup lookup);
 // once, before any task runs.
 void rsp_init_tables();
 
-// Runs one task on the calling thread (only ever one at a time): loads a copy
-// of the task into DMEM at kRspDmemTaskOffset and kRspDmemDataSize bytes of its
-// microcode data from DMEM offset 0, then calls the microcode. False, after a
-// line on stderr, when the record lies outside guest memory, when there is no
-// microcode for the task, or when the microcode ends abnormally.
-bool run_rsp_task(std::uint8_t* rdram, const OSTask* task);
+// Runs the task whose record lies at the guest address `task` on the calling
+// thread (only ever one at a time): loads a copy of the task into DMEM at kRspDmemTaskOffset and kRspDmemDataSize bytes of
+// its microcode data from DMEM offset 0, then calls the microcode. False, after a line on stderr, when the record lies
+// outside guest memory, when there is no microcode for the task, or when the microcode ends abnormally.
+bool run_rsp_task(std::uint8_t* rdram, std::uint32_t task);
 
-// The record that a host pointer into guest memory (an entry of the SP task
-// queue) points at, or nothing when the pointer lies outside guest memory.
-std::optional<GuestTask> task_record_at(std::uint8_t* rdram, const OSTask* task);
+// The task record at a guest address, or nothing when the record does not lie
+// whole and word-aligned in guest memory.
+std::optional<GuestTask> task_record_at(std::uint8_t* rdram, std::uint32_t task);
 
 // The simulated DMEM, kRspDmemSize bytes in guest memory's word layout (bytes
 // at offset XOR 3).

@@ -22,8 +22,10 @@ const std::string& get_program_id();
 
 namespace kestroui {
 
-// The folder that holds settings, saves, mods and the stored ROM: the current
-// folder when a "portable.txt" lies in it, otherwise the local application
+// The folder that holds settings, saves, mods and the stored ROM: the folder
+// named by the environment variable APP_FOLDER_PATH when it is set and not
+// empty (so tests and players can keep the data anywhere, whatever markers
+// lie about), else the current folder when a "portable.txt" lies in it, otherwise the local application
 // data folder joined with the program id; empty when there is no local
 // application data folder. Nothing is created. Throws std::runtime_error when
 // the program id is needed but not set, and std::filesystem::filesystem_error
@@ -38,8 +40,10 @@ std::filesystem::path get_asset_path(const char* name);
 // The system's open-file dialog (zenity here), blocking until it closes. The
 // callback runs exactly once before the call returns: with true and the chosen
 // file, or with false and an empty path when the dialog was cancelled, failed
-// or could not be shown.
-void open_file_dialog(const std::function<void(bool, const std::filesystem::path&)>& callback);
+// or could not be shown. When it could not be shown at all (zenity cannot be
+// run), `on_unavailable` runs first, so the caller can tell the player.
+void open_file_dialog(const std::function<void(bool, const std::filesystem::path&)>& callback,
+                      const std::function<void()>& on_unavailable = {});
 // The same with multiple selection; the files come in the dialog's order.
 void open_file_dialog_multiple(const std::function<void(bool, const std::list<std::filesystem::path>&)>& callback);
 

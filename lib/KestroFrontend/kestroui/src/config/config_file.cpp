@@ -1,4 +1,5 @@
 // Reading and writing a Config's settings file.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -6,6 +7,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -30,13 +32,14 @@ void report_file_error(const char* text) {
 
 using nlohmann::json;
 
-// One JSON value read from the start of the stream; anything after it is not
-// looked at. Nothing when the stream is not usable or the text is not JSON.
+// One JSON value read from the start of the text; anything after it is not
+// looked at. Nothing when there is no text or the text is not JSON.
 // A document that cannot be read member by member (an array, a number...)
 // counts as unreadable, so the backup gets its chance.
-std::optional<json> read_json(std::ifstream& stream) {
-    if (!stream.is_open() || !stream.good()) return std::nullopt;
+std::optional<json> read_json(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
     try {
+        std::istringstream stream(*text);
         json document;
         stream >> document;
         if (!document.is_object() && !document.is_null()) return std::nullopt;
@@ -55,6 +58,18 @@ std::int32_t to_stored_integer(double value) {
     if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
         return std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(value);
+}
+
+// A hand-edited number outside the option's range would reach the game as it
+// is (a negative dead zone holds the stick, a rumble strength past 100 wraps
+// the motor's value): it is held at the nearer end, and the log says so.
+double number_in_range(const ConfigOption& option, double value, const std::string& file_name) {
+    const auto& data = std::get<ConfigOptionNumberData>(option.data);
+    if (!(data.max > data.min) || (value >= data.min && value <= data.max)) return value;
+    const double held = std::clamp(value, data.min, data.max);
+    std::fprintf(stderr, "[Warning] %s: %s is %g, outside %g to %g; %g is used.\n", file_name.c_str(), option.id.c_str(),
+                 value, data.min, data.max, held);
+    return held;
 }
 
 }  // namespace
@@ -97,7 +112,7 @@ ConfigValue Config::value_from_json(const ConfigOption& option, const json& memb
     if (hook != option_deserializers.end() && hook->second) return hook->second(member);
     switch (option.type) {
     case ConfigOptionType::Number:
-        if (member.is_number()) return member.get<double>();
+        if (member.is_number()) return number_in_range(option, member.get<double>(), file_name);
         break;
     case ConfigOptionType::String:
         if (member.is_string()) return member.get<std::string>();
@@ -124,14 +139,10 @@ bool Config::load_config(ConfigValidator validator) {
     // lead outside the config folder: such a config reads no file.
     if (is_plain_file_name(file_name)) {
         const std::filesystem::path path = get_file_path();
-        {
-            std::ifstream stream(path, std::ios::in);
-            document = read_json(stream);
-        }
-        if (!document) {
-            std::ifstream backup = kestro::open_backup_input(path, std::ios::in);
-            document = read_json(backup);
-        }
+        // Only regular files of a sane size are read: a folder, a pipe or a
+        // device in the file's place gives the backup, then the defaults.
+        document = read_json(kestro::read_app_file_text(path));
+        if (!document) document = read_json(kestro::read_app_file_text(kestro::append_path_suffix(path, ".bak")));
     }
 
     if (!document) {

@@ -187,6 +187,8 @@ kestro::config::Config& create_graphics_tab(const std::string& name) {
     config.add_enum_option("msaa_option", "MS Anti-Aliasing", kMsaaDescription, kMsaaChoices, 1, false);
     config.add_enum_option("hr_option", "HUD Placement", kHudDescription, kHudChoices, 1, false);
     config.add_enum_option("api_option", "Graphics API", kApiDescription, kApiChoices, 0, false);
+    // This build draws with Vulkan only: D3D12 is shown, as not available.
+    config.set_enum_value_disabled("api_option", 1, true);
     config.add_enum_option("hpfb_option", "High Precision Framebuffer", kHighPrecisionDescription, kHighPrecisionChoices, 2,
                            true);
     return config;

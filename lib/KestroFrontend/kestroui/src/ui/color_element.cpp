@@ -107,9 +107,11 @@ ElementColor::~ElementColor() = default;
 
 void ElementColor::OnAttributeChange(const Rml::ElementAttributes& changed_attributes) {
     Rml::Element::OnAttributeChange(changed_attributes);
+    // Text in running descriptions is small: the light primary keeps it at
+    // 4.5:1 or more against the dark grounds, where the primary itself is 3.4:1.
     static const std::pair<const char*, theme::Color> kColors[] = {
-        {"primary", theme::Color::Primary}, {"secondary", theme::Color::Secondary}, {"warning", theme::Color::Warning},
-        {"danger", theme::Color::Danger},   {"success", theme::Color::Success},
+        {"primary", theme::Color::PrimaryL}, {"secondary", theme::Color::Secondary}, {"warning", theme::Color::Warning},
+        {"danger", theme::Color::Danger},    {"success", theme::Color::Success},
     };
     for (const auto& [name, value] : changed_attributes) {
         for (const auto& [attribute, color] : kColors) {

@@ -118,16 +118,19 @@ Rml::Input::KeyIdentifier convert_key(int32_t sdl_key) {
     }
 }
 
-int get_key_modifier_state() {
-    const SDL_Keymod sdl = SDL_GetModState();
+// The UI core's modifier flags of SDL's.
+int to_key_modifiers(int sdl) {
     int state = 0;
     if (sdl & KMOD_CTRL) state |= Rml::Input::KM_CTRL;
     if (sdl & KMOD_SHIFT) state |= Rml::Input::KM_SHIFT;
     if (sdl & KMOD_ALT) state |= Rml::Input::KM_ALT;
     if (sdl & KMOD_CAPS) state |= Rml::Input::KM_CAPSLOCK;
     if (sdl & KMOD_NUM) state |= Rml::Input::KM_NUMLOCK;
+    if (sdl & KMOD_GUI) state |= Rml::Input::KM_META;
     return state;
 }
+
+int get_key_modifier_state() { return to_key_modifiers(SDL_GetModState()); }
 
 int convert_mouse_button(int sdl_button) {
     switch (sdl_button) {
@@ -154,13 +157,15 @@ bool input_event_handler(Rml::Context* context, const SDL_Event& event) {
         return context->ProcessMouseButtonUp(convert_mouse_button(event.button.button), get_key_modifier_state());
     case SDL_MOUSEWHEEL: return context->ProcessMouseWheel(float(-event.wheel.y), get_key_modifier_state());
     case SDL_KEYDOWN: {
-        bool result = context->ProcessKeyDown(convert_key(event.key.keysym.sym), get_key_modifier_state());
+        // A key comes with the modifiers held when it was pressed: the UI reads
+        // its events a frame after they were pumped, when Ctrl may be up again.
+        bool result = context->ProcessKeyDown(convert_key(event.key.keysym.sym), to_key_modifiers(event.key.keysym.mod));
         if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) {
             result = context->ProcessTextInput("\n") && result;
         }
         return result;
     }
-    case SDL_KEYUP: return context->ProcessKeyUp(convert_key(event.key.keysym.sym), get_key_modifier_state());
+    case SDL_KEYUP: return context->ProcessKeyUp(convert_key(event.key.keysym.sym), to_key_modifiers(event.key.keysym.mod));
     case SDL_TEXTINPUT: return context->ProcessTextInput(Rml::String(event.text.text));
     case SDL_WINDOWEVENT:
         switch (event.window.event) {

@@ -25,6 +25,10 @@ void show_error_message(const char* text);
 // A jump-table index out of range in translated code: reports and exits with status 1.
 [[noreturn]] void switch_error(const char* function, std::uint32_t vram, std::uint32_t jump_table_vram);
 
+// Translated code ran past the last instruction of a function that no function
+// follows: reports and exits with status 1.
+[[noreturn]] void function_end_error(const char* function, std::uint32_t end_vram);
+
 }  // namespace kestro
 
 #define KESTRO_FATAL_EXIT() ::kestro::fatal_exit(__FILE__, __LINE__, __func__, 1)

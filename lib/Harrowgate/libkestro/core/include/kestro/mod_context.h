@@ -12,11 +12,13 @@
 //
 // Mod indices out of range and unknown ids get the empty answers (empty, null,
 // false, 0 or -1, as each operation says).
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "kestro/config_value.h"
+#include "kestro/mod_code_handle.h"
 #include "kestro/mod_errors.h"
 #include "kestro/mod_records.h"
 #include "kestro/version.h"
@@ -226,6 +229,27 @@ public:
     void set_loaded_mod_index(const std::string& mod_id, std::size_t mod_index) { loaded_mod_indices_[mod_id] = mod_index; }
     const std::vector<std::size_t>& code_mod_indices() const { return code_mod_indices_; }
     ModHandle* get_mod_handle(std::size_t mod_index);
+
+    // What loading mods keeps between its steps.
+    // The next free global event index.
+    std::uint64_t next_event_index = 0;
+    // Per game function a mod replaced: its native code's first 16 bytes and
+    // the id of the mod that patched it. Not empty while mods are loaded.
+    struct PatchedCodeBackup {
+        std::array<std::uint8_t, 16> bytes{};
+        std::string mod_id;
+    };
+    std::map<std::uintptr_t, PatchedCodeBackup> patched_code_backups;
+    // One hook slot per distinct hooked function, numbered in order of first request.
+    std::unordered_map<HookTarget, std::size_t, HookTargetHash> hook_slot_indices;
+    // Per hook slot: a mod's replacement function calls its hooks itself.
+    std::vector<bool> served_hook_slots;
+    // Code blocks made while linking (export trampolines).
+    std::vector<std::shared_ptr<void>> export_trampolines;
+    // The game functions translated again with their hooks: from the ROM and
+    // from the program's own patch sections.
+    std::unique_ptr<mods::ModCodeHandle> rom_hook_code;
+    std::unique_ptr<mods::ModCodeHandle> patch_hook_code;
 
     // Save requests. Posting never blocks.
     void request_mod_list_save();

@@ -111,6 +111,8 @@ struct SymbolContext {
     std::vector<SymbolSection> sections;
     std::vector<SymbolFunction> functions;
     std::unordered_map<std::uint32_t, std::vector<std::size_t>> functions_by_vram;
+    // Per section, the indices of its functions in order.
+    std::vector<std::vector<std::size_t>> section_functions;
 
     std::vector<std::string> dependencies;
     std::unordered_map<std::string, std::size_t> dependency_index_by_id;
@@ -138,7 +140,7 @@ struct SymbolContext {
     // Switches the loader sets for the translator (see the translator's front end).
     bool calls_through_lookup = false;  // jal without a symbol calls through the function lookup
     bool all_sections_relocatable = false;
-    bool ignore_jal_addends = false;
+    bool ignore_jal_addends = true;
 };
 
 }  // namespace N64Kestro

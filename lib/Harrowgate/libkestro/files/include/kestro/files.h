@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,8 +41,10 @@ void open_temp_output(std::ofstream& stream, const std::filesystem::path& path,
 
 // Makes the ".temp" file the new P: flushes it to disk, copies an existing P
 // over P + ".bak", then renames the ".temp" file over P. Returns false when
-// there is no ".temp" file, when the backup cannot be made or when the rename
-// fails; P is then unchanged and the ".temp" file stays where it was.
+// there is no ".temp" file, when P or P + ".bak" is there but not a regular
+// file (a folder, a pipe, a device: never opened, said on stderr), when the
+// backup cannot be made or when the rename fails; P is then unchanged and the
+// ".temp" file stays where it was.
 bool commit_temp_output(const std::filesystem::path& path);
 
 // Whole-file helpers for byte images.
@@ -49,6 +53,16 @@ bool commit_temp_output(const std::filesystem::path& path);
 // it is not a regular file (a folder, a device, a pipe: never opened, so never
 // waited on) or when it holds more than `max_size` bytes (never read past).
 std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path, std::uintmax_t max_size = UINTMAX_MAX);
+
+// The largest file of the app folder that is read as text (settings,
+// controls, mod lists and mod settings): real ones hold a few kilobytes.
+inline constexpr std::uintmax_t kMaxAppFileSize = std::uintmax_t{4} << 20;
+
+// A small text file of the app folder, whole. Nothing, without a word, when
+// it does not exist. Nothing, with one line on stderr naming the file, when it
+// is not a regular file (a folder, a pipe, a device: never opened, so never
+// waited on), holds more than `max_size` bytes (never read) or cannot be read.
+std::optional<std::string> read_app_file_text(const std::filesystem::path& path, std::uintmax_t max_size = kMaxAppFileSize);
 
 // Replaces P with the given bytes through P + ".temp" and a rename, keeping no
 // backup. Creates P's folder when missing. On failure P is unchanged, the

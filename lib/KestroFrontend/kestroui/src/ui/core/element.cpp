@@ -180,6 +180,9 @@ void Element::ProcessEvent(Rml::Event& event) {
     }
     case Rml::EventId::Click: handle_event(Event::click(x, y)); break;
     case Rml::EventId::Drag: handle_event(Event::drag(x, y, DragPhase::Move)); break;
+    case Rml::EventId::Mouseover:
+        if (hovered_through_descendants_ && event.GetPhase() == Rml::EventPhase::Bubble) handle_event(Event::hover(true));
+        break;
     case Rml::EventId::Keydown: {
         const int key = event.GetParameter<int>("key_identifier", 0);
         bool consumed = false;

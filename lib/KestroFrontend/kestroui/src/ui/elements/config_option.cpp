@@ -28,6 +28,9 @@ ConfigOptionElement::ConfigOptionElement(ResourceId id, Element* parent, std::st
     set_height_auto();
     set_width(100, Unit::Percent);
     set_as_navigation_container(NavigationType::Grid);
+    // The description shows wherever the pointer is over the row: its name,
+    // its widget or the space between.
+    set_hovered_through_descendants(true);
 
     const std::string& name = option().name;
     name_label_ = get_current_context().create_element<Label>(this, name, theme::Typography::LabelMD);
@@ -91,7 +94,8 @@ ConfigOptionEnum::ConfigOptionEnum(ResourceId id, Element* parent, std::string o
         if (position < choices.size()) on_value_change_(option_id_, ConfigValue(choices[position].value));
     });
     status_label_ = context.create_element<Label>(line, std::string(), theme::Typography::LabelXSM);
-    status_label_->set_color(theme::Color::Primary, -1);
+    // Small text: the light primary reads at 4.5:1 on the dark ground.
+    status_label_->set_color(theme::Color::PrimaryL, -1);
     for (const auto& choice : std::get<kestro::config::ConfigOptionEnumData>(option().data).options)
         radio_->add_option(choice.name);
     update_value();

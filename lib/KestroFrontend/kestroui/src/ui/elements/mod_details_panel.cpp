@@ -64,7 +64,8 @@ ModDetailsPanel::ModDetailsPanel(ResourceId id, Element* parent) : Element(id, p
         if (mod_toggled_callback_) mod_toggled_callback_(checked);
     });
     note_label_ = context.create_element<Label>(toggle_row_, std::string(), LabelStyle::Small);
-    note_label_->set_color(Color::Primary, -1);
+    // Small text: the light primary reads at 4.5:1 on the dark ground.
+    note_label_->set_color(Color::PrimaryL, -1);
     note_label_->set_display(Display::None);
 
     configure_button_ = context.create_element<Button>(footer_, std::string("Configure"), ButtonStyle::Secondary, 72);

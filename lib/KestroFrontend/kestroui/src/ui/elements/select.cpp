@@ -36,6 +36,9 @@ Option::Option(ResourceId id, Element* parent, const SelectOption& option)
     set_typography(theme::Typography::LabelXSM);
     set_background_color(Color::Transparent, -1);
     set_cursor(Cursor::Pointer);
+    // The open box's highlighted choice has the focus: as a tab stop it keeps
+    // it through the frame's focus check, so keys and a controller can choose.
+    set_tab_index_auto();
 
     for (Style* style : {&hover_style_, &focus_style_}) {
         style->set_color(Color::TextActive, -1);

@@ -11,6 +11,7 @@
 #include "kestroui/ui/core/document.h"
 #include "kestroui/ui/menus/game_mod_id.h"
 #include "kestroui/ui/menus/game_mode_menu.h"
+#include "kestroui/ui/prompt.h"
 #include "kestroui/ui/shown_contexts.h"
 
 namespace kestroui {
@@ -38,6 +39,25 @@ const char* rom_check_message(kestro::RomCheckResult result) {
     case RomCheckResult::StoreFailed: return "The ROM is correct, but it could not be saved in the app folder.";
     default: return nullptr;
     }
+}
+
+// Whether this build knows the hash of the game's supported ROM; without it
+// every ROM is refused, and the player must hear that it is the build's doing.
+bool rom_hash_known(const std::string& game_id) {
+    for (const kestro::GameEntry& game : g_game_table)
+        if (game.game_id == game_id) return game.rom_hash != 0;
+    return true;
+}
+
+constexpr const char* kUncheckableRomMessage =
+    "This ROM can't be checked: this build was made without the supported ROM's hash.";
+
+// Said when zenity, which shows the file dialogs, cannot be run.
+void tell_file_dialog_unavailable() {
+    open_info_prompt("The file dialog could not be opened",
+                     "Velmoran opens files with the program zenity, which could not be started. Install zenity, or "
+                     "give the ROM on the command line:\nvelmoran --rom <file>",
+                     "OK", {});
 }
 
 }  // namespace
@@ -119,19 +139,26 @@ void GameOptionsMenu::start_or_load(GameOption* option, const std::string& start
 }
 
 void GameOptionsMenu::select_rom(const std::function<void(bool)>& callback) {
-    open_file_dialog([&](bool chosen, const std::filesystem::path& path) {
-        if (!chosen) {
+    open_file_dialog(
+        [&](bool chosen, const std::filesystem::path& path) {
+            if (!chosen) {
+                callback(false);
+                return;
+            }
+            const kestro::RomCheckResult result = kestro::select_rom_for_game(path, game_id_);
+            if (result == kestro::RomCheckResult::Ok) {
+                callback(true);
+                return;
+            }
+            const bool uncheckable =
+                (result == kestro::RomCheckResult::WrongGame || result == kestro::RomCheckResult::UnsupportedGame ||
+                 result == kestro::RomCheckResult::WrongVersion) &&
+                !rom_hash_known(game_id_);
+            if (uncheckable) message_box(kUncheckableRomMessage);
+            else if (const char* message = rom_check_message(result)) message_box(message);
             callback(false);
-            return;
-        }
-        const kestro::RomCheckResult result = kestro::select_rom_for_game(path, game_id_);
-        if (result == kestro::RomCheckResult::Ok) {
-            callback(true);
-            return;
-        }
-        if (const char* message = rom_check_message(result)) message_box(message);
-        callback(false);
-    });
+        },
+        tell_file_dialog_unavailable);
 }
 
 std::function<void()> GameOptionsMenu::settings_action(const std::string& tab_id) {

@@ -1,5 +1,7 @@
 #include "kestroui/ui/menus/mod_menu.h"
 
+#include <algorithm>
+
 #include <SDL2/SDL.h>
 
 #include <cmath>
@@ -415,8 +417,12 @@ void ModMenu::mod_dragged(std::uint32_t index, const EventDrag& drag) {
     case DragPhase::Move: {
         const float dy = drag.y - drag_start_y_;
         const float menu_top = get_absolute_top();
+        // The card follows the pointer but stays inside the list: never over
+        // the tab bar above it nor the buttons below.
+        const float list_top = list_->get_absolute_top() - menu_top;
+        const float lowest = list_top + list_->get_client_height() - drag_ghost_->get_client_height();
         drag_ghost_->set_left(0, Unit::Px);
-        drag_ghost_->set_top(drag_start_top_ + dy - menu_top, Unit::Px);
+        drag_ghost_->set_top(std::clamp(drag_start_top_ + dy - menu_top, list_top, std::max(list_top, lowest)), Unit::Px);
         const float position = list_->get_scroll_top() + drag_start_top_ + dy - menu_top;
         std::uint32_t nearest = 0;
         while (nearest + 1 < entry_tops_.size() &&
@@ -478,6 +484,9 @@ void ModMenu::mod_configure_requested() {
         });
     });
 
+    // The page lies over the settings: its frame hides them wholly, where the
+    // settings' own translucent frame lets the game show through.
+    modal->get_frame()->set_background_color(theme::Color::Background1, -1);
     Container* left = modal->get_header()->left;
     left->set_padding(16, Unit::Dp);
     left->set_padding_left(20, Unit::Dp);

@@ -52,6 +52,7 @@ public:
     void gen_pause_self() override;
     void gen_trigger_event(std::uint32_t event_index) override;
     void gen_comment(const std::string& comment) override;
+    void gen_end_reached(std::uint32_t end_vram) override;
 
 private:
     void line(const std::string& l) { text += l + "\n"; }

@@ -175,6 +175,10 @@ public:
 protected:
     // The root clears this after wrapping its document.
     void set_shim(bool shim) { shim_ = shim; }
+    // With this set the element also takes Hover {true} when the pointer
+    // enters one of its descendants (the event itself still targets that
+    // descendant): a row counts as hovered wherever the pointer is over it.
+    void set_hovered_through_descendants(bool through) { hovered_through_descendants_ = through; }
 
 private:
     void propagate_disabled(bool disabled_from_parent);
@@ -201,6 +205,7 @@ private:
     std::vector<Element*> children_;
     std::string id_;
     bool shim_ = false;
+    bool hovered_through_descendants_ = false;
     bool enabled_ = true;
     bool disabled_attribute_ = false;
     bool disabled_from_parent_ = false;

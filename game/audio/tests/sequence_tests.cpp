@@ -1,0 +1,513 @@
+// Sequence players, channels and layers: their set-up and free list, the
+// tick and its per-level gating, the shared flow control of the scripts, and
+// the fades and volumes carried down to the layers.
+#include <gtest/gtest.h>
+
+#include "audio_world.h"
+#include "game/audio/caches.h"
+#include "game/audio/driver.h"
+#include "game/audio/fades.h"
+#include "game/audio/layers.h"
+#include "game/audio/notes.h"
+#include "game/audio/players.h"
+#include "game/audio/scripts.h"
+#include "game/audio/sequence_tick.h"
+#include "game/audio/synthesis.h"
+
+namespace {
+
+using namespace game;
+using namespace game::audio;
+namespace fn = game::audio::fn;  // the engine's callees, not the OS routines of game::fn
+using game::audio::testing::AudioWorld;
+
+constexpr GuestAddr kSeq = 0x80310000u;
+
+struct SequenceTest : ::testing::Test {
+    AudioWorld w;
+    Guest& g = w.g;
+    std::vector<std::string> order;  // steps as they ran
+
+    SequenceTest() {
+        w.fx.enter(section0_functions());  // the engine's own players in place of the start-up's stand-ins
+        w.plant_startup_data();
+        w.start();
+        // The operand kinds of the flow-control commands.
+        for (const u32 c : {0xF2u, 0xF3u, 0xF4u, 0xF8u}) g.write_u8(kOperandKinds + c, 0x01);
+        for (const u32 c : {0xF5u, 0xF9u, 0xFAu, 0xFBu, 0xFCu}) g.write_u8(kOperandKinds + c, 0x81);
+    }
+    SequencePlayer player(u32 n = 0) { return g.view<SequencePlayer>(sequence_player(n)); }
+    SequenceChannel channel(u32 n, u32 slot) { return g.view<SequenceChannel>(player(n).channel(slot)); }
+    // Player n plays the script at kSeq + offset, one step per update.
+    SequencePlayer play(u32 n, u32 offset, std::initializer_list<u8> script = {}) {
+        if (script.size() != 0) w.fx.plant_bytes(kSeq + offset, script);
+        const SequencePlayer p = player(n);
+        p.set_flags(kPlayerEnabled);
+        p.set_sequence_id(0);
+        p.set_default_font(255);
+        p.set_sequence_data(kSeq);
+        p.script().set_pc(kSeq + offset);
+        p.set_tempo(static_cast<u16>(g.get(kTempoDivisor)));
+        g.write_u8(kSequenceLoadStatus, kLoadStatusLoaded);
+        return p;
+    }
+    void tick(s32 left = 0) { w.fx.call(fn::seq_players_tick, left); }
+    s32 flow(const SeqScriptState s, u32 command, u32 operand) {
+        return w.fx.call(fn::seq_script_flow_control, player().addr(), s.addr(), command, operand);
+    }
+    void note_order(u32 vram, std::string name, void (*entry)(u8*, kestro::GuestCpuContext*)) {
+        w.fx.fake_raw(vram, [this, name, entry](Guest& c) {
+            order.push_back(name + " " + hex(static_cast<u32>(c.ctx->r[kestro::kA0])));
+            entry(c.rdram, c.ctx);
+        });
+    }
+    static std::string hex(u32 v) { return game::testing::hex(v); }
+};
+
+// --- players, channels and layers ---
+
+TEST_F(SequenceTest, AfterSetUpEveryLayerIsFreeInAddressOrderAndTheHighestIsTakenFirst) {
+    const AudioListItem head = g.view<AudioListItem>(kFreeLayerList);
+    EXPECT_EQ(head.value(), 64u);
+    GuestAddr item = head.next();
+    for (u32 i = 0; i < kSequenceLayerCount; ++i, item = g.view<AudioListItem>(item).next())
+        ASSERT_EQ(g.view<AudioListItem>(item).value(), kSequenceLayers + 128 * i) << i;
+    EXPECT_EQ(item, kFreeLayerList);
+
+    const SequenceChannel c = channel(0, 0);
+    EXPECT_EQ(w.fx.call(fn::seq_channel_set_layer, c.addr(), 2u), 0);
+    const GuestAddr highest = kSequenceLayers + 128 * 63;
+    EXPECT_EQ(c.layer(2), highest);
+    EXPECT_EQ(w.fx.call(fn::seq_channel_set_layer, c.addr(), 3u), 0);
+    EXPECT_EQ(c.layer(3), highest - 128);
+    w.fx.call(fn::seq_layer_free, c.addr(), 3u);
+    EXPECT_EQ(c.layer(3), 0u);
+    EXPECT_EQ(w.fx.call(fn::seq_channel_set_layer, c.addr(), 5u), 0);
+    EXPECT_EQ(c.layer(5), highest - 128) << "a freed layer is the next handed out";
+    EXPECT_EQ(w.fx.call(fn::seq_channel_set_layer, c.addr(), 6u), -1) << "a channel has six slots";
+    EXPECT_EQ(head.value(), 62u);
+}
+
+TEST_F(SequenceTest, AnEmptyFreeListLeavesTheSlotEmpty) {
+    while (w.fx.call(fn::audio_list_pop_back, kFreeLayerList) != 0) {
+    }
+    const SequenceChannel c = channel(0, 1);
+    EXPECT_EQ(w.fx.call(fn::seq_channel_set_layer, c.addr(), 0u), -1);
+    EXPECT_EQ(c.layer(0), 0u);
+}
+
+TEST_F(SequenceTest, SettingUpChannelsCopiesThePlayersBytesIntoTheMaskedOnes) {
+    const SequencePlayer p = player(1);
+    p.set_default_font(5);
+    p.set_mute_behaviour(0x44);
+    p.set_allocation_policy(2);
+    p.set_channel(15, kPlaceholderChannel);
+    const auto bytes = [&](u32 slot) {
+        const SequenceChannel c = g.view<SequenceChannel>(p.channel(slot));
+        return std::vector<u32>{c.font(), c.mute_behaviour(), c.allocation_policy()};
+    };
+    const std::vector<u32> before = bytes(3);
+    w.fx.call(fn::seq_player_setup_channels, p.addr(), 0u);
+    EXPECT_EQ(bytes(3), before);
+    w.fx.call(fn::seq_player_setup_channels, p.addr(), 0xFFFFu);
+    for (u32 slot = 0; slot < kChannelsPerPlayer; ++slot) EXPECT_EQ(bytes(slot), (std::vector<u32>{5, 0x44, 2})) << slot;
+}
+
+TEST_F(SequenceTest, DisablingAPlayerTwiceLeavesWhatDisablingItOnceLeft) {
+    g.view<AudioTableHeader>(kFontTable).set_count(10);
+    const SequencePlayer p = play(0, 0);
+    p.set_default_font(4);
+    g.write_u8(kFontLoadStatus + 4, kLoadStatusLoaded);
+    const SequenceChannel c = channel(0, 2);
+    c.set_flags(kChannelEnabled);
+    w.fx.call(fn::seq_channel_set_layer, c.addr(), 0u);
+    w.fx.call(fn::seq_player_disable, p.addr());
+    const auto state = [&] {
+        std::vector<u8> s = w.fx.bytes(p.addr(), SequencePlayer::kSize);
+        const std::vector<u8> ch = w.fx.bytes(c.addr(), SequenceChannel::kSize);
+        s.insert(s.end(), ch.begin(), ch.end());
+        s.push_back(g.read_u8(kSequenceLoadStatus));
+        s.push_back(g.read_u8(kFontLoadStatus + 4));
+        return s;
+    };
+    const std::vector<u8> once = state();
+    EXPECT_EQ(g.read_u8(kSequenceLoadStatus), kLoadStatusDiscardable);
+    EXPECT_EQ(g.read_u8(kFontLoadStatus + 4), kLoadStatusDiscardableUnplayed);
+    EXPECT_EQ(p.flags() & (kPlayerEnabled | kPlayerFinished), kPlayerFinished);
+    EXPECT_EQ(c.layer(0), 0u) << "its layers went back to the free list";
+    w.fx.call(fn::seq_player_disable, p.addr());
+    EXPECT_EQ(state(), once);
+}
+
+TEST_F(SequenceTest, StartingAChannelSetsItsScriptAndFreesItsLayers) {
+    const SequenceChannel c = channel(0, 4);
+    w.fx.call(fn::seq_channel_set_layer, c.addr(), 1u);
+    c.set_delay(7);
+    c.script().set_depth(2);
+    c.set_flags(kChannelFinished);
+    w.fx.call(fn::seq_channel_start, player().addr(), 4u, kSeq + 0x40);
+    EXPECT_EQ(c.script().pc(), kSeq + 0x40);
+    EXPECT_EQ(c.script().depth(), 0);
+    EXPECT_EQ(c.flags(), kChannelEnabled);
+    EXPECT_EQ(c.delay(), 0);
+    EXPECT_EQ(c.layer(1), 0u);
+}
+
+// --- flow control ---
+
+TEST_F(SequenceTest, TheVariableLengthDelayTakesOneOrTwoBytes) {
+    const SeqScriptState s = player().script();
+    player().set_sequence_data(kSeq);
+    const struct {
+        std::vector<u8> bytes;
+        s32 result;
+        u32 read;
+    } cases[] = {{{0x00}, 0, 1}, {{0x81, 0x00}, 256, 2}, {{0x7F}, 127, 1}, {{0xFF, 0xFF}, 32767, 2}};
+    for (const auto& c : cases) {
+        w.fx.plant_bytes(kSeq, c.bytes);
+        s.set_pc(kSeq);
+        EXPECT_EQ(flow(s, 0xFD, 0), c.result);
+        EXPECT_EQ(s.pc(), kSeq + c.read);
+    }
+}
+
+TEST_F(SequenceTest, BranchesFollowTheValueRegister) {
+    const SeqScriptState s = player().script();
+    player().set_sequence_data(kSeq);
+    struct Rule {
+        u32 command;
+        bool (*taken)(s32);
+    };
+    const Rule rules[] = {{0xF2, [](s32 v) { return v < 0; }},  {0xF3, [](s32 v) { return v == 0; }},
+                          {0xF5, [](s32 v) { return v >= 0; }}, {0xF9, [](s32 v) { return v < 0; }},
+                          {0xFA, [](s32 v) { return v == 0; }}, {0xF4, [](s32) { return true; }},
+                          {0xFB, [](s32) { return true; }}};
+    for (const Rule& r : rules) {
+        for (s32 v = -128; v <= 127; ++v) {
+            s.set_value(static_cast<s8>(v));
+            s.set_pc(kSeq + 0x100);
+            EXPECT_EQ(flow(s, r.command, 0xFE), 0);
+            const bool relative = r.command <= 0xF4;
+            const GuestAddr jumped = relative ? kSeq + 0x100 - 2 : kSeq + 0xFE;
+            ASSERT_EQ(s.pc(), r.taken(v) ? jumped : kSeq + 0x100) << std::hex << r.command << std::dec << " " << v;
+        }
+    }
+}
+
+TEST_F(SequenceTest, ARelativeJumpOfTwoSkipsTheTwoBytesAfterItsOperand) {
+    play(0, 0, {0xF4, 0x02, 0xFE, 0xFE, 0xFD, 0x09});
+    tick();
+    EXPECT_EQ(player().delay(), 9);
+    EXPECT_EQ(player().script().pc(), kSeq + 6);
+}
+
+TEST_F(SequenceTest, AChannelWaitsSixteenUpdatesThenBranchesBackToItsWait) {
+    play(0, 0, {0xFD, 0x7F});  // the player waits
+    w.fx.plant_bytes(kSeq + 0x10, {0xFD, 0x10, 0xF4, 0xFC});
+    w.fx.call(fn::seq_channel_start, player().addr(), 0u, kSeq + 0x10);
+    const SequenceChannel c = channel(0, 0);
+    std::vector<int> runs;  // the updates in which the channel's script ran
+    for (int u = 0; u < 40; ++u) {
+        const u16 before = c.delay();
+        tick();
+        if (before <= 1) runs.push_back(u);
+    }
+    EXPECT_EQ(runs, (std::vector<int>{0, 16, 32}));
+    EXPECT_EQ(c.script().pc(), kSeq + 0x12);
+}
+
+TEST_F(SequenceTest, ALoopOfThreeRunsItsBodyThreeTimesAndLeavesTheDepth) {
+    const SequencePlayer p = play(0, 0, {0xF8, 0x03, 0xFE, 0xF7, 0xFF});
+    int steps = 0;
+    while ((p.flags() & kPlayerEnabled) != 0 && steps < 10) {
+        tick();
+        ++steps;
+    }
+    EXPECT_EQ(steps, 4) << "three bodies, then the end";
+    EXPECT_EQ(p.script().depth(), 0);
+}
+
+TEST_F(SequenceTest, ACallReturnsAfterItsOperandAndASecondEndFinishesTheScript) {
+    const SequencePlayer p = play(0, 0, {0xFC, 0x00, 0x10, 0xFD, 0x05, 0xFF});
+    w.fx.plant_bytes(kSeq + 0x10, {0xFD, 0x03, 0xFF});
+    tick();
+    EXPECT_EQ(p.delay(), 3);
+    EXPECT_EQ(p.script().depth(), 1);
+    tick();
+    tick();
+    tick();
+    EXPECT_EQ(p.delay(), 5) << "back after the call";
+    EXPECT_EQ(p.script().depth(), 0);
+    for (int k = 0; k < 5; ++k) tick();
+    EXPECT_EQ(p.flags() & kPlayerEnabled, 0) << "the end at depth 0";
+}
+
+TEST_F(SequenceTest, TheReturnStackRefusesAFifthLevelAndAPopAtDepthZero) {
+    const SeqScriptState s = player().script();
+    player().set_sequence_data(kSeq);
+    const struct {
+        u32 command;
+        u8 depth;
+    } cases[] = {{0xF8, 4}, {0xFC, 4}, {0xF6, 0}, {0xF7, 0}, {0xFF, 0}};
+    for (const auto& c : cases) {
+        for (u32 k = 0; k < 4; ++k) {
+            s.set_return_stack(k, kSeq + 0x40 * k);
+            s.set_loop_count(k, 2);
+        }
+        s.set_depth(c.depth);
+        s.set_pc(kSeq + 0x200);
+        const std::vector<u8> around = w.fx.bytes(player().addr(), SequencePlayer::kSize);
+        EXPECT_EQ(flow(s, c.command, 0x0030), -1) << std::hex << c.command;
+        EXPECT_EQ(w.fx.bytes(player().addr(), SequencePlayer::kSize), around) << std::hex << c.command;
+    }
+    // Within the four levels they work.
+    s.set_depth(3);
+    EXPECT_EQ(flow(s, 0xF8, 2), 0);
+    EXPECT_EQ(s.depth(), 4);
+    EXPECT_EQ(flow(s, 0xF6, 0), 0);
+    EXPECT_EQ(s.depth(), 3);
+}
+
+// --- the tick ---
+
+TEST_F(SequenceTest, APlayerStepsOncePerUpdateAtTheDivisorAndNeverAtTempoZero) {
+    const u16 divisor = static_cast<u16>(g.get(kTempoDivisor));
+    const struct {
+        u16 tempo;
+        s16 change;
+        u32 steps;
+    } cases[] = {
+        {divisor, 0, 6}, {0, 0, 0}, {static_cast<u16>(divisor / 2), 0, 3}, {divisor, static_cast<s16>(-divisor), 0}};
+    for (const auto& c : cases) {
+        // Each step waits one step: two bytes of script per step.
+        const SequencePlayer p = play(0, 0x20, {0xFD, 0x01, 0xFD, 0x01, 0xFD, 0x01, 0xFD, 0x01, 0xFD, 0x01, 0xFD, 0x01});
+        p.set_tempo(c.tempo);
+        p.set_tempo_change(c.change);
+        p.set_tempo_accumulator(0);
+        p.set_delay(0);
+        for (int u = 0; u < 6; ++u) tick();
+        EXPECT_EQ((p.script().pc() - (kSeq + 0x20)) / 2, c.steps) << c.tempo << " " << c.change;
+        EXPECT_EQ(p.script_counter() >= 6, true);
+        p.set_script_counter(0);
+    }
+}
+
+TEST_F(SequenceTest, APlayerNotLoadedIsDisabledBeforeItsChannelsRun) {
+    const SequencePlayer p = play(0, 0, {0xFD, 0x7F});
+    w.fx.call(fn::seq_channel_start, p.addr(), 0u, kSeq + 0x10);
+    w.fx.plant_bytes(kSeq + 0x10, {0xFD, 0x7F});
+    g.write_u8(kSequenceLoadStatus, kLoadStatusLoading);
+    tick();
+    EXPECT_EQ(p.flags() & kPlayerEnabled, 0);
+    EXPECT_EQ(channel(0, 0).script().pc(), kSeq + 0x10) << "its channel never ran";
+}
+
+TEST_F(SequenceTest, PlayerZerosChannelsRunBeforePlayerOnesScript) {
+    play(0, 0, {0xFD, 0x7F});
+    play(1, 0x40, {0xFD, 0x7F});
+    w.fx.plant_bytes(kSeq + 0x10, {0xFD, 0x7F});
+    w.fx.call(fn::seq_channel_start, player(0).addr(), 0u, kSeq + 0x10);
+    note_order(fn::seq_player_run_script.vram, "player", func_8000F984);
+    note_order(fn::seq_channel_run_script.vram, "channel", func_8000ED6C);
+    auto& processed = w.fx.fake(fn::audio_notes_process);
+    tick();
+    EXPECT_EQ(order, (std::vector<std::string>{"player " + hex(player(0).addr()), "channel " + hex(channel(0, 0).addr()),
+                                               "player " + hex(player(1).addr())}));
+    EXPECT_EQ(processed.call_count(), 1u);
+}
+
+TEST_F(SequenceTest, ASkipWordOfFiveRunsFiveStepsAndSoundUpdates) {
+    const SequencePlayer p = play(0, 0, {0xFD, 0x01, 0xF4, 0xFC});
+    p.set_skip_ticks(5);
+    note_order(fn::seq_player_sound_update.vram, "sound", func_8000CAB8);
+    w.fx.call(fn::seq_player_skip_ticks, p.addr());
+    EXPECT_EQ(p.skip_ticks(), 0);
+    EXPECT_EQ(p.script_counter(), 5u);
+    EXPECT_EQ(order.size(), 5u);
+    w.fx.call(fn::seq_player_skip_ticks, p.addr());
+    EXPECT_EQ(p.script_counter(), 5u) << "a word of 0 runs nothing";
+}
+
+TEST_F(SequenceTest, ALayersNoteIsReleasedWhenItsDelayFallsToItsDuration) {
+    auto& releases = w.fx.fake(fn::audio_note_release);
+    const SequenceChannel c = channel(0, 0);
+    w.fx.call(fn::seq_channel_set_layer, c.addr(), 0u);
+    const SequenceLayer l = g.view<SequenceLayer>(c.layer(0));
+    const struct {
+        s16 delay, duration;
+        int released_at;  // the update of the release, -1 for none while the delay runs
+    } cases[] = {{5, 0, -1}, {5, 5, 0}, {5, 4, 0}, {5, 2, 2}};
+    for (const auto& t : cases) {
+        releases.calls();
+        l.set_flags(kLayerEnabled);
+        l.set_delay(t.delay);
+        l.set_duration(t.duration);
+        const std::size_t before = releases.call_count();
+        int released = -1;
+        for (int u = 0; u < 3; ++u) {
+            w.fx.call(fn::seq_layer_tick, l.addr());
+            if (released < 0 && releases.call_count() > before) released = u;
+        }
+        EXPECT_EQ(released, t.released_at) << t.delay << " " << t.duration;
+    }
+}
+
+TEST_F(SequenceTest, ALayerStepRunsItsStagesInOrderAndSkipsWhatAStageRefuses) {
+    std::vector<std::string> stages;
+    w.fx.fake(fn::seq_layer_step_begin).will([&](Guest&, GuestAddr) { stages.push_back("begin"); });
+    s32 script = 0x12, timing = 5, pitch = 1;
+    w.fx.fake(fn::seq_layer_run_script).will([&](Guest&, GuestAddr) {
+        stages.push_back("script");
+        return script;
+    });
+    w.fx.fake(fn::seq_layer_note_timing).will([&](Guest&, GuestAddr, s32) {
+        stages.push_back("timing");
+        return timing;
+    });
+    w.fx.fake(fn::seq_layer_note_pitch).will([&](Guest&, GuestAddr, s32) {
+        stages.push_back("pitch");
+        return pitch;
+    });
+    w.fx.fake(fn::seq_layer_note_start).will([&](Guest&, GuestAddr, s32) { stages.push_back("start"); });
+    const SequenceChannel c = channel(0, 0);
+    w.fx.call(fn::seq_channel_set_layer, c.addr(), 0u);
+    const GuestAddr layer = c.layer(0);
+    const struct {
+        s32 script, timing, pitch;
+        std::vector<std::string> stages;
+    } cases[] = {{0x12, 5, 1, {"begin", "script", "timing", "pitch", "start"}},
+                 {0x12, 5, -1, {"begin", "script", "timing", "pitch"}},
+                 {0x12, -1, 1, {"begin", "script", "timing"}},
+                 {-1, 5, 1, {"begin", "script"}}};
+    for (const auto& t : cases) {
+        script = t.script, timing = t.timing, pitch = t.pitch;
+        stages.clear();
+        g.view<SequenceLayer>(layer).set_delay(1);
+        w.fx.call(fn::seq_layer_tick, layer);
+        EXPECT_EQ(stages, t.stages);
+    }
+}
+
+TEST_F(SequenceTest, TheTicksOfAFrameWriteTheirNoteRecordBases) {
+    const u32 notes = static_cast<u32>(g.get(kNoteCount));
+    ASSERT_EQ(g.get(kUpdatesPerTask), 3);
+    std::vector<u32> bases;
+    w.fx.fake(fn::audio_notes_process).will([&](Guest& c) { bases.push_back(c.get(var::update_record_base)); });
+    constexpr GuestAddr kCount = 0x80330000u, kOutput = 0x80332000u;
+    const GuestAddr list = g.get(kCommandBuffers).buffer(0);
+    w.fx.call(fn::audio_synthesize_frame, list, kCount, kOutput, s32{g.get(kTargetSamples)});
+    EXPECT_EQ(bases, (std::vector<u32>{0, notes, 2 * notes}));
+}
+
+TEST_F(SequenceTest, FramesAdvancePlayersAndTheirChannelsAndLayersAtThePlayersTempo) {
+    // The player steps every second update and waits two steps; its channel
+    // waits three of its steps in a loop; the channel's layer counts its own
+    // delay. Channels and layers move only in the player's steps.
+    const SequencePlayer p = play(0, 0, {0xFD, 0x02, 0xFD, 0x02, 0xFD, 0x02, 0xFD, 0x02, 0xFD, 0x02, 0xFF});
+    p.set_tempo(static_cast<u16>(g.get(kTempoDivisor) / 2));
+    w.fx.plant_bytes(kSeq + 0x10, {0xF8, 0x00, 0xFD, 0x03, 0xF7});
+    w.fx.call(fn::seq_channel_start, p.addr(), 0u, kSeq + 0x10);
+    const SequenceChannel c = channel(0, 0);
+    w.fx.call(fn::seq_channel_set_layer, c.addr(), 0u);
+    const SequenceLayer l = g.view<SequenceLayer>(c.layer(0));
+    l.set_delay(7);
+    struct Update {
+        u32 player_steps;
+        u16 channel_delay;
+        s16 layer_delay;
+        bool operator==(const Update&) const = default;
+    };
+    std::vector<Update> updates;
+    w.fx.fake(fn::audio_notes_process).will([&](Guest&) {
+        updates.push_back({(p.script().pc() - kSeq) / 2, c.delay(), l.delay()});
+    });
+    w.fx.fake(fn::seq_layer_run_script).returns(-1);
+    constexpr GuestAddr kCount = 0x80330000u, kOutput = 0x80332000u;
+    for (int frame = 0; frame < 2; ++frame)
+        w.fx.call(fn::audio_synthesize_frame, g.get(kCommandBuffers).buffer(0), kCount, kOutput, s32{g.get(kTargetSamples)});
+    EXPECT_EQ(updates, (std::vector<Update>{{0, 0, 7}, {1, 3, 6}, {1, 3, 6}, {1, 2, 5}, {1, 2, 5}, {2, 1, 4}}));
+    for (int frame = 0; frame < 2; ++frame)
+        w.fx.call(fn::audio_synthesize_frame, g.get(kCommandBuffers).buffer(0), kCount, kOutput, s32{g.get(kTargetSamples)});
+    ASSERT_EQ(updates.size(), 12u);
+    EXPECT_EQ(updates[7], (Update{2, 3, 3})) << "the channel's loop went round and waits again";
+    EXPECT_EQ(updates[11], (Update{3, 1, 1}));
+}
+
+// --- fades and volumes ---
+
+TEST_F(SequenceTest, AFadeEndsAtItsLimitAndAOneTickFadeOutDisablesWithoutAChannelPass) {
+    const struct {
+        f32 from, step;
+        u16 ticks;
+        f32 end;
+    } cases[] = {{0.2f, 0.5f, 2, 1.0f}, {0.5f, -0.3f, 2, 0.0f}, {0.5f, 0.1f, 1, 0.6f}};
+    const SequencePlayer p = play(0, 0);
+    for (const auto& c : cases) {
+        p.set_fade_volume(c.from);
+        p.set_fade_step(c.step);
+        p.set_fade_timer(c.ticks);
+        p.set_fade_state(0);
+        for (u16 k = 0; k < c.ticks; ++k) w.fx.call(fn::seq_player_sound_update, p.addr());
+        EXPECT_FLOAT_EQ(p.fade_volume(), c.end);
+        EXPECT_EQ(p.fade_timer(), 0);
+        EXPECT_FLOAT_EQ(p.applied_volume(), c.end * p.volume());
+    }
+    auto& channel_updates = w.fx.fake(fn::seq_channel_sound_update);
+    channel(0, 0).set_flags(kChannelEnabled);
+    p.set_fade_timer(1);
+    p.set_fade_state(kFadeOutStop);
+    w.fx.call(fn::seq_player_sound_update, p.addr());
+    EXPECT_EQ(p.flags() & kPlayerEnabled, 0);
+    EXPECT_EQ(channel_updates.call_count(), 0u);
+}
+
+TEST_F(SequenceTest, ALayersNotePanWeighsTheChannelPanAgainstItsOwn) {
+    const SequenceChannel c = channel(0, 0);
+    c.set_flags(kChannelEnabled);
+    w.fx.call(fn::seq_channel_set_layer, c.addr(), 0u);
+    const SequenceLayer l = g.view<SequenceLayer>(c.layer(0));
+    l.set_note(0x80360000u);
+    const struct {
+        u8 pan, weight, layer_pan, note_pan;
+    } cases[] = {{100, 128, 20, 100}, {100, 0, 20, 20}, {127, 64, 0, 63}, {0, 64, 127, 63}};
+    for (const auto& t : cases) {
+        c.set_pan(t.pan);
+        c.set_pan_weight(t.weight);
+        c.set_change_flags(kChannelPanChanged);
+        l.set_pan(t.layer_pan);
+        l.set_flags(kLayerEnabled);
+        w.fx.call(fn::seq_channel_sound_update, c.addr(), 0u);
+        EXPECT_EQ(l.note_pan(), t.note_pan) << int{t.pan} << " " << int{t.weight};
+        EXPECT_EQ(c.change_flags(), 0);
+    }
+}
+
+TEST_F(SequenceTest, AMutedPlayerScalesOnlyTheChannelsThatAskForIt) {
+    const SequencePlayer p = play(0, 0);
+    p.set_applied_volume(0.5f);
+    p.set_mute_volume_scale(0.25f);
+    p.set_flags(kPlayerEnabled | kPlayerMuted);
+    const SequenceChannel c = channel(0, 0);
+    c.set_volume(0.8f);
+    c.set_volume_scale(1.0f);
+    for (const auto& [behaviour, expected] : {std::pair<u8, f32>{0, 0.4f * 0.4f}, {kMuteScalesVolume, 0.1f * 0.1f}}) {
+        c.set_mute_behaviour(behaviour);
+        w.fx.call(fn::seq_channel_sound_update, c.addr(), 1u);
+        EXPECT_FLOAT_EQ(c.applied_volume(), expected) << int{behaviour};
+    }
+}
+
+TEST_F(SequenceTest, ALayerWithoutANoteKeepsItsPropertiesFlag) {
+    const SequenceChannel c = channel(0, 0);
+    w.fx.call(fn::seq_channel_set_layer, c.addr(), 0u);
+    const SequenceLayer l = g.view<SequenceLayer>(c.layer(0));
+    l.set_flags(kLayerEnabled | kLayerNoteProperties);
+    l.set_note(0);
+    w.fx.call(fn::seq_channel_sound_update, c.addr(), 1u);
+    EXPECT_EQ(l.flags() & kLayerNoteProperties, kLayerNoteProperties);
+    l.set_note(0x80360000u);
+    w.fx.call(fn::seq_channel_sound_update, c.addr(), 1u);
+    EXPECT_EQ(l.flags() & kLayerNoteProperties, 0);
+}
+
+}  // namespace
