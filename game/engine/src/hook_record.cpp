@@ -17,7 +17,7 @@ namespace game::engine {
 
 namespace {
 
-HookRecord current(Guest& g) { return g.view<HookRecord>(g.get(objects::kHookRecord)); }
+HookRecord current(Guest& g) { return g.view<HookRecord>(g.get(objects::var::hook_record)); }
 u16 type_of(Guest& g, GuestAddr obj) { return objects::id_type(g.view<objects::GameObject>(obj).id()); }
 
 }  // namespace

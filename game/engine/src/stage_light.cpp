@@ -17,7 +17,7 @@ namespace game::engine {
 
 namespace {
 
-HookRecord current(Guest& g) { return g.view<HookRecord>(g.get(objects::kHookRecord)); }
+HookRecord current(Guest& g) { return g.view<HookRecord>(g.get(objects::var::hook_record)); }
 
 // The player's light ring (its display-list buffer + 512), 0 without a
 // cached player or a buffer.

@@ -16,6 +16,7 @@
 #include "game/objects/frame_queries.h"
 #include "game/objects/manager.h"
 #include "game/objects/transforms.h"
+#include "game/sound/events.h"
 #include "game/sound/requests.h"
 #include "probe_access.h"
 
@@ -87,14 +88,14 @@ void after_probes(Guest& g, GuestAddr obj, GuestAddr body, bool reflect) {
 
 // Kind-table slot 4's record, 0 when the kind table or the record is missing.
 GuestAddr kind_slot4_record(Guest& g) {
-    const GuestAddr table = g.get(core::kGameState).kind_table();
+    const GuestAddr table = g.get(core::var::game_state).kind_table();
     return table == 0 ? 0 : g.read_u32(table + kKindSlot4Offset);
 }
 
 // The splash of the hook object (the hook record's first word names a block
 // whose first word is the object); skipped when a link or the handler is missing.
 void hook_splash(Guest& g, const GameObject& o) {
-    const GuestAddr hooks = g.get(objects::kHookRecord);
+    const GuestAddr hooks = g.get(objects::var::hook_record);
     if (hooks == 0) return;
     const GuestAddr block = g.view<HookRecord>(hooks).hook_block();
     if (block == 0) return;
@@ -148,7 +149,7 @@ static void body_effect_countdown_step(Guest& g, GuestAddr obj, GuestAddr body) 
     if (effects == 0) return;
     const GuestAddr handler = g.read_u32(effects + kEffectTrailHandler);
     const CollisionBody b = g.view<CollisionBody>(body);
-    if (handler == 0 || b.effect_countdown() == 0 || (g.get(core::kGameState).frame_counter() & 1u) == 0) return;
+    if (handler == 0 || b.effect_countdown() == 0 || (g.get(core::var::game_state).frame_counter() & 1u) == 0) return;
     const GameObject o = g.view<GameObject>(obj);
     const f32 vy = o.motion().vel(1);
     g.call_address<void(f32, f32, f32, f32, u32, GuestAddr)>(
@@ -216,8 +217,8 @@ static void object_reflect_velocity(Guest& g, GuestAddr obj, GuestAddr body) {
     const f32 t = g.call(core::fn::normalize_deg_180, 2.0f * a - d);
     m.set_vel(0, s * g.call(core::fn::cos_deg, t));
     m.set_vel(1, -s * g.call(core::fn::sin_deg, t));
-    if (g.read_f32(kFacingSigns + 4u * m.facing()) * m.vel(0) < 0.0f) {
-        m.set_facing(m.facing() ^ 1u);
+    if (g.read_f32(kFacingSigns + 4u * m.index()) * m.vel(0) < 0.0f) {
+        m.set_index(m.index() ^ 1u);
         o.set_frame_index(o.frame_index() ^ 1u);
         o.set_motion_word(o.motion_word() ^ 1u);
     }
@@ -255,7 +256,7 @@ static void body_class2_tile_transition(Guest& g, GuestAddr body, GuestAddr obj,
     const bool wide = o.base_width() >= kWideFrom;
     const u32 sound =
         inside != 0 ? (wide ? kSoundEnterWide : kSoundEnterNarrow) : (wide ? kSoundLeaveWide : kSoundLeaveNarrow);
-    g.call(sound::fn::sound_event_dispatch, sound, params);
+    g.call(sound::fn::sound_event_dispatch, static_cast<s32>(sound), params);
     if (inside == 0) return;
     b.set_effect_countdown(kEffectCountdownStart);
     const GuestAddr effects = kind_slot4_record(g);

@@ -29,7 +29,7 @@ constexpr GuestAddr kRender = 0x80331000, kFrames = 0x80331100, kBuffer = 0x8033
 struct HookLightTest : ::testing::Test, EngineFixture {
     GuestAddr player = 0;
     HookLightTest() {
-        g.set(objects::kHookRecord, kHooks);
+        g.set(objects::var::hook_record, kHooks);
         g.set(engine::var::stage_record, kStage);
         fx.fake(objects::fn::object_get_player).will([this](Guest&) { return player; });
         fx.fake(objects::fn::object_get_player_cached).will([this](Guest&) { return player; });

@@ -19,6 +19,7 @@
 #include "game/gfx/trig.h"
 #include "game/objects/manager.h"
 #include "game/objects/render_records.h"
+#include "game/sound/events.h"
 #include "game/sound/requests.h"
 #include "probe_fixture.h"
 
@@ -165,7 +166,7 @@ TEST_F(StepTest, CeilingAndWallResponsesFollowTheMode) {
         record().set_terrain_mode(c.mode);
         obj.set_status(c.status);
         velocity(3.0f, -5.0f);
-        motion().set_facing(0);
+        motion().set_index(0);
         body().set_contact_flags(0);
         for (s32 i = 0; i < 4; ++i) probe(i).set_hit(0);
         pushes = {{0, {1, 0.0f, 2.0f}}, {2, {1, 1.0f, 0.0f}}, {3, {1, -1.0f, 0.0f}}};
@@ -173,7 +174,7 @@ TEST_F(StepTest, CeilingAndWallResponsesFollowTheMode) {
         EXPECT_EQ(motion().vel(1), c.vy);
         respond(fn::probe_wall_response_right, 2);
         EXPECT_EQ(motion().vel(0), c.vx);
-        EXPECT_EQ(motion().facing(), c.facing);
+        EXPECT_EQ(motion().index(), c.facing);
         EXPECT_EQ(body().contact_flags(), engine::kContactCeiling | engine::kContactPushedRight);
         motion().set_vel(0, 3.0f);
         respond(fn::probe_wall_response_left, 3);
@@ -185,13 +186,13 @@ TEST_F(StepTest, CeilingAndWallResponsesFollowTheMode) {
 TEST_F(StepTest, TurningAroundFlipsVelocityTargetAndTheFacingWords) {
     velocity(2.0f, 1.0f);
     motion().set_vel_target(0, -4.0f);
-    motion().set_facing(6);
+    motion().set_index(6);
     obj.set_frame_index(3);
     obj.set_motion_word(0x10);
     fx.call(fn::object_reverse_direction, obj.addr());
     EXPECT_EQ(motion().vel(0), -2.0f);
     EXPECT_EQ(motion().vel_target(0), 4.0f);
-    EXPECT_EQ(motion().facing(), 7u);
+    EXPECT_EQ(motion().index(), 7u);
     EXPECT_EQ(obj.frame_index(), 2u);
     EXPECT_EQ(obj.motion_word(), 0x11u);
 }
@@ -342,11 +343,11 @@ TEST_F(StepTest, ReflectionMirrorsTheMotionAboutTheSurfaceTouched) {
         SCOPED_TRACE(::testing::Message() << std::hex << c.flags << std::dec << " " << c.vx << "," << c.vy);
         body().set_contact_flags(c.flags);
         velocity(c.vx, c.vy);
-        motion().set_facing(0);
+        motion().set_index(0);
         fx.call(fn::object_reflect_velocity, obj.addr(), kBody);
         EXPECT_NEAR(motion().vel(0), c.rx, 1e-4f);
         EXPECT_NEAR(motion().vel(1), c.ry, 1e-4f);
-        EXPECT_EQ(motion().facing(), c.facing);
+        EXPECT_EQ(motion().index(), c.facing);
     }
 }
 
@@ -357,11 +358,11 @@ struct ClassTwoTest : StepTest {
     static constexpr GuestAddr kHookBlock = 0x80362200, kHookWork = 0x80363000;
     static constexpr GuestAddr kEnterEffect = 0x80370200, kTrailEffect = 0x80370300, kSplash = 0x80370400;
     const GameObject hook_owner = object(2, 0x40300002);
-    std::vector<std::tuple<u32, GuestAddr>> sounds;
+    std::vector<std::tuple<s32, GuestAddr>> sounds;
 
     ClassTwoTest() {
         fx.fake(sound::fn::sound_params_at_screen_pos).returns(0x800F95B0u);
-        fx.fake(sound::fn::sound_event_dispatch).will([this](Guest&, u32 id, GuestAddr p) { sounds.emplace_back(id, p); });
+        fx.fake(sound::fn::sound_event_dispatch).will([this](Guest&, s32 id, GuestAddr p) { sounds.emplace_back(id, p); });
         fx.fake_raw(kEnterEffect, [this](Guest& guest) {
             log.push_back("enter effect " + game::testing::hex(static_cast<u32>(guest.ctx->r[kestro::kA1])) + " " +
                           std::to_string(guest.ctx->r[kestro::kA2]));
@@ -372,11 +373,11 @@ struct ClassTwoTest : StepTest {
         fx.fake_raw(kSplash, [this](Guest& guest) {
             log.push_back("splash " + std::to_string(std::bit_cast<f32>(static_cast<u32>(guest.ctx->r[kestro::kA3]))));
         });
-        g.get(core::kGameState).set_kind_table(kKindTable);
+        g.get(core::var::game_state).set_kind_table(kKindTable);
         g.write_u32(kKindTable + engine::kKindSlot4Offset, kEffects);
         g.write_u32(kEffects + engine::kEffectEnterHandler, kEnterEffect);
         g.write_u32(kEffects + engine::kEffectTrailHandler, kTrailEffect);
-        g.set(objects::kHookRecord, 0x80362300);
+        g.set(objects::var::hook_record, 0x80362300);
         g.write_u32(0x80362300, kHookBlock);
         g.write_u32(kHookBlock, hook_owner.addr());
         hook_owner.set_work(kHookWork);
@@ -390,7 +391,7 @@ TEST_F(ClassTwoTest, EnteringAndLeavingPlayTheirSoundsOncePerChange) {
     velocity(0.0f, 3.0f);
     transition(0x1005);
     transition(0x1106);  // still class 2
-    EXPECT_EQ(sounds, (std::vector<std::tuple<u32, GuestAddr>>{{45, 0x800F95B0}}));
+    EXPECT_EQ(sounds, (std::vector<std::tuple<s32, GuestAddr>>{{45, 0x800F95B0}}));
     EXPECT_EQ(body().effect_countdown(), 5u);
     EXPECT_EQ(log,
               (std::vector<std::string>{"splash 7.500000", "enter effect " + game::testing::hex(obj.scale_addr(0)) + " 2"}));
@@ -398,7 +399,7 @@ TEST_F(ClassTwoTest, EnteringAndLeavingPlayTheirSoundsOncePerChange) {
     obj.set_base_width(48);
     transition(0x1005);
     transition(0xFFFF);
-    EXPECT_EQ(sounds, (std::vector<std::tuple<u32, GuestAddr>>{
+    EXPECT_EQ(sounds, (std::vector<std::tuple<s32, GuestAddr>>{
                           {45, 0x800F95B0}, {46, 0x800F95B0}, {47, 0x800F95B0}, {48, 0x800F95B0}}));
     EXPECT_EQ(body().in_class2(), 0u);
     EXPECT_EQ(body().in_class2_before(), 1u);
@@ -422,8 +423,8 @@ TEST_F(ClassTwoTest, AFloorContactOrThePlayerPlaysNothing) {
 }
 
 TEST_F(ClassTwoTest, MissingRecordsLeaveOutTheirEffectsButNotTheSoundsAndCountdown) {
-    g.set(objects::kHookRecord, 0);
-    g.get(core::kGameState).set_kind_table(0);
+    g.set(objects::var::hook_record, 0);
+    g.get(core::var::game_state).set_kind_table(0);
     transition(0x1005);
     EXPECT_EQ(sounds.size(), 1u);
     EXPECT_TRUE(log.empty());
@@ -431,9 +432,9 @@ TEST_F(ClassTwoTest, MissingRecordsLeaveOutTheirEffectsButNotTheSoundsAndCountdo
     fx.call(fn::body_effect_countdown_step, obj.addr(), kBody);
     EXPECT_EQ(body().effect_countdown(), 5u);
     // A hook record whose block or handler is missing, an effects record without its handlers.
-    g.set(objects::kHookRecord, 0x80362300);
+    g.set(objects::var::hook_record, 0x80362300);
     g.write_u32(kHookWork + engine::kHookSplashHandler, 0);
-    g.get(core::kGameState).set_kind_table(kKindTable);
+    g.get(core::var::game_state).set_kind_table(kKindTable);
     g.write_u32(kEffects + engine::kEffectEnterHandler, 0);
     transition(0x0000);
     transition(0x1005);
@@ -445,7 +446,7 @@ TEST_F(ClassTwoTest, TheCountdownRunsOnOddFramesOnly) {
     body().set_effect_countdown(2);
     obj.set_world_pos(1, 33.0f);
     for (u32 frame = 10; frame < 16; ++frame) {
-        g.get(core::kGameState).set_frame_counter(frame);
+        g.get(core::var::game_state).set_frame_counter(frame);
         fx.call(fn::body_effect_countdown_step, obj.addr(), kBody);
     }
     EXPECT_EQ(log, (std::vector<std::string>{"trail 33", "trail 33"}));

@@ -463,7 +463,7 @@ GAME_ENTRY(8006237C, rider_cooldowns_tick)
 // Every carrier not paused asks its landing handler for riders, with its
 // angle's sine and cosine and the velocity of its topmost ancestor.
 static void carrier_pass(Guest& g, GuestAddr entries, s16 count) {
-    const GuestAddr riders = g.get(kObjectManager).collision(3);
+    const GuestAddr riders = g.get(var::object_manager).collision(3);
     g.call(fn::rider_cooldowns_tick, riders);
     GuestFrame frame(g, kPassFrameSize);
     const ContactRecord p = g.view<ContactRecord>(frame.at(kCarrierPassRecordAt));

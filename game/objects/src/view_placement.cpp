@@ -49,7 +49,7 @@ GAME_ENTRY(80062BA0, collision_side_and_overlap)
 static void object_center_on_view_scaled(Guest& g, GuestAddr obj) {
     const GameObject o = g.view<GameObject>(obj);
     const f32 zf = g.call(gfx::fn::floor_float, o.pos(2));
-    const core::PerspectiveView cam = g.view<core::PerspectiveView>(g.get(core::kGameState).pview());
+    const core::PerspectiveView cam = g.view<core::PerspectiveView>(g.get(core::var::game_state).pview());
     const f32 d = kHalfScreenUnits / cam.tan_half_fov();
     const f32 k = d / ((zf - cam.eye(2)) + d);
     g.call(fn::object_center_on_view, obj);

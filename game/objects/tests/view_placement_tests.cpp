@@ -30,7 +30,7 @@ struct ViewPlacementTest : ::testing::Test, ManagerFixture {
         v.set_pos(1, 40.0f);
         v.set_corner_tr(0, 420.0f);
         v.set_corner_br(1, 280.0f);
-        g.get(core::kGameState).set_pview(kCamera);
+        g.get(core::var::game_state).set_pview(kCamera);
     }
     u32 side(f32 dx, f32 dy, f32 w, f32 h) {
         g.write_f32(kVec, dx);
