@@ -258,7 +258,7 @@ static void seq_player_alloc_channels(Guest& g, s32 n) {
     if (n < 0 || n >= kMaxSequencePlayers) return;
     const SequencePlayer p = g.view<SequencePlayer>(sequence_player(static_cast<u32>(n)));
     for (u32 i = 0; i < kChannelsPerPlayer; ++i) {
-        const GuestAddr a = g.call(fn::audio_pool_alloc_zeroed, kMiscPool.addr, kSequenceChannelSize);
+        const GuestAddr a = g.call(fn::audio_pool_alloc_zeroed, var::misc_pool.addr, kSequenceChannelSize);
         if (a != 0) {
             const SequenceChannel c = g.view<SequenceChannel>(a);
             c.set_player(p.addr());

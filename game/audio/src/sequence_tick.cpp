@@ -87,7 +87,7 @@ static void seq_player_run_script(Guest& g, GuestAddr player) {
     if ((p.flags() & kPlayerMuted) != 0 && (p.mute_behaviour() & kMuteFreezes) != 0) return;
     p.set_script_counter(p.script_counter() + 1);
 
-    const s32 divisor = g.get(kTempoDivisor);
+    const s32 divisor = g.get(var::tempo_divisor);
     const u16 accumulated = static_cast<u16>(p.tempo_accumulator() + p.tempo() + p.tempo_change());
     p.set_tempo_accumulator(accumulated);
     if (static_cast<s32>(accumulated) < divisor) return;
@@ -110,8 +110,8 @@ static void seq_player_run_script(Guest& g, GuestAddr player) {
 GAME_ENTRY(8000F984, seq_player_run_script)
 
 static void seq_players_tick(Guest& g, s32 updates_left) {
-    const s32 updates = static_cast<u16>(g.get(kUpdatesPerTask));
-    g.set(var::update_record_base, static_cast<u32>(g.get(kNoteCount) * (updates - updates_left - 1)));
+    const s32 updates = static_cast<u16>(g.get(var::updates_per_task));
+    g.set(var::update_record_base, static_cast<u32>(g.get(var::note_count) * (updates - updates_left - 1)));
     for (s32 i = 0; i < g.get(kPlayerCount); ++i) {
         const GuestAddr player = sequence_player(static_cast<u32>(i));
         if ((g.view<SequencePlayer>(player).flags() & kPlayerEnabled) == 0) continue;

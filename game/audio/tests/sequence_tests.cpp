@@ -47,7 +47,7 @@ struct SequenceTest : ::testing::Test {
         p.set_default_font(255);
         p.set_sequence_data(kSeq);
         p.script().set_pc(kSeq + offset);
-        p.set_tempo(static_cast<u16>(g.get(kTempoDivisor)));
+        p.set_tempo(static_cast<u16>(g.get(var::tempo_divisor)));
         g.write_u8(kSequenceLoadStatus, kLoadStatusLoaded);
         return p;
     }
@@ -271,7 +271,7 @@ TEST_F(SequenceTest, TheReturnStackRefusesAFifthLevelAndAPopAtDepthZero) {
 // --- the tick ---
 
 TEST_F(SequenceTest, APlayerStepsOncePerUpdateAtTheDivisorAndNeverAtTempoZero) {
-    const u16 divisor = static_cast<u16>(g.get(kTempoDivisor));
+    const u16 divisor = static_cast<u16>(g.get(var::tempo_divisor));
     const struct {
         u16 tempo;
         s16 change;
@@ -389,13 +389,13 @@ TEST_F(SequenceTest, ALayerStepRunsItsStagesInOrderAndSkipsWhatAStageRefuses) {
 }
 
 TEST_F(SequenceTest, TheTicksOfAFrameWriteTheirNoteRecordBases) {
-    const u32 notes = static_cast<u32>(g.get(kNoteCount));
-    ASSERT_EQ(g.get(kUpdatesPerTask), 3);
+    const u32 notes = static_cast<u32>(g.get(var::note_count));
+    ASSERT_EQ(g.get(var::updates_per_task), 3);
     std::vector<u32> bases;
     w.fx.fake(fn::audio_notes_process).will([&](Guest& c) { bases.push_back(c.get(var::update_record_base)); });
     constexpr GuestAddr kCount = 0x80330000u, kOutput = 0x80332000u;
-    const GuestAddr list = g.get(kCommandBuffers).buffer(0);
-    w.fx.call(fn::audio_synthesize_frame, list, kCount, kOutput, s32{g.get(kTargetSamples)});
+    const GuestAddr list = g.get(var::command_buffers).buffer(0);
+    w.fx.call(fn::audio_synthesize_frame, list, kCount, kOutput, s32{g.get(var::target_samples)});
     EXPECT_EQ(bases, (std::vector<u32>{0, notes, 2 * notes}));
 }
 
@@ -404,7 +404,7 @@ TEST_F(SequenceTest, FramesAdvancePlayersAndTheirChannelsAndLayersAtThePlayersTe
     // waits three of its steps in a loop; the channel's layer counts its own
     // delay. Channels and layers move only in the player's steps.
     const SequencePlayer p = play(0, 0, {0xFD, 0x02, 0xFD, 0x02, 0xFD, 0x02, 0xFD, 0x02, 0xFD, 0x02, 0xFF});
-    p.set_tempo(static_cast<u16>(g.get(kTempoDivisor) / 2));
+    p.set_tempo(static_cast<u16>(g.get(var::tempo_divisor) / 2));
     w.fx.plant_bytes(kSeq + 0x10, {0xF8, 0x00, 0xFD, 0x03, 0xF7});
     w.fx.call(fn::seq_channel_start, p.addr(), 0u, kSeq + 0x10);
     const SequenceChannel c = channel(0, 0);
@@ -424,10 +424,10 @@ TEST_F(SequenceTest, FramesAdvancePlayersAndTheirChannelsAndLayersAtThePlayersTe
     w.fx.fake(fn::seq_layer_run_script).returns(-1);
     constexpr GuestAddr kCount = 0x80330000u, kOutput = 0x80332000u;
     for (int frame = 0; frame < 2; ++frame)
-        w.fx.call(fn::audio_synthesize_frame, g.get(kCommandBuffers).buffer(0), kCount, kOutput, s32{g.get(kTargetSamples)});
+        w.fx.call(fn::audio_synthesize_frame, g.get(var::command_buffers).buffer(0), kCount, kOutput, s32{g.get(var::target_samples)});
     EXPECT_EQ(updates, (std::vector<Update>{{0, 0, 7}, {1, 3, 6}, {1, 3, 6}, {1, 2, 5}, {1, 2, 5}, {2, 1, 4}}));
     for (int frame = 0; frame < 2; ++frame)
-        w.fx.call(fn::audio_synthesize_frame, g.get(kCommandBuffers).buffer(0), kCount, kOutput, s32{g.get(kTargetSamples)});
+        w.fx.call(fn::audio_synthesize_frame, g.get(var::command_buffers).buffer(0), kCount, kOutput, s32{g.get(var::target_samples)});
     ASSERT_EQ(updates.size(), 12u);
     EXPECT_EQ(updates[7], (Update{2, 3, 3})) << "the channel's loop went round and waits again";
     EXPECT_EQ(updates[11], (Update{3, 1, 1}));

@@ -74,7 +74,7 @@ void set_state(Guest& g, const TableSet& t, GuestAddr object, u32 kind, u32 stat
     o.set_state_index(static_cast<u8>(state));
     o.set_status(static_cast<u8>(kind));
     o.set_update(g.read_u32(t.handlers + 4 * (t.states * kind + state)));
-    o.motion().set_index(index);
+    o.motion().set_facing(index);
     g.call(objects::fn::object_set_motion_params, object, g.read_u32(t.motions + 4 * state) + kMotionRecordSize * index);
     g.call(objects::fn::motion_clear_untargeted_axes, o.motion().vel_addr(0));
     const GuestAddr entry = g.read_u32(t.entries + 4 * state) + StateEntry::kSize * o.motion_word();

@@ -135,7 +135,7 @@ TEST_F(TableObjectTest, SetStateTakesHandlerMotionAndEntryAndRunsTheEntryFunctio
         EXPECT_EQ(object.state_index(), c.state);
         EXPECT_EQ(object.status(), 1);
         EXPECT_EQ(object.update(), handler_for(c.b ? 1 : 0, c.state));
-        EXPECT_EQ(object.motion().index(), c.index);
+        EXPECT_EQ(object.motion().facing(), c.index);
         EXPECT_EQ(motion->calls().back(), std::make_tuple(kObject, motions + kMotionRecordSize * c.index));
         EXPECT_EQ(object.anim_table(), entry);
         EXPECT_EQ(entered.back(), kObject);

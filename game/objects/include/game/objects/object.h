@@ -10,17 +10,17 @@ namespace game::objects {
 // An object's motion block: velocity, the velocity at the start of the frame,
 // a target velocity with per-axis steps, the factors and offsets of the next
 // move, and the move callback (game/objects/motion.h has its routines).
-#define GAME_OBJECTS_MOTION_BLOCK_FIELDS(FIELD, ARRAY)                \
-    ARRAY(vel, f32, 0x00, 3)                                          \
-    ARRAY(vel_before, f32, 0x0C, 3)                                   \
-    ARRAY(vel_target, f32, 0x18, 3)                                   \
-    ARRAY(vel_step, f32, 0x24, 3)                                     \
-    ARRAY(motion_aux, f32, 0x30, 3)                                   \
-    ARRAY(move_scale, f32, 0x3C, 3) /* of the next move only */       \
-    ARRAY(move_add, f32, 0x48, 3)                                     \
-    FIELD(ground_angle, f32, 0x5C)                                    \
-    FIELD(direction_bits, u32, 0x64)                                  \
-    FIELD(index, u32, 0x68) /* a motion row; bit 0 flips on a turn */ \
+#define GAME_OBJECTS_MOTION_BLOCK_FIELDS(FIELD, ARRAY)                                \
+    ARRAY(vel, f32, 0x00, 3)                                                          \
+    ARRAY(vel_before, f32, 0x0C, 3)                                                   \
+    ARRAY(vel_target, f32, 0x18, 3)                                                   \
+    ARRAY(vel_step, f32, 0x24, 3)                                                     \
+    ARRAY(motion_aux, f32, 0x30, 3)                                                   \
+    ARRAY(move_scale, f32, 0x3C, 3) /* of the next move only */                       \
+    ARRAY(move_add, f32, 0x48, 3)                                                     \
+    FIELD(ground_angle, f32, 0x5C)                                                    \
+    FIELD(direction_bits, u32, 0x64)                                                  \
+    FIELD(facing, u32, 0x68) /* bit 0 flips on a turn; the table types' motion row */ \
     FIELD(move, GuestAddr, 0x6C)
 KESTRO_RECORD(MotionBlock, 112, GAME_OBJECTS_MOTION_BLOCK_FIELDS);
 
