@@ -51,13 +51,13 @@ bool passes_upward(Guest& g, GuestAddr obj, u16 tile) {
 }  // namespace
 
 // Turns the object around: velocity and target x change sign, and the
-// motion row, motion and frame words flip their bit 0.
+// facing, motion and frame words flip their bit 0.
 static void object_reverse_direction(Guest& g, GuestAddr obj) {
     const GameObject o = g.view<GameObject>(obj);
     const MotionBlock m = o.motion();
     m.set_vel(0, -m.vel(0));
     m.set_vel_target(0, -m.vel_target(0));
-    m.set_index(m.index() ^ 1u);
+    m.set_facing(m.facing() ^ 1u);
     o.set_frame_index(o.frame_index() ^ 1u);
     o.set_motion_word(o.motion_word() ^ 1u);
 }

@@ -217,8 +217,8 @@ static void object_reflect_velocity(Guest& g, GuestAddr obj, GuestAddr body) {
     const f32 t = g.call(core::fn::normalize_deg_180, 2.0f * a - d);
     m.set_vel(0, s * g.call(core::fn::cos_deg, t));
     m.set_vel(1, -s * g.call(core::fn::sin_deg, t));
-    if (g.read_f32(kFacingSigns + 4u * m.index()) * m.vel(0) < 0.0f) {
-        m.set_index(m.index() ^ 1u);
+    if (g.read_f32(kFacingSigns + 4u * m.facing()) * m.vel(0) < 0.0f) {
+        m.set_facing(m.facing() ^ 1u);
         o.set_frame_index(o.frame_index() ^ 1u);
         o.set_motion_word(o.motion_word() ^ 1u);
     }

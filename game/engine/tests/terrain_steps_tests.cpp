@@ -166,7 +166,7 @@ TEST_F(StepTest, CeilingAndWallResponsesFollowTheMode) {
         record().set_terrain_mode(c.mode);
         obj.set_status(c.status);
         velocity(3.0f, -5.0f);
-        motion().set_index(0);
+        motion().set_facing(0);
         body().set_contact_flags(0);
         for (s32 i = 0; i < 4; ++i) probe(i).set_hit(0);
         pushes = {{0, {1, 0.0f, 2.0f}}, {2, {1, 1.0f, 0.0f}}, {3, {1, -1.0f, 0.0f}}};
@@ -174,7 +174,7 @@ TEST_F(StepTest, CeilingAndWallResponsesFollowTheMode) {
         EXPECT_EQ(motion().vel(1), c.vy);
         respond(fn::probe_wall_response_right, 2);
         EXPECT_EQ(motion().vel(0), c.vx);
-        EXPECT_EQ(motion().index(), c.facing);
+        EXPECT_EQ(motion().facing(), c.facing);
         EXPECT_EQ(body().contact_flags(), engine::kContactCeiling | engine::kContactPushedRight);
         motion().set_vel(0, 3.0f);
         respond(fn::probe_wall_response_left, 3);
@@ -186,13 +186,13 @@ TEST_F(StepTest, CeilingAndWallResponsesFollowTheMode) {
 TEST_F(StepTest, TurningAroundFlipsVelocityTargetAndTheFacingWords) {
     velocity(2.0f, 1.0f);
     motion().set_vel_target(0, -4.0f);
-    motion().set_index(6);
+    motion().set_facing(6);
     obj.set_frame_index(3);
     obj.set_motion_word(0x10);
     fx.call(fn::object_reverse_direction, obj.addr());
     EXPECT_EQ(motion().vel(0), -2.0f);
     EXPECT_EQ(motion().vel_target(0), 4.0f);
-    EXPECT_EQ(motion().index(), 7u);
+    EXPECT_EQ(motion().facing(), 7u);
     EXPECT_EQ(obj.frame_index(), 2u);
     EXPECT_EQ(obj.motion_word(), 0x11u);
 }
@@ -343,11 +343,11 @@ TEST_F(StepTest, ReflectionMirrorsTheMotionAboutTheSurfaceTouched) {
         SCOPED_TRACE(::testing::Message() << std::hex << c.flags << std::dec << " " << c.vx << "," << c.vy);
         body().set_contact_flags(c.flags);
         velocity(c.vx, c.vy);
-        motion().set_index(0);
+        motion().set_facing(0);
         fx.call(fn::object_reflect_velocity, obj.addr(), kBody);
         EXPECT_NEAR(motion().vel(0), c.rx, 1e-4f);
         EXPECT_NEAR(motion().vel(1), c.ry, 1e-4f);
-        EXPECT_EQ(motion().index(), c.facing);
+        EXPECT_EQ(motion().facing(), c.facing);
     }
 }
 
