@@ -256,7 +256,7 @@ static void body_class2_tile_transition(Guest& g, GuestAddr body, GuestAddr obj,
     const bool wide = o.base_width() >= kWideFrom;
     const u32 sound =
         inside != 0 ? (wide ? kSoundEnterWide : kSoundEnterNarrow) : (wide ? kSoundLeaveWide : kSoundLeaveNarrow);
-    g.call(sound::fn::sound_event_dispatch, sound, params);
+    g.call(sound::fn::sound_event_dispatch, static_cast<s32>(sound), params);
     if (inside == 0) return;
     b.set_effect_countdown(kEffectCountdownStart);
     const GuestAddr effects = kind_slot4_record(g);

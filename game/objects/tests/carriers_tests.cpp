@@ -9,12 +9,12 @@
 #include <tuple>
 #include <vector>
 
+#include "collider_fixture.h"
 #include "game/core/angles.h"
 #include "game/engine/collision_bodies.h"
 #include "game/objects/render_records.h"
 #include "game/objects/type_data.h"
 #include "game/objects/walks.h"
-#include "manager_fixture.h"
 
 namespace {
 
@@ -23,30 +23,19 @@ namespace fn = game::objects::fn;
 using engine::CollisionBody;
 using engine::CollisionRecord;
 
-constexpr GuestAddr kBodies = 0x80300000;  // one body and record per object
-constexpr GuestAddr kRecords = 0x80310000;
-constexpr GuestAddr kRenders = 0x80320000;
-constexpr GuestAddr kWorks = 0x80340000;    // work areas, 0x100 apart
-constexpr GuestAddr kContact = 0x80330000;  // a contact record
+constexpr GuestAddr kWorks = 0x80340000;  // work areas, 0x100 apart
 
 using RecordSig = void(GuestAddr);
 constinit game::Callee<0x80410000u, void(GuestAddr, GuestAddr)> landing{};
 constinit game::Callee<0x80410010u, RecordSig> keeping{};
 
-f32 host_sin(f32 d) { return static_cast<f32>(std::sin(static_cast<double>(d) * 3.14159265358979323846 / 180.0)); }
-f32 host_cos(f32 d) { return static_cast<f32>(std::cos(static_cast<double>(d) * 3.14159265358979323846 / 180.0)); }
-
-struct CarrierTest : ::testing::Test, ManagerFixture {
+struct CarrierTest : ::testing::Test, ColliderFixture {
     std::vector<std::string> kept;  // what the keep stand-in saw
     game::testing::Fake<void(GuestAddr, GuestAddr)>& landed = fx.fake(landing);
     GameObject carrier = collider(0, 100.0f, 100.0f);
     GuestAddr player = 0;
 
     CarrierTest() {
-        // The fixture records the collision code; here it runs for real.
-        fx.enter(objects::section0_functions());
-        fx.fake(core::fn::sin_deg).will([](Guest&, f32 a) { return host_sin(a); });
-        fx.fake(core::fn::cos_deg).will([](Guest&, f32 a) { return host_cos(a); });
         fx.fake(fn::object_get_player).will([this](Guest&) { return player; });
         fx.fake(keeping).will([this](Guest& guest, GuestAddr p) {
             kept.push_back(std::to_string(guest.view<ContactRecord>(p).carrier_box_half(0)));
@@ -61,22 +50,13 @@ struct CarrierTest : ::testing::Test, ManagerFixture {
         fx.call(fn::collision_list_add, 2u, carrier.addr());
     }
 
-    CollisionBody body(const GameObject& o) { return g.view<CollisionBody>(o.body()); }
-    CollisionRecord record(const GameObject& o) { return g.view<CollisionRecord>(body(o).record()); }
-    ContactRecord contact() { return g.view<ContactRecord>(kContact); }
     GuestAddr riders() { return manager().collision_lists_addr(3); }
 
     // An object with a body at (x, y): box half sizes (2, 4, 1), scale 1.
     GameObject collider(u32 i, f32 x, f32 y, u32 type = 0x4005) {
-        const GameObject o = object(i, type << 16 | i);
-        const CollisionBody b = g.view<CollisionBody>(kBodies + 32 * i);
-        const CollisionRecord r = g.view<CollisionRecord>(kRecords + 128 * i);
-        o.set_body(b.addr());
-        o.set_render_kind(kRenderKindNone);
+        const GameObject o = with_body(i, type << 16 | i);
+        const CollisionRecord r = record(o);
         o.set_work(kWorks + 0x100 * i);
-        b.set_record(r.addr());
-        r.set_scale(o.scale_addr(0));
-        for (u32 k = 0; k < 3; ++k) o.set_scale(k, 1.0f);
         r.set_box_half(0, 2);
         r.set_box_half(1, 4);
         r.set_box_half(2, 1);
@@ -112,15 +92,6 @@ struct CarrierTest : ::testing::Test, ManagerFixture {
     void land(F& handler, f32 angle = 0.0f) {
         prepare(angle);
         fx.call(handler, kContact, riders());
-    }
-    void mirror(const GameObject& o, bool mirrored) {
-        const u32 i = (o.addr() - kStaticBlocks) / GameObject::kSize;
-        const GuestAddr render = kRenders + 0x60 * i, frames = render + 0x50;
-        o.set_render_kind(0);
-        o.set_render(render);
-        g.view<RenderRecord>(render).set_frames(frames);
-        g.write_u32(frames, mirrored ? 0x21u : 0x20u);
-        o.set_frame_index(0);
     }
 };
 
@@ -511,6 +482,24 @@ TEST_F(PlacementTest, APositionCallbackGetsTheAddressOfTheRidersWorldPosition) {
     EXPECT_EQ(placed.calls(), (std::vector<std::tuple<GuestAddr, GuestAddr, GuestAddr>>{
                                   {carrier.addr(), b.addr(), std::get<2>(placed.calls().at(0))}}));
     EXPECT_EQ(b.pos(0), 40.0f);
+}
+
+// The game copied from address 0 for a type without the element, and called
+// address 0 for a group without a notify handler.
+TEST_F(CarrierTest, MissingElementsAndHandlersLeaveEverythingAsItWas) {
+    fx.fake(fn::type_data_get_first).returns(0u);
+    fx.fake(fn::type_data_get_second).returns(0u);
+    const GameObject o = collider(1, 0.0f, 0.0f);
+    fx.call(fn::collision_record_load_box, o.addr(), body(o).record_addr());
+    fx.call(fn::collision_record_load_carrier_box, o.addr(), body(o).record_addr());
+    EXPECT_EQ(record(o).box_half(1), 4);
+    EXPECT_EQ(record(o).box_source(), 0u);
+    EXPECT_EQ(record(o).carry_data(), 0u);
+    const GameObject r = rider(2, 105.0f, 90.0f);
+    land(fn::carrier_land_box);
+    ASSERT_EQ(r.parent(), carrier.addr());
+    fx.call(fn::rider_notify_carrier_group, r.addr());
+    EXPECT_EQ(r.parent(), carrier.addr());
 }
 
 TEST(CarrierRows, EveryVramIsRegistered) {

@@ -9,10 +9,10 @@
 #include <tuple>
 #include <vector>
 
+#include "collider_fixture.h"
 #include "game/engine/collision_bodies.h"
 #include "game/gameplay2/states.h"
 #include "game/objects/render_records.h"
-#include "manager_fixture.h"
 
 namespace {
 
@@ -20,11 +20,6 @@ using namespace objects_test;
 namespace fn = game::objects::fn;
 using engine::CollisionBody;
 using engine::CollisionRecord;
-
-constexpr GuestAddr kBodies = 0x80300000;  // one body and record per object
-constexpr GuestAddr kRecords = 0x80310000;
-constexpr GuestAddr kRenders = 0x80320000;
-constexpr GuestAddr kContact = 0x80330000;  // a contact record for the box tests
 
 using HandlerSig = void(GuestAddr, GuestAddr, GuestAddr, GuestAddr);
 constinit game::Callee<0x80410000u, HandlerSig> contact_handler{};
@@ -45,12 +40,11 @@ struct Call {
     bool operator==(const Call&) const = default;
 };
 
-struct CollisionPassTest : ::testing::Test, ManagerFixture {
+struct CollisionPassTest : ::testing::Test, ColliderFixture {
     std::vector<Call> calls;
     std::function<void(GuestAddr, GuestAddr)> on_contact;  // runs inside the contact handler
 
     CollisionPassTest() {
-        fx.enter(objects::section0_functions());
         const auto vec = [](Guest& guest, GuestAddr at) {
             return std::vector<f32>{guest.read_f32(at), guest.read_f32(at + 4), guest.read_f32(at + 8)};
         };
@@ -68,18 +62,9 @@ struct CollisionPassTest : ::testing::Test, ManagerFixture {
         });
     }
 
-    CollisionBody body(const GameObject& o) { return g.view<CollisionBody>(o.body()); }
-    CollisionRecord record(const GameObject& o) { return g.view<CollisionRecord>(body(o).record()); }
-
     GameObject collider(u32 i, const Box& b) {
-        const GameObject o = object(i, 0x40050000 + i);
-        const CollisionBody cb = g.view<CollisionBody>(kBodies + 32 * i);
-        const CollisionRecord r = g.view<CollisionRecord>(kRecords + 128 * i);
-        o.set_body(cb.addr());
-        o.set_render_kind(kRenderKindNone);
-        cb.set_record(r.addr());
-        r.set_scale(o.scale_addr(0));
-        r.set_contact_handler(contact_handler.vram);
+        const GameObject o = with_body(i, 0x40050000 + i);
+        record(o).set_contact_handler(contact_handler.vram);
         place(o, b);
         return o;
     }
@@ -97,16 +82,6 @@ struct CollisionPassTest : ::testing::Test, ManagerFixture {
             r.set_box_half(k, halves[k]);
         }
     }
-    // Gives the object a current frame whose mirror bit is `mirrored`.
-    void mirror(const GameObject& o, bool mirrored) {
-        const u32 i = (o.addr() - kStaticBlocks) / GameObject::kSize;
-        const GuestAddr render = kRenders + 0x60 * i, frames = render + 0x50;
-        o.set_render_kind(0);
-        o.set_render(render);
-        g.view<RenderRecord>(render).set_frames(frames);
-        g.write_u32(frames, mirrored ? 0x21u : 0x20u);
-        o.set_frame_index(0);
-    }
     void enter(u32 n, const GameObject& o) {
         fx.call(fn::collision_list_add, n, o.addr());
         record(o).set_in_list(n, 1);
@@ -115,7 +90,6 @@ struct CollisionPassTest : ::testing::Test, ManagerFixture {
         const SlotList l = manager().collision_lists(0);
         fx.call(fn::object_collision_pass, l.entries(), l.count());
     }
-    ContactRecord contact() { return g.view<ContactRecord>(kContact); }
     // The contact record with A's box as the pass fills it and B named.
     void prepare(const GameObject& a, const GameObject& b) {
         const ContactRecord p = contact();
@@ -317,6 +291,21 @@ TEST_F(CollisionPassTest, ATesterThatLeavesDuringAResponseEndsItsScan) {
         EXPECT_EQ(calls.size(), 1u);
         EXPECT_EQ(g.view<CollisionRecord>(kRecords).contact_count(), 8);  // not replaced
     }
+}
+
+// A tester that lost its body while listed is passed over, where the game
+// read the body at address 0; the testers after it still run.
+TEST_F(CollisionPassTest, ATesterWithoutABodyIsPassedOver) {
+    const GameObject lost = collider(0, {0.0f, 0.0f, 0.0f, 0, 0, 0, 5, 5, 5});
+    const GameObject a = collider(1, {0.0f, 0.0f, 0.0f, 0, 0, 0, 5, 5, 5});
+    const GameObject b = collider(2, {0.0f, 0.0f, 0.0f, 0, 0, 0, 5, 5, 5});
+    enter(0, lost);
+    enter(0, a);
+    enter(1, b);
+    lost.set_body(0);
+    run_pass();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].first, a.addr());
 }
 
 TEST_F(CollisionPassTest, APairInBothListsIsHandledFromBothSides) {

@@ -3,7 +3,7 @@
 // behaviour into the engine through it: per-frame functions the object pass
 // calls, two vectors pushed into objects' next move, the light effect's flag,
 // level and shape, and three slots holding at most one object per type.
-// objects::kHookRecord names the current one.
+// objects::var::hook_record names the current one.
 #include "game/entry.h"
 #include "game/record.h"
 
