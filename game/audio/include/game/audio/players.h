@@ -230,7 +230,7 @@ inline constexpr GuestAddr kDefaultEnvelope = 0x80096BF4u;
     X(80010230, 0xD0, seq_player_reset, void(GuestAddr))                  \
     X(80010300, 0xEC, seq_player_alloc_channels, void(s32))               \
     X(800103EC, 0xB8, seq_player_init, void(GuestAddr))                   \
-    X(800104A4, 0x80, seq_players_init, void())
+    X(800104A4, 0x7C, seq_players_init, void())
 GAME_AUDIO_PLAYERS_FUNCTIONS(GAME_DECLARE_FUNCTION)
 
 }  // namespace game::audio
