@@ -10,7 +10,7 @@ DIFFERENTIAL_RUNS ?= 1000000
 JOBS ?= $(shell nproc)
 GENERATOR := -G Ninja
 
-.PHONY: setup configure build run test asan tsan bench fuzz clean
+.PHONY: setup configure build run test asan tsan bench fuzz clang-check build-report clean
 
 setup:
 	bash scripts/setup.sh
@@ -45,6 +45,15 @@ fuzz: setup
 	  -DCMAKE_CXX_COMPILER=clang++ -DVELMORAN_FUZZ=ON -DVELMORAN_TESTS=OFF -DVELMORAN_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 	DIFFERENTIAL_RUNS=$(DIFFERENTIAL_RUNS) bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# The sources the fuzz targets are built from, compiled with clang for its
+# warnings only (errors in the fuzz build), with the flags of $(BUILD).
+clang-check: configure
+	python3 cmake/scripts/clang_syntax_check.py $(BUILD) $(JOBS)
+
+# Where the last build of $(BUILD) spent its time, per folder and per step.
+build-report:
+	bash scripts/build_report.sh $(BUILD)
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target bench

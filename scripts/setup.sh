@@ -7,6 +7,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config
+  # a faster linker, taken when installed (cmake/BuildSpeed.cmake)
+  mold
   # tests and benchmarks; clang and its sanitizer and libFuzzer runtimes for `make fuzz`
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # runtime libraries

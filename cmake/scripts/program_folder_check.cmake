@@ -1,7 +1,8 @@
 # Tells whether running the program left anything beside its executable.
 #   cmake -DFOLDER=<executable folder> -DLISTING=<file> -DMODE=record|compare -P program_folder_check.cmake
 # "record" writes the names found in FOLDER to LISTING; "compare" fails when a
-# name appeared since, then removes LISTING.
+# name appeared since. The listing stays, so that a comparison can run again
+# (`ctest --repeat`) against the same record.
 cmake_minimum_required(VERSION 3.25)
 file(GLOB entries RELATIVE "${FOLDER}" "${FOLDER}/*")
 list(SORT entries)
@@ -12,7 +13,6 @@ elseif(MODE STREQUAL "compare")
     message(FATAL_ERROR "no listing of ${FOLDER} was recorded before the tests")
   endif()
   file(READ "${LISTING}" before)
-  file(REMOVE "${LISTING}")
   set(appeared "")
   foreach(entry IN LISTS entries)
     if(NOT entry IN_LIST before)

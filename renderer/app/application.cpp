@@ -29,7 +29,6 @@ RenderHooks& render_hooks() {
 constexpr uint32_t kD3D12 = static_cast<uint32_t>(UserConfiguration::GraphicsAPI::D3D12);
 constexpr uint32_t kVulkan = static_cast<uint32_t>(UserConfiguration::GraphicsAPI::Vulkan);
 constexpr uint32_t kMetal = static_cast<uint32_t>(UserConfiguration::GraphicsAPI::Metal);
-constexpr uint32_t kAutomatic = static_cast<uint32_t>(UserConfiguration::GraphicsAPI::Automatic);
 
 constexpr uint32_t kSdlKeyDown = 0x300;
 constexpr uint32_t kWindowMessageKeyDown = 0x0100;

@@ -12,7 +12,7 @@ uint64_t uploadCapacity(uint64_t need) {
     return (grown + 255) / 256 * 256;
 }
 
-BufferUploader::BufferUploader(vorne::RenderDevice* device) : device_(device) {
+BufferUploader::BufferUploader(vorne::RenderDevice*) {
     // Set before the thread exists, so that a destructor running before the
     // thread gets going cannot be undone by it.
     running_ = true;

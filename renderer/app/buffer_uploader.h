@@ -79,7 +79,6 @@ private:
     std::mutex idleMutex_;
     std::condition_variable workCondition_;
     std::condition_variable idleCondition_;
-    vorne::RenderDevice* device_;
     std::vector<BufferUpload> pending_;
 };
 

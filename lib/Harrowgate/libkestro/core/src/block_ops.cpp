@@ -70,9 +70,12 @@ __attribute__((target("avx2"))) u32 straddle_down_avx2(const Straddle& s, u32* o
 
 // The same with sixteen words a block, where the processor has AVX-512: the
 // host's memmove moves 64 bytes a store there too. (GCC 12 warns about the
-// undefined vector its own shift intrinsics start from.)
+// undefined vector its own shift intrinsics start from; clang has no such
+// warning.)
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 __attribute__((target("avx512f"), always_inline)) inline void straddle_sixteen_avx512(__m128i left, __m128i right, u32* out,
                                                                                       const u32* in, u32 i) {
     const __m512i high = _mm512_loadu_si512(in + i);
@@ -97,7 +100,9 @@ __attribute__((target("avx512f"))) u32 straddle_down_avx512(const Straddle& s, u
     for (; i >= 16; i -= 16) straddle_sixteen_avx512(left, right, out, in, i - 16);
     return i;
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 // Read once; the feature probe must be initialised first when this runs among
 // the static constructors.

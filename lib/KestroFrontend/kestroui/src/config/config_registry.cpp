@@ -1,5 +1,6 @@
 #include "kestroui/config/config_registry.h"
 
+#include <atomic>
 #include <deque>
 #include <stdexcept>
 #include <unordered_map>
@@ -25,13 +26,16 @@ std::unordered_map<std::string, OptionButton> g_option_buttons;
 LoadControlsCallback g_load_controls = nullptr;
 bool g_loaded = false;
 // Built with the settings modal; null until then. The modal goes with its
-// context when the UI is taken down.
-TabbedModal* g_modal = nullptr;
+// context when the UI is taken down. The display thread builds it while the
+// main thread asks whether it exists (for the mod menu's updates): the context
+// is written first, then the modal is published, so a thread that sees the
+// modal sees its context too.
+std::atomic<TabbedModal*> g_modal{nullptr};
 ContextId g_modal_context;
 
 TabbedModal& modal_or_throw() {
     if (!has_modal()) throw std::runtime_error("Config modal has not been initialized.");
-    return *g_modal;
+    return *g_modal.load(std::memory_order_acquire);
 }
 
 void close_modal() { modal_or_throw().close(); }
@@ -146,9 +150,9 @@ void init_modal() {
     if (!g_loaded) throw std::runtime_error("Configurations have not been loaded. Call kestroui::config::finalize() first.");
     if (has_modal()) throw std::runtime_error("Config modal has already been initialized.");
     TabbedModal* modal = create_config_modal_context(ModalType::Default);
-    g_modal = modal;
     const ContextId context = modal->get_context();
     g_modal_context = context;
+    g_modal.store(modal, std::memory_order_release);
     context.open();
     for (const TabEntry& tab : g_tabs) modal->add_tab(tab.name, tab.id, tab.create_contents, tab.can_close, tab.on_close);
     modal->set_selected_tab_index(0);
@@ -179,14 +183,14 @@ void open_modal() {
 
 ContextId get_modal_context_id() { return modal_or_throw().get_context(); }
 
-bool has_modal() { return g_modal != nullptr && g_modal_context.exists(); }
+bool has_modal() { return g_modal.load(std::memory_order_acquire) != nullptr && g_modal_context.exists(); }
 
 TabbedModal& get_modal() { return modal_or_throw(); }
 
 void set_tab(const std::string& tab_id) {
     if (!has_modal()) throw std::runtime_error("No tab with ID '" + tab_id + "' has been added to the config modal.");
     InModalContext in_modal;
-    g_modal->set_selected_tab(tab_id);
+    modal_or_throw().set_selected_tab(tab_id);
 }
 
 }  // namespace kestroui::config

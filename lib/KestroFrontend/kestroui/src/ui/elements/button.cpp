@@ -36,8 +36,7 @@ Button::Button(ResourceId id, Element* parent, const std::string& text, ButtonSt
               event_bit(EventType::Click) | event_bit(EventType::Focus) | event_bit(EventType::Hover) |
                   event_bit(EventType::Enable),
               "button", false),
-      style_(style),
-      size_(size) {
+      style_(style) {
     enable_focus();
     set_display(Display::Flex);
     set_position(Position::Relative);

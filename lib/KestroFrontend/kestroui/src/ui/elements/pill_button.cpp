@@ -13,8 +13,7 @@ PillButton::PillButton(ResourceId id, Element* parent, const std::string& text, 
               event_bit(EventType::Click) | event_bit(EventType::Focus) | event_bit(EventType::Hover) |
                   event_bit(EventType::Enable),
               "button", false),
-      button_style_(style),
-      size_(size) {
+      button_style_(style) {
     constexpr float b = theme::border::width;
     const float height = static_cast<float>(size) - 2 * b;
     enable_focus();

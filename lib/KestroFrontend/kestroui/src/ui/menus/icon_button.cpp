@@ -25,8 +25,7 @@ int theme_alpha(theme::Color color) { return theme::get_color(color).a; }
 IconButton::IconButton(ResourceId id, Element* parent, const std::string& svg_source, ButtonStyle style, int size)
     : Element(id, parent, bit(EventType::Click) | bit(EventType::Focus) | bit(EventType::Hover) | bit(EventType::Enable),
               "button", false),
-      style_(style),
-      size_(size) {
+      style_(style) {
     enable_focus();
     set_display(Display::Flex);
     set_position(Position::Relative);

@@ -33,7 +33,7 @@ ModalOverlay::ModalOverlay(ResourceId id, Element* parent)
 }
 
 Modal::Modal(ResourceId id, Document* parent, ContextId context, ModalType type)
-    : Element(id, parent, bit(EventType::MenuAction), "div", false), modal_type_(type), context_(context) {
+    : Element(id, parent, bit(EventType::MenuAction), "div", false), context_(context) {
     set_display(Display::None);
     set_position(Position::Absolute);
     set_inset(0, Unit::Dp);

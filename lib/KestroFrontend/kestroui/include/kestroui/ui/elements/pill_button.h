@@ -31,7 +31,6 @@ private:
     void dim_icon(bool bright);
 
     ButtonStyle button_style_;
-    int size_;
     Style hover_style_{ResourceId{}};
     Style focus_style_{ResourceId{}};
     Style disabled_style_{ResourceId{}};

@@ -25,7 +25,6 @@ protected:
 
 private:
     ButtonStyle style_;
-    int size_;
     Style hover_style_{ResourceId{}};
     Style focus_style_{ResourceId{}};
     Style disabled_style_{ResourceId{}};

@@ -89,7 +89,6 @@ private:
     ModalOverlay* overlay_ = nullptr;
     Element* body_ = nullptr;
     Element* prompt_bar_ = nullptr;
-    ModalType modal_type_;
     std::function<void()> on_close_;
     std::unordered_map<std::uint32_t, ActionEntry> menu_actions_;
     int prompt_device_ = 2;
