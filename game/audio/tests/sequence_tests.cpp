@@ -511,3 +511,213 @@ TEST_F(SequenceTest, ALayerWithoutANoteKeepsItsPropertiesFlag) {
 }
 
 }  // namespace
+
+// --- the sequence script ---
+
+struct SequenceScriptTest : SequenceTest {
+    // One player step over the script at kSeq (its 0xFE waits one step).
+    SequencePlayer step(std::initializer_list<u8> script) {
+        const SequencePlayer p = play(0, 0, script);
+        w.fx.call(fn::seq_player_run_script, p.addr());
+        return p;
+    }
+    u32 after(const SequencePlayer& p) const { return p.script().pc() - kSeq; }
+};
+
+TEST_F(SequenceScriptTest, ValueCommandsAndVariablesFollowTheirBytes) {
+    struct Case {
+        std::initializer_list<u8> script;
+        s8 value;
+        std::vector<s8> variables;  // 0..3 after the step
+        u32 after;
+    };
+    const Case cases[] = {
+        {{0xC0, 0xCC, 0x05, 0xFE}, 5, {7, 9, 11, 0}, 4},      // 0xC0 is one byte that does nothing
+        {{0x82, 0xFE}, 11, {7, 9, 11, 0}, 2},                  // variable 2 is kept
+        {{0x81, 0xFE}, 9, {7, -1, 11, 0}, 2},                  // variable 1 is read once
+        {{0x80, 0x73, 0xFE}, 7, {-1, 9, 11, 7}, 3},            // and variable 0 too
+        {{0xCC, 0x0A, 0x52, 0xFE}, -1, {7, 9, 11, 0}, 4},      // 10 - 11
+        {{0xCC, 0x0F, 0xC8, 0x03, 0xC9, 0x06, 0xFE}, 4, {7, 9, 11, 0}, 7},
+        {{0xC1, 0xCA, 0xD8, 0xE0, 0xEF, 0xFE}, 0, {7, 9, 11, 0}, 6},  // unlisted single commands take no operand
+        {{0x10, 0x2F, 0x35, 0x6A, 0xFE}, 0, {7, 9, 11, 0}, 5},        // nor do these numbered ones
+    };
+    for (const Case& c : cases) {
+        const SequencePlayer p = player();
+        p.script().set_value(0);
+        for (u32 i = 0; i < kScriptVariables; ++i) p.set_variable(i, 0);
+        p.set_variable(0, 7);
+        p.set_variable(1, 9);
+        p.set_variable(2, 11);
+        step(c.script);
+        EXPECT_EQ(p.script().value(), c.value) << ::testing::PrintToString(std::vector<u8>(c.script));
+        EXPECT_EQ((std::vector<s8>{p.variable(0), p.variable(1), p.variable(2), p.variable(3)}), c.variables)
+            << ::testing::PrintToString(std::vector<u8>(c.script));
+        EXPECT_EQ(after(p), c.after);
+        EXPECT_EQ(p.delay(), 1u);
+    }
+}
+
+TEST_F(SequenceScriptTest, TempoAndTranspositionCommands) {
+    struct Case {
+        std::initializer_list<u8> script;
+        u16 divisor;
+        u16 tempo;
+        s16 tempo_change;
+        s16 transposition;
+    };
+    const Case cases[] = {
+        {{0xDD, 0x00, 0xFE}, 20000, 1, 0, 0},
+        {{0xDD, 0xFF, 0xFE}, 20000, 12240, 0, 0},
+        {{0xDD, 0xFF, 0xFE}, 1000, 1000, 0, 0},
+        {{0xDD, 0x02, 0xDC, 0xFE, 0xFE}, 20000, 96, -96, 0},
+        {{0xDF, 0x05, 0xDE, 0xFE, 0xFE}, 20000, 0, 0, 3},
+    };
+    for (const Case& c : cases) {
+        g.set(var::tempo_divisor, c.divisor);
+        const SequencePlayer p = player();
+        p.set_tempo_change(0);
+        p.set_transposition(0);
+        step(c.script);
+        if (c.tempo != 0) {
+            EXPECT_EQ(p.tempo(), c.tempo);
+        }
+        EXPECT_EQ(p.tempo_change(), c.tempo_change);
+        EXPECT_EQ(p.transposition(), c.transposition);
+    }
+}
+
+TEST_F(SequenceScriptTest, RandomValueTakesTheWordShiftedRightByTwo) {
+    g.set(var::random_value, 0x12345678u);
+    EXPECT_EQ(step({0xCE, 0x00, 0xFE}).script().value(), static_cast<s8>(0x9E));
+    EXPECT_EQ(step({0xCE, 0x01, 0xFE}).script().value(), 0);
+    EXPECT_EQ(step({0xCE, 0x07, 0xFE}).script().value(), static_cast<s8>((0x12345678u >> 2) % 7));
+}
+
+TEST_F(SequenceScriptTest, TheDynamicCallFollowsTheValueUnlessItIsUnsetOrTheStackIsFull) {
+    w.fx.plant_bytes(kSeq + 0x40, {0x00, 0x30, 0x00, 0x50});
+    w.fx.plant_bytes(kSeq + 0x50, {0xFE});
+    const auto call_with = [&](u8 value, u8 depth) {
+        const SequencePlayer p = player();
+        p.set_flags(kPlayerEnabled);
+        p.script().set_depth(depth);
+        p.script().set_return_stack(0, 0);
+        return step({0xCC, value, 0xCD, 0x00, 0x40, 0xFE});
+    };
+    SequencePlayer p = call_with(0x01, 0);
+    EXPECT_EQ(after(p), 0x51u);
+    EXPECT_EQ(p.script().depth(), 1u);
+    EXPECT_EQ(p.script().return_stack(0), kSeq + 5);
+    p = call_with(0xFF, 0);
+    EXPECT_EQ(after(p), 6u);
+    EXPECT_EQ(p.script().depth(), 0u);
+    p = call_with(0x01, 3);
+    EXPECT_EQ(after(p), 6u) << "the last level is kept free";
+    EXPECT_EQ(p.script().depth(), 3u);
+    p = call_with(0x01, 4);
+    EXPECT_EQ(p.flags() & kPlayerEnabled, 0) << "a fifth level ends the script";
+    EXPECT_EQ(p.script().depth(), 4u);
+}
+
+TEST_F(SequenceScriptTest, VariablesEightToFifteenReadUnsetAndWriteNothing) {
+    const SequencePlayer p = player();
+    const GuestAddr past = p.variable_addr(kScriptVariables);
+    for (u32 i = 0; i < 12; ++i) g.write_u8(past + i, static_cast<u8>(0xA0 + i));
+    const auto neighbours = [&] {
+        std::vector<u8> bytes;
+        for (u32 i = 0; i < 12; ++i) bytes.push_back(g.read_u8(past + i));
+        return bytes;
+    };
+    const std::vector<u8> before = neighbours();
+    std::vector<std::string> loads;
+    w.fx.fake(fn::audio_slow_load_sequence).will([&](Guest&, u32 s, GuestAddr buffer, GuestAddr done) -> s32 {
+        loads.push_back(hex(s) + " " + hex(buffer) + " " + hex(done));
+        return 0;
+    });
+    step({0xCC, 0x55, 0x78, 0x7F, 0x88, 0xB8, 0x03, 0x01, 0x00, 0xBF, 0x04, 0x02, 0x00, 0xFE});
+    EXPECT_EQ(neighbours(), before);
+    EXPECT_EQ(p.script().value(), -1);
+    EXPECT_EQ(after(p), 14u) << "the slow loads' operands are consumed";
+    EXPECT_TRUE(loads.empty());
+    step({0xCC, 0x04, 0x5C, 0xFE});
+    EXPECT_EQ(p.script().value(), 5) << "an unset variable subtracts -1";
+    step({0xB2, 0x03, 0x01, 0x00, 0xFE});
+    EXPECT_EQ(loads, (std::vector<std::string>{hex(3) + " " + hex(kSeq + 0x100) + " " + hex(p.variable_addr(2))}));
+}
+
+TEST_F(SequenceScriptTest, FadeSetUpAndFadeToAVolume) {
+    const SequencePlayer p = player();
+    // After a reset the fade waits for the volume command, which fades in from silence.
+    w.fx.call(fn::seq_player_reset, p.addr());
+    EXPECT_EQ(p.fade_state(), kFadeInWaiting);
+    p.set_fade_volume(0.5f);
+    step({0xDA, 0x01, 0x00, 0x0A, 0xDB, 0x7F, 0xFE});
+    EXPECT_EQ(p.fade_state(), kFadeNone);
+    EXPECT_EQ(p.fade_time(), 10u);
+    EXPECT_EQ(p.fade_timer(), 10u);
+    EXPECT_FLOAT_EQ(p.fade_volume(), 0.0f);
+    EXPECT_FLOAT_EQ(p.fade_step(), 0.1f);
+
+    w.fx.call(fn::seq_player_reset, p.addr());
+    p.set_fade_time(0);
+    step({0xDB, 0x3F, 0xFE});
+    EXPECT_EQ(p.fade_timer(), 0u);
+    EXPECT_FLOAT_EQ(p.fade_volume(), 63.0f / 127.0f) << "no stored time: at once";
+
+    p.set_fade_volume(1.0f);
+    step({0xDA, 0x02, 0x00, 0x04, 0xDA, 0x00, 0x00, 0x09, 0xDB, 0x10, 0xFE});
+    EXPECT_EQ(p.fade_state(), kFadeOutStop);
+    EXPECT_EQ(p.fade_timer(), 4u);
+    EXPECT_FLOAT_EQ(p.fade_step(), -0.25f);
+    EXPECT_EQ(p.fade_time(), 0u) << "a fade-out keeps its course";
+
+    p.set_fade_state(kFadeNone);
+    step({0xDA, 0x02, 0x00, 0x00, 0xDA, 0x03, 0x00, 0x05, 0xFE});
+    EXPECT_EQ(p.fade_state(), kFadeOutStop);
+    EXPECT_EQ(p.fade_timer(), 0u);
+    EXPECT_EQ(p.fade_step(), 0.0f);
+    w.fx.call(fn::seq_player_sound_update, p.addr());
+    EXPECT_NE(p.flags() & kPlayerEnabled, 0) << "a fade-out with no time stops nothing";
+}
+
+TEST_F(SequenceScriptTest, PlayerSettingsChannelsAndPools) {
+    w.fx.plant_bytes(kSeq + 0x60, {0xFE});
+    std::vector<std::string> calls;
+    w.fx.fake(fn::audio_note_pool_release).will([&](Guest&, GuestAddr pool) { calls.push_back("release " + hex(pool)); });
+    w.fx.fake(fn::audio_note_pool_fill).will([&](Guest&, GuestAddr pool, s32 n) { calls.push_back("fill " + hex(pool) + " " + std::to_string(n)); });
+    const SequencePlayer p = step({0xD0, 0x02, 0xD1, 0x00, 0x10, 0xD2, 0x00, 0x20, 0xD3, 0x44, 0xD5, 0x81, 0xD9, 0x40,
+                                   0xD6, 0x12, 0x34, 0xC5, 0xFF, 0xFE, 0xCC, 0x21, 0xC7, 0x03, 0x00, 0x70, 0x91, 0x00, 0x60,
+                                   0xA2, 0x00, 0x03, 0xF0, 0xF1, 0x06, 0xFE});
+    EXPECT_EQ(p.allocation_policy(), 2u);
+    EXPECT_EQ(p.gate_table(), kSeq + 0x10);
+    EXPECT_EQ(p.velocity_table(), kSeq + 0x20);
+    EXPECT_EQ(p.mute_behaviour(), 0x44u);
+    EXPECT_FLOAT_EQ(p.mute_volume_scale(), -127.0f / 127.0f);
+    EXPECT_FLOAT_EQ(p.volume(), 64.0f / 127.0f);
+    EXPECT_EQ(static_cast<s32>(p.script_counter()), -2);
+    EXPECT_EQ(g.read_u8(kSeq + 0x70), 0x24u);
+    // The started channels ran their first step, a wait, after the player's.
+    EXPECT_EQ(channel(0, 1).script().pc(), kSeq + 0x61);
+    EXPECT_EQ(channel(0, 2).script().pc(), kSeq + 35 + 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"release " + hex(p.note_pool_addr()), "release " + hex(p.note_pool_addr()),
+                                               "fill " + hex(p.note_pool_addr()) + " 6"}));
+    // Channel 1 runs; 0x01 says so, 0x40+n stops it and 0x0n sees that.
+    step({0x01, 0x70, 0x41, 0x01, 0x71, 0xD4, 0xFE});
+    EXPECT_EQ(p.variable(0), 0);
+    EXPECT_EQ(p.variable(1), 1);
+    EXPECT_NE(p.flags() & kPlayerMuted, 0);
+}
+
+TEST_F(SequenceScriptTest, StoppingTheScriptSkipsTheChannelsUntilAReset) {
+    std::vector<GuestAddr> channels;
+    w.fx.fake(fn::seq_channel_run_script).will([&](Guest&, GuestAddr c) { channels.push_back(c); });
+    SequencePlayer p = step({0x90, 0x00, 0x10, 0xFE, 0xC6, 0xFE});
+    EXPECT_EQ(channels.size(), 1u);
+    p.set_delay(0);
+    w.fx.call(fn::seq_player_run_script, p.addr());
+    EXPECT_NE(p.flags() & kPlayerScriptStopped, 0);
+    EXPECT_NE(p.flags() & kPlayerEnabled, 0);
+    EXPECT_EQ(after(p), 5u);
+    w.fx.call(fn::seq_player_run_script, p.addr());
+    EXPECT_EQ(channels.size(), 1u) << "a stopped player runs no channels";
+    EXPECT_EQ(after(p), 5u);
+}
