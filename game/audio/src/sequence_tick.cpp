@@ -2,6 +2,7 @@
 // the player's tempo pacing its own script.
 #include "game/audio/sequence_tick.h"
 
+#include "game/audio/channel_script.h"
 #include "game/audio/driver.h"
 #include "game/audio/fades.h"
 #include "game/audio/layers.h"
@@ -13,19 +14,6 @@
 namespace game::audio {
 
 namespace {
-
-// Runs a script until a command ends the step: v0 of the flow control that
-// ended it (a delay, or -1 when the script has ended). Only the flow-control
-// commands act here; every other command byte is passed over.
-s32 run_script(Guest& g, GuestAddr player, GuestAddr state) {
-    for (;;) {
-        const u32 command = g.call(fn::seq_script_read_u8, state);
-        if (command < kFirstFlowCommand) continue;
-        const u32 operand = g.call(fn::seq_script_read_flow_operand, state, command);
-        const s32 result = g.call(fn::seq_script_flow_control, player, state, command, operand);
-        if (result != 0) return result;
-    }
-}
 
 constexpr s32 kScriptEnded = -1;
 // The sequence level's 0xC6: the player's step ends before its channels run.
@@ -238,26 +226,6 @@ static void seq_layer_tick(Guest& g, GuestAddr layer) {
         g.call(fn::audio_note_release, layer);
 }
 GAME_ENTRY(8000DD40, seq_layer_tick)
-
-static void seq_channel_run_script(Guest& g, GuestAddr channel) {
-    const SequenceChannel c = g.view<SequenceChannel>(channel);
-    if ((c.flags() & kChannelScriptStopped) == 0) {
-        const SequencePlayer p = g.view<SequencePlayer>(c.player());
-        if ((p.flags() & kPlayerMuted) != 0 && (c.mute_behaviour() & kMuteFreezes) != 0) return;
-        if (c.delay() > 1) {
-            c.set_delay(static_cast<u16>(c.delay() - 1));
-        } else {
-            const s32 result = run_script(g, p.addr(), c.script_addr());
-            if (result == -1) g.call(fn::seq_channel_disable, channel);
-            else c.set_delay(static_cast<u16>(result));
-        }
-    }
-    for (u32 slot = 0; slot < kLayersPerChannel; ++slot) {
-        const GuestAddr layer = c.layer(slot);
-        if (layer != 0) g.call(fn::seq_layer_tick, layer);
-    }
-}
-GAME_ENTRY(8000ED6C, seq_channel_run_script)
 
 static void seq_player_run_script(Guest& g, GuestAddr player) {
     const SequencePlayer p = g.view<SequencePlayer>(player);

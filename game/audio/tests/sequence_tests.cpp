@@ -5,13 +5,16 @@
 
 #include "audio_world.h"
 #include "game/audio/caches.h"
+#include "game/audio/channel_script.h"
 #include "game/audio/driver.h"
 #include "game/audio/fades.h"
+#include "game/audio/instruments.h"
 #include "game/audio/layers.h"
 #include "game/audio/notes.h"
 #include "game/audio/players.h"
 #include "game/audio/scripts.h"
 #include "game/audio/sequence_tick.h"
+#include "game/audio/slow_loads.h"
 #include "game/audio/synthesis.h"
 
 namespace {
@@ -720,4 +723,222 @@ TEST_F(SequenceScriptTest, StoppingTheScriptSkipsTheChannelsUntilAReset) {
     w.fx.call(fn::seq_player_run_script, p.addr());
     EXPECT_EQ(channels.size(), 1u) << "a stopped player runs no channels";
     EXPECT_EQ(after(p), 5u);
+}
+
+// --- the channel script ---
+
+struct ChannelScriptTest : SequenceTest {
+    SequencePlayer p = play(0, 0, {0xFE});
+    SequenceChannel c = channel(0, 0);
+
+    ChannelScriptTest() {
+        // The operand kinds of the channel level's commands as the game's data has them.
+        const std::pair<u8, u8> kinds[] = {
+            {0xB0, 0x81}, {0xB2, 0x81}, {0xB3, 0x01}, {0xB7, 0x81}, {0xB8, 0x81}, {0xB9, 0x01}, {0xBA, 0x01},
+            {0xBB, 0x42}, {0xBC, 0x81}, {0xBD, 0x01}, {0xC1, 0x01}, {0xC2, 0x81}, {0xC6, 0x01}, {0xC7, 0x42},
+            {0xC8, 0x01}, {0xC9, 0x01}, {0xCA, 0x01}, {0xCB, 0x81}, {0xCC, 0x01}, {0xCD, 0x01}, {0xCE, 0x81},
+            {0xCF, 0x81}, {0xD0, 0x01}, {0xD1, 0x01}, {0xD2, 0x01}, {0xD3, 0x01}, {0xD4, 0x01}, {0xD7, 0x01},
+            {0xD8, 0x01}, {0xD9, 0x01}, {0xDA, 0x81}, {0xDB, 0x01}, {0xDC, 0x01}, {0xDD, 0x01}, {0xDE, 0x81},
+            {0xDF, 0x01}, {0xE0, 0x01}, {0xE1, 0x03}, {0xE2, 0x03}, {0xE3, 0x01}, {0xE5, 0x01}, {0xE6, 0x01},
+            {0xE7, 0x81}, {0xE8, 0x03}, {0xE9, 0x01}, {0xEB, 0x02}, {0xED, 0x01}, {0xEE, 0x01}, {0xF1, 0x01}};
+        for (const auto& [command, kind] : kinds) g.write_u8(kOperandKinds + command, kind);
+        w.fx.fake(fn::seq_layer_tick).will([](Guest&, GuestAddr) {});  // the layers' scripts are not under test
+    }
+    // Starts channel 0 on the script at kSeq + 0x100 and runs one step of it.
+    SequenceChannel run(std::initializer_list<u8> script, s8 value = 0) {
+        w.fx.plant_bytes(kSeq + 0x100, script);
+        w.fx.call(fn::seq_channel_start, p.addr(), 0u, kSeq + 0x100);
+        c.script().set_value(value);
+        step();
+        return c;
+    }
+    void step() { w.fx.call(fn::seq_channel_run_script, c.addr()); }
+    u32 after() const { return c.script().pc() - (kSeq + 0x100); }
+};
+
+TEST_F(ChannelScriptTest, ADelayHandsOverToTheLayersForItsUpdates) {
+    run({0x05, 0xCC, 0x09, 0x00, 0xCC, 0x0A, 0x01, 0xCC, 0x0B, 0xFE});
+    EXPECT_EQ(c.delay(), 5u);
+    EXPECT_EQ(after(), 1u);
+    for (int i = 0; i < 4; ++i) step();
+    EXPECT_EQ(after(), 1u) << "four updates wait";
+    step();
+    EXPECT_EQ(c.script().value(), 9);
+    EXPECT_EQ(after(), 4u);
+    step();
+    EXPECT_EQ(c.script().value(), 10) << "0x00 resumes on the next update";
+    step();
+    EXPECT_EQ(c.script().value(), 11) << "and 0x01 too";
+}
+
+TEST_F(ChannelScriptTest, LayerSlotsStartReportAndFree) {
+    w.fx.plant_bytes(kSeq + 0x40, {0x00, 0x50, 0x00, 0x60});
+    run({0x78, 0x00, 0x02, 0x89, 0x00, 0x30, 0x80, 0x71, 0x82, 0x72, 0x91, 0x81, 0x73,
+         0xC2, 0x00, 0x40, 0xCC, 0x01, 0x9C, 0xCC, 0xFF, 0x9D, 0x7E, 0x00, 0x00, 0x86, 0x74, 0xFE});
+    const SequenceLayer l0 = g.view<SequenceLayer>(c.layer(0));
+    ASSERT_NE(c.layer(0), 0u);
+    EXPECT_EQ(l0.script().pc(), kSeq + 0x100 + 3 + 2);
+    EXPECT_EQ(c.variable(1), 0) << "a playing layer";
+    EXPECT_EQ(c.variable(2), -1) << "an empty slot";
+    EXPECT_EQ(c.variable(3), -1) << "slot 1 was freed";
+    EXPECT_EQ(g.view<SequenceLayer>(c.layer(4)).script().pc(), kSeq + 0x60);
+    EXPECT_EQ(c.layer(5), 0u) << "value -1 starts no layer";
+    EXPECT_EQ(c.variable(4), -1) << "slots 6 and 7 hold none";
+    EXPECT_EQ(c.delay(), 1u);
+    // A finished layer reads 1; with no free layer the slot stays empty and the script goes on.
+    l0.set_flags(l0.flags() | kLayerFinished);
+    while (w.fx.call(fn::audio_list_pop_back, kFreeLayerList) != 0) {
+    }
+    w.fx.plant_bytes(kSeq + 0x100, {0x80, 0x70, 0x7D, 0x00, 0x00, 0xCC, 0x05, 0xFE});
+    c.script().set_pc(kSeq + 0x100);
+    c.set_delay(0);
+    step();
+    EXPECT_EQ(c.variable(0), 1);
+    EXPECT_EQ(c.layer(5), 0u);
+    EXPECT_EQ(c.script().value(), 5);
+}
+
+TEST_F(ChannelScriptTest, DynamicTableCommandsDoNothingWithAnUnsetValue) {
+    w.fx.plant_bytes(kSeq + 0x40, {0x00, 0x50, 0x00, 0x60});
+    w.fx.plant_bytes(kSeq + 0x60, {0xFE});
+    run({0xC2, 0x00, 0x40, 0xC5, 0xE4, 0x98, 0xFE}, -1);
+    EXPECT_EQ(c.dynamic_table(), kSeq + 0x40);
+    EXPECT_EQ(c.script().depth(), 0u);
+    EXPECT_EQ(c.layer(0), 0u);
+    EXPECT_EQ(after(), 7u);
+    // With value 1, 0xE4 calls at depth 3 too, but a fifth level ends the script.
+    w.fx.plant_bytes(kSeq + 0x100, {0xC2, 0x00, 0x40, 0xE4});
+    for (const u8 depth : {u8{3}, u8{4}}) {
+        w.fx.call(fn::seq_channel_start, p.addr(), 0u, kSeq + 0x100);
+        c.script().set_value(1);
+        c.script().set_depth(depth);
+        step();
+        if (depth == 3) {
+            EXPECT_EQ(c.script().depth(), 4u);
+            EXPECT_EQ(c.script().return_stack(3), kSeq + 0x104);
+            EXPECT_EQ(c.script().pc(), kSeq + 0x61);
+        } else {
+            EXPECT_EQ(c.flags() & kChannelEnabled, 0);
+        }
+    }
+    run({0xC2, 0x00, 0x40, 0xC5, 0xFE}, 1);
+    EXPECT_EQ(c.dynamic_table(), kSeq + 0x60);
+}
+
+TEST_F(ChannelScriptTest, InstrumentsDrumsAndTones) {
+    constexpr GuestAddr kInstrument = 0x80320000u;
+    g.write_u8(kInstrument + 3, 0x21);
+    g.write_u32(kInstrument + 4, 0x80320100u);
+    w.fx.fake(fn::audio_instrument_get).will([&](Guest&, u32, u32 i) -> GuestAddr { return i == 4 ? kInstrument : 0; });
+    struct Case {
+        u8 byte;
+        s16 instrument_or_tone;
+        GuestAddr instrument;
+        bool has_instrument;
+    };
+    const Case cases[] = {{0x7F, 0, 1, true}, {0x80, 0x80, 0, true}, {0x04, 5, kInstrument, true}, {0x05, 0, 0, false}};
+    for (const Case& k : cases) {
+        c.set_instrument(0x1234);
+        run({0xC1, k.byte, 0xFE});
+        EXPECT_EQ(c.instrument_or_tone(), k.instrument_or_tone) << int{k.byte};
+        EXPECT_EQ(c.instrument(), k.byte == 0x05 ? 0u : k.instrument) << int{k.byte};
+        EXPECT_EQ((c.flags() & kChannelHasInstrument) != 0, k.has_instrument) << int{k.byte};
+    }
+    run({0xC1, 0x04, 0xFE});
+    EXPECT_EQ(c.adsr().envelope(), 0x80320100u);
+    EXPECT_EQ(c.adsr().release_rate(), 0x21u);
+}
+
+TEST_F(ChannelScriptTest, BendVolumeAndPanCommands) {
+    g.write_f32(kBendTable, 0.5f);
+    g.write_f32(kBendTable + 4 * 128, 1.0f);
+    g.write_f32(kFineBendTable + 4 * 1, 0.75f);
+    c.set_change_flags(0);
+    run({0xD3, 0x80, 0xFE});
+    EXPECT_FLOAT_EQ(c.frequency_scale(), 0.5f);
+    run({0xD3, 0x00, 0xFE});
+    EXPECT_FLOAT_EQ(c.frequency_scale(), 1.0f);
+    run({0xEE, 0x81, 0xFE});
+    EXPECT_FLOAT_EQ(c.frequency_scale(), 0.75f);
+    run({0xDE, 0x40, 0x00, 0xFE});
+    EXPECT_FLOAT_EQ(c.frequency_scale(), 0.5f);
+    run({0xE0, 0x80, 0xDF, 0x7F, 0xDD, 0x20, 0xDC, 0x30, 0xFE});
+    EXPECT_FLOAT_EQ(c.volume_scale(), 1.0f);
+    EXPECT_FLOAT_EQ(c.volume(), 1.0f);
+    EXPECT_EQ(c.pan(), 0x20u);
+    EXPECT_EQ(c.pan_weight(), 0x30u);
+    EXPECT_EQ(c.change_flags(), kChannelFrequencyChanged | kChannelVolumeChanged | kChannelPanChanged);
+    run({0xBD, 0xCC, 0xFE}, 3);
+    EXPECT_EQ(c.script().value(), 3) << "0xBD consumed its operand";
+    EXPECT_EQ(after(), 3u);
+}
+
+TEST_F(ChannelScriptTest, FontSelectCountsFromTheEndOfTheListAndTakesOnlyResidentFonts) {
+    constexpr GuestAddr kFonts = 0x80321000u;
+    g.set(var::sequence_font_map_ptr, kFonts);
+    w.fx.plant_bytes(kFonts, {0x00, 0x04, 0x00, 0x04, 0x03, 0x0A, 0x0B, 0x0C});  // sequences 0 and 1: fonts 10, 11, 12
+    std::vector<u32> searched;
+    w.fx.fake(fn::audio_cache_search).will([&](Guest&, u32 kind, u32 selector, u32 id) -> GuestAddr {
+        searched.push_back(id);
+        return kind == 1 && selector == 2 && id != 11 ? 0x80400000u : 0;
+    });
+    c.set_font(1);
+    p.set_default_font(255);
+    run({0xC6, 0x07, 0xFE});
+    EXPECT_EQ(c.font(), 7u) << "a player without a default font names fonts directly";
+    p.set_default_font(3);
+    p.set_sequence_id(1);
+    run({0xC6, 0x00, 0xFE});
+    EXPECT_EQ(c.font(), 12u) << "0 names the last";
+    run({0xC6, 0x01, 0xFE});
+    EXPECT_EQ(c.font(), 12u) << "font 11 is not resident";
+    run({0xC6, 0x02, 0xFE});
+    EXPECT_EQ(c.font(), 10u);
+    EXPECT_EQ(searched, (std::vector<u32>{7, 12, 11, 10}));
+}
+
+TEST_F(ChannelScriptTest, ParameterRecordsSetEightFields) {
+    w.fx.plant_bytes(kSeq + 0x80, {0x11, 0x02, 0x35, 0xFE, 0x40, 0x50, 0x60, 0x01});
+    const auto fields = [&] {
+        return std::vector<u32>{c.mute_behaviour(), c.allocation_policy(), c.note_priority(), c.release_priority(),
+                                static_cast<u32>(c.transposition()), c.pan(), c.pan_weight(), c.reverb(), c.reverb_index()};
+    };
+    const std::vector<u32> expected{0x11, 0x02, 5, 3, static_cast<u32>(-2), 0x40, 0x50, 0x60, 1};
+    c.set_change_flags(0);
+    run({0xE7, 0x00, 0x80, 0xFE});
+    EXPECT_EQ(fields(), expected);
+    EXPECT_EQ(c.change_flags(), kChannelPanChanged);
+    c.set_mute_behaviour(0);
+    c.set_pan(0);
+    run({0xE8, 0x11, 0x02, 0x35, 0xFE, 0x40, 0x50, 0x60, 0x01, 0xFE});
+    EXPECT_EQ(fields(), expected);
+    EXPECT_EQ(after(), 10u);
+}
+
+TEST_F(ChannelScriptTest, VariablesPastTheEightReadUnsetAndWriteNothing) {
+    const SequenceChannel sibling = channel(0, 1);
+    const GuestAddr past = c.variable_addr(kScriptVariables);
+    const GuestAddr sibling_past = sibling.variable_addr(kScriptVariables);
+    const auto neighbours = [&] {
+        std::vector<u8> bytes;
+        for (u32 i = 0; i < 4; ++i) bytes.push_back(g.read_u8(past + i));
+        for (u32 i = 0; i < 4; ++i) bytes.push_back(g.read_u8(sibling_past + i));
+        return bytes;
+    };
+    const std::vector<u8> before = neighbours();
+    std::vector<GuestAddr> loads;
+    w.fx.fake(fn::audio_slow_load_sample).will([&](Guest&, u32, u32, GuestAddr done) -> s32 {
+        loads.push_back(done);
+        return 0;
+    });
+    sibling.set_variable(2, 44);
+    run({0x18, 0x31, 0x08, 0x31, 0x02, 0x58, 0x76, 0x41, 0x0A, 0x73, 0x41, 0x02, 0x74, 0x6F, 0x75, 0x12, 0xFE}, 6);
+    EXPECT_EQ(neighbours(), before);
+    EXPECT_EQ(sibling.variable(2), 6);
+    EXPECT_EQ(c.variable(6), 7) << "6 - (-1)";
+    EXPECT_EQ(c.variable(3), -1);
+    EXPECT_EQ(c.variable(4), 6);
+    EXPECT_EQ(c.variable(5), -1);
+    EXPECT_EQ(loads, (std::vector<GuestAddr>{c.variable_addr(2)}));
+    EXPECT_EQ(c.variable(2), -1) << "the slow load's done byte starts unset";
 }
