@@ -6,6 +6,7 @@
 #include "audio_world.h"
 #include "game/audio/caches.h"
 #include "game/audio/channel_script.h"
+#include "game/audio/command_ring.h"
 #include "game/audio/driver.h"
 #include "game/audio/fades.h"
 #include "game/audio/instruments.h"
@@ -941,4 +942,43 @@ TEST_F(ChannelScriptTest, VariablesPastTheEightReadUnsetAndWriteNothing) {
     EXPECT_EQ(c.variable(5), -1);
     EXPECT_EQ(loads, (std::vector<GuestAddr>{c.variable_addr(2)}));
     EXPECT_EQ(c.variable(2), -1) << "the slow load's done byte starts unset";
+}
+
+TEST_F(ChannelScriptTest, AHandWrittenSongSetsUpItsPlayerAndChannelsInOneTick) {
+    w.fx.fake(fn::audio_notes_process).will([](Guest&) {});
+    w.fx.fake(fn::audio_cache_search).will([](Guest&, u32, u32, u32 id) -> GuestAddr { return id == 2 ? 0x80400000u : 0; });
+    g.set(var::tempo_divisor, u16{20000});
+    // The sequence level enables channels 0 and 1, sets tempo, transposition
+    // and a fade-in, starts channel 0, tells the game 5 and waits.
+    const SequencePlayer song = play(0, 0, {0xD7, 0x00, 0x03, 0xDD, 0x50, 0xDF, 0xFE, 0xDA, 0x01, 0x00, 0x04, 0xDB, 0x7F,
+                                           0x90, 0x00, 0x30, 0xCC, 0x05, 0x77, 0xFD, 0x20});
+    song.set_fade_state(kFadeInWaiting);
+    // Channel 0 picks font 2 and the drums, sets volume, pan and vibrato,
+    // starts channel 1 and a layer, tells the game 9 and waits.
+    w.fx.plant_bytes(kSeq + 0x30, {0xC6, 0x02, 0xC1, 0x7F, 0xDF, 0x7F, 0xDD, 0x40, 0xE1, 0x01, 0x02, 0x03, 0x21, 0x00,
+                                   0x50, 0x88, 0x00, 0x60, 0xCC, 0x09, 0x73, 0xFD, 0x20});
+    // Channel 1 tells the game 4.
+    w.fx.plant_bytes(kSeq + 0x50, {0xCC, 0x04, 0x70, 0xFD, 0x20});
+    w.fx.call(fn::seq_players_tick, 0);
+
+    EXPECT_EQ(song.tempo(), 0x50u * 48);
+    EXPECT_EQ(song.transposition(), -2);
+    EXPECT_EQ(song.fade_state(), kFadeNone);
+    EXPECT_EQ(song.fade_timer(), 3u) << "the tick's sound update took the first of four fade steps";
+    EXPECT_EQ(song.delay(), 0x20u);
+    const SequenceChannel c0 = channel(0, 0), c1 = channel(0, 1);
+    EXPECT_EQ(c0.font(), 2u);
+    EXPECT_EQ(c0.instrument(), 1u);
+    EXPECT_NE(c0.flags() & kChannelHasInstrument, 0);
+    EXPECT_FLOAT_EQ(c0.volume(), 1.0f);
+    EXPECT_EQ(c0.pan(), 0x40u);
+    EXPECT_EQ(c0.vibrato_rate_target(), 64u);
+    EXPECT_EQ(c0.vibrato_rate_delay(), 48u);
+    ASSERT_NE(c0.layer(0), 0u);
+    EXPECT_EQ(g.view<SequenceLayer>(c0.layer(0)).script().pc(), kSeq + 0x60);
+    EXPECT_NE(c1.flags() & kChannelEnabled, 0);
+    EXPECT_EQ(c1.delay(), 0x20u) << "the sibling ran in the same tick";
+    EXPECT_EQ(w.fx.call(fn::audio_read_player_var, 0u, 7u), 5);
+    EXPECT_EQ(w.fx.call(fn::audio_read_channel_var, 0u, 0u, 3u), 9);
+    EXPECT_EQ(w.fx.call(fn::audio_read_channel_var, 0u, 1u, 0u), 4);
 }
