@@ -63,16 +63,8 @@ GAME_ENTRY(8000ED48, seq_channel_set_volume)
 
 namespace {
 
-constexpr s32 kScriptEnded = -1;
 // The script part of the step ended with the delay already set (or none due).
 constexpr s32 kStepDone = -2;
-
-// Variable numbers 8 to 15 name bytes past the eight variables: writes there
-// do nothing and reads find an unset variable.
-s8 channel_variable(const SequenceChannel& c, u32 n) { return n < kScriptVariables ? c.variable(n) : s8{-1}; }
-void set_channel_variable(const SequenceChannel& c, u32 n, s8 value) {
-    if (n < kScriptVariables) c.set_variable(n, value);
-}
 
 struct ChannelStep {
     Guest& g;
@@ -154,12 +146,12 @@ struct ChannelStep {
             g.call(fn::seq_channel_start, p.addr(), n, base + x);
             return 0;
         }
-        case 0x30: set_channel_variable(g.view<SequenceChannel>(p.channel(n)), byte(), value()); return 0;
-        case 0x40: set_value(channel_variable(g.view<SequenceChannel>(p.channel(n)), byte())); return 0;
-        case 0x50: set_value(value() - channel_variable(c, n)); return 0;
+        case 0x30: write_script_variable(g, g.view<SequenceChannel>(p.channel(n)).variable_addr(0), byte(), value()); return 0;
+        case 0x40: set_value(read_script_variable(g, g.view<SequenceChannel>(p.channel(n)).variable_addr(0), byte())); return 0;
+        case 0x50: set_value(value() - read_script_variable(g, c.variable_addr(0), n)); return 0;
         default:  // 0x60
-            set_value(channel_variable(c, n));
-            if (n < 2) set_channel_variable(c, n, -1);
+            set_value(read_script_variable(g, c.variable_addr(0), n));
+            if (n < 2) write_script_variable(g, c.variable_addr(0), n, -1);
             return 0;
         }
     }
@@ -168,7 +160,7 @@ struct ChannelStep {
     s32 slotted(u32 command) const {
         const u32 n = command & 0x07u;
         switch (command & 0xF8u) {
-        case 0x70: set_channel_variable(c, n, value()); break;
+        case 0x70: write_script_variable(g, c.variable_addr(0), n, value()); break;
         case 0x78: {
             const s32 r = g.call(fn::seq_script_read_s16, s.addr());
             start_layer(n, s.pc() + static_cast<u32>(r));

@@ -15,16 +15,8 @@ namespace game::audio {
 
 namespace {
 
-constexpr s32 kScriptEnded = -1;
 // The sequence level's 0xC6: the player's step ends before its channels run.
 constexpr s32 kPlayerStepStopped = -2;
-
-// A player variable: numbers 8 to 15 name bytes past the eight variables,
-// where a write does nothing and a read finds an unset variable.
-s8 player_variable(const SequencePlayer& p, u32 n) { return n < kScriptVariables ? p.variable(n) : s8{-1}; }
-void set_player_variable(const SequencePlayer& p, u32 n, s8 value) {
-    if (n < kScriptVariables) p.set_variable(n, value);
-}
 
 // The sequence level's commands below 0xC0: the high nibble the operation,
 // the low nibble a channel or variable number.
@@ -37,11 +29,11 @@ void run_player_numbered_command(Guest& g, const SequencePlayer& p, u32 command)
         s.set_value((g.view<SequenceChannel>(p.channel(n)).flags() & kChannelEnabled) == 0 ? 1 : 0);
         break;
     case 0x40: g.call(fn::seq_channel_disable, p.channel(n)); break;
-    case 0x50: s.set_value(static_cast<s8>(s.value() - player_variable(p, n))); break;
-    case 0x70: set_player_variable(p, n, s.value()); break;
+    case 0x50: s.set_value(static_cast<s8>(s.value() - read_script_variable(g, p.variable_addr(0), n))); break;
+    case 0x70: write_script_variable(g, p.variable_addr(0), n, s.value()); break;
     case 0x80:
-        s.set_value(player_variable(p, n));
-        if (n < 2) set_player_variable(p, n, -1);
+        s.set_value(read_script_variable(g, p.variable_addr(0), n));
+        if (n < 2) write_script_variable(g, p.variable_addr(0), n, -1);
         break;
     case 0x90: {
         const u32 offset = static_cast<u32>(g.call(fn::seq_script_read_s16, s.addr())) & 0xFFFFu;
