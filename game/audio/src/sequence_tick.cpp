@@ -1,5 +1,6 @@
-// The sequence tick: player, channel and layer steps in their order, with
-// the player's tempo pacing its own script.
+// The sequence tick: the player and layer steps in their order (the channel
+// step is the channel script's), with the player's tempo pacing the player's
+// sequence script.
 #include "game/audio/sequence_tick.h"
 
 #include "game/audio/channel_script.h"
