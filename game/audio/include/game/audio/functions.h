@@ -5,6 +5,7 @@
 
 #include "game/audio/async_loads.h"
 #include "game/audio/caches.h"
+#include "game/audio/channel_script.h"
 #include "game/audio/command_ring.h"
 #include "game/audio/commands.h"
 #include "game/audio/config.h"
@@ -45,6 +46,7 @@
     GAME_AUDIO_PLAYERS_FUNCTIONS(X)       \
     GAME_AUDIO_SCRIPTS_FUNCTIONS(X)       \
     GAME_AUDIO_SEQUENCE_TICK_FUNCTIONS(X) \
+    GAME_AUDIO_CHANNEL_SCRIPT_FUNCTIONS(X) \
     GAME_AUDIO_DRIVER_FUNCTIONS(X)        \
     GAME_AUDIO_FRAME_FUNCTIONS(X)         \
     GAME_AUDIO_COMMANDS_FUNCTIONS(X)      \

@@ -52,6 +52,8 @@ GAME_CALLEE(8000BDA0, audio_note_pool_clear, void(GuestAddr))
 GAME_CALLEE(8000BDF0, audio_note_pool_init, void())
 // Gives a pool's notes back to the global pool (a0 = pool); they keep sounding.
 GAME_CALLEE(8000BE94, audio_note_pool_release, void(GuestAddr))
+// Fills a pool with n voices taken from the global pool (a0 = pool, a1 = n).
+GAME_CALLEE(8000BFF4, audio_note_pool_fill, void(GuestAddr, s32))
 // Takes a list item out of its list (an item in no list stays as it is).
 GAME_CALLEE(8000C170, audio_list_remove, void(GuestAddr))
 GAME_CALLEE(8000C7E0, audio_notes_init, void())

@@ -16,6 +16,14 @@ inline constexpr GuestAddr sequence_player(u32 n) { return kSequencePlayers + kS
 inline constexpr u32 kChannelsPerPlayer = 16;
 inline constexpr u32 kLayersPerChannel = 6;
 inline constexpr u32 kScriptVariables = 8;
+// A script's variable n of the eight at `variables`: numbers 8 to 15 name
+// bytes past them, where a write does nothing and a read finds an unset one.
+inline s8 read_script_variable(const Guest& g, GuestAddr variables, u32 n) {
+    return n < kScriptVariables ? static_cast<s8>(g.read_u8(variables + n)) : s8{-1};
+}
+inline void write_script_variable(Guest& g, GuestAddr variables, u32 n, s8 value) {
+    if (n < kScriptVariables) g.write_u8(variables + n, static_cast<u8>(value));
+}
 
 // A list head or item: an item whose prev is 0 is in no list; a head whose
 // prev and next point to itself is empty.

@@ -105,6 +105,8 @@ GAME_CALLEE(80000EF4, audio_reverb_feed, GuestAddr(GuestAddr, s32, s32))        
 GAME_CALLEE(80001470, audio_reverb_ring_load, GuestAddr(GuestAddr, s32, s32, s32))  // (commands, n, j, t)
 GAME_CALLEE(8000157C, audio_reverb_ring_save, GuestAddr(GuestAddr, s32, s32))       // (commands, j, t)
 GAME_CALLEE(800046C8, audio_filter_load_lowpass, void(GuestAddr, s32))
+// (table, low-pass row, high-pass row): the two rows' mean into the table.
+GAME_CALLEE(80004774, audio_filter_load, void(GuestAddr, s32, s32))
 GAME_CALLEE(800048A0, audio_reverb_decay, void())
 
 #define GAME_AUDIO_REVERB_FUNCTIONS(X)                              \

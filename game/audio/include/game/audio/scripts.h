@@ -11,6 +11,8 @@ namespace game::audio {
 inline constexpr GuestAddr kOperandKinds = 0x80098D10u;
 
 inline constexpr u32 kFirstFlowCommand = 0xF2;
+// The flow control's result for a script that has ended.
+inline constexpr s32 kScriptEnded = -1;
 
 // - the readers take a script state and advance its pc: a byte, a big-endian
 //   s16 (sign-extended), a variable-length number 0..32767.
