@@ -295,9 +295,11 @@ TEST_F(ZipFileSystemTest, ArchivesMadeByZipAnd7zReadAsUnzipDoes) {
         "cd '" + source.string() + "' && zip -q -0 -r ../stored.zip .",
         "cd '" + source.string() + "' && zip -q -r ../deflate.zip .",
         "cd '" + source.string() + "' && 7z a -tzip -bd -bso0 -bsp0 ../sevenzip.zip . >/dev/null",
+        // Zip64 end records and size fields, as large archives carry them.
+        "cd '" + source.string() + "' && zip -q -fz -r ../zip64.zip .",
     };
-    const char* archives[] = {"stored.zip", "deflate.zip", "sevenzip.zip"};
-    for (int i = 0; i < 3; i++) {
+    const char* archives[] = {"stored.zip", "deflate.zip", "sevenzip.zip", "zip64.zip"};
+    for (int i = 0; i < 4; i++) {
         SCOPED_TRACE(archives[i]);
         ASSERT_EQ(std::system(commands[i].c_str()), 0);
         const fs::path archive = temp_.path() / archives[i];
