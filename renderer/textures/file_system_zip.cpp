@@ -99,8 +99,11 @@ bool inflateRaw(const uint8_t* source, uint64_t sourceLength, uint8_t* destinati
     int result = Z_OK;
     uint64_t sourceLeft = sourceLength;
     uint64_t destinationLeft = destinationLength;
+    // zlib refuses a null output even when nothing is to be written, as for an
+    // empty file read into an empty buffer.
+    uint8_t nothing = 0;
     stream.next_in = const_cast<Bytef*>(source);
-    stream.next_out = destination;
+    stream.next_out = destination != nullptr ? destination : &nothing;
     // zlib counts in 32-bit units: feed both sides in slices.
     while (result == Z_OK) {
         if (stream.avail_in == 0) {

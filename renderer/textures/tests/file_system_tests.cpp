@@ -237,7 +237,8 @@ TEST_F(ZipFileSystemTest, ReadsFollowTheLocalHeaderAndRefuseWhatDoesNotFit) {
     tooLong.uncompressedSize = data.size() + 10;  // the frame yields fewer bytes
     RawEntry shortDeflate = deflated("short.png", data);
     shortDeflate.uncompressedSize = data.size() + 10;
-    auto zip = open({longerExtra, truncated, pastEnd, tooLong, shortDeflate, stored("empty.png", {})});
+    auto zip = open({longerExtra, truncated, pastEnd, tooLong, shortDeflate, stored("empty.png", {}), deflated("empty-deflate.png", {}),
+                     zstd("empty-zstd.png", {})});
     ASSERT_NE(zip, nullptr);
 
     bool ok = false;
@@ -255,8 +256,11 @@ TEST_F(ZipFileSystemTest, ReadsFollowTheLocalHeaderAndRefuseWhatDoesNotFit) {
     // A file of zero bytes reports the size of a missing one, and still reads.
     EXPECT_TRUE(zip->exists("empty.png"));
     EXPECT_EQ(zip->getSize("empty.png"), 0u);
-    uint8_t untouched = 0x5A;
-    EXPECT_TRUE(zip->load("empty.png", &untouched, 0));
+    for (const char* name : {"empty.png", "empty-deflate.png", "empty-zstd.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(zip->getSize(name), 0u);
+        EXPECT_TRUE(zip->load(name, nullptr, 0));
+    }
 }
 
 TEST_F(ZipFileSystemTest, ArchivesWithoutAnEndRecordOrBytesAreRefused) {
