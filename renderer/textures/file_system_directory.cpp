@@ -96,7 +96,8 @@ std::optional<fs::path> FileSystemDirectory::resolve(const std::string& path) co
 
 bool FileSystemDirectory::load(const std::string& path, uint8_t* destination, uint64_t destinationLength) const {
     const std::optional<fs::path> file = resolve(path);
-    if (!file) return false;
+    std::error_code ec;
+    if (!file || fs::is_directory(*file, ec)) return false;  // a folder opens but cannot be read
     std::ifstream in(*file, std::ios::binary);
     if (!in.is_open()) return false;
     in.read(reinterpret_cast<char*>(destination), static_cast<std::streamsize>(destinationLength));

@@ -281,6 +281,9 @@ TEST_F(ZipFileSystemTest, ArchivesWithoutAnEndRecordOrBytesAreRefused) {
     EXPECT_EQ(FileSystemZip::create(archive, ""), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "mmap failed with error 22.\n");
     testing::internal::CaptureStderr();
+    EXPECT_EQ(FileSystemZip::create(temp_.path(), ""), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "fstat failed with error 21.\n");  // a folder has no bytes to map
+    testing::internal::CaptureStderr();
     EXPECT_EQ(FileSystemZip::create(temp_.path() / "missing.vtz", ""), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "open for " + (temp_.path() / "missing.vtz").string() + " failed with error 2.\n");
 }
@@ -397,6 +400,8 @@ TEST_F(DirectoryFileSystemTest, AShortDestinationReadsTheHeadAndZeroBytesLookMis
     EXPECT_EQ(folder.getSize("missing.png"), 0u);
     EXPECT_TRUE(folder.exists("zero.png"));
     EXPECT_FALSE(folder.load("missing.png", buffer.data(), buffer.size()));
+    fs::create_directories(root / "sub");
+    EXPECT_FALSE(folder.load("sub", buffer.data(), buffer.size()));
 }
 
 // Stream workers read packs from several threads at once with no lock.
