@@ -21,7 +21,7 @@ PACKAGES=(
   libvulkan-dev libvulkan-volk-dev vulkan-validationlayers mesa-vulkan-drivers vulkan-tools
   glslang-tools spirv-tools spirv-headers
   # headless windows, archive fixtures and ROM byte-order fixtures (objcopy) for tests
-  xvfb xauth zip p7zip-full zstd binutils
+  xvfb xauth zip unzip p7zip-full zstd binutils
   # a MIPS cross compiler: checks of the game's calling convention against
   # C prototypes, and loader, mod and translator test fixtures
   gcc-mips-linux-gnu binutils-mips-linux-gnu
