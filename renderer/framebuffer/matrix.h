@@ -95,7 +95,8 @@ Float4x4 matrixLerp(const Float4x4& a, const Float4x4& b, float t);
 // the current one unless `perspective` lerps it too.
 Float4x4 matrixLerpRows(const Float4x4& previous, const Float4x4& current, bool translation, bool rotation, bool perspective,
                         float t);
-// Rows 0 to 2 divided by their x, y, z length (row 3 untouched).
+// Rows 0 to 2 (all four elements) divided by the length of their x, y, z
+// (row 3 untouched).
 void matrixNormalizeRows(Float4x4& m);
 // Rows 0 to 2 of m with their fourth element 0, and row 3 (0, 0, 0, 1).
 Float4x4 matrixUpper3x3(const Float4x4& m);
