@@ -1,6 +1,7 @@
 #include "matrix.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -87,7 +88,13 @@ uint16_t guestHalf(const uint8_t* words, uint32_t offset) {
     return value;
 }
 
-int32_t fixedOf(float value) { return static_cast<int32_t>(std::lround(static_cast<double>(value) * 65536.0)); }
+// The 16.16 value of a float truncated toward zero, wrapping as the console's
+// 32-bit word would (the wide intermediate keeps huge values defined).
+uint32_t fixedOf(float value) {
+    const double scaled = std::trunc(static_cast<double>(value) * 65536.0);
+    if (!(std::fabs(scaled) < 9.0e18)) return 0;
+    return static_cast<uint32_t>(static_cast<int64_t>(scaled));
+}
 
 float floatOf(int32_t fixed) { return static_cast<float>(static_cast<double>(fixed) / 65536.0); }
 
@@ -108,12 +115,12 @@ Float4x4 toFloat(const uint8_t* words) {
 }  // namespace FixedMatrix
 
 void matrixSetInteger(Float4x4& m, int row, int column, int16_t value) {
-    const uint32_t fraction = static_cast<uint32_t>(fixedOf(m.m[row][column])) & 0xFFFF;
+    const uint32_t fraction = fixedOf(m.m[row][column]) & 0xFFFF;
     m.m[row][column] = floatOf(static_cast<int32_t>((static_cast<uint32_t>(value) << 16) | fraction));
 }
 
 void matrixSetFraction(Float4x4& m, int row, int column, uint16_t value) {
-    const uint32_t integer = static_cast<uint32_t>(fixedOf(m.m[row][column])) & 0xFFFF0000u;
+    const uint32_t integer = fixedOf(m.m[row][column]) & 0xFFFF0000u;
     m.m[row][column] = floatOf(static_cast<int32_t>(integer | value));
 }
 
@@ -164,7 +171,8 @@ float matrixDifference(const Float4x4& a, const Float4x4& b) {
     return sum;
 }
 
-// std::lerp is exact at both ends, so weights 0 and 1 give the ends unchanged.
+// a + (b - a) t, except that std::lerp is exact at both ends, so weights 0
+// and 1 give the ends unchanged (frame interpolation relies on that).
 Float4x4 matrixLerp(const Float4x4& a, const Float4x4& b, float t) {
     Float4x4 result;
     for (int r = 0; r < 4; ++r) {
@@ -188,7 +196,7 @@ Float4x4 matrixLerpRows(const Float4x4& previous, const Float4x4& current, bool 
 void matrixNormalizeRows(Float4x4& m) {
     for (int r = 0; r < 3; ++r) {
         const float length = std::sqrt(m.m[r][0] * m.m[r][0] + m.m[r][1] * m.m[r][1] + m.m[r][2] * m.m[r][2]);
-        for (int c = 0; c < 3; ++c) m.m[r][c] /= length;
+        for (int c = 0; c < 4; ++c) m.m[r][c] /= length;
     }
 }
 
@@ -198,6 +206,94 @@ Float4x4 matrixUpper3x3(const Float4x4& m) {
         for (int c = 0; c < 3; ++c) result.m[r][c] = m.m[r][c];
     }
     return result;
+}
+
+Float4x4 matrixTranslation(const Float4& t) {
+    Float4x4 result = Float4x4::identity();
+    result.m[3][0] = t.x;
+    result.m[3][1] = t.y;
+    result.m[3][2] = t.z;
+    return result;
+}
+
+Float4x4 matrixRotationX(float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    Float4x4 result = Float4x4::identity();
+    result.m[1][1] = c;
+    result.m[1][2] = -s;
+    result.m[2][1] = s;
+    result.m[2][2] = c;
+    return result;
+}
+
+Float4x4 matrixRotationY(float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    Float4x4 result = Float4x4::identity();
+    result.m[0][0] = c;
+    result.m[0][2] = s;
+    result.m[2][0] = -s;
+    result.m[2][2] = c;
+    return result;
+}
+
+float matrixDiagonalSum3x3(const Float4x4& m) { return m.m[0][0] + m.m[1][1] + m.m[2][2]; }
+
+float projectionNear(const Float4x4& m) {
+    return std::max((m.m[3][2] + m.m[3][3]) / (m.m[2][2] + m.m[2][3]), 1e-5f);
+}
+
+float projectionFar(const Float4x4& m) {
+    return std::max((m.m[3][2] - m.m[3][3]) / (m.m[2][2] - m.m[2][3]), 1e-4f);
+}
+
+float projectionFovY(const Float4x4& m) { return std::max(2.0f * std::atan(-m.m[2][3] / m.m[1][1]), 0.01f); }
+
+float nextRandom(uint32_t& state) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state & 0xFFFFFFu) * (1.0f / 16777216.0f);
+}
+
+Float4 barycentricWeights(const Float4& p, const Float4& a, const Float4& b, const Float4& c) {
+    const float v0x = b.x - a.x, v0y = b.y - a.y;
+    const float v1x = c.x - a.x, v1y = c.y - a.y;
+    const float v2x = p.x - a.x, v2y = p.y - a.y;
+    const float d00 = v0x * v0x + v0y * v0y;
+    const float d01 = v0x * v1x + v0y * v1y;
+    const float d11 = v1x * v1x + v1y * v1y;
+    const float d20 = v2x * v0x + v2y * v0y;
+    const float d21 = v2x * v1x + v2y * v1y;
+    const float denominator = d00 * d11 - d01 * d01;
+    return {(d11 * d20 - d01 * d21) / denominator, (d00 * d21 - d01 * d20) / denominator, 0.0f, 0.0f};
+}
+
+namespace {
+
+float acosLane(float x) {
+    const float a = std::fabs(x);
+    if (!(a <= 1.0f)) return std::bit_cast<float>(0x7FFFFFFFu);
+    const float polynomial =
+        ((((-0.00436013238504529f * a + 0.019467467442154884f) * a - 0.04513026773929596f) * a + 0.08797308802604675f) * a -
+         0.21453292667865753f) *
+            a +
+        1.5707963705062866f;
+    const float r = std::sqrt(1.0f - a) * polynomial;
+    return x < 0.0f ? 3.1415927410125732f - r : r;
+}
+
+}  // namespace
+
+Float4 acosEstimate(const Float4& x) { return {acosLane(x.x), acosLane(x.y), acosLane(x.z), acosLane(x.w)}; }
+
+float sinEstimate(float x) {
+    // Reduce to the nearest whole number of turns, then fold into [-pi/2, pi/2].
+    const float y = x * 0.15915493667125702f;
+    const float k = std::trunc(y);
+    const float n = k + std::trunc((y - k) * 1.9999998807907104f);
+    float r = x + n * -6.2831854820251465f;
+    if (r > 1.5707963705062866f) r = 3.1415927410125732f - r;
+    if (r < -1.5707963705062866f) r = -3.1415927410125732f - r;
+    const float r2 = r * r;
+    return r * (1.0f + r2 * (-0.1666557788848877f + r2 * (0.008310938253998756f + r2 * -0.00018447748152539134f)));
 }
 
 namespace {
@@ -240,9 +336,9 @@ constexpr float kDecomposeEpsilon = 1.0f / 8388608.0f;  // 2^-23
 }  // namespace
 
 Float4 quaternionSlerp(const Float4& a, const Float4& b, float t) {
-    const float theta = std::acos(std::clamp(dot4(a, b), -1.0f, 1.0f));
-    const float sinTheta = std::sin(theta);
-    const float factor = sinTheta == 0.0f ? 1.0f - t : std::sin((1.0f - t) * theta) / sinTheta;
+    const float theta = acosEstimate(Float4{std::clamp(dot4(a, b), -1.0f, 1.0f), 0.0f, 0.0f, 0.0f}).x;
+    const float sinTheta = sinEstimate(theta);
+    const float factor = sinTheta == 0.0f ? 1.0f - t : sinEstimate(theta * (1.0f - t)) / sinTheta;
     return add4(a, add4(b, a, -1.0f), factor);
 }
 
@@ -264,21 +360,24 @@ Float4x4 quaternionToMatrix(const Float4& q) {
 Float4 matrixToQuaternion(const Float4x4& matrix) {
     const auto& r = matrix.m;
     const float trace = r[0][0] + r[1][1] + r[2][2];
-    Float4 q;
     if (trace > 0.0f) {
-        const float s = 0.5f / std::sqrt(trace + 1.0f);
-        q = {(r[1][2] - r[2][1]) * s, (r[2][0] - r[0][2]) * s, (r[0][1] - r[1][0]) * s, 0.25f / s};
-    } else if (r[0][0] > r[1][1] && r[0][0] > r[2][2]) {
-        const float s = 2.0f * std::sqrt(std::max(1.0f + r[0][0] - r[1][1] - r[2][2], 0.0f));
-        q = {0.25f * s, (r[0][1] + r[1][0]) / s, (r[0][2] + r[2][0]) / s, (r[1][2] - r[2][1]) / s};
-    } else if (r[1][1] > r[2][2]) {
-        const float s = 2.0f * std::sqrt(std::max(1.0f + r[1][1] - r[0][0] - r[2][2], 0.0f));
-        q = {(r[0][1] + r[1][0]) / s, 0.25f * s, (r[1][2] + r[2][1]) / s, (r[2][0] - r[0][2]) / s};
-    } else {
-        const float s = 2.0f * std::sqrt(std::max(1.0f + r[2][2] - r[0][0] - r[1][1], 0.0f));
-        q = {(r[0][2] + r[2][0]) / s, (r[1][2] + r[2][1]) / s, 0.25f * s, (r[0][1] - r[1][0]) / s};
+        float s = std::sqrt(trace + 1.0f);
+        const float w = s * 0.5f;
+        s = 0.5f / s;
+        return {(r[1][2] - r[2][1]) * s, (r[2][0] - r[0][2]) * s, (r[0][1] - r[1][0]) * s, w};
     }
-    return normalized4(q);
+    int i = 0;
+    if (r[1][1] > r[0][0]) i = 1;
+    if (r[2][2] > r[i][i]) i = 2;
+    const int j = (i + 1) % 3, k = (i + 2) % 3;
+    // Rounding can push the radicand of a near half turn just below zero.
+    float s = std::sqrt(std::max(r[i][i] - r[j][j] - r[k][k] + 1.0f, 0.0f));
+    float q[3];
+    q[i] = s * 0.5f;
+    s = 0.5f / s;
+    q[j] = (r[i][j] + r[j][i]) * s;
+    q[k] = (r[i][k] + r[k][i]) * s;
+    return {q[0], q[1], q[2], (r[j][k] - r[k][j]) * s};
 }
 
 bool DecomposedTransform::decompose(const Float4x4& input) {
@@ -300,7 +399,8 @@ bool DecomposedTransform::decompose(const Float4x4& input) {
 
     // m = affine x P with P the identity whose fourth column is the
     // perspective: that column solves affine x p = m's fourth column.
-    if (m.m[0][3] != 0.0f || m.m[1][3] != 0.0f || m.m[2][3] != 0.0f) {
+    if (std::fabs(m.m[0][3]) >= kDecomposeEpsilon || std::fabs(m.m[1][3]) >= kDecomposeEpsilon ||
+        std::fabs(m.m[2][3]) >= kDecomposeEpsilon) {
         const Float4x4 inv = inverse(affine);
         const float rhs[4] = {m.m[0][3], m.m[1][3], m.m[2][3], m.m[3][3]};
         float p[4];
@@ -311,25 +411,25 @@ bool DecomposedTransform::decompose(const Float4x4& input) {
     } else {
         perspective = {0.0f, 0.0f, 0.0f, 1.0f};
     }
-    translation = {m.m[3][0], m.m[3][1], m.m[3][2], 0.0f};
+    translation = {m.m[3][0], m.m[3][1], m.m[3][2], 1.0f};
 
-    // Gram-Schmidt on the rows: row 0 = scale.x R0, row 1 = scale.y (skew.x
-    // R0 + R1), row 2 = scale.z (skew.y R0 + skew.z R1 + R2).
+    // Gram-Schmidt on the rows: row 0 = scale.x R0, row 1 = scale.y (skew.z
+    // R0 + R1), row 2 = scale.z (skew.y R0 + skew.x R1 + R2).
     scale.x = length3(row[0]);
     row[0] = combine(row[0], row[0], 1.0f / scale.x, 0.0f);
-    skew.x = dot3(row[0], row[1]);
-    row[1] = combine(row[1], row[0], 1.0f, -skew.x);
+    skew.z = dot3(row[0], row[1]);
+    row[1] = combine(row[1], row[0], 1.0f, -skew.z);
     scale.y = length3(row[1]);
     row[1] = combine(row[1], row[1], 1.0f / scale.y, 0.0f);
-    skew.x /= scale.y;
+    skew.z /= scale.y;
     skew.y = dot3(row[0], row[2]);
     row[2] = combine(row[2], row[0], 1.0f, -skew.y);
-    skew.z = dot3(row[1], row[2]);
-    row[2] = combine(row[2], row[1], 1.0f, -skew.z);
+    skew.x = dot3(row[1], row[2]);
+    row[2] = combine(row[2], row[1], 1.0f, -skew.x);
     scale.z = length3(row[2]);
     row[2] = combine(row[2], row[2], 1.0f / scale.z, 0.0f);
     skew.y /= scale.z;
-    skew.z /= scale.z;
+    skew.x /= scale.z;
 
     if (dot3(row[0], cross3(row[1], row[2])) < 0.0f) {
         reflected = true;
@@ -352,8 +452,8 @@ Float4x4 DecomposedTransform::compose() const {
     const Vec3 r2{{r.m[2][0], r.m[2][1], r.m[2][2]}};
     const Vec3 rows[3] = {
         combine(r0, r0, scale.x, 0.0f),
-        combine(combine(r1, r0, 1.0f, skew.x), r0, scale.y, 0.0f),
-        combine(combine(combine(r2, r0, 1.0f, skew.y), r1, 1.0f, skew.z), r0, scale.z, 0.0f),
+        combine(combine(r1, r0, 1.0f, skew.z), r0, scale.y, 0.0f),
+        combine(combine(combine(r2, r0, 1.0f, skew.y), r1, 1.0f, skew.x), r0, scale.z, 0.0f),
     };
     Float4x4 affine = Float4x4::identity();
     for (int i = 0; i < 3; ++i) {

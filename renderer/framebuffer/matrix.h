@@ -37,9 +37,45 @@ namespace FixedMatrix {
 Float4x4 toFloat(const uint8_t* words);
 }  // namespace FixedMatrix
 
-// Replace one 16-bit half of element [row][column] and keep the other.
+// Replace one 16-bit half of element [row][column] (its 16.16 value truncated
+// toward zero) and keep the other.
 void matrixSetInteger(Float4x4& m, int row, int column, int16_t value);
 void matrixSetFraction(Float4x4& m, int row, int column, uint16_t value);
+
+// The routines below that take or give a "3x3" use rows 0 to 2 of a Float4x4
+// with their fourth element 0; row 3 is the identity's and carries no meaning.
+
+// The identity with row 3 = (t.x, t.y, t.z, 1).
+Float4x4 matrixTranslation(const Float4& t);
+// Rotations by `angle` radians as 3x3s: about x (m[1][1] = cos, m[1][2] = -sin,
+// m[2][1] = sin, m[2][2] = cos) and about y (m[0][0] = cos, m[0][2] = sin,
+// m[2][0] = -sin, m[2][2] = cos).
+Float4x4 matrixRotationX(float angle);
+Float4x4 matrixRotationY(float angle);
+// m[0][0] + m[1][1] + m[2][2].
+float matrixDiagonalSum3x3(const Float4x4& m);
+
+// The near and far planes and the vertical field of view (radians) of a
+// perspective projection, each kept above a small floor so a degenerate
+// projection still gives a usable camera.
+float projectionNear(const Float4x4& m);
+float projectionFar(const Float4x4& m);
+float projectionFovY(const Float4x4& m);
+
+// One step of the linear congruential generator (x 1664525 + 1013904223,
+// modulo 2^32); returns the low 24 bits of the new state scaled into [0, 1).
+float nextRandom(uint32_t& state);
+
+// The weights (of b, of c, 0, 0) of point p in triangle a, b, c, from x and y
+// only; the weight of a is 1 minus both. A degenerate triangle gives NaNs.
+Float4 barycentricWeights(const Float4& p, const Float4& a, const Float4& b, const Float4& c);
+
+// The arc cosine of each lane by a polynomial estimate, within 2e-6 radians of
+// the exact value for inputs in [-1, 1]; a NaN outside it.
+Float4 acosEstimate(const Float4& x);
+// The sine of x by a polynomial estimate after reducing x to [-pi/2, pi/2];
+// within 2e-6 of the exact value for |x| up to a few turns.
+float sinEstimate(float x);
 
 // |m[3][3]| and |1 - m[3][3]| are both at least 1e-6.
 bool matrixIsDecomposable(const Float4x4& m);
@@ -59,7 +95,8 @@ Float4x4 matrixLerp(const Float4x4& a, const Float4x4& b, float t);
 // the current one unless `perspective` lerps it too.
 Float4x4 matrixLerpRows(const Float4x4& previous, const Float4x4& current, bool translation, bool rotation, bool perspective,
                         float t);
-// Rows 0 to 2 divided by their x, y, z length (row 3 untouched).
+// Rows 0 to 2 (all four elements) divided by the length of their x, y, z
+// (row 3 untouched).
 void matrixNormalizeRows(Float4x4& m);
 // Rows 0 to 2 of m with their fourth element 0, and row 3 (0, 0, 0, 1).
 Float4x4 matrixUpper3x3(const Float4x4& m);
@@ -69,8 +106,8 @@ Float4x4 matrixUpper3x3(const Float4x4& m);
 // acos(clamp(a . b, -1, 1)), or a + (b - a) x (1 - t) when sin(theta) is 0. The
 // single factor on (b - a) is deliberate: called with 1 - w it gives a at w = 0
 // and b at w = 1, and its result is normalised by the caller. Sine and arc
-// cosine are the C library's (correctly rounded within 1 ulp on glibc), so
-// the factor is within a few float ulps of its exact value.
+// cosine are the estimates above, so every lane is within 1e-5 of the same
+// formula computed with the C library's functions.
 Float4 quaternionSlerp(const Float4& a, const Float4& b, float t);
 
 // A matrix split into perspective, translation, rotation, skew and scale (the
@@ -81,7 +118,7 @@ Float4 quaternionSlerp(const Float4& a, const Float4& b, float t);
 struct DecomposedTransform {
     Float4 rotation;  // unit quaternion (x, y, z, w)
     Float4 scale;
-    Float4 skew;  // xy, xz, yz shears
+    Float4 skew;  // shears: z of x by y, y of x by z, x of y by z
     Float4 translation;
     Float4 perspective;
     bool reflected = false;  // the linear part had a negative determinant
@@ -102,7 +139,8 @@ struct DecomposedTransform {
 // The row-vector rotation matrix of a unit quaternion (upper 3x3 of the
 // result; the rest is the identity's).
 Float4x4 quaternionToMatrix(const Float4& q);
-// The unit quaternion of an orthonormal rotation (rows 0 to 2 of m).
+// The quaternion of an orthonormal rotation (rows 0 to 2 of m), from its
+// largest diagonal term when the trace is not positive.
 Float4 matrixToQuaternion(const Float4x4& m);
 
 }  // namespace Vexa

@@ -7,6 +7,7 @@
 #include "command_worker.h"
 #include "configurations.h"
 #include "display_list_interpreter.h"
+#include "draw_attributes.h"
 #include "framebuffer_renderer.h"
 #include "gpu_vertex_processor.h"
 #include "profiling_timer.h"
@@ -257,7 +258,7 @@ FramebufferPair& InterpreterState::currentFramebufferPair() {
 }
 
 bool InterpreterState::flushIfAttributesChanged() {
-    if (pendingAttributes == 0) return false;
+    if (!anyBitSet(pendingAttributes)) return false;
     flush();
     return true;
 }
@@ -312,7 +313,7 @@ void InterpreterState::flush() {
 }
 
 void InterpreterState::applyDrawAttributes() {
-    const auto pending = [&](uint32_t bit) { return (pendingAttributes & (1u << bit)) != 0; };
+    const auto pending = [&](uint32_t bit) { return isBitSet(pendingAttributes, bit); };
     DrawCall& d = drawState;
     if (pending(DrawAttribute::Combine)) std::copy_n(rdp->combine(), 2, d.combine);
     if (pending(DrawAttribute::OtherMode)) {

@@ -222,5 +222,86 @@ TEST(MatrixRoutines, LerpsAndDifferences) {
     EXPECT_EQ(upper.m[3][3], 1.0f);
 }
 
+
+// A right-handed perspective projection with random planes and field of view.
+Float4x4 randomProjection(RandomTransforms& random) {
+    const float n = random.uniform(0.1f, 10.0f), f = n + random.uniform(10.0f, 1000.0f);
+    const float cotangent = 1.0f / std::tan(random.uniform(0.3f, 1.4f));
+    Float4x4 p;
+    p.m[0][0] = cotangent * random.uniform(0.5f, 1.5f);
+    p.m[1][1] = cotangent;
+    p.m[2][2] = -(f + n) / (f - n);
+    p.m[2][3] = -1.0f;
+    p.m[3][2] = -2.0f * f * n / (f - n);
+    return p;
+}
+
+TEST(MatrixRoutines, SplitViewProjectionReproducesTheDeterminedElements) {
+    RandomTransforms random;
+    for (int i = 0; i < 300; ++i) {
+        // Views with a perspective folded in, plain affine matrices (their split
+        // divides by zero and falls back) and general perspective products.
+        const Float4x4 m = i % 3 == 0   ? random.affine() * randomProjection(random)
+                           : i % 3 == 1 ? random.affine()
+                                        : random.perspective();
+        Float4x4 view, projection;
+        matrixDecomposeViewProjection(m, view, projection);
+        const Float4x4 product = view * projection;
+        const float tolerance = 2e-5f * std::max(1.0f, largestElement(m));
+        SCOPED_TRACE(i);
+        for (int r = 0; r < 4; ++r) {
+            for (const int c : {0, 1, 3}) EXPECT_NEAR(product.m[r][c], m.m[r][c], tolerance) << r << "," << c;
+        }
+        EXPECT_NEAR(product.m[3][2], m.m[3][2], tolerance);
+        if (i % 3 == 1) {
+            EXPECT_EQ(view, Float4x4::identity());
+            EXPECT_EQ(projection, m);
+        }
+    }
+}
+
+TEST(MatrixRoutines, EstimatesStayNearTheLibraryFunctions) {
+    double worstAcos = 0.0;
+    for (int i = -20000; i <= 20000; ++i) {
+        const float x = static_cast<float>(i) / 20000.0f;
+        worstAcos = std::max(worstAcos, std::fabs(acosEstimate({x, 0, 0, 0}).x - std::acos(static_cast<double>(x))));
+    }
+    EXPECT_LT(worstAcos, 2e-6);
+    double worstSin = 0.0;
+    for (int i = -40000; i <= 40000; ++i) {
+        const float x = static_cast<float>(i) * 0.0005f;  // [-20, 20] radians
+        worstSin = std::max(worstSin, std::fabs(sinEstimate(x) - std::sin(static_cast<double>(x))));
+    }
+    EXPECT_LT(worstSin, 2e-6);
+
+    // The slerp factor computed with the estimates against the same formula in
+    // double precision with the C library.
+    RandomTransforms random;
+    double worstSlerp = 0.0;
+    const auto unit = [&] {
+        Float4 q{random.uniform(-1, 1), random.uniform(-1, 1), random.uniform(-1, 1), random.uniform(-1, 1)};
+        const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+        return Float4{q.x / length, q.y / length, q.z / length, q.w / length};
+    };
+    for (int i = 0; i < 2000; ++i) {
+        const Float4 a = unit();
+        Float4 b = unit();
+        double dot = double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z + double(a.w) * b.w;
+        if (dot < 0) {
+            b = {-b.x, -b.y, -b.z, -b.w};
+            dot = -dot;
+        }
+        const float u = random.uniform(0.0f, 1.0f);
+        const double theta = std::acos(std::min(dot, 1.0));
+        const double factor = std::sin((1.0 - u) * theta) / std::sin(theta);
+        const Float4 q = quaternionSlerp(a, b, u);
+        const float got[4] = {q.x, q.y, q.z, q.w}, from[4] = {a.x, a.y, a.z, a.w}, to[4] = {b.x, b.y, b.z, b.w};
+        for (int k = 0; k < 4; ++k) {
+            worstSlerp = std::max(worstSlerp, std::fabs(got[k] - (from[k] + (double(to[k]) - from[k]) * factor)));
+        }
+    }
+    EXPECT_LT(worstSlerp, 1e-5);
+}
+
 }  // namespace
 }  // namespace Vexa
