@@ -3,10 +3,13 @@
 // unit's list joins here.
 #include <span>
 
+#include "game/gameplay/facing.h"
 #include "game/gameplay/requests.h"
 #include "kestro/sections.h"
 
-#define GAME_GAMEPLAY_FUNCTIONS(X) GAME_GAMEPLAY_REQUESTS_FUNCTIONS(X)
+#define GAME_GAMEPLAY_FUNCTIONS(X)      \
+    GAME_GAMEPLAY_FACING_FUNCTIONS(X) \
+    GAME_GAMEPLAY_REQUESTS_FUNCTIONS(X)
 
 namespace game::gameplay {
 
