@@ -3,6 +3,7 @@
 
 #include <bit>
 
+#include "game/engine/collision_bodies.h"
 #include "game/gameplay/movement.h"
 #include "game/gameplay/player_work.h"
 #include "game/objects/collision.h"
@@ -51,8 +52,6 @@ constexpr s32 kTopPriority = 6;
 constexpr s32 kExitPriority = 5;
 constexpr s32 kReactionPriority = 2;
 constexpr s32 kFirstRepeatedPriority = 3;
-// The request halfwords of the hero's collision body that the indexed action clears.
-constexpr u32 kBodyRequestHalfwords[] = {0x10, 0x12, 0x14};
 
 objects::GameObject object(const Guest& g, GuestAddr player) { return g.view<objects::GameObject>(player); }
 PlayerWork work_of(const Guest& g, GuestAddr player) { return g.view<PlayerWork>(object(g, player).work()); }
@@ -106,8 +105,12 @@ static s32 player_request_indexed_action(Guest& g, GuestAddr player, GuestAddr r
     work.set_request_b(std::bit_cast<u32>(static_cast<f32>(index)));
     work.set_request_object(requester);
     g.call(objects::fn::object_collision_disable, player);
-    const GuestAddr body = object(g, player).body();
-    for (u32 offset : kBodyRequestHalfwords) g.write_u16(body + offset, 0);
+    // The collision lists' requests of the hero's collision record are dropped too.
+    const auto body = g.view<engine::CollisionBody>(object(g, player).body());
+    const auto record = g.view<engine::CollisionRecord>(body.record());
+    record.set_list0_request(0);
+    record.set_list1_request(0);
+    record.set_list3_request(0);
     return 1;
 }
 GAME_ENTRY(8002F7AC, player_request_indexed_action)

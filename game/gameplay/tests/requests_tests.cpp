@@ -24,6 +24,7 @@ using namespace game::gameplay;
 constexpr GuestAddr kPlayer = 0x80200000u;
 constexpr GuestAddr kWork = 0x80210000u;
 constexpr GuestAddr kBody = 0x80220000u;
+constexpr GuestAddr kCollisionRecord = 0x80228000u;
 constexpr GuestAddr kDirection = 0x80230000u;
 constexpr GuestAddr kRequester = 0x80240000u;
 constexpr GuestAddr kReactionHandler0 = 0x8002E000u;
@@ -43,6 +44,7 @@ struct RequestsTest : ::testing::Test {
         fx.enter(section0_functions());
         hero.set_work(kWork);
         hero.set_body(kBody);
+        g.write_u32(kBody, kCollisionRecord);
         hero.set_status(kPlayerStatusOrdinary);
         g.write_u32(kReactionHandlers, kReactionHandler0);
         g.write_u32(kReactionHandlers + 4, kReactionHandler1);
@@ -230,12 +232,12 @@ TEST_F(RequestsTest, VelocityChangesOnlyWhenGranted) {
 }
 
 TEST_F(RequestsTest, IndexedActionDisablesCollisionOnlyWhenGranted) {
-    for (u32 offset : {0x10u, 0x12u, 0x14u}) g.write_u16(kBody + offset, 0x55);
+    for (u32 offset : {0x10u, 0x12u, 0x14u}) g.write_u16(kCollisionRecord + offset, 0x55);
     // Index 5 has priority 6 in this world; index 2 has 3.
     work.set_held_priority(4);
     EXPECT_EQ(fx.call(fn::player_request_indexed_action, kPlayer, kRequester, bits(80.0f), s32{2}), 0);
     EXPECT_EQ(collision_off.call_count(), 0u);
-    EXPECT_EQ(g.read_u16(kBody + 0x10), 0x55);
+    EXPECT_EQ(g.read_u16(kCollisionRecord + 0x10), 0x55);
     for (s32 bad : {-1, 14}) {
         work.set_held_priority(0);
         EXPECT_EQ(fx.call(fn::player_request_indexed_action, kPlayer, kRequester, bits(80.0f), bad), 0);
@@ -251,7 +253,7 @@ TEST_F(RequestsTest, IndexedActionDisablesCollisionOnlyWhenGranted) {
     EXPECT_EQ(work.request_object(), kRequester);
     ASSERT_EQ(collision_off.call_count(), 1u);
     EXPECT_EQ(std::get<0>(collision_off.calls()[0]), kPlayer);
-    for (u32 offset : {0x10u, 0x12u, 0x14u}) EXPECT_EQ(g.read_u16(kBody + offset), 0);
+    for (u32 offset : {0x10u, 0x12u, 0x14u}) EXPECT_EQ(g.read_u16(kCollisionRecord + offset), 0);
 }
 
 TEST_F(RequestsTest, SpecialStateActsOnlyInTheChargeState) {
