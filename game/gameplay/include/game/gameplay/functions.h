@@ -5,11 +5,13 @@
 
 #include "game/gameplay/facing.h"
 #include "game/gameplay/requests.h"
+#include "game/gameplay/size_class.h"
 #include "kestro/sections.h"
 
 #define GAME_GAMEPLAY_FUNCTIONS(X)      \
     GAME_GAMEPLAY_FACING_FUNCTIONS(X) \
-    GAME_GAMEPLAY_REQUESTS_FUNCTIONS(X)
+    GAME_GAMEPLAY_REQUESTS_FUNCTIONS(X) \
+    GAME_GAMEPLAY_SIZE_CLASS_FUNCTIONS(X)
 
 namespace game::gameplay {
 
