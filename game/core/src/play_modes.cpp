@@ -117,7 +117,7 @@ static void stage_progress_enter(Guest& g) {
     state.set_stage_entry_word(0);
     const GuestAddr health = state.health_addr(0) + 4 * state.hero_colour();
     if (g.read_u32(health) > kHealthLimit) g.write_u32(health, kHealthLimit);
-    g.call(fn::fill_u16, state.stage_entry_bytes_addr(0), GameState::stage_entry_bytes_count, 0u);
+    g.call(fn::fill_u16, state.stage_entry_bytes_addr(0), game_state_block::kStageEntryBytesSize, 0u);
     state.set_last_stage_number(stage);
 }
 GAME_ENTRY(8006D1CC, stage_progress_enter)

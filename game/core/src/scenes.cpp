@@ -24,7 +24,7 @@
 #include "game/engine/object_types.h"
 #include "game/engine/view.h"
 #include "game/gameplay/camera.h"
-#include "game/gameplay/player.h"
+#include "game/gameplay/requests.h"
 #include "game/gfx/buffers.h"
 #include "game/gfx/frame.h"
 #include "game/objects/collision.h"

@@ -13,7 +13,7 @@
 #include "game/core/angles.h"
 #include "game/core/main_loop.h"
 #include "game/core/stages.h"
-#include "game/gameplay/player.h"
+#include "game/gameplay/requests.h"
 #include "game/gfx/buffers.h"
 #include "game/gfx/matrix.h"
 #include "game/gfx/trig.h"

@@ -11,7 +11,7 @@
 
 #include "game/core/functions.h"
 #include "game/core/stages.h"
-#include "game/gameplay/player.h"
+#include "game/gameplay/requests.h"
 #include "game/gfx/buffers.h"
 #include "game/gfx/functions.h"
 #include "game/gfx/matrix.h"
@@ -476,7 +476,7 @@ struct FollowZoomTest : ViewTest {
     game::testing::Fake<u32(GuestAddr, GuestAddr, s32)>& edge =
         fx.fake(objects::fn::object_screen_bottom_at_least).returns(1u);
     game::testing::Fake<void(u32)>& music = fx.fake(sound::fn::music_command);
-    game::testing::Fake<void(GuestAddr)>& request = fx.fake(gameplay::fn::player_request_action_prio3_d);
+    game::testing::Fake<s32(GuestAddr)>& request = fx.fake(gameplay::fn::player_request_action_prio3_d);
     game::testing::Fake<void(GuestAddr, GuestAddr, GuestAddr)>& pair = fx.fake(fn::pview_step_frame_pair);
     game::testing::Fake<void(GuestAddr, GuestAddr)>& relax = fx.fake(fn::pview_step_z_relax);
     objects::GameObject p = g.view<objects::GameObject>(kPlayer);

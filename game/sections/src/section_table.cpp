@@ -7,6 +7,7 @@
 #include "game/audio/functions.h"
 #include "game/core/functions.h"
 #include "game/engine/functions.h"
+#include "game/gameplay/functions.h"
 #include "game/gfx/functions.h"
 #include "game/memory_map.h"
 #include "game/objects/functions.h"
@@ -21,6 +22,7 @@ namespace {
 std::span<const kestro::SectionFunc> (*const kSection0Parts[])() = {
     core::section0_functions,    gfx::section0_functions,    audio::section0_functions,
     objects::section0_functions, engine::section0_functions, sound::section0_functions,
+    gameplay::section0_functions,
 };
 
 // The runtime's native replacements of console OS routines, at the vrams

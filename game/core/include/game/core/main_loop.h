@@ -61,7 +61,9 @@ KESTRO_RECORD(DeferredCall, 8, GAME_CORE_DEFERRED_CALL_FIELDS);
     FIELD(progress_word_aa8, u32, 0xAA8)                                                        \
     FIELD(progress_word_aac, u32, 0xAAC)                                                        \
     ARRAY(progress_counters, u32, 0xAB0, 10) /* counted into by object code */                  \
-    ARRAY(stage_entry_bytes, u8, 0xAD8, 64)  /* cleared at every stage entry */                 \
+    ARRAY(stage_entry_bytes, u8, 0xAD8, 60)  /* cleared at every stage entry, with the next 4 */ \
+    FIELD(size_class, u8, 0xB14)              /* the hero's size class */                       \
+    ARRAY(stage_entry_tail, u8, 0xB15, 3)                                                       \
     FIELD(progress_word_b1c, u32, 0xB1C)                                                        \
     FIELD(progress_word_b20, u32, 0xB20)                                                        \
     FIELD(progress_word_b30, u32, 0xB30)                                                        \
@@ -97,6 +99,8 @@ inline constexpr u32 kTypeRegistry = 0x634;    // the engine's object-type regis
 inline constexpr u32 kObjectManager = 0x958;
 inline constexpr u32 kDrawList = 0x9C8;  // the slot list the frame's draw list is built from
 inline constexpr u32 kEngineBlock = 0xAA0;
+// The bytes every stage entry clears: the input block, the hero's size class and more.
+inline constexpr u32 kStageEntryBytesSize = 64;
 }  // namespace game_state_block
 inline constexpr u32 kDeferredCallCapacity = 20;
 inline constexpr u32 kFrameSlotCount = 10;

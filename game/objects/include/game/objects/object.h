@@ -63,7 +63,7 @@ KESTRO_RECORD(MotionBlock, 112, GAME_OBJECTS_MOTION_BLOCK_FIELDS);
     FIELD(reach_y, s16, 0x0C2)                                                              \
     FIELD(motion, MotionBlock, 0x0C4)                                                       \
     FIELD(motion_word, u32, 0x134)                                                          \
-    FIELD(frame_index, u32, 0x138)                                                          \
+    FIELD(frame_index, u32, 0x138) /* the hero and turning objects: the facing word, 0 or 1 */ \
     FIELD(base_width, s16, 0x13C)                                                           \
     FIELD(base_height, s16, 0x13E)                                                          \
     FIELD(anim_value, s16, 0x144)                                                           \
