@@ -17,6 +17,7 @@
 #include "kestroui/config/graphics_config.h"
 #include "kestroui/ui/ui_state.h"
 #include "platform/app_window.h"
+#include "screen_filters.h"
 #include "tidewright/graphics_actions.h"
 #include "tidewright/input_callbacks.h"
 #include "vexa_context.h"
@@ -98,7 +99,10 @@ std::unique_ptr<tidewright::renderer::RendererContext> make_render_context(std::
     return kestroui::renderer::create_render_context(rdram, window, 2, developer_mode);
 }
 
-void vi_callback() { kestroinput::update_rumble(); }
+void vi_callback() {
+    kestroinput::update_rumble();
+    apply_screen_filter_options();
+}
 
 void get_game_thread_name(std::string& out, tidewright::GuestThread thread) { out = "Game " + std::to_string(thread.id()); }
 

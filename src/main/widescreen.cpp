@@ -189,9 +189,48 @@ void widescreen_adjust_object_viewport(std::uint8_t* rdram, kestro::GuestCpuCont
     kestro::write_f32(rdram, p, guest_f32(rdram, p) + shift);
 }
 
+namespace {
+std::uint32_t a0(const kestro::GuestCpuContext* ctx) { return kestro::reg_u32(*ctx, kestro::kA0); }
+std::uint32_t a1(const kestro::GuestCpuContext* ctx) { return kestro::reg_u32(*ctx, kestro::kA1); }
+std::int32_t signed_of(std::uint32_t v) { return static_cast<std::int32_t>(v); }
+void answer(kestro::GuestCpuContext* ctx, std::int32_t v) { kestro::set_reg_s32(*ctx, kestro::kV0, v); }
+void answer(kestro::GuestCpuContext* ctx, float v) { kestro::set_fpr_single(*ctx, 0, v); }
+}  // namespace
+
 void widescreen_pull_x_onscreen_hook(std::uint8_t*, kestro::GuestCpuContext* ctx) {
-    const auto x = static_cast<std::int32_t>(kestro::reg_u32(*ctx, kestro::kA0));
-    kestro::set_reg_s32(*ctx, kestro::kV0, widescreen_pull_x_onscreen(x));
+    answer(ctx, widescreen_pull_x_onscreen(signed_of(a0(ctx))));
+}
+void widescreen_update_expanded_width_hook(std::uint8_t*, kestro::GuestCpuContext* ctx) {
+    answer(ctx, widescreen_update_expanded_width(signed_of(a0(ctx))));
+}
+void hook_clear_guest_range_hook(std::uint8_t* rdram, kestro::GuestCpuContext* ctx) {
+    hook_clear_guest_range(rdram, a0(ctx));
+}
+void widescreen_frame_tick_hook(std::uint8_t*, kestro::GuestCpuContext*) { widescreen_frame_tick(); }
+void widescreen_center_x_hook(std::uint8_t*, kestro::GuestCpuContext* ctx) { answer(ctx, widescreen_center_x()); }
+void widescreen_scale_x_ceil_hook(std::uint8_t*, kestro::GuestCpuContext* ctx) {
+    answer(ctx, widescreen_scale_x_ceil(signed_of(a0(ctx))));
+}
+void hook_nibble_flag_add_hook(std::uint8_t* rdram, kestro::GuestCpuContext* ctx) {
+    answer(ctx, hook_nibble_flag_add(rdram, a0(ctx), signed_of(a1(ctx))));
+}
+void widescreen_hud_anchor_a_hook(std::uint8_t* rdram, kestro::GuestCpuContext* ctx) {
+    answer(ctx, widescreen_hud_anchor_a(rdram, a0(ctx), signed_of(a1(ctx))));
+}
+void widescreen_shift_x_left_hook(std::uint8_t*, kestro::GuestCpuContext* ctx) {
+    answer(ctx, widescreen_shift_x_left(signed_of(a0(ctx))));
+}
+void widescreen_hud_anchor_b_hook(std::uint8_t* rdram, kestro::GuestCpuContext* ctx) {
+    answer(ctx, widescreen_hud_anchor_b(rdram, a0(ctx), signed_of(a1(ctx))));
+}
+void widescreen_record_offscreen_offset_hook(std::uint8_t* rdram, kestro::GuestCpuContext* ctx) {
+    widescreen_record_offscreen_offset(rdram, a0(ctx), a1(ctx));
+}
+void widescreen_scale_projection_hook(std::uint8_t* rdram, kestro::GuestCpuContext* ctx) {
+    widescreen_scale_projection(rdram, a0(ctx));
+}
+void widescreen_restore_projection_hook(std::uint8_t* rdram, kestro::GuestCpuContext*) {
+    widescreen_restore_projection(rdram);
 }
 
 void hook_clear_guest_range(std::uint8_t* rdram, std::uint32_t record) {

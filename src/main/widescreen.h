@@ -52,9 +52,23 @@ void hook_clear_guest_range(std::uint8_t* rdram, std::uint32_t record);
 // b, plus 1 when the halfword at a + 2 has a non-zero low nibble.
 std::int32_t hook_nibble_flag_add(std::uint8_t* rdram, std::uint32_t a, std::int32_t b);
 
-// The two hooks game code calls through the native-hook registry: a0 = x in,
-// v0 = the x to test; and a2 = the object with the x's address at sp + 0x18.
+// The hooks as game code calls them through the native-hook registry, with
+// the registers game/native_hooks.h gives each: arguments from a0 and a1,
+// integer results in v0 and float results in f0.
 void widescreen_pull_x_onscreen_hook(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
+// a2 = the object, the x's address at sp + 0x18.
 void widescreen_adjust_object_viewport(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
+void widescreen_update_expanded_width_hook(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
+void hook_clear_guest_range_hook(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
+void widescreen_frame_tick_hook(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
+void widescreen_center_x_hook(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
+void widescreen_scale_x_ceil_hook(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
+void hook_nibble_flag_add_hook(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
+void widescreen_hud_anchor_a_hook(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
+void widescreen_shift_x_left_hook(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
+void widescreen_hud_anchor_b_hook(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
+void widescreen_record_offscreen_offset_hook(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
+void widescreen_scale_projection_hook(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
+void widescreen_restore_projection_hook(std::uint8_t* rdram, kestro::GuestCpuContext* ctx);
 
 }  // namespace velmoran

@@ -112,7 +112,7 @@ GAME_ENTRY(8000F984, seq_player_run_script)
 static void seq_players_tick(Guest& g, s32 updates_left) {
     const s32 updates = static_cast<u16>(g.get(var::updates_per_task));
     g.set(var::update_record_base, static_cast<u32>(g.get(var::note_count) * (updates - updates_left - 1)));
-    for (s32 i = 0; i < g.get(kPlayerCount); ++i) {
+    for (s32 i = 0; i < g.get(var::player_count); ++i) {
         const GuestAddr player = sequence_player(static_cast<u32>(i));
         if ((g.view<SequencePlayer>(player).flags() & kPlayerEnabled) == 0) continue;
         g.call(fn::seq_player_run_script, player);

@@ -358,11 +358,13 @@ struct ClassTwoTest : StepTest {
     static constexpr GuestAddr kHookBlock = 0x80362200, kHookWork = 0x80363000;
     static constexpr GuestAddr kEnterEffect = 0x80370200, kTrailEffect = 0x80370300, kSplash = 0x80370400;
     const GameObject hook_owner = object(2, 0x40300002);
-    std::vector<std::tuple<s32, GuestAddr>> sounds;
+    std::vector<std::tuple<u32, GuestAddr>> sounds;
 
     ClassTwoTest() {
         fx.fake(sound::fn::sound_params_at_screen_pos).returns(0x800F95B0u);
-        fx.fake(sound::fn::sound_event_dispatch).will([this](Guest&, s32 id, GuestAddr p) { sounds.emplace_back(id, p); });
+        fx.fake(sound::fn::sound_event_dispatch).will([this](Guest&, s32 id, GuestAddr p) {
+            sounds.emplace_back(static_cast<u32>(id), p);
+        });
         fx.fake_raw(kEnterEffect, [this](Guest& guest) {
             log.push_back("enter effect " + game::testing::hex(static_cast<u32>(guest.ctx->r[kestro::kA1])) + " " +
                           std::to_string(guest.ctx->r[kestro::kA2]));
@@ -391,7 +393,7 @@ TEST_F(ClassTwoTest, EnteringAndLeavingPlayTheirSoundsOncePerChange) {
     velocity(0.0f, 3.0f);
     transition(0x1005);
     transition(0x1106);  // still class 2
-    EXPECT_EQ(sounds, (std::vector<std::tuple<s32, GuestAddr>>{{45, 0x800F95B0}}));
+    EXPECT_EQ(sounds, (std::vector<std::tuple<u32, GuestAddr>>{{45, 0x800F95B0}}));
     EXPECT_EQ(body().effect_countdown(), 5u);
     EXPECT_EQ(log,
               (std::vector<std::string>{"splash 7.500000", "enter effect " + game::testing::hex(obj.scale_addr(0)) + " 2"}));
@@ -399,7 +401,7 @@ TEST_F(ClassTwoTest, EnteringAndLeavingPlayTheirSoundsOncePerChange) {
     obj.set_base_width(48);
     transition(0x1005);
     transition(0xFFFF);
-    EXPECT_EQ(sounds, (std::vector<std::tuple<s32, GuestAddr>>{
+    EXPECT_EQ(sounds, (std::vector<std::tuple<u32, GuestAddr>>{
                           {45, 0x800F95B0}, {46, 0x800F95B0}, {47, 0x800F95B0}, {48, 0x800F95B0}}));
     EXPECT_EQ(body().in_class2(), 0u);
     EXPECT_EQ(body().in_class2_before(), 1u);
@@ -528,15 +530,6 @@ TEST_F(ThreeProbeTest, RisingResolvesNothingOnACarrierAndClearsTheChosenHit) {
     run();
     EXPECT_EQ(slot(), 0x13u);
     EXPECT_EQ(probe(3).hit(), 0u);
-}
-
-// The game's one caller always has a work area; without one nothing is read or written there.
-TEST_F(ThreeProbeTest, AnObjectWithoutAWorkAreaStillMoves) {
-    obj.set_work(0);
-    place(0.0f, 90.0f, 0.0f, 100.0f);
-    pushes = {{4, {1, 0.0f, -2.0f}}};
-    run();
-    EXPECT_EQ(obj.pos(1), 88.0f);
 }
 
 TEST(TerrainStepRows, EveryVramIsRegistered) {

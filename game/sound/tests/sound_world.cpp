@@ -108,6 +108,14 @@ SoundHandle SoundWorld::plant_handle(u32 i, s32 state, s16 voice, f32 priority, 
     return h;
 }
 
+GuestAddr SoundWorld::playing_main(s16 song) {
+    fx.call(fn::music_play_main, song, s16{0});
+    const GuestAddr s = g.get(var::music_main_slot);
+    music_slot(s).set_state(kSlotPlaying);
+    music_slot(s).set_player(0);
+    return s;
+}
+
 void SoundWorld::frame() {
     fx.call(fn::music_slots_update);
     fx.call(fn::sound_handles_update);

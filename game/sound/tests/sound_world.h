@@ -68,6 +68,10 @@ public:
     std::vector<s32> queued_types() const;
     u32 queued() const { return static_cast<u32>(queued_types().size()); }
 
+    MusicSlot music_slot(GuestAddr s) const { return g.view<MusicSlot>(s); }
+    // A main song (music_play_main) that plays on player 0; answers its slot.
+    GuestAddr playing_main(s16 song);
+
     // A handle planted in a state, on a voice, with a priority.
     SoundHandle plant_handle(u32 i, s32 state, s16 voice, f32 priority, s32 tracked = 0, s16 group = -1) const;
 

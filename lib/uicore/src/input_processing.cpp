@@ -4,8 +4,9 @@
 //
 // Mouse model: the hover chain (the element under the pointer and its ancestors)
 // carries :hover; a left press makes that chain :active, moves the focus to the
-// nearest element in the tab order (else the nearest that takes it) and picks the drag element (the nearest ancestor
-// whose "drag" is not none; "block" stops the search without a drag). Once the
+// nearest element in the tab order (else the nearest that takes it) and picks
+// the drag element (the nearest ancestor whose "drag" is not none; "block"
+// stops the search without a drag). Once the
 // pointer moves more than a few pixels with the button held, the drag element gets
 // dragstart, then drag on every move and dragend on release. A release that ends
 // no drag sends click to the common ancestor of the pressed and released elements,

@@ -130,6 +130,48 @@ TEST_F(WidescreenTest, XsInTheMarginCountAsJustOnScreen) {
     EXPECT_EQ(velmoran::widescreen_pull_x_onscreen(-10), -10);
 }
 
+TEST_F(WidescreenTest, HudAnchorsFollowTheMarginAndTheObjectsDepth) {
+    constexpr std::uint32_t kView = 0x80380000, kObject = 0x80380100;
+    kestro::write_u32(rdram, 0x800F8318, kView);
+    kestro::write_f32(rdram, kView + 0x30, 200.0f);
+    kestro::write_f32(rdram, kObject + 0xB4, 1.0f);
+    EXPECT_EQ(velmoran::widescreen_hud_anchor_a(rdram, kObject, 7), 7) << "no expansion: the edge stays at 16";
+    EXPECT_EQ(velmoran::widescreen_hud_anchor_b(rdram, kObject, 1), 144.0f);
+    EXPECT_EQ(velmoran::widescreen_hud_anchor_b(rdram, kObject, -1), -144.0f);
+    start_level();  // margin 56
+    // d = min(max((16 - 200) * 1 + 160, 16 - 56), 16) = -24
+    EXPECT_EQ(velmoran::widescreen_hud_anchor_a(rdram, kObject, 7), 7 + 40);
+    EXPECT_EQ(velmoran::widescreen_hud_anchor_b(rdram, kObject, -1), -24.0f - 160.0f);
+    EXPECT_EQ(velmoran::widescreen_hud_anchor_b(rdram, kObject, 0), 200.0f);
+    kestro::write_f32(rdram, kObject + 0xB4, -1.0f);
+    EXPECT_EQ(velmoran::widescreen_hud_anchor_a(rdram, kObject, 7), 7 + 56) << "no usable depth: 16 - c";
+    EXPECT_EQ(velmoran::widescreen_hud_anchor_a(rdram, 0, 7), 7) << "no object";
+}
+
+// Each hook as game code calls it: arguments from a0 and a1, the answer in
+// v0 (sign-extended) or f0.
+TEST_F(WidescreenTest, TheHooksTakeRegistersAndAnswerInV0OrF0) {
+    kestro::GuestCpuContext ctx{};
+    const auto call = [&](void (*hook)(std::uint8_t*, kestro::GuestCpuContext*), std::uint32_t a0, std::uint32_t a1) {
+        kestro::set_reg_u32(ctx, kestro::kA0, a0);
+        kestro::set_reg_u32(ctx, kestro::kA1, a1);
+        hook(rdram, &ctx);
+        return static_cast<std::int64_t>(ctx.r[kestro::kV0]);
+    };
+    EXPECT_EQ(call(velmoran::widescreen_update_expanded_width_hook, 320, 0), 432);
+    call(velmoran::widescreen_center_x_hook, 0, 0);
+    EXPECT_EQ(kestro::fpr_single(ctx, 0), 216.0f);
+    EXPECT_EQ(call(velmoran::widescreen_scale_x_ceil_hook, 20, 0), 27);
+    EXPECT_EQ(call(velmoran::widescreen_shift_x_left_hook, static_cast<std::uint32_t>(-100), 0), -156);
+    call(velmoran::widescreen_hud_anchor_b_hook, 0, 1);
+    EXPECT_EQ(kestro::fpr_single(ctx, 0), 200.0f);
+    EXPECT_EQ(call(velmoran::widescreen_hud_anchor_a_hook, 0, 7), 7);
+    kestro::write_u16(rdram, 0x80390002, 0x0004);
+    EXPECT_EQ(call(velmoran::hook_nibble_flag_add_hook, 0x80390000, static_cast<std::uint32_t>(-1)), 0);
+    call(velmoran::widescreen_frame_tick_hook, 0, 0);
+    EXPECT_EQ(widescreen_state().expand_counter, 0);
+}
+
 TEST_F(WidescreenTest, AProjectionBlockIsWidenedAndOnlyTheLastOnePutBack) {
     constexpr std::uint32_t kA = 0x80300000, kB = 0x80300100;
     for (std::uint32_t i = 0; i < 30; ++i) {

@@ -26,20 +26,39 @@ namespace {
 
 std::string program_path;
 
-Window find_named(Display* display, Window window, const char* name) {
+// The process that made the window, as the window says (_NET_WM_PID); 0 when it does not say.
+pid_t window_pid(Display* display, Window window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    const Atom property = XInternAtom(display, "_NET_WM_PID", False);
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
+            Success &&
+        data != nullptr) {
+        if (format == 32 && items == 1) pid = pid_t(*reinterpret_cast<unsigned long*>(data));
+        XFree(data);
+    }
+    return pid;
+}
+
+// The window with the title; with a process given, only one that process made
+// (other tests' programs may share the display).
+Window find_named(Display* display, Window window, const char* name, pid_t owner = 0) {
     // The title in whatever encoding the window gave it (SDL's message box
     // gives UTF-8, which XFetchName does not return).
     XTextProperty title{};
     if (XGetWMName(display, window, &title) && title.value != nullptr) {
         const bool match = std::string(reinterpret_cast<const char*>(title.value), title.nitems) == name;
         XFree(title.value);
-        if (match) return window;
+        if (match && (owner == 0 || window_pid(display, window) == owner)) return window;
     }
     Window root, parent, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
     Window found = 0;
-    for (unsigned i = 0; i < count && found == 0; ++i) found = find_named(display, children[i], name);
+    for (unsigned i = 0; i < count && found == 0; ++i) found = find_named(display, children[i], name, owner);
     if (children != nullptr) XFree(children);
     return found;
 }
@@ -51,6 +70,19 @@ bool wait_for_exit(pid_t pid, int& status, std::chrono::seconds limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+}
+
+// Asks the window to close, as a window manager does.
+void ask_to_close(Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
 }
 
 // In the child: a home of the test's own, the dummy sound driver, and the
@@ -87,7 +119,7 @@ TEST(ProgramWindow, OpensAndClosesCleanly) {
     bool exited = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (window == 0 && std::chrono::steady_clock::now() < deadline) {
-        window = find_named(display, DefaultRootWindow(display), "Velmoran");
+        window = find_named(display, DefaultRootWindow(display), "Velmoran", pid);
         if (window == 0) {
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 exited = true;
@@ -116,17 +148,7 @@ TEST(ProgramWindow, OpensAndClosesCleanly) {
         EXPECT_FALSE(fixed);
     }
 
-    // Close it as a window manager does.
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-
+    ask_to_close(display, window);
     if (!wait_for_exit(pid, status, std::chrono::seconds(60))) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
@@ -313,7 +335,7 @@ Window wait_for_text(Display* display, pid_t pid, int& status) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (std::chrono::steady_clock::now() < deadline) {
         if (waitpid(pid, &status, WNOHANG) == pid) return 0;
-        const Window window = find_named(display, DefaultRootWindow(display), "Velmoran");
+        const Window window = find_named(display, DefaultRootWindow(display), "Velmoran", pid);
         // Title and entries together are some thousands of light pixels.
         if (window != 0 && light_pixels(display, window) > 2000) return window;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -324,15 +346,7 @@ Window wait_for_text(Display* display, pid_t pid, int& status) {
 
 // Closes the window as a window manager does and returns the program's status.
 int close_window(Display* display, Window window, pid_t pid) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
+    ask_to_close(display, window);
     return finish(pid, std::chrono::seconds(60));
 }
 

@@ -30,6 +30,33 @@ struct NativeHooks {
     // address of the x to move is the word at sp + 0x18 of the caller's frame.
     // Moves x for a few object types while the expansion is active.
     NativeHook widescreen_adjust_object_viewport = nullptr;
+    // The rest of the wide-screen hooks (called by game functions not written
+    // yet). A background map is set up: a0 = its horizontal size, v0 = the
+    // size to use; its buffer record (a0) is cleared; a map is freed (no
+    // arguments).
+    NativeHook widescreen_update_expanded_width = nullptr;
+    NativeHook hook_clear_guest_range = nullptr;
+    NativeHook widescreen_frame_tick = nullptr;
+    // f0 = the screen centre x, where the game has 160.0.
+    NativeHook widescreen_center_x = nullptr;
+    // a0 = a horizontal count, v0 = the count scaled to the screen's width.
+    NativeHook widescreen_scale_x_ceil = nullptr;
+    // a0 = a guest address, a1 = an integer; v0 = a1, plus 1 when the
+    // halfword at a0 + 2 has a non-zero low nibble.
+    NativeHook hook_nibble_flag_add = nullptr;
+    // a0 = an object, a1 = an x: v0 = the x moved for the left screen edge;
+    // a0 = an x: v0 = the x moved left by the margin; a0 = an object, a1 = a
+    // side: f0 = the HUD placement for the edge on that side.
+    NativeHook widescreen_hud_anchor_a = nullptr;
+    NativeHook widescreen_shift_x_left = nullptr;
+    NativeHook widescreen_hud_anchor_b = nullptr;
+    // a0 = a background draw record, a1 = its position block: tells the
+    // renderer how far the background reaches left.
+    NativeHook widescreen_record_offscreen_offset = nullptr;
+    // a0 = a block whose 30 floats from +0x48 are widened; the next call puts
+    // them back.
+    NativeHook widescreen_scale_projection = nullptr;
+    NativeHook widescreen_restore_projection = nullptr;
     // The compiler's double to unsigned 64-bit conversion: f12/f13 in, the
     // high word in v0 and the low word in v1.
     NativeHook hook_double_to_u64 = nullptr;

@@ -92,6 +92,16 @@ inline void queue_key(SDL_Scancode scancode) {
     kestroui::queue_event(event);
 }
 
+// A controller button pressed and released, handed to the UI's queue.
+inline void queue_controller_button_press(int button) {
+    SDL_Event event = {};
+    event.type = SDL_CONTROLLERBUTTONDOWN;
+    event.cbutton.button = Uint8(button);
+    kestroui::queue_event(event);
+    event.type = SDL_CONTROLLERBUTTONUP;
+    kestroui::queue_event(event);
+}
+
 bool have_display() { return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr; }
 
 std::vector<std::string> g_boxes;

@@ -812,12 +812,7 @@ TEST_F(UiModalTest, TabKeysStepThroughEnabledTabsAndWrap) {
     queries.get_binding_slot = binding_slot;
     kestroui::set_ui_input_queries(queries);
     auto press_button = [&](int button) {
-        SDL_Event event = {};
-        event.type = SDL_CONTROLLERBUTTONDOWN;
-        event.cbutton.button = Uint8(button);
-        kestroui::queue_event(event);
-        event.type = SDL_CONTROLLERBUTTONUP;
-        kestroui::queue_event(event);
+        queue_controller_button_press(button);
         draw_frame(target_);
     };
     in_modal([&] { modal_->open(); });

@@ -405,12 +405,7 @@ TEST_F(LauncherTest, AcceptKeysAndTheControllersAcceptPressTheFocusedEntryAndTab
     };
     kestroui::set_ui_input_queries(queries);
     auto press_accept = [&] {
-        SDL_Event event = {};
-        event.type = SDL_CONTROLLERBUTTONDOWN;
-        event.cbutton.button = SDL_CONTROLLER_BUTTON_A;
-        kestroui::queue_event(event);
-        event.type = SDL_CONTROLLERBUTTONUP;
-        kestroui::queue_event(event);
+        queue_controller_button_press(SDL_CONTROLLER_BUTTON_A);
         draw_frame(target_);
     };
     const struct {

@@ -6,6 +6,8 @@
 #include "game/sound/command_queue.h"
 #include "game/sound/events.h"
 #include "game/sound/handles.h"
+#include "game/sound/lifecycle.h"
+#include "game/sound/music_commands.h"
 #include "game/sound/music_slots.h"
 #include "game/sound/requests.h"
 #include "game/sound/tracked.h"
@@ -15,6 +17,8 @@
     GAME_SOUND_COMMAND_QUEUE_FUNCTIONS(X) \
     GAME_SOUND_EVENTS_FUNCTIONS(X)        \
     GAME_SOUND_HANDLES_FUNCTIONS(X)       \
+    GAME_SOUND_LIFECYCLE_FUNCTIONS(X)     \
+    GAME_SOUND_MUSIC_COMMANDS_FUNCTIONS(X) \
     GAME_SOUND_MUSIC_SLOTS_FUNCTIONS(X)   \
     GAME_SOUND_REQUESTS_FUNCTIONS(X)      \
     GAME_SOUND_TRACKED_FUNCTIONS(X)

@@ -25,9 +25,9 @@ namespace kestroui {
 // The folder that holds settings, saves, mods and the stored ROM: the folder
 // named by the environment variable APP_FOLDER_PATH when it is set and not
 // empty (so tests and players can keep the data anywhere, whatever markers
-// lie about), else the current folder when a "portable.txt" lies in it, otherwise the local application
-// data folder joined with the program id; empty when there is no local
-// application data folder. Nothing is created. Throws std::runtime_error when
+// lie about), else the current folder when a "portable.txt" lies in it,
+// otherwise the local application data folder joined with the program id;
+// empty when there is no local application data folder. Nothing is created. Throws std::runtime_error when
 // the program id is needed but not set, and std::filesystem::filesystem_error
 // when the marker cannot be tested for another reason than its absence.
 std::filesystem::path get_app_folder_path();

@@ -1,9 +1,8 @@
 #include "kestroui/ui/menus/mod_menu.h"
 
-#include <algorithm>
-
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
