@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "game/core/fault.h"
+#include "game/engine/hook_record.h"
 #include "game/objects/collision.h"
 #include "game/objects/draw_order.h"
 #include "game/objects/membership.h"
@@ -142,12 +143,12 @@ static void objects_per_frame_pass(Guest& g, GuestAddr manager) {
     walk_active(g, active, post, fn::object_save_velocity.vram);
     g.call(fn::object_collision_pass, collide.entries(), collide.count());
     g.call(fn::carrier_pass, carriers.entries(), carriers.count());
-    if (g.call(fn::object_get_player) != 0) call_hook(g, kHookPlayerOffset, 0);
-    const GuestAddr frame_hook = g.read_u32(g.get(var::hook_record) + kHookFrameOffset);
+    if (g.call(fn::object_get_player) != 0) call_hook(g, engine::HookRecord::light_hook_offset, 0);
+    const GuestAddr frame_hook = g.view<engine::HookRecord>(g.get(var::hook_record)).frame_hook();
     if (frame_hook != 0) g.call_address<void()>(frame_hook);
-    call_hook(g, kHookActiveListOffset, active);
+    call_hook(g, engine::HookRecord::list_hook_offset, active);
     walk_active(g, active, pre, g.read_u32(kUpdateSteps + 4 * paused));
-    if (g.call(fn::object_get_player) != 0) call_hook(g, kHookPlayerOffset, 1);
+    if (g.call(fn::object_get_player) != 0) call_hook(g, engine::HookRecord::light_hook_offset, 1);
     walk_active(g, active, pre, fn::object_update_world_transform.vram);
     walk_active(g, active, pre, fn::object_update_screen_position.vram);
     walk_active(g, active, post, g.read_u32(kClosingSteps + 4 * paused));

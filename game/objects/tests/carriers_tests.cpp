@@ -334,6 +334,42 @@ TEST_F(CarrierTest, KeepHandlersLetGoOfRidersThatLeft) {
     EXPECT_EQ(contact().carrier_box_half(0), 16.0f);
 }
 
+// The turned keep lets go of riders moving off the top (leaving keeps their
+// angle); the window keep of riders too fast (leaving starts their cooldown).
+TEST_F(CarrierTest, TheTurnedAndWindowKeepsLetGoOfRidersByTheirVelocity) {
+    g.set(kKeepWindowLow, -2.0f);
+    g.set(kKeepWindowHigh, 2.0f);
+    struct Case {
+        bool window;
+        f32 vx, vy;
+        bool stays;
+    };
+    u32 block = 1;
+    for (const Case& c : {Case{false, 0.0f, 1.0f, true}, Case{false, 0.0f, -1.0f, false}, Case{true, 2.0f, -2.0f, true},
+                          Case{true, 2.5f, 0.0f, false}, Case{true, 0.0f, -2.01f, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.window << " " << c.vx << "," << c.vy);
+        const GameObject r = rider(block++, 105.0f, 90.0f);
+        land(fn::carrier_land_box);
+        ASSERT_EQ(r.parent(), carrier.addr());
+        r.set_world_rot(2, 9.0f);
+        r.motion().set_vel(0, c.vx);
+        r.motion().set_vel(1, c.vy);
+        prepare();
+        // A box around the rider's local position, in the carrier's frame.
+        contact().set_carrier_box_pos(0, r.pos(0));
+        contact().set_carrier_box_pos(1, r.pos(1) + 4.0f);
+        contact().set_carrier_box_half(1, 12.0f);
+        if (c.window) fx.call(fn::carrier_keep_velocity_window, kContact);
+        else fx.call(fn::carrier_keep_rotated, kContact);
+        EXPECT_EQ(r.parent(), c.stays ? carrier.addr() : 0u);
+        if (!c.stays) {
+            EXPECT_EQ(r.rot(2), 9.0f);
+            EXPECT_EQ(body(r).ride_cooldown(), c.window ? kRideCooldownFrames : 0);
+        }
+        fx.call(fn::platform_release_riders, carrier.addr());
+    }
+}
+
 // --- carrier box and handlers ---------------------------------------------------------------
 
 TEST_F(CarrierTest, TheHandlerFlagPicksTheLandingHandlerByGroup) {

@@ -40,12 +40,9 @@ inline constexpr Global<u32> phase{0x800A0550u};
 inline constexpr GuestAddr kPhaseRoutines = 0x800A0554u;
 namespace var {
 inline constexpr Global<u32> phase_result{0x800D8154u};
-// The hook record's address; its words +0x04, +0x38 and +0x58 are optional functions.
+// The current hook record (engine::HookRecord).
 inline constexpr Global<GuestAddr> hook_record{0x800F9258u};
 }  // namespace var
-inline constexpr u32 kHookPlayerOffset = 0x58;
-inline constexpr u32 kHookFrameOffset = 0x04;
-inline constexpr u32 kHookActiveListOffset = 0x38;
 // Functions that the flush of the pending ring calls first, when set.
 inline constexpr Global<GuestAddr> kFlushHookFirst{0x800F89C4u};
 inline constexpr Global<GuestAddr> kFlushHookSecond{0x800F8D74u};
